@@ -1,0 +1,80 @@
+#include "Watchdog.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+
+// Defined by the kernel kit when it is linked in: lists every platform
+// thread with its state on the standard error stream.
+extern "C" void vix2_dump_threads(void) __attribute__((weak));
+
+
+Watchdog::Watchdog(int seconds)
+	:
+	fSeconds(seconds),
+	fThread([this] { _Run(); })
+{
+}
+
+
+Watchdog::~Watchdog()
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fQuit = true;
+	}
+	fChanged.notify_all();
+	fThread.join();
+}
+
+
+void
+Watchdog::OnTestStart(const testing::TestInfo& info)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fTestName = std::string(info.test_suite_name()) + "." + info.name();
+	fArmed = true;
+	fGeneration++;
+	fChanged.notify_all();
+}
+
+
+void
+Watchdog::OnTestEnd(const testing::TestInfo&)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fArmed = false;
+	fGeneration++;
+	fChanged.notify_all();
+}
+
+
+void
+Watchdog::_Run()
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	while (!fQuit) {
+		if (!fArmed) {
+			fChanged.wait(lock);
+			continue;
+		}
+		unsigned generation = fGeneration;
+		bool changed = fChanged.wait_for(lock, std::chrono::seconds(fSeconds),
+			[&] { return fQuit || fGeneration != generation; });
+		if (!changed)
+			_Fire();
+	}
+}
+
+
+void
+Watchdog::_Fire()
+{
+	fprintf(stderr, "\n*** watchdog: %s still running after %d s; threads:\n", fTestName.c_str(),
+		fSeconds);
+	if (vix2_dump_threads != nullptr)
+		vix2_dump_threads();
+	fflush(stderr);
+	abort();
+}
