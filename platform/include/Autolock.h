@@ -18,12 +18,24 @@ public:
 	~BAutolock() { Unlock(); }
 
 	bool IsLocked() const { return fLocked; }
-	void Unlock();
+	void Unlock()
+	{
+		if (!fLocked)
+			return;
+		fLocked = false;
+		if (fLooper != nullptr)
+			_UnlockLooper();
+		else
+			fLocker->Unlock();
+	}
 
 	BAutolock(const BAutolock&) = delete;
 	BAutolock& operator=(const BAutolock&) = delete;
 
 private:
+	// The looper forms live in the application kit.
+	void _UnlockLooper();
+
 	BLocker* fLocker;
 	BLooper* fLooper;
 	bool fLocked;
