@@ -213,9 +213,12 @@ TEST(PortTest, SizeWaitersDoNotTakeTheReadersWakeUp)
 			receiving += info.state == B_THREAD_RECEIVING;
 		return receiving == 2;
 	});
+	// The one message goes to the reader, however the two are woken; the
+	// size waiter goes on waiting for the next.
 	write_port(port, 'one ', "ab", 3);
-	peeker.join();
 	EXPECT_EQ(3, reader.Finish());
+	write_port(port, 'two ', "cd", 3);
+	peeker.join();
 	delete_port(port);
 }
 
