@@ -3,6 +3,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <exception>
+
 #include "Deadline.h"
 #include "ObjectTable.h"
 #include "Thread.h"
@@ -49,7 +51,11 @@ Port::Write(int32 code, const void* buffer, size_t bufferSize, const Deadline& d
 	message.code = code;
 	if (bufferSize > 0) {
 		const uint8* bytes = static_cast<const uint8*>(buffer);
-		message.data.assign(bytes, bytes + bufferSize);
+		try {
+			message.data.assign(bytes, bytes + bufferSize);
+		} catch (const std::exception&) {
+			return B_NO_MEMORY;
+		}
 	}
 
 	std::unique_lock lock(fLock);

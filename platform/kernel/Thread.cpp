@@ -180,7 +180,7 @@ std::shared_ptr<Thread>
 Thread::Find(thread_id id)
 {
 	if (id <= 0)
-		return Current()->shared_from_this();
+		return nullptr;
 	return Tables().live.Get(id);
 }
 
@@ -653,6 +653,7 @@ get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 bigtime_t
 estimate_max_scheduling_latency(thread_id id)
 {
+	// -1 and 0 mean the calling thread.
 	if (id > 0 && Thread::Find(id) == nullptr)
 		return 0;
 	return BPrivate::kSchedulingLatency;

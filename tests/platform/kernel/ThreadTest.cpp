@@ -141,6 +141,9 @@ TEST(ThreadTest, BadIdsAndSelfWaitAreRefused)
 	thread_info info;
 	EXPECT_EQ(B_BAD_THREAD_ID, resume_thread(B_INT32_MAX));
 	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(B_INT32_MAX));
+	// An unset id never means the caller: that would suspend it for ever.
+	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(-1));
+	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(0));
 	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(B_INT32_MAX, NULL));
 	EXPECT_EQ(B_BAD_THREAD_ID, get_thread_info(B_INT32_MAX, &info));
 	EXPECT_EQ(B_BAD_THREAD_ID, rename_thread(B_INT32_MAX, "x"));
