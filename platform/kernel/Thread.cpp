@@ -312,10 +312,7 @@ Thread::Rename(const char* name)
 	std::lock_guard lock(fLock);
 	CopyObjectName(fName, name, "unnamed thread");
 	if (this == sCurrentThread) {
-		char shortName[16];
-		CopyObjectName(shortName, fName, "");
-		shortName[15] = '\0';
-		pthread_setname_np(pthread_self(), shortName);
+		_SetSystemName(fName);
 	}
 }
 
@@ -417,14 +414,11 @@ Thread::_Entry(void* data)
 	Thread* thread = sHolder.fThread.get();
 	sCurrentThread = thread;
 
-	char shortName[16];
 	{
 		std::unique_lock lock(thread->fLock);
 		thread->fChanged.wait(lock, [&] { return thread->fPhase != kCreated; });
-		CopyObjectName(shortName, thread->fName, "");
+		_SetSystemName(thread->fName);
 	}
-	shortName[15] = '\0';
-	pthread_setname_np(pthread_self(), shortName);
 	thread->_RecordStack();
 
 	status_t status = thread->fFunction(thread->fData);
@@ -485,6 +479,18 @@ Thread::_SuspendSelf()
 	fWaitKind = kWaitSuspended;
 	fChanged.wait(lock, [&] { return !fSuspended; });
 	fWaitKind = previousKind;
+}
+
+
+void
+Thread::_SetSystemName(const char* name)
+{
+	// The system keeps 15 bytes of a thread's name, for debuggers and ps.
+	char shortName[16];
+	size_t length = strnlen(name, sizeof(shortName) - 1);
+	memcpy(shortName, name, length);
+	shortName[length] = '\0';
+	pthread_setname_np(pthread_self(), shortName);
 }
 
 

@@ -68,6 +68,7 @@ private:
 		const char* name, int32 priority, thread_func function, void* data);
 	void _Retire();
 	void _SuspendSelf();
+	static void _SetSystemName(const char* name);
 	void _RecordStack();
 	void _Print();
 

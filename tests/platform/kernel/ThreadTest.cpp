@@ -95,7 +95,15 @@ TEST(ThreadTest, SpawnedThreadRunsOnlyAfterResume)
 
 TEST(ThreadTest, WaitStartsAThreadNeverResumed)
 {
-	thread_id thread = spawn_thread(ReturnData, "never resumed", B_LOW_PRIORITY, (void*)-3);
+	// Names longer than the kit keeps are cut, here and in rename_thread().
+	thread_id thread = spawn_thread(ReturnData,
+		"never resumed, and with a name longer than any thread name may be", B_LOW_PRIORITY,
+		(void*)-3);
+	thread_info info;
+	ASSERT_EQ(B_OK, get_thread_info(thread, &info));
+	EXPECT_EQ(std::string("never resumed, and with a name longer").substr(0, B_OS_NAME_LENGTH - 1),
+		info.name);
+	EXPECT_EQ(B_OK, rename_thread(thread, "renamed while suspended, with a long name too"));
 	status_t result = 0;
 	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
 	EXPECT_EQ(-3, result);
@@ -164,6 +172,7 @@ TEST(ThreadTest, ForeignThreadsGetStableIdsAndNames)
 	std::thread foreign([&] {
 		foreignId = find_thread(NULL);
 		EXPECT_EQ(foreignId, find_thread(NULL));
+		EXPECT_EQ(B_OK, rename_thread(foreignId, "a foreign worker with a very long name indeed"));
 		EXPECT_EQ(B_OK, rename_thread(foreignId, "foreign worker"));
 		EXPECT_EQ(foreignId, find_thread("foreign worker"));
 		EXPECT_EQ(B_OK, get_thread_info(foreignId, &foreignInfo));
