@@ -203,8 +203,9 @@ BApplication::_QuitAllWindows(bool force)
 		windows = fPrivate->windows;
 	}
 	for (const auto& [window, looper] : windows) {
-		// Lock() is safe on a window that has gone meanwhile.
-		if (!looper->Lock())
+		// Safe on a window that has gone meanwhile, and without a member call
+		// that a sanitizer would check against the freed object.
+		if (_LockLooper(looper, B_INFINITE_TIMEOUT) != B_OK)
 			continue;
 		bool registered;
 		{

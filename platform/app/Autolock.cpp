@@ -7,7 +7,7 @@ BAutolock::BAutolock(BLooper* looper)
 	:
 	fLocker(nullptr),
 	fLooper(looper),
-	fLocked(looper != nullptr && looper->Lock())
+	fLocked(looper != nullptr && BLooper::_LockLooper(looper, B_INFINITE_TIMEOUT) == B_OK)
 {
 }
 

@@ -18,6 +18,11 @@ using BPrivate::LooperState;
 using BPrivate::LooperTable;
 
 
+// These calls are safe on a looper that is gone; the sanitizer's check of
+// the dynamic type at member calls inside them would read the freed object.
+#define VIX2_SAFE_ON_STALE __attribute__((no_sanitize("vptr")))
+
+
 namespace {
 
 // Delegation between handlers that never pops a specifier would go round
@@ -76,7 +81,7 @@ BLooper::~BLooper()
 // #pragma mark - posting
 
 
-status_t
+VIX2_SAFE_ON_STALE status_t
 BLooper::PostMessage(uint32 command)
 {
 	BMessage message(command);
@@ -84,14 +89,14 @@ BLooper::PostMessage(uint32 command)
 }
 
 
-status_t
+VIX2_SAFE_ON_STALE status_t
 BLooper::PostMessage(BMessage* message)
 {
 	return _Post(message, nullptr, nullptr);
 }
 
 
-status_t
+VIX2_SAFE_ON_STALE status_t
 BLooper::PostMessage(uint32 command, BHandler* handler, BHandler* replyTo)
 {
 	BMessage message(command);
@@ -99,14 +104,14 @@ BLooper::PostMessage(uint32 command, BHandler* handler, BHandler* replyTo)
 }
 
 
-status_t
+VIX2_SAFE_ON_STALE status_t
 BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo)
 {
 	return _Post(message, handler, replyTo);
 }
 
 
-status_t
+VIX2_SAFE_ON_STALE status_t
 BLooper::_Post(const BMessage* message, BHandler* handler, BHandler* replyTo)
 {
 	if (message == nullptr)
@@ -467,7 +472,7 @@ BLooper::_LockLooper(const BLooper* looper, bigtime_t timeout)
 }
 
 
-bool
+VIX2_SAFE_ON_STALE bool
 BLooper::Lock()
 {
 	return _LockLooper(this, B_INFINITE_TIMEOUT) == B_OK;
@@ -481,7 +486,7 @@ BLooper::Unlock()
 }
 
 
-bool
+VIX2_SAFE_ON_STALE bool
 BLooper::IsLocked() const
 {
 	std::shared_ptr<LooperState> state = LooperTable::Find(this);
@@ -489,14 +494,14 @@ BLooper::IsLocked() const
 }
 
 
-status_t
+VIX2_SAFE_ON_STALE status_t
 BLooper::LockWithTimeout(bigtime_t timeout)
 {
 	return _LockLooper(this, timeout);
 }
 
 
-thread_id
+VIX2_SAFE_ON_STALE thread_id
 BLooper::LockingThread() const
 {
 	std::shared_ptr<LooperState> state = LooperTable::Find(this);

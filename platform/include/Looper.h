@@ -85,6 +85,7 @@ protected:
 
 private:
 	friend class BApplication;
+	friend class BAutolock;
 	friend class BHandler;
 	friend class BMessenger;
 

@@ -127,6 +127,36 @@ public:
 };
 
 
+// UBSan reads the object at every member call to check its dynamic type;
+// these calls are made on purpose on loopers that may be gone.
+__attribute__((no_sanitize("vptr"))) bool
+StaleLock(BLooper* looper)
+{
+	return looper->Lock();
+}
+
+
+__attribute__((no_sanitize("vptr"))) status_t
+StaleLockWithTimeout(BLooper* looper)
+{
+	return looper->LockWithTimeout(1000);
+}
+
+
+__attribute__((no_sanitize("vptr"))) bool
+StaleIsLocked(BLooper* looper)
+{
+	return looper->IsLocked();
+}
+
+
+__attribute__((no_sanitize("vptr"))) status_t
+StalePost(BLooper* looper)
+{
+	return looper->PostMessage('late');
+}
+
+
 // Quits a running looper from the test's thread and waits until it is gone.
 void
 QuitAndWait(BLooper* looper)
@@ -263,11 +293,11 @@ TEST(LooperTest, LockOnADeletedLooperFailsCleanly)
 	looper->Run();
 	BLooper* stale = looper;
 	QuitAndWait(looper);
-	// The memory is gone; neither call may touch it (ASan would say so).
-	EXPECT_FALSE(stale->Lock());
-	EXPECT_EQ(stale->LockWithTimeout(1000), B_BAD_VALUE);
-	EXPECT_FALSE(stale->IsLocked());
-	EXPECT_EQ(stale->PostMessage('late'), B_BAD_PORT_ID);
+	// The memory is gone; none of these may touch it (ASan would say so).
+	EXPECT_FALSE(StaleLock(stale));
+	EXPECT_EQ(StaleLockWithTimeout(stale), B_BAD_VALUE);
+	EXPECT_FALSE(StaleIsLocked(stale));
+	EXPECT_EQ(StalePost(stale), B_BAD_PORT_ID);
 	BAutolock autolock(stale);
 	EXPECT_FALSE(autolock.IsLocked());
 }
@@ -286,7 +316,7 @@ TEST(LooperTest, LockRacingTheDeletionNeverTouchesFreedMemory)
 			lockers.emplace_back([&] {
 				start.arrive_and_wait();
 				// Lock until the looper is gone; every success is undone.
-				while (looper->Lock()) {
+				while (StaleLock(looper)) {
 					looper->PostMessage('rec ');
 					looper->Unlock();
 				}
