@@ -41,14 +41,14 @@ public:
 		size_t size;
 	};
 
-	static const uint32 kMagic = 0x53525856; // "VXRS" read little-endian
-	static const uint16 kFormatVersion = 1;
-	static const size_t kHeaderSize = 16;
-	static const size_t kIndexEntrySize = 24;
-	static const size_t kDataAlignment = 8;
+	static constexpr uint32 kMagic = 0x53525856; // "VXRS" read little-endian
+	static constexpr uint16 kFormatVersion = 1;
+	static constexpr size_t kHeaderSize = 16;
+	static constexpr size_t kIndexEntrySize = 24;
+	static constexpr size_t kDataAlignment = 8;
 	// Far beyond any real table; keeps a corrupt size from becoming a huge
 	// allocation before it can be checked.
-	static const size_t kMaxTableSize = 64 * 1024 * 1024;
+	static constexpr size_t kMaxTableSize = 64 * 1024 * 1024;
 
 	ResourceTable();
 
