@@ -1,7 +1,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,34 @@ TEST(ResourceStringsTest, FindsTheProgramsOwnStrings)
 
 	// The texts belong to the reader and stay put.
 	EXPECT_EQ(strings.FindString(1002), strings.FindString(1002));
+}
+
+
+TEST(ResourceStringsTest, ThreadsShareTheFirstLoad)
+{
+	// Every thread starts its first lookup at once, so that the loading of
+	// the program's own resources is raced for.
+	const int kThreads = 8;
+	std::latch start(kThreads);
+	std::vector<const char*> found(kThreads);
+	std::vector<BResources*> shared(kThreads);
+	std::vector<std::thread> threads;
+	for (int i = 0; i < kThreads; i++) {
+		threads.emplace_back([&, i] {
+			start.arrive_and_wait();
+			BResourceStrings strings;
+			shared[i] = AppResources();
+			found[i] = strings.FindString(1003);
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+
+	for (int i = 0; i < kThreads; i++) {
+		EXPECT_EQ(shared[i], shared[0]);
+		EXPECT_STREQ(found[i], "Start Media Server");
+		EXPECT_EQ(found[i], found[0]) << "one copy of the resources for everyone";
+	}
 }
 
 
