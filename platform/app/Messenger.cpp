@@ -1,0 +1,270 @@
+#include <Messenger.h>
+
+#include <string.h>
+#include <unistd.h>
+
+#include <new>
+
+#include <Application.h>
+#include <Handler.h>
+#include <Looper.h>
+#include <Message.h>
+
+#include "HandlerTable.h"
+#include "LooperState.h"
+#include "LooperTable.h"
+#include "ReplySlot.h"
+
+
+using BPrivate::LooperState;
+using BPrivate::LooperTable;
+using BPrivate::ReplySlot;
+
+
+BMessenger::BMessenger()
+	:
+	fPort(-1),
+	fHandlerToken(B_NULL_TOKEN),
+	fTeam(-1)
+{
+}
+
+
+BMessenger::BMessenger(const char* signature, team_id /*team*/, status_t* result)
+	:
+	BMessenger()
+{
+	// Only this process's own application can be reached.
+	status_t status = B_BAD_VALUE;
+	if (signature != nullptr && be_app != nullptr && be_app->Signature() != nullptr
+		&& strcasecmp(signature, be_app->Signature()) == 0)
+		status = SetTo(be_app);
+	if (result != nullptr)
+		*result = status;
+}
+
+
+BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
+	:
+	BMessenger()
+{
+	status_t status = SetTo(handler, looper);
+	if (result != nullptr)
+		*result = status;
+}
+
+
+BMessenger::BMessenger(port_id port, int32 token)
+	:
+	fPort(port),
+	fHandlerToken(token),
+	fTeam(port >= 0 ? getpid() : -1)
+{
+}
+
+
+BMessenger::~BMessenger()
+{
+}
+
+
+status_t
+BMessenger::SetTo(const BHandler* handler, const BLooper* looper)
+{
+	*this = BMessenger();
+	if (handler != nullptr) {
+		BLooper* handlerLooper = handler->Looper();
+		if (handlerLooper == nullptr)
+			return B_BAD_HANDLER;
+		if (looper != nullptr && looper != handlerLooper)
+			return B_MISMATCHED_VALUES;
+		*this = BMessenger(handlerLooper->_Port(), handler->_Token());
+		return B_OK;
+	}
+	if (looper == nullptr)
+		return B_BAD_VALUE;
+	std::shared_ptr<LooperState> state = LooperTable::Find(looper);
+	if (!state)
+		return B_BAD_VALUE;
+	*this = BMessenger(state->Port(), B_PREFERRED_TOKEN);
+	return B_OK;
+}
+
+
+bool
+BMessenger::IsTargetLocal() const
+{
+	return IsValid();
+}
+
+
+BHandler*
+BMessenger::Target(BLooper** looper) const
+{
+	if (looper != nullptr)
+		*looper = nullptr;
+	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
+	if (!state || state->IsDead())
+		return nullptr;
+	if (fHandlerToken == B_PREFERRED_TOKEN) {
+		if (looper != nullptr)
+			*looper = state->Looper();
+		return nullptr;
+	}
+	BHandler* handler;
+	BLooper* handlerLooper;
+	if (!BPrivate::HandlerTable::Find(fHandlerToken, &handler, &handlerLooper)
+		|| handlerLooper != state->Looper())
+		return nullptr;
+	if (looper != nullptr)
+		*looper = handlerLooper;
+	return handler;
+}
+
+
+bool
+BMessenger::LockTarget() const
+{
+	return LockTargetWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
+}
+
+
+status_t
+BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
+{
+	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
+	if (!state)
+		return B_BAD_PORT_ID;
+	return state->Lock(timeout);
+}
+
+
+// #pragma mark - sending
+
+
+status_t
+BMessenger::_Deliver(BMessage* message) const
+{
+	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
+	if (!state) {
+		delete message;
+		return B_BAD_PORT_ID;
+	}
+	message->fTargetToken = fHandlerToken;
+	status_t status = state->Post(message);
+	if (status != B_OK)
+		delete message;
+	return status;
+}
+
+
+status_t
+BMessenger::_SendAsync(const BMessage* message, port_id replyPort, int32 replyToken) const
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	if (fPort < 0)
+		return B_BAD_PORT_ID;
+	BMessage* copy = new (std::nothrow) BMessage(*message);
+	if (copy == nullptr)
+		return B_NO_MEMORY;
+	BMessage::ReplyAddress replyTo;
+	replyTo.port = replyPort;
+	replyTo.token = replyToken;
+	copy->_SetDelivery(fHandlerToken, replyTo, nullptr);
+	return _Deliver(copy);
+}
+
+
+status_t
+BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
+{
+	BMessage message(command);
+	return SendMessage(&message, replyTo);
+}
+
+
+status_t
+BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t /*timeout*/) const
+{
+	if (replyTo == nullptr)
+		return _SendAsync(message, -1, B_NULL_TOKEN);
+	BMessenger replyMessenger(replyTo);
+	return _SendAsync(message, replyMessenger.fPort, replyMessenger.fHandlerToken);
+}
+
+
+status_t
+BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t /*timeout*/) const
+{
+	return _SendAsync(message, replyTo.fPort, replyTo.fHandlerToken);
+}
+
+
+status_t
+BMessenger::SendMessage(uint32 command, BMessage* reply) const
+{
+	BMessage message(command);
+	return SendMessage(&message, reply);
+}
+
+
+status_t
+BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t /*deliveryTimeout*/,
+	bigtime_t replyTimeout) const
+{
+	if (message == nullptr || reply == nullptr)
+		return B_BAD_VALUE;
+	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
+	if (!state || !state->IsOpen())
+		return B_BAD_PORT_ID;
+	if (state->Thread() == find_thread(nullptr))
+		return B_MESSAGE_TO_SELF;
+
+	auto slot = std::make_shared<ReplySlot>();
+	BMessage* copy = new (std::nothrow) BMessage(*message);
+	if (copy == nullptr)
+		return B_NO_MEMORY;
+	copy->_SetDelivery(fHandlerToken, BMessage::ReplyAddress(), slot);
+	copy->fTargetToken = fHandlerToken;
+	status_t status = state->Post(copy);
+	if (status != B_OK) {
+		delete copy;
+		return status;
+	}
+	return slot->Wait(replyTimeout, reply);
+}
+
+
+// #pragma mark - comparing
+
+
+bool
+BMessenger::IsValid() const
+{
+	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
+	return state && state->IsOpen();
+}
+
+
+team_id
+BMessenger::Team() const
+{
+	return fTeam;
+}
+
+
+bool
+BMessenger::operator==(const BMessenger& other) const
+{
+	return fPort == other.fPort && fHandlerToken == other.fHandlerToken;
+}
+
+
+bool
+BMessenger::operator<(const BMessenger& other) const
+{
+	if (fPort != other.fPort)
+		return fPort < other.fPort;
+	return fHandlerToken < other.fHandlerToken;
+}

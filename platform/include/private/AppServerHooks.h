@@ -1,0 +1,23 @@
+#ifndef _PRIVATE_APP_SERVER_HOOKS_H
+#define _PRIVATE_APP_SERVER_HOOKS_H
+
+#include <SupportDefs.h>
+
+// What the application object asks of the window server. The server
+// installs its table when it starts; until then the calls do nothing.
+namespace BPrivate {
+
+struct app_server_hooks {
+	void (*show_cursor)();
+	void (*hide_cursor)();
+	// Hides the cursor until the mouse next moves.
+	void (*obscure_cursor)();
+	void (*set_cursor)(const void* cursorData);
+};
+
+// The table must stay valid until it is replaced; null removes it.
+void set_app_server_hooks(const app_server_hooks* hooks);
+
+}
+
+#endif
