@@ -5,6 +5,7 @@
 #include <new>
 
 #include <Resources.h>
+#include <String.h>
 #include <TypeConstants.h>
 
 #include "AppResources.h"
@@ -58,6 +59,14 @@ BResourceStrings::FindString(int32 id)
 	if (text == nullptr || memchr(text, '\0', size) == nullptr)
 		return nullptr;
 	return text;
+}
+
+
+BString*
+BResourceStrings::NewString(int32 id)
+{
+	const char* text = FindString(id);
+	return text != nullptr ? new (std::nothrow) BString(text) : nullptr;
 }
 
 

@@ -4,6 +4,7 @@
 #include <SupportDefs.h>
 
 class BResources;
+class BString;
 
 // The 'CSTR' string resources of a file, looked up by id. Texts belong to
 // the reader and stay valid until it is deleted or set to another file.
@@ -24,6 +25,8 @@ public:
 
 	// Null when the resources hold no such string.
 	virtual const char* FindString(int32 id);
+	// A new string the caller deletes, or null.
+	virtual BString* NewString(int32 id);
 
 	// Switches to the file at path, or back to the program's own resources
 	// when path is null.

@@ -2,6 +2,8 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <math.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,6 +11,9 @@
 
 #include <fstream>
 #include <sstream>
+
+#include <Message.h>
+#include <TypeConstants.h>
 
 #include "ResourceTable.h"
 
@@ -367,6 +372,8 @@ DefinitionParser::_ParseItem(Resource& resource)
 		return _ParseFileItem(resource.data);
 	if (kind.text == "version")
 		return _ParseVersion(resource.data);
+	if (kind.text == "message")
+		return _ParseMessage(resource.data);
 	return _ErrorAt(kind, "unknown data item '" + kind.text + "'");
 }
 
@@ -585,6 +592,151 @@ DefinitionParser::_ParseVersion(std::vector<uint8>& data)
 		data.insert(data.end(), texts[i].begin(), texts[i].end());
 		data.insert(data.end(), sizes[i] - texts[i].size(), 0);
 	}
+	return true;
+}
+
+
+bool
+DefinitionParser::_ParseMessage(std::vector<uint8>& data)
+{
+	if (!_Expect('(', "after 'message'"))
+		return false;
+
+	const Token& what = _Next();
+	uint64 code;
+	if (what.kind == kTypeCode)
+		code = what.code;
+	else if (what.kind == kNumber) {
+		if (!_ParseInteger(what, 32, false, &code))
+			return false;
+	} else if (what.kind == kBadToken)
+		return false;
+	else
+		return _ErrorAt(what, "expected the message's what code, found " + _Describe(what));
+
+	BMessage message((uint32)code);
+	while (_IsPunctuation(_Peek(), ',')) {
+		_Next();
+		if (!_ParseMessageField(message))
+			return false;
+	}
+	if (!_Expect(')', "at the end of the message"))
+		return false;
+
+	ssize_t size = message.FlattenedSize();
+	if (size < 0)
+		return _ErrorAt(what, "the message cannot be flattened");
+	size_t start = data.size();
+	data.resize(start + size);
+	if (message.Flatten((char*)data.data() + start, size) != B_OK)
+		return _ErrorAt(what, "the message cannot be flattened");
+	return true;
+}
+
+
+bool
+DefinitionParser::_ParseMessageField(BMessage& message)
+{
+	const Token& type = _Next();
+	if (type.kind == kBadToken)
+		return false;
+	if (type.kind != kWord) {
+		return _ErrorAt(type, "expected the type of a message field (bool, int32, string...), "
+			"found " + _Describe(type));
+	}
+
+	const Token& name = _Next();
+	if (name.kind == kBadToken)
+		return false;
+	if (name.kind != kString)
+		return _ErrorAt(name, "expected the field's name as a string, found " + _Describe(name));
+	if (name.text.empty() || name.text.size() > B_FIELD_NAME_LENGTH) {
+		return _ErrorAt(name, "a field name holds 1 to " + std::to_string(B_FIELD_NAME_LENGTH)
+			+ " bytes");
+	}
+	const char* fieldName = name.text.c_str();
+
+	status_t status = B_OK;
+	const Token& value = _Peek();
+	if (type.text == "bool") {
+		_Next();
+		if (value.kind != kWord || (value.text != "true" && value.text != "false"))
+			return _ErrorAt(value, "expected true or false, found " + _Describe(value));
+		status = message.AddBool(fieldName, value.text == "true");
+	} else if (type.text == "string") {
+		std::string text;
+		if (!_ParseStrings(text))
+			return false;
+		status = message.AddString(fieldName, text.c_str());
+	} else if (type.text == "float" || type.text == "double") {
+		_Next();
+		double number;
+		if (!_ParseFloat(value, &number))
+			return false;
+		if (type.text == "float" && fabs(number) > 3.402823466e38)
+			return _ErrorAt(value, value.text + " does not fit in a float");
+		status = type.text == "float" ? message.AddFloat(fieldName, (float)number)
+			: message.AddDouble(fieldName, number);
+	} else {
+		const IntegerKind* kind = nullptr;
+		for (const IntegerKind& integer : kIntegerKinds) {
+			if (type.text == integer.name)
+				kind = &integer;
+		}
+		if (kind == nullptr)
+			return _ErrorAt(type, "unknown message field type '" + type.text + "'");
+		uint64 number;
+		if (!_ParseInteger(_Next(), kind->bits, kind->isSigned, &number))
+			return false;
+		switch (kind->bits * (kind->isSigned ? -1 : 1)) {
+			case -8:
+				status = message.AddInt8(fieldName, (int8)number);
+				break;
+			case -16:
+				status = message.AddInt16(fieldName, (int16)number);
+				break;
+			case -32:
+				status = message.AddInt32(fieldName, (int32)number);
+				break;
+			case -64:
+				status = message.AddInt64(fieldName, (int64)number);
+				break;
+			case 8:
+				status = message.AddUInt8(fieldName, (uint8)number);
+				break;
+			case 16:
+				status = message.AddUInt16(fieldName, (uint16)number);
+				break;
+			case 32:
+				status = message.AddUInt32(fieldName, (uint32)number);
+				break;
+			default:
+				status = message.AddUInt64(fieldName, number);
+				break;
+		}
+	}
+
+	if (status == B_BAD_TYPE)
+		return _ErrorAt(name, "field '" + name.text + "' already holds items of another type");
+	if (status != B_OK)
+		return _ErrorAt(name, "field '" + name.text + "' cannot be added");
+	return true;
+}
+
+
+bool
+DefinitionParser::_ParseFloat(const Token& token, double* value)
+{
+	if (token.kind == kBadToken)
+		return false;
+	if (token.kind != kNumber)
+		return _ErrorAt(token, "expected a number, found " + _Describe(token));
+
+	errno = 0;
+	char* end;
+	*value = strtod(token.text.c_str(), &end);
+	if (*end != '\0' || errno == ERANGE || !isfinite(*value))
+		return _ErrorAt(token, "'" + token.text + "' is no finite number");
 	return true;
 }
 

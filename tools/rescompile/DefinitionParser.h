@@ -6,6 +6,8 @@
 
 #include <SupportDefs.h>
 
+class BMessage;
+
 // Reads a resource definition file, the text from which vix2-rescompile
 // builds an executable's resource table.
 //
@@ -30,6 +32,11 @@
 //	                            development, alpha, beta, gamma,
 //	                            golden_master, final; short holds at most 63
 //	                            bytes, long 255
+//	message(WHAT [, TYPE "name" VALUE]...)
+//	                            a flattened message; WHAT is a code in quotes
+//	                            or a number; TYPE is bool (true or false),
+//	                            int8 to int64, uint8 to uint64, float, double
+//	                            or string; a name given again adds an item
 //
 // Numbers are decimal, or hexadecimal after 0x; a minus sign may precede
 // them. Strings take the escapes \\ \" \' \n \r \t and \xHH (not \x00).
@@ -88,6 +95,9 @@ private:
 	bool _ParseHex(std::vector<uint8>& data);
 	bool _ParseFileItem(std::vector<uint8>& data);
 	bool _ParseVersion(std::vector<uint8>& data);
+	bool _ParseMessage(std::vector<uint8>& data);
+	bool _ParseMessageField(BMessage& message);
+	bool _ParseFloat(const Token& token, double* value);
 
 	const Token& _Peek() const;
 	const Token& _Next();

@@ -10,8 +10,10 @@
 
 #include <AppFileInfo.h>
 #include <File.h>
+#include <Message.h>
 #include <ResourceStrings.h>
 #include <Resources.h>
+#include <String.h>
 
 #include "AppResources.h"
 #include "TemporaryFolder.h"
@@ -73,6 +75,46 @@ TEST(AppResourcesTest, RunningProgramCarriesItsDefinition)
 }
 
 
+TEST(AppResourcesTest, MessageResources)
+{
+	const BResources& resources = *AppResources();
+
+	size_t size = 0;
+	const char* data = (const char*)resources.LoadResource('MSGG', "BEOS:FILE_TYPES", &size);
+	ASSERT_NE(data, nullptr);
+	BMessage empty(1234);
+	ASSERT_EQ(empty.Unflatten(data, size), B_OK);
+	EXPECT_EQ(empty.what, 0u);
+	EXPECT_TRUE(empty.IsEmpty());
+
+	data = (const char*)resources.LoadResource('MSGG', 2, &size);
+	ASSERT_NE(data, nullptr);
+	BMessage message;
+	ASSERT_EQ(message.Unflatten(data, size), B_OK);
+	EXPECT_EQ(message.what, (uint32)'abcd');
+	int32 number = 0;
+	EXPECT_EQ(message.FindInt32("count", 0, &number), B_OK);
+	EXPECT_EQ(number, 3);
+	EXPECT_EQ(message.FindInt32("count", 1, &number), B_OK);
+	EXPECT_EQ(number, -4);
+	const char* label = nullptr;
+	EXPECT_EQ(message.FindString("label", &label), B_OK);
+	EXPECT_STREQ(label, "hello");
+	bool on = false;
+	EXPECT_EQ(message.FindBool("on", &on), B_OK);
+	EXPECT_TRUE(on);
+	float ratio = 0;
+	EXPECT_EQ(message.FindFloat("ratio", &ratio), B_OK);
+	EXPECT_EQ(ratio, 1.5f);
+	double big = 0;
+	EXPECT_EQ(message.FindDouble("big", &big), B_OK);
+	EXPECT_EQ(big, -1e300);
+	uint64 huge = 0;
+	EXPECT_EQ(message.FindUInt64("huge", &huge), B_OK);
+	EXPECT_EQ(huge, UINT64_MAX);
+}
+
+
 TEST(AppResourcesTest, VersionRecordsOfTheRunningProgram)
 {
 	version_info info;
@@ -111,6 +153,13 @@ TEST(ResourceStringsTest, FindsTheProgramsOwnStrings)
 
 	// The texts belong to the reader and stay put.
 	EXPECT_EQ(strings.FindString(1002), strings.FindString(1002));
+
+	BString* copy = strings.NewString(1003);
+	ASSERT_NE(copy, nullptr);
+	EXPECT_STREQ(copy->String(), "Start Media Server");
+	delete copy;
+	EXPECT_EQ(strings.NewString(1005), nullptr);
+	EXPECT_EQ(strings.NewString(4711), nullptr);
 }
 
 
@@ -200,7 +249,7 @@ TEST(ResourcesTest, LookupsByEveryKey)
 	size_t size;
 	while (resources.GetResourceInfo(count, &type, &id, &name, &size))
 		count++;
-	EXPECT_EQ(count, 12);
+	EXPECT_EQ(count, 14);
 	ASSERT_TRUE(resources.GetResourceInfo(0, &type, &id, &name, &size));
 	EXPECT_EQ(type, (type_code)'MIMS');
 	EXPECT_EQ(id, 1);
