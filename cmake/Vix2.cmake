@@ -52,3 +52,33 @@ function(vix2_benchmark name)
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 	target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
 endfunction()
+
+# vix2_attach_resources(target definition_file)
+# Compiles a resource definition (the language is described in
+# tools/rescompile/DefinitionParser.h) with vix2-rescompile and attaches the
+# table to the target's executable after every link, as the non-loaded ELF
+# section .vix2.resources that the application kit reads back. A change to
+# the definition, or to a file it includes, relinks the target.
+function(vix2_attach_resources target definition)
+	get_filename_component(definition ${definition} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+	set(table ${CMAKE_CURRENT_BINARY_DIR}/${target}.resources)
+	if(CMAKE_OBJCOPY)
+		set(objcopy ${CMAKE_OBJCOPY})
+	else()
+		find_program(objcopy NAMES objcopy llvm-objcopy REQUIRED)
+	endif()
+
+	add_custom_command(OUTPUT ${table}
+		COMMAND vix2-rescompile -d ${table}.d -o ${table} ${definition}
+		DEPENDS vix2-rescompile ${definition}
+		DEPFILE ${table}.d
+		COMMENT "Compiling the resources of ${target}"
+		VERBATIM)
+	add_custom_target(${target}_resources DEPENDS ${table})
+	add_dependencies(${target} ${target}_resources)
+	set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${table})
+	add_custom_command(TARGET ${target} POST_BUILD
+		COMMAND ${objcopy} --add-section .vix2.resources=${table}
+			--set-section-flags .vix2.resources=readonly,contents $<TARGET_FILE:${target}>
+		VERBATIM)
+endfunction()
