@@ -18,7 +18,8 @@ typedef int32 media_node_id;
 typedef int32 media_buffer_id;
 typedef int32 media_addon_id;
 
-enum media_type {
+// Any int32 is a valid type: user types lie above B_MEDIA_FIRST_USER_TYPE.
+enum media_type : int32 {
 	B_MEDIA_NO_TYPE = -1,
 	B_MEDIA_UNKNOWN_TYPE = 0,
 	B_MEDIA_RAW_AUDIO = 1,
