@@ -113,7 +113,6 @@ struct media_node {
 
 	static const media_node null;
 
-private:
 	uint32 _reserved_[3] = {};
 };
 
@@ -131,7 +130,6 @@ struct media_destination {
 
 	static const media_destination null;
 
-private:
 	uint32 _reserved_[2] = {};
 };
 
@@ -149,7 +147,6 @@ struct media_source {
 
 	static const media_source null;
 
-private:
 	uint32 _reserved_[2] = {};
 };
 
@@ -336,7 +333,6 @@ struct media_input {
 	media_format format;
 	char name[B_MEDIA_NAME_LENGTH];
 
-private:
 	uint32 _reserved_media_input_[4];
 };
 
@@ -350,7 +346,6 @@ struct media_output {
 	media_format format;
 	char name[B_MEDIA_NAME_LENGTH];
 
-private:
 	uint32 _reserved_media_output_[4];
 };
 
@@ -479,7 +474,6 @@ struct buffer_clone_info {
 	size_t size;
 	int32 flags;
 
-private:
 	int32 _reserved_[4];
 };
 

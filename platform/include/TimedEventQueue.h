@@ -26,7 +26,6 @@ struct media_timed_event {
 	int64 bigdata;
 	char user_data_bytes[64];
 
-private:
 	uint32 _reserved_media_timed_event_[8];
 };
 
