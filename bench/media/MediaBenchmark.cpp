@@ -47,9 +47,9 @@ PainterAgainstMemset(benchmark::State& state)
 	BPrivate::ClipRuns runs;
 	bool clipped = state.range(2) != 0;
 	if (clipped) {
-		BRegion visible(clipping_rect{0, 0, int32(width) - 1, int32(height) - 1});
-		visible.Exclude(clipping_rect{int32(width) / 3, int32(height) / 4, int32(width) * 2,
-			int32(height) * 3 / 4});
+		BRegion visible(clipping_rect { 0, 0, int32(width) - 1, int32(height) - 1 });
+		visible.Exclude(clipping_rect {
+		    int32(width) / 3, int32(height) / 4, int32(width) * 2, int32(height) * 3 / 4 });
 		std::vector<int16> data(4096);
 		int32 format = 0;
 		int32 size = data.size() * 2;
@@ -64,7 +64,7 @@ PainterAgainstMemset(benchmark::State& state)
 	for (auto _ : state) {
 		Clock::time_point start = Clock::now();
 		painter.Paint(frame.data(), frame.size(), width, height, bytesPerRow, space,
-			clipped ? &runs : NULL, frameNumber++);
+		    clipped ? &runs : NULL, frameNumber++);
 		benchmark::ClobberMemory();
 		Clock::time_point middle = Clock::now();
 		memset(frame.data(), static_cast<int>(frameNumber), frame.size());
@@ -171,15 +171,15 @@ operator delete(void* memory, size_t) noexcept
 
 
 BENCHMARK(PainterAgainstMemset)
-	->ArgNames({"width", "height", "clipped", "depth"})
-	->Args({640, 480, 0, 32})
-	->Args({640, 480, 1, 32})
-	->Args({1920, 1080, 0, 32})
-	->Args({1920, 1080, 1, 32})
-	->Args({640, 480, 0, 16})
-	->Args({1920, 1080, 0, 16})
-	->UseManualTime()
-	->Unit(benchmark::kMicrosecond);
+    ->ArgNames({ "width", "height", "clipped", "depth" })
+    ->Args({ 640, 480, 0, 32 })
+    ->Args({ 640, 480, 1, 32 })
+    ->Args({ 1920, 1080, 0, 32 })
+    ->Args({ 1920, 1080, 1, 32 })
+    ->Args({ 640, 480, 0, 16 })
+    ->Args({ 1920, 1080, 0, 16 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(EventQueueAgainstDeque)->UseManualTime();
 
 BENCHMARK_MAIN();

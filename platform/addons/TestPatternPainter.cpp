@@ -14,28 +14,28 @@ const int32 kSquareSpeed = 4;
 
 // 75 % colour bars, left to right.
 const rgb_color kBars[] = {
-	{191, 191, 191, 255},
-	{191, 191, 0, 255},
-	{0, 191, 191, 255},
-	{0, 191, 0, 255},
-	{191, 0, 191, 255},
-	{191, 0, 0, 255},
-	{0, 0, 191, 255},
+	{ 191, 191, 191, 255 },
+	{ 191, 191, 0, 255 },
+	{ 0, 191, 191, 255 },
+	{ 0, 191, 0, 255 },
+	{ 191, 0, 191, 255 },
+	{ 191, 0, 0, 255 },
+	{ 0, 0, 191, 255 },
 };
 
 // Digits of five columns and seven rows, the top row first, the leftmost
 // column in bit 4.
 const uint8 kDigits[10][7] = {
-	{0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e},
-	{0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e},
-	{0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f},
-	{0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e},
-	{0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02},
-	{0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e},
-	{0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e},
-	{0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
-	{0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e},
-	{0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c},
+	{ 0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e },
+	{ 0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e },
+	{ 0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f },
+	{ 0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e },
+	{ 0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02 },
+	{ 0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e },
+	{ 0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e },
+	{ 0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08 },
+	{ 0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e },
+	{ 0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c },
 };
 
 
@@ -77,18 +77,18 @@ RampValue(int32 x, int32 width)
 
 
 TestPatternPainter::TestPatternPainter()
-	: fBrightness(0)
-	, fContrast(100)
-	, fSaturation(100)
-	, fPattern(kColorBars)
-	, fShowsCounter(true)
-	, fValid(false)
-	, fWidth(0)
-	, fHeight(0)
-	, fSpace(B_NO_COLOR_SPACE)
-	, fPixelSize(0)
-	, fWhite()
-	, fBlack()
+ : fBrightness(0)
+ , fContrast(100)
+ , fSaturation(100)
+ , fPattern(kColorBars)
+ , fShowsCounter(true)
+ , fValid(false)
+ , fWidth(0)
+ , fHeight(0)
+ , fSpace(B_NO_COLOR_SPACE)
+ , fPixelSize(0)
+ , fWhite()
+ , fBlack()
 {
 }
 
@@ -137,11 +137,11 @@ TestPatternPainter::SetShowsCounter(bool showsCounter)
 
 status_t
 TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, uint32 lineCount,
-	uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
+    uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
 {
 	int32 pixelSize = PixelSize(space);
 	if (base == NULL || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
-		|| lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
+	    || lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
 		return B_BAD_VALUE;
 	}
 	if (lineWidth == 0 || lineCount == 0 || sizeAvailable == 0)
@@ -173,7 +173,7 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	square.bottom = square.top + side - 1;
 
 	char digits[12];
-	Overlay counter = {0, 0, -1, -1};
+	Overlay counter = { 0, 0, -1, -1 };
 	digits[0] = '\0';
 	if (fShowsCounter) {
 		int32 count = 0;
@@ -213,8 +213,8 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	for (int32 index = 0; index < clip->CountGroups(); index++) {
 		const BPrivate::ClipLineGroup& group = clip->GroupAt(index);
 		int32 top = std::max(group.top, 0);
-		int32 bottom = static_cast<int32>(
-			std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+		int32 bottom
+		    = static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
 		const BPrivate::ClipSpan* spans = clip->SpansOf(group);
 		for (int32 y = top; y < bottom; y++) {
 			// One source line serves every span of the line.
@@ -258,8 +258,7 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 
 	uint8 pixel[4];
 	switch (fPattern) {
-		case kColorBars:
-		{
+		case kColorBars: {
 			int32 barCount = sizeof(kBars) / sizeof(kBars[0]);
 			for (int32 bar = 0; bar < barCount; bar++) {
 				_Convert(_Adjust(kBars[bar]), pixel);
@@ -273,8 +272,7 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 			break;
 		}
 
-		case kGrid:
-		{
+		case kGrid: {
 			uint8 background[4];
 			_Convert(_Adjust(make_color(32, 32, 32)), background);
 			_Fill(rows[0], 0, width - 1, background);
@@ -285,12 +283,11 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 			break;
 		}
 
-		case kRamps:
-		{
+		case kRamps: {
 			for (int32 x = 0; x < width; x++) {
 				uint8 value = RampValue(x, width);
-				const rgb_color colors[kMaxRowClasses] = {make_color(value, value, value),
-					make_color(value, 0, 0), make_color(0, value, 0), make_color(0, 0, value)};
+				const rgb_color colors[kMaxRowClasses] = { make_color(value, value, value),
+					make_color(value, 0, 0), make_color(0, value, 0), make_color(0, 0, value) };
 				for (int32 i = 0; i < kMaxRowClasses; i++) {
 					_Convert(_Adjust(colors[i]), pixel);
 					_Fill(rows[i], x, x, pixel);
@@ -348,23 +345,23 @@ TestPatternPainter::_Convert(rgb_color color, uint8* pixel) const
 			pixel[2] = color.red;
 			pixel[3] = 255;
 			break;
-		case B_RGB16:
-		{
-			uint16 value = uint16((color.red >> 3) << 11 | (color.green >> 2) << 5 | color.blue >> 3);
+		case B_RGB16: {
+			uint16 value
+			    = uint16((color.red >> 3) << 11 | (color.green >> 2) << 5 | color.blue >> 3);
 			pixel[0] = static_cast<uint8>(value);
 			pixel[1] = static_cast<uint8>(value >> 8);
 			break;
 		}
-		case B_RGB15:
-		{
-			uint16 value = uint16((color.red >> 3) << 10 | (color.green >> 3) << 5 | color.blue >> 3);
+		case B_RGB15: {
+			uint16 value
+			    = uint16((color.red >> 3) << 10 | (color.green >> 3) << 5 | color.blue >> 3);
 			pixel[0] = static_cast<uint8>(value);
 			pixel[1] = static_cast<uint8>(value >> 8);
 			break;
 		}
 		case B_CMAP8:
 			pixel[0] = system_colors()->index_map[(color.red >> 3) << 10 | (color.green >> 3) << 5
-				| color.blue >> 3];
+			    | color.blue >> 3];
 			break;
 		default:
 			break;
@@ -399,7 +396,7 @@ TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pixe
 
 const uint8*
 TestPatternPainter::_ComposeLine(
-	int32 y, const Overlay& square, const Overlay& counter, const char* digits)
+    int32 y, const Overlay& square, const Overlay& counter, const char* digits)
 {
 	size_t rowBytes = size_t(fWidth) * fPixelSize;
 	memcpy(fLine.data(), fRows.data() + size_t(_RowClass(y)) * rowBytes, rowBytes);
@@ -431,7 +428,7 @@ TestPatternPainter::_ComposeLine(
 
 void
 TestPatternPainter::_PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y,
-	int32 left, int32 right, const uint8* source) const
+    int32 left, int32 right, const uint8* source) const
 {
 	uint64 start = uint64(y) * bytesPerRow + uint64(left) * fPixelSize;
 	uint64 end = uint64(y) * bytesPerRow + (uint64(right) + 1) * fPixelSize;

@@ -20,11 +20,7 @@ class BufferPool;
 // area must outlive the buffers cut from it unless the group made it.
 class BBuffer {
 public:
-	enum {
-		B_F1_BUFFER = 0x1,
-		B_F2_BUFFER = 0x2,
-		B_SMALL_BUFFER = 0x80000000
-	};
+	enum { B_F1_BUFFER = 0x1, B_F2_BUFFER = 0x2, B_SMALL_BUFFER = 0x80000000 };
 
 	void* Data();
 	size_t SizeAvailable();
@@ -58,8 +54,8 @@ private:
 	friend class BBufferGroup;
 	friend class BPrivate::BufferPool;
 
-	BBuffer(std::shared_ptr<BPrivate::BufferPool> pool, area_id area, uint8* data,
-		size_t offset, size_t size, uint32 flags);
+	BBuffer(std::shared_ptr<BPrivate::BufferPool> pool, area_id area, uint8* data, size_t offset,
+	    size_t size, uint32 flags);
 	~BBuffer();
 
 	std::shared_ptr<BPrivate::BufferPool> fPool;

@@ -6,10 +6,7 @@
 // The records that describe installed producers: an add-on offers flavours,
 // and a dormant node is one flavour of one add-on, not yet running.
 
-enum {
-	B_FLAVOR_IS_GLOBAL = 0x100000,
-	B_FLAVOR_IS_LOCAL = 0x200000
-};
+enum { B_FLAVOR_IS_GLOBAL = 0x100000, B_FLAVOR_IS_LOCAL = 0x200000 };
 
 
 // Plain data owned by the add-on that describes it; the strings and format

@@ -49,10 +49,7 @@ enum node_kind {
 	B_SYSTEM_MIXER = 0x40000
 };
 
-enum video_orientation {
-	B_VIDEO_TOP_LEFT_RIGHT = 1,
-	B_VIDEO_BOTTOM_LEFT_RIGHT = 2
-};
+enum video_orientation { B_VIDEO_TOP_LEFT_RIGHT = 1, B_VIDEO_BOTTOM_LEFT_RIGHT = 2 };
 
 // Notifications a watcher of the roster receives, as message codes.
 enum {
@@ -74,9 +71,7 @@ enum {
 };
 
 // Video clipping formats; 0 asks for any.
-enum {
-	B_CLIP_SHORT_RUNS = 1
-};
+enum { B_CLIP_SHORT_RUNS = 1 };
 
 enum media_producer_status {
 	B_DATA_NOT_AVAILABLE = 1,
@@ -91,9 +86,7 @@ enum media_realtime_flags {
 	B_MEDIA_REALTIME_ANYKIND = 0xffff
 };
 
-enum media_frame_flags {
-	B_MEDIA_KEY_FRAME = 0x1
-};
+enum media_frame_flags { B_MEDIA_KEY_FRAME = 0x1 };
 
 enum media_format_flags {
 	B_MEDIA_RETAINED_DATA = 0x1,
@@ -105,7 +98,12 @@ enum media_format_flags {
 
 
 struct media_node {
-	media_node() : node(-1), port(-1), kind(0) {}
+	media_node()
+	 : node(-1)
+	 , port(-1)
+	 , kind(0)
+	{
+	}
 
 	media_node_id node;
 	port_id port;
@@ -122,8 +120,16 @@ bool operator<(const media_node& a, const media_node& b);
 
 
 struct media_destination {
-	media_destination() : port(-1), id(-1) {}
-	media_destination(port_id port, int32 id) : port(port), id(id) {}
+	media_destination()
+	 : port(-1)
+	 , id(-1)
+	{
+	}
+	media_destination(port_id port, int32 id)
+	 : port(port)
+	 , id(id)
+	{
+	}
 
 	port_id port;
 	int32 id;
@@ -139,8 +145,16 @@ bool operator<(const media_destination& a, const media_destination& b);
 
 
 struct media_source {
-	media_source() : port(-1), id(-1) {}
-	media_source(port_id port, int32 id) : port(port), id(id) {}
+	media_source()
+	 : port(-1)
+	 , id(-1)
+	{
+	}
+	media_source(port_id port, int32 id)
+	 : port(port)
+	 , id(id)
+	{
+	}
 
 	port_id port;
 	int32 id;
@@ -239,9 +253,7 @@ struct media_multi_audio_format : public media_raw_audio_format, public media_mu
 
 
 struct media_encoded_audio_format {
-	enum audio_encoding {
-		B_ANY
-	};
+	enum audio_encoding { B_ANY };
 
 	media_raw_audio_format output;
 	audio_encoding encoding;
@@ -255,9 +267,7 @@ struct media_encoded_audio_format {
 
 
 struct media_encoded_video_format {
-	enum video_encoding {
-		B_ANY
-	};
+	enum video_encoding { B_ANY };
 
 	media_raw_video_format output;
 	float avg_bit_rate;
@@ -291,14 +301,8 @@ struct media_format {
 		char _reserved_[96];
 	} u;
 
-	bool IsVideo() const
-	{
-		return type == B_MEDIA_RAW_VIDEO || type == B_MEDIA_ENCODED_VIDEO;
-	}
-	bool IsAudio() const
-	{
-		return type == B_MEDIA_RAW_AUDIO || type == B_MEDIA_ENCODED_AUDIO;
-	}
+	bool IsVideo() const { return type == B_MEDIA_RAW_VIDEO || type == B_MEDIA_ENCODED_VIDEO; }
+	bool IsAudio() const { return type == B_MEDIA_RAW_AUDIO || type == B_MEDIA_ENCODED_AUDIO; }
 
 	// The picture size of a video format, 0 when open or not video.
 	uint32 Width() const;

@@ -59,10 +59,7 @@ extern const char* const B_WEB_BUFFER_OUTPUT;
 extern const char* const B_SIMPLE_TRANSPORT;
 
 // Flags of parameters and groups.
-enum {
-	B_HIDDEN_PARAMETER = 0x1,
-	B_ADVANCED_PARAMETER = 0x2
-};
+enum { B_HIDDEN_PARAMETER = 0x1, B_ADVANCED_PARAMETER = 0x2 };
 
 class BContinuousParameter;
 class BDiscreteParameter;
@@ -123,12 +120,12 @@ public:
 	void SetFlags(uint32 flags);
 	uint32 Flags() const;
 
-	BNullParameter* MakeNullParameter(int32 id, media_type type, const char* name,
-		const char* kind);
+	BNullParameter* MakeNullParameter(
+	    int32 id, media_type type, const char* name, const char* kind);
 	BContinuousParameter* MakeContinuousParameter(int32 id, media_type type, const char* name,
-		const char* kind, const char* unit, float minimum, float maximum, float step);
-	BDiscreteParameter* MakeDiscreteParameter(int32 id, media_type type, const char* name,
-		const char* kind);
+	    const char* kind, const char* unit, float minimum, float maximum, float step);
+	BDiscreteParameter* MakeDiscreteParameter(
+	    int32 id, media_type type, const char* name, const char* kind);
 	BParameterGroup* MakeGroup(const char* name);
 
 	int32 CountParameters();
@@ -205,7 +202,7 @@ public:
 
 protected:
 	BParameter(int32 id, media_type mediaType, media_parameter_type type, BParameterWeb* web,
-		const char* name, const char* kind, const char* unit);
+	    const char* name, const char* kind, const char* unit);
 	virtual ~BParameter();
 
 private:
@@ -229,13 +226,7 @@ private:
 
 class BContinuousParameter : public BParameter {
 public:
-	enum response {
-		B_UNKNOWN = 0,
-		B_LINEAR,
-		B_POLYNOMIAL,
-		B_EXPONENTIAL,
-		B_LOGARITHMIC
-	};
+	enum response { B_UNKNOWN = 0, B_LINEAR, B_POLYNOMIAL, B_EXPONENTIAL, B_LOGARITHMIC };
 
 	virtual type_code ValueType();
 
@@ -253,7 +244,7 @@ private:
 	friend class BParameterWeb;
 
 	BContinuousParameter(int32 id, media_type mediaType, BParameterWeb* web, const char* name,
-		const char* kind, const char* unit, float minimum, float maximum, float step);
+	    const char* kind, const char* unit, float minimum, float maximum, float step);
 	virtual ~BContinuousParameter();
 
 	float fMinimum;
@@ -285,8 +276,8 @@ private:
 		std::string name;
 	};
 
-	BDiscreteParameter(int32 id, media_type mediaType, BParameterWeb* web, const char* name,
-		const char* kind);
+	BDiscreteParameter(
+	    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
 	virtual ~BDiscreteParameter();
 
 	std::vector<Item> fItems;
@@ -301,8 +292,8 @@ private:
 	friend class BParameterGroup;
 	friend class BParameterWeb;
 
-	BNullParameter(int32 id, media_type mediaType, BParameterWeb* web, const char* name,
-		const char* kind);
+	BNullParameter(
+	    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
 	virtual ~BNullParameter();
 };
 

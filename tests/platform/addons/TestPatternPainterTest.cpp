@@ -21,17 +21,17 @@ struct Space {
 	int32 pixelSize;
 };
 
-const Space kSpaces[] = {{B_RGB32, 4}, {B_RGB16, 2}, {B_RGB15, 2}, {B_CMAP8, 1}};
+const Space kSpaces[] = { { B_RGB32, 4 }, { B_RGB16, 2 }, { B_RGB15, 2 }, { B_CMAP8, 1 } };
 
 
 // A picture laid out in a larger block of guard bytes, so that a write
 // before the base or past the available size shows.
 struct Picture {
 	Picture(uint32 width, uint32 height, uint32 bytesPerRow)
-		: width(width)
-		, height(height)
-		, bytesPerRow(bytesPerRow)
-		, memory(kMargin + size_t(bytesPerRow) * height + kMargin, kGuard)
+	 : width(width)
+	 , height(height)
+	 , bytesPerRow(bytesPerRow)
+	 , memory(kMargin + size_t(bytesPerRow) * height + kMargin, kGuard)
 	{
 	}
 
@@ -59,12 +59,13 @@ RunsFor(const BRegion& region)
 
 
 std::vector<uint8>
-PaintWhole(TestPatternPainter& painter, const Space& space, uint32 width, uint32 height,
-	uint32 frame)
+PaintWhole(
+    TestPatternPainter& painter, const Space& space, uint32 width, uint32 height, uint32 frame)
 {
 	std::vector<uint8> picture(size_t(width) * height * space.pixelSize, 0);
-	EXPECT_EQ(B_OK, painter.Paint(picture.data(), picture.size(), width, height,
-						width * space.pixelSize, space.space, NULL, frame));
+	EXPECT_EQ(B_OK,
+	    painter.Paint(picture.data(), picture.size(), width, height, width * space.pixelSize,
+	        space.space, NULL, frame));
 	return picture;
 }
 
@@ -76,18 +77,18 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 	const uint32 kWidth = 97;
 	const uint32 kHeight = 61;
 
-	BRegion holes(clipping_rect{0, 0, 96, 60});
-	holes.Exclude(clipping_rect{10, 5, 40, 30});
-	holes.Exclude(clipping_rect{60, 20, 70, 58});
-	BRegion outside(clipping_rect{-20, -10, 30, 8});
-	outside.Include(clipping_rect{80, 50, 300, 400});
+	BRegion holes(clipping_rect { 0, 0, 96, 60 });
+	holes.Exclude(clipping_rect { 10, 5, 40, 30 });
+	holes.Exclude(clipping_rect { 60, 20, 70, 58 });
+	BRegion outside(clipping_rect { -20, -10, 30, 8 });
+	outside.Include(clipping_rect { 80, 50, 300, 400 });
 	BRegion stairs;
 	for (int32 i = 0; i < 12; i++)
-		stairs.Include(clipping_rect{i * 8, i * 5, i * 8 + 11, i * 5 + 6});
+		stairs.Include(clipping_rect { i * 8, i * 5, i * 8 + 11, i * 5 + 6 });
 	BRegion specks;
 	for (int32 y = 0; y < 61; y += 3) {
 		for (int32 x = y % 2; x < 97; x += 4)
-			specks.Include(clipping_rect{x, y, x, y});
+			specks.Include(clipping_rect { x, y, x, y });
 	}
 
 	struct ClipCase {
@@ -96,26 +97,27 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 		BRegion region;
 	};
 	const ClipCase clips[] = {
-		{"before any clipping", false, BRegion()},
-		{"nothing visible", true, BRegion()},
-		{"everything visible", true, BRegion(clipping_rect{0, 0, 96, 60})},
-		{"holes", true, holes},
-		{"partly outside the picture", true, outside},
-		{"stairs", true, stairs},
-		{"specks", true, specks},
+		{ "before any clipping", false, BRegion() },
+		{ "nothing visible", true, BRegion() },
+		{ "everything visible", true, BRegion(clipping_rect { 0, 0, 96, 60 }) },
+		{ "holes", true, holes },
+		{ "partly outside the picture", true, outside },
+		{ "stairs", true, stairs },
+		{ "specks", true, specks },
 	};
 
 	for (const Space& space : kSpaces) {
-		for (uint32 padding : {0u, 13u}) {
+		for (uint32 padding : { 0u, 13u }) {
 			uint32 bytesPerRow = kWidth * space.pixelSize + padding;
 			Picture reference(kWidth, kHeight, bytesPerRow);
 			TestPatternPainter painter;
-			ASSERT_EQ(B_OK, painter.Paint(reference.Base(), reference.Size(), kWidth, kHeight,
-								bytesPerRow, space.space, NULL, 1234));
+			ASSERT_EQ(B_OK,
+			    painter.Paint(reference.Base(), reference.Size(), kWidth, kHeight, bytesPerRow,
+			        space.space, NULL, 1234));
 
 			size_t full = reference.Size();
-			const size_t sizes[] = {full, full - 1, full - padding - 1, full / 2 + 3,
-				size_t(bytesPerRow) * 7 + 5, 1, 0};
+			const size_t sizes[] = { full, full - 1, full - padding - 1, full / 2 + 3,
+				size_t(bytesPerRow) * 7 + 5, 1, 0 };
 			for (const ClipCase& clip : clips) {
 				ClipRuns runs = RunsFor(clip.region);
 				std::vector<bool> visible(kWidth * kHeight);
@@ -125,12 +127,12 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 				}
 				for (size_t size : sizes) {
 					SCOPED_TRACE(testing::Message()
-						<< "space " << space.space << " padding " << padding << " clip "
-						<< clip.name << " size " << size);
+					    << "space " << space.space << " padding " << padding << " clip "
+					    << clip.name << " size " << size);
 					Picture picture(kWidth, kHeight, bytesPerRow);
 					ASSERT_EQ(B_OK,
-						painter.Paint(picture.Base(), size, kWidth, kHeight, bytesPerRow,
-							space.space, clip.clipped ? &runs : NULL, 1234));
+					    painter.Paint(picture.Base(), size, kWidth, kHeight, bytesPerRow,
+					        space.space, clip.clipped ? &runs : NULL, 1234));
 
 					for (size_t i = 0; i < picture.memory.size(); i++) {
 						int64 offset = int64(i) - int64(kMargin);
@@ -140,8 +142,7 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 							int64 x = offset % bytesPerRow / space.pixelSize;
 							size_t pixelEnd = size_t(y * bytesPerRow + (x + 1) * space.pixelSize);
 							named = offset % bytesPerRow < int64(kWidth) * space.pixelSize
-								&& pixelEnd <= size
-								&& visible[y * kWidth + x];
+							    && pixelEnd <= size && visible[y * kWidth + x];
 						}
 						uint8 expected = named ? reference.memory[i] : kGuard;
 						ASSERT_EQ(expected, picture.memory[i]) << "byte " << offset;
@@ -178,13 +179,13 @@ TEST(TestPatternPainterTest, SettingsChangeThePicture)
 		void (*apply)(TestPatternPainter&);
 	};
 	const SettingCase cases[] = {
-		{"brightness", [](TestPatternPainter& p) { p.SetBrightness(40); }},
-		{"darker", [](TestPatternPainter& p) { p.SetBrightness(-40); }},
-		{"contrast", [](TestPatternPainter& p) { p.SetContrast(50); }},
-		{"saturation", [](TestPatternPainter& p) { p.SetSaturation(0); }},
-		{"grid", [](TestPatternPainter& p) { p.SetPattern(TestPatternPainter::kGrid); }},
-		{"ramps", [](TestPatternPainter& p) { p.SetPattern(TestPatternPainter::kRamps); }},
-		{"no counter", [](TestPatternPainter& p) { p.SetShowsCounter(false); }},
+		{ "brightness", [](TestPatternPainter& p) { p.SetBrightness(40); } },
+		{ "darker", [](TestPatternPainter& p) { p.SetBrightness(-40); } },
+		{ "contrast", [](TestPatternPainter& p) { p.SetContrast(50); } },
+		{ "saturation", [](TestPatternPainter& p) { p.SetSaturation(0); } },
+		{ "grid", [](TestPatternPainter& p) { p.SetPattern(TestPatternPainter::kGrid); } },
+		{ "ramps", [](TestPatternPainter& p) { p.SetPattern(TestPatternPainter::kRamps); } },
+		{ "no counter", [](TestPatternPainter& p) { p.SetShowsCounter(false); } },
 	};
 	for (const Space& space : kSpaces) {
 		TestPatternPainter plain;
@@ -230,7 +231,7 @@ TEST(TestPatternPainterTest, ColoursAreTheScreensOwn)
 	const color_map* palette = system_colors();
 
 	// The top-left pixel lies in the first bar, away from the square.
-	for (uint32 x : {0u, 15u, 35u, 65u}) {
+	for (uint32 x : { 0u, 15u, 35u, 65u }) {
 		const uint8* bgra = &rgb32[x * 4];
 		EXPECT_EQ(255, bgra[3]);
 		uint16 value16 = rgb16[x * 2] | rgb16[x * 2 + 1] << 8;

@@ -70,18 +70,21 @@ const std::vector<RegionCase>&
 RegionCases()
 {
 	static const std::vector<RegionCase> sCases = {
-		{"empty", {}, {}},
-		{"one pixel", {{0, 0, 0, 0}}, {}},
-		{"one rectangle", {{0, 0, 639, 479}}, {}},
-		{"offset rectangle", {{37, 12, 100, 40}}, {}},
-		{"hole", {{0, 0, 99, 99}}, {{20, 30, 60, 70}}},
-		{"two holes side by side", {{0, 0, 99, 49}}, {{10, 10, 20, 20}, {40, 5, 50, 30}}},
-		{"stairs", {{0, 0, 9, 9}, {10, 10, 19, 19}, {20, 20, 29, 29}, {5, 5, 14, 14}}, {}},
-		{"cross", {{40, 0, 59, 99}, {0, 40, 99, 59}}, {}},
-		{"gaps between bands", {{0, 5, 9, 6}, {3, 20, 4, 20}, {0, 300, 2, 301}}, {}},
-		{"negative coordinates", {{-30, -20, 10, 5}, {-5, 8, 3, 9}}, {}},
-		{"covered window", {{0, 0, 639, 479}}, {{100, 50, 300, 200}, {500, 400, 700, 600}}},
-		{"very tall", {{0, 0, 3, 70000}}, {}},
+		{ "empty", {}, {} },
+		{ "one pixel", { { 0, 0, 0, 0 } }, {} },
+		{ "one rectangle", { { 0, 0, 639, 479 } }, {} },
+		{ "offset rectangle", { { 37, 12, 100, 40 } }, {} },
+		{ "hole", { { 0, 0, 99, 99 } }, { { 20, 30, 60, 70 } } },
+		{ "two holes side by side", { { 0, 0, 99, 49 } },
+		    { { 10, 10, 20, 20 }, { 40, 5, 50, 30 } } },
+		{ "stairs", { { 0, 0, 9, 9 }, { 10, 10, 19, 19 }, { 20, 20, 29, 29 }, { 5, 5, 14, 14 } },
+		    {} },
+		{ "cross", { { 40, 0, 59, 99 }, { 0, 40, 99, 59 } }, {} },
+		{ "gaps between bands", { { 0, 5, 9, 6 }, { 3, 20, 4, 20 }, { 0, 300, 2, 301 } }, {} },
+		{ "negative coordinates", { { -30, -20, 10, 5 }, { -5, 8, 3, 9 } }, {} },
+		{ "covered window", { { 0, 0, 639, 479 } },
+		    { { 100, 50, 300, 200 }, { 500, 400, 700, 600 } } },
+		{ "very tall", { { 0, 0, 3, 70000 } }, {} },
 	};
 	return sCases;
 }
@@ -98,7 +101,7 @@ RandomRegion(uint32 seed, int32 count)
 	for (int32 i = 0; i < count; i++) {
 		int32 left = coordinate(random);
 		int32 top = coordinate(random);
-		clipping_rect rect = {left, top, left + extent(random), top + extent(random)};
+		clipping_rect rect = { left, top, left + extent(random), top + extent(random) };
 		if (i % 3 == 2)
 			region.Exclude(rect);
 		else
@@ -170,24 +173,24 @@ TEST(ClipDataTest, WritesTheExactLayout)
 		std::vector<int16> expected;
 	};
 	const LayoutCase cases[] = {
-		{"nothing: the origin alone", {}, {0, 0}},
-		{"one line", {{2, 0, 5, 0}}, {0, 0, 2, 2, 5, 0}},
-		{"lines above the first band are one empty group", {{2, 3, 5, 4}},
-			{0, 0, 0, -2, 2, 2, 5, -1}},
-		{"identical consecutive bands share a group", {{0, 0, 9, 4}, {0, 5, 9, 9}},
-			{0, 0, 2, 0, 9, -9}},
-		{"touching rectangles of a band are one run", {{0, 0, 4, 0}, {5, 0, 9, 0}},
-			{0, 0, 2, 0, 9, 0}},
-		{"two runs, a gap line, one run", {{0, 0, 1, 0}, {4, 0, 6, 0}, {3, 2, 3, 2}},
-			{0, 0, 4, 0, 1, 4, 6, 0, 0, 0, 2, 3, 3, 0}},
-		{"a negative top moves the origin", {{1, -2, 1, -1}}, {0, -2, 2, 1, 1, -1}},
+		{ "nothing: the origin alone", {}, { 0, 0 } },
+		{ "one line", { { 2, 0, 5, 0 } }, { 0, 0, 2, 2, 5, 0 } },
+		{ "lines above the first band are one empty group", { { 2, 3, 5, 4 } },
+		    { 0, 0, 0, -2, 2, 2, 5, -1 } },
+		{ "identical consecutive bands share a group", { { 0, 0, 9, 4 }, { 0, 5, 9, 9 } },
+		    { 0, 0, 2, 0, 9, -9 } },
+		{ "touching rectangles of a band are one run", { { 0, 0, 4, 0 }, { 5, 0, 9, 0 } },
+		    { 0, 0, 2, 0, 9, 0 } },
+		{ "two runs, a gap line, one run", { { 0, 0, 1, 0 }, { 4, 0, 6, 0 }, { 3, 2, 3, 2 } },
+		    { 0, 0, 4, 0, 1, 4, 6, 0, 0, 0, 2, 3, 3, 0 } },
+		{ "a negative top moves the origin", { { 1, -2, 1, -1 } }, { 0, -2, 2, 1, 1, -1 } },
 	};
 	for (const LayoutCase& layoutCase : cases) {
 		SCOPED_TRACE(layoutCase.name);
 		std::vector<int16> data(64);
 		int32 size = data.size() * 2;
 		ASSERT_EQ(B_OK,
-			EncodeClipRuns(layoutCase.rects.data(), layoutCase.rects.size(), data.data(), &size));
+		    EncodeClipRuns(layoutCase.rects.data(), layoutCase.rects.size(), data.data(), &size));
 		data.resize(size / 2);
 		EXPECT_EQ(layoutCase.expected, data);
 	}
@@ -248,7 +251,7 @@ TEST(ClipDataTest, InsertingAnEmptyGroupRebasesExactly)
 		std::vector<int16> data = Encode(region);
 		ClipRuns original;
 		ASSERT_EQ(B_OK, original.SetTo(data.data(), data.size() * 2));
-		for (int16 dy : {1, 2, 7, 300}) {
+		for (int16 dy : { 1, 2, 7, 300 }) {
 			SCOPED_TRACE(testing::Message() << "dy " << dy);
 			std::vector<int16> moved = Rebase(data, data[0], data[1] - dy);
 			ASSERT_EQ(data.size() + 2, moved.size());
@@ -261,9 +264,9 @@ TEST(ClipDataTest, InsertingAnEmptyGroupRebasesExactly)
 	}
 
 	// Data whose origin lies inside the picture, moved to (0, 0).
-	std::vector<int16> data = {3, 2, 2, 0, 5, -1};
+	std::vector<int16> data = { 3, 2, 2, 0, 5, -1 };
 	std::vector<int16> moved = Rebase(data, 0, 0);
-	EXPECT_EQ((std::vector<int16>{0, 0, 0, -1, 2, 3, 8, -1}), moved);
+	EXPECT_EQ((std::vector<int16> { 0, 0, 0, -1, 2, 3, 8, -1 }), moved);
 	ClipRuns before;
 	ClipRuns after;
 	ASSERT_EQ(B_OK, before.SetTo(data.data(), data.size() * 2));
@@ -283,23 +286,23 @@ TEST(ClipDataTest, RefusesWhatItCannotWrite)
 	int32 size = sizeof(data);
 
 	// Overlapping bands are not banded.
-	clipping_rect overlapping[] = {{0, 0, 5, 5}, {0, 3, 5, 8}};
+	clipping_rect overlapping[] = { { 0, 0, 5, 5 }, { 0, 3, 5, 8 } };
 	EXPECT_EQ(B_BAD_VALUE, EncodeClipRuns(overlapping, 2, data, &size));
 	EXPECT_EQ(12, size);
 
 	size = sizeof(data);
-	clipping_rect unsorted[] = {{6, 0, 8, 0}, {0, 0, 2, 0}};
+	clipping_rect unsorted[] = { { 6, 0, 8, 0 }, { 0, 0, 2, 0 } };
 	EXPECT_EQ(B_BAD_VALUE, EncodeClipRuns(unsorted, 2, data, &size));
 	EXPECT_EQ(4, size);
 
 	size = sizeof(data);
-	clipping_rect wide[] = {{0, 0, 40000, 0}};
+	clipping_rect wide[] = { { 0, 0, 40000, 0 } };
 	EXPECT_EQ(B_BAD_VALUE, EncodeClipRuns(wide, 1, data, &size));
 	EXPECT_EQ(4, size);
 
 	size = sizeof(data);
 	int32 format = 2;
-	BRegion region(clipping_rect{0, 0, 1, 1});
+	BRegion region(clipping_rect { 0, 0, 1, 1 });
 	EXPECT_EQ(B_MEDIA_BAD_CLIP_FORMAT, RegionToClipRuns(&region, &format, &size, data));
 	EXPECT_EQ(0, size);
 }
@@ -316,24 +319,24 @@ TEST(ClipDataTest, DecodesMalformedDataToItsValidPrefix)
 		std::vector<std::pair<int32, int32>> hidden;
 	};
 	const MalformedCase cases[] = {
-		{"no origin", {5}, 2, B_BAD_DATA, {}, {{0, 0}}},
-		{"half a value", {0, 0, 2, 0, 3, 0}, 11, B_BAD_DATA, {}, {{0, 0}}},
-		{"negative count", {0, 0, 2, 0, 3, 0, -4, 1, 2, 0}, -1, B_BAD_DATA, {{1, 0}},
-			{{1, 1}}},
-		{"count past the end", {0, 0, 2, 0, 3, 0, 30000, 1, 2}, -1, B_BAD_DATA, {{3, 0}},
-			{{1, 1}}},
-		{"missing repeat record", {0, 0, 2, 0, 3, 0, 2, 1, 2}, -1, B_BAD_DATA, {{0, 0}},
-			{{1, 1}}},
-		{"positive repeat record", {0, 0, 2, 0, 3, 0, 2, 1, 2, 5}, -1, B_BAD_DATA, {{2, 0}},
-			{{1, 1}}},
-		{"odd count ignores its last value", {0, 0, 3, 1, 2, 7, 0}, -1, B_OK, {{1, 0}},
-			{{7, 0}}},
-		{"reversed pair shows nothing", {0, 0, 4, 5, 2, 8, 9, 0}, -1, B_OK, {{8, 0}},
-			{{3, 0}}},
-		{"overlapping pairs merge", {0, 0, 4, 0, 5, 3, 9, 0}, -1, B_OK, {{0, 0}, {9, 0}},
-			{{10, 0}}},
-		{"origin moves everything", {-3, 4, 2, 0, 0, -1}, -1, B_OK, {{-3, 4}, {-3, 5}},
-			{{0, 4}, {-3, 6}, {-3, 3}}},
+		{ "no origin", { 5 }, 2, B_BAD_DATA, {}, { { 0, 0 } } },
+		{ "half a value", { 0, 0, 2, 0, 3, 0 }, 11, B_BAD_DATA, {}, { { 0, 0 } } },
+		{ "negative count", { 0, 0, 2, 0, 3, 0, -4, 1, 2, 0 }, -1, B_BAD_DATA, { { 1, 0 } },
+		    { { 1, 1 } } },
+		{ "count past the end", { 0, 0, 2, 0, 3, 0, 30000, 1, 2 }, -1, B_BAD_DATA, { { 3, 0 } },
+		    { { 1, 1 } } },
+		{ "missing repeat record", { 0, 0, 2, 0, 3, 0, 2, 1, 2 }, -1, B_BAD_DATA, { { 0, 0 } },
+		    { { 1, 1 } } },
+		{ "positive repeat record", { 0, 0, 2, 0, 3, 0, 2, 1, 2, 5 }, -1, B_BAD_DATA, { { 2, 0 } },
+		    { { 1, 1 } } },
+		{ "odd count ignores its last value", { 0, 0, 3, 1, 2, 7, 0 }, -1, B_OK, { { 1, 0 } },
+		    { { 7, 0 } } },
+		{ "reversed pair shows nothing", { 0, 0, 4, 5, 2, 8, 9, 0 }, -1, B_OK, { { 8, 0 } },
+		    { { 3, 0 } } },
+		{ "overlapping pairs merge", { 0, 0, 4, 0, 5, 3, 9, 0 }, -1, B_OK, { { 0, 0 }, { 9, 0 } },
+		    { { 10, 0 } } },
+		{ "origin moves everything", { -3, 4, 2, 0, 0, -1 }, -1, B_OK, { { -3, 4 }, { -3, 5 } },
+		    { { 0, 4 }, { -3, 6 }, { -3, 3 } } },
 	};
 	for (const MalformedCase& malformed : cases) {
 		SCOPED_TRACE(malformed.name);
@@ -347,7 +350,7 @@ TEST(ClipDataTest, DecodesMalformedDataToItsValidPrefix)
 	}
 
 	// Endless groups of the longest repeat must not wrap the line count.
-	std::vector<int16> tall = {0, 32767};
+	std::vector<int16> tall = { 0, 32767 };
 	for (int32 i = 0; i < 200000; i++) {
 		tall.push_back(2);
 		tall.push_back(0);

@@ -46,7 +46,7 @@ Collect(media_timed_event* event, void* context)
 void
 FillStandard(Queue& queue)
 {
-	const bigtime_t times[] = {10, 20, 20, 30, 30, 40};
+	const bigtime_t times[] = { 10, 20, 20, 30, 30, 40 };
 	for (int32 i = 0; i < 6; i++)
 		queue.AddEvent(Event(times[i], i, i % 2 == 1 ? Queue::B_TIMER : Queue::B_USER_EVENT));
 }
@@ -62,7 +62,7 @@ TEST(TimedEventQueueTest, KeepsTimeOrderAndOrderOfEqualTimes)
 	EXPECT_EQ(nullptr, queue.FirstEvent());
 	EXPECT_EQ(B_ERROR, queue.RemoveFirstEvent());
 
-	const bigtime_t times[] = {50, 10, 30, 10, 50, 20, 10, 60, 30};
+	const bigtime_t times[] = { 50, 10, 30, 10, 50, 20, 10, 60, 30 };
 	for (int32 i = 0; i < 9; i++)
 		ASSERT_EQ(B_OK, queue.AddEvent(Event(times[i], i)));
 	EXPECT_EQ(9, queue.EventCount());
@@ -70,7 +70,7 @@ TEST(TimedEventQueueTest, KeepsTimeOrderAndOrderOfEqualTimes)
 	EXPECT_EQ(60, queue.LastEventTime());
 	EXPECT_EQ(1, queue.FirstEvent()->data);
 	EXPECT_EQ(7, queue.LastEvent()->data);
-	EXPECT_EQ((std::vector<int32>{1, 3, 6, 5, 2, 8, 0, 4, 7}), DrainData(queue));
+	EXPECT_EQ((std::vector<int32> { 1, 3, 6, 5, 2, 8, 0, 4, 7 }), DrainData(queue));
 
 	EXPECT_EQ(B_BAD_VALUE, queue.AddEvent(Event(1, 0, Queue::B_NO_EVENT)));
 	EXPECT_EQ(B_BAD_VALUE, queue.AddEvent(Event(1, 0, Queue::B_ANY_EVENT)));
@@ -88,39 +88,40 @@ TEST(TimedEventQueueTest, MatchesByTimeDirectionAndType)
 		std::vector<int32> matched;
 	};
 	const MatchCase cases[] = {
-		{0, Queue::B_ALWAYS, true, Queue::B_ANY_EVENT, {0, 1, 2, 3, 4, 5}},
-		{0, Queue::B_ALWAYS, false, Queue::B_TIMER, {1, 3, 5}},
-		{20, Queue::B_BEFORE_TIME, true, Queue::B_ANY_EVENT, {0, 1, 2}},
-		{20, Queue::B_BEFORE_TIME, false, Queue::B_ANY_EVENT, {0}},
-		{30, Queue::B_AT_TIME, true, Queue::B_ANY_EVENT, {3, 4}},
-		{30, Queue::B_AT_TIME, false, Queue::B_USER_EVENT, {4}},
-		{25, Queue::B_AT_TIME, true, Queue::B_ANY_EVENT, {}},
-		{30, Queue::B_AFTER_TIME, true, Queue::B_ANY_EVENT, {3, 4, 5}},
-		{30, Queue::B_AFTER_TIME, false, Queue::B_ANY_EVENT, {5}},
-		{5, Queue::B_AFTER_TIME, false, Queue::B_TIMER, {1, 3, 5}},
-		{100, Queue::B_AFTER_TIME, true, Queue::B_ANY_EVENT, {}},
+		{ 0, Queue::B_ALWAYS, true, Queue::B_ANY_EVENT, { 0, 1, 2, 3, 4, 5 } },
+		{ 0, Queue::B_ALWAYS, false, Queue::B_TIMER, { 1, 3, 5 } },
+		{ 20, Queue::B_BEFORE_TIME, true, Queue::B_ANY_EVENT, { 0, 1, 2 } },
+		{ 20, Queue::B_BEFORE_TIME, false, Queue::B_ANY_EVENT, { 0 } },
+		{ 30, Queue::B_AT_TIME, true, Queue::B_ANY_EVENT, { 3, 4 } },
+		{ 30, Queue::B_AT_TIME, false, Queue::B_USER_EVENT, { 4 } },
+		{ 25, Queue::B_AT_TIME, true, Queue::B_ANY_EVENT, {} },
+		{ 30, Queue::B_AFTER_TIME, true, Queue::B_ANY_EVENT, { 3, 4, 5 } },
+		{ 30, Queue::B_AFTER_TIME, false, Queue::B_ANY_EVENT, { 5 } },
+		{ 5, Queue::B_AFTER_TIME, false, Queue::B_TIMER, { 1, 3, 5 } },
+		{ 100, Queue::B_AFTER_TIME, true, Queue::B_ANY_EVENT, {} },
 	};
 	for (const MatchCase& match : cases) {
-		SCOPED_TRACE(testing::Message() << "time " << match.time << " direction "
-										<< match.direction << " inclusive " << match.inclusive
-										<< " type " << match.type);
+		SCOPED_TRACE(testing::Message()
+		    << "time " << match.time << " direction " << match.direction << " inclusive "
+		    << match.inclusive << " type " << match.type);
 		Queue queue;
 		FillStandard(queue);
 
 		std::vector<int32> visited;
-		ASSERT_EQ(B_OK, queue.DoForEach(Collect, &visited, match.time, match.direction,
-							match.inclusive, match.type));
+		ASSERT_EQ(B_OK,
+		    queue.DoForEach(
+		        Collect, &visited, match.time, match.direction, match.inclusive, match.type));
 		EXPECT_EQ(match.matched, visited);
 
 		const media_timed_event* first
-			= queue.FindFirstMatch(match.time, match.direction, match.inclusive, match.type);
+		    = queue.FindFirstMatch(match.time, match.direction, match.inclusive, match.type);
 		if (match.matched.empty())
 			EXPECT_EQ(nullptr, first);
 		else
 			EXPECT_EQ(match.matched.front(), first != NULL ? first->data : -1);
 
-		ASSERT_EQ(B_OK,
-			queue.FlushEvents(match.time, match.direction, match.inclusive, match.type));
+		ASSERT_EQ(
+		    B_OK, queue.FlushEvents(match.time, match.direction, match.inclusive, match.type));
 		std::vector<int32> left = DrainData(queue);
 		EXPECT_EQ(6u, left.size() + match.matched.size());
 		for (int32 data : match.matched)
@@ -147,7 +148,7 @@ TEST(TimedEventQueueTest, ForEachActions)
 		return Queue::B_NO_ACTION;
 	};
 	ASSERT_EQ(B_OK, queue.DoForEach(hook, NULL));
-	EXPECT_EQ((std::vector<int32>{2, 4, 0, 5}), DrainData(queue));
+	EXPECT_EQ((std::vector<int32> { 2, 4, 0, 5 }), DrainData(queue));
 	EXPECT_EQ(B_BAD_VALUE, queue.DoForEach(NULL, NULL));
 }
 
@@ -156,15 +157,15 @@ TEST(TimedEventQueueTest, RemovesByPointerOrByContent)
 {
 	Queue queue;
 	FillStandard(queue);
-	const media_timed_event* third = queue.FindFirstMatch(20, Queue::B_AT_TIME, true,
-		Queue::B_USER_EVENT);
+	const media_timed_event* third
+	    = queue.FindFirstMatch(20, Queue::B_AT_TIME, true, Queue::B_USER_EVENT);
 	ASSERT_NE(nullptr, third);
 	EXPECT_EQ(B_OK, queue.RemoveEvent(third));
 
 	media_timed_event copy = Event(30, 3, Queue::B_TIMER);
 	EXPECT_EQ(B_OK, queue.RemoveEvent(&copy));
 	EXPECT_EQ(B_ERROR, queue.RemoveEvent(&copy));
-	EXPECT_EQ((std::vector<int32>{0, 1, 4, 5}), DrainData(queue));
+	EXPECT_EQ((std::vector<int32> { 0, 1, 4, 5 }), DrainData(queue));
 }
 
 
@@ -193,19 +194,19 @@ TEST(TimedEventQueueTest, FlushedEventsAreCleanedUp)
 		buffer = group.RequestBuffer(256, 0);
 		ASSERT_NE(nullptr, buffer);
 	}
-	queue.AddEvent(media_timed_event(
-		0, Queue::B_HANDLE_BUFFER, buffers[0], Queue::B_RECYCLE_BUFFER));
-	queue.AddEvent(media_timed_event(
-		100, Queue::B_HANDLE_BUFFER, buffers[1], Queue::B_RECYCLE_BUFFER));
+	queue.AddEvent(
+	    media_timed_event(0, Queue::B_HANDLE_BUFFER, buffers[0], Queue::B_RECYCLE_BUFFER));
+	queue.AddEvent(
+	    media_timed_event(100, Queue::B_HANDLE_BUFFER, buffers[1], Queue::B_RECYCLE_BUFFER));
 	media_timed_event user = Event(150, 7);
 	user.cleanup = Queue::B_USER_CLEANUP + 1;
 	queue.AddEvent(user);
 	queue.AddEvent(Event(160, 8));
-	queue.AddEvent(media_timed_event(
-		200, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
+	queue.AddEvent(
+	    media_timed_event(200, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
 
 	queue.FlushEvents(150, Queue::B_BEFORE_TIME);
-	EXPECT_EQ(std::vector<int32>{7}, cleaned);
+	EXPECT_EQ(std::vector<int32> { 7 }, cleaned);
 	EXPECT_EQ(2u, countFree());
 
 	// Removing is not flushing: the buffer stays with whoever removed it.
@@ -213,12 +214,12 @@ TEST(TimedEventQueueTest, FlushedEventsAreCleanedUp)
 	EXPECT_EQ(2u, countFree());
 
 	// A first event that nobody takes over is cleaned up.
-	queue.AddEvent(media_timed_event(
-		300, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
+	queue.AddEvent(
+	    media_timed_event(300, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
 	EXPECT_EQ(B_OK, queue.RemoveFirstEvent());
 	EXPECT_EQ(B_OK, queue.RemoveFirstEvent());
 	EXPECT_EQ(3u, countFree());
-	EXPECT_EQ(std::vector<int32>{7}, cleaned);
+	EXPECT_EQ(std::vector<int32> { 7 }, cleaned);
 }
 
 
@@ -228,8 +229,8 @@ TEST(TimedEventQueueTest, DestroyingTheQueueRecyclesItsBuffers)
 	{
 		Queue queue;
 		for (int32 i = 0; i < 2; i++) {
-			queue.AddEvent(media_timed_event(i, Queue::B_HANDLE_BUFFER,
-				group.RequestBuffer(64, 0), Queue::B_RECYCLE_BUFFER));
+			queue.AddEvent(media_timed_event(
+			    i, Queue::B_HANDLE_BUFFER, group.RequestBuffer(64, 0), Queue::B_RECYCLE_BUFFER));
 		}
 	}
 	EXPECT_EQ(B_OK, group.WaitForBuffers(0));
