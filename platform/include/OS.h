@@ -79,7 +79,7 @@ status_t wait_for_thread(thread_id thread, status_t* returnValue);
 thread_id find_thread(const char* name);
 status_t rename_thread(thread_id thread, const char* newName);
 status_t set_thread_priority(thread_id thread, int32 newPriority);
-void exit_thread(status_t status);
+__attribute__((noreturn)) void exit_thread(status_t status);
 status_t get_thread_info(thread_id id, thread_info* info);
 status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);
 // The worst latency the scheduler is expected to add before the thread runs.

@@ -1,0 +1,333 @@
+#include <string.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <Debug.h>
+#include <OS.h>
+
+#include "WaitUntil.h"
+
+namespace {
+
+thread_state
+StateOf(thread_id thread)
+{
+	thread_info info;
+	EXPECT_EQ(B_OK, get_thread_info(thread, &info));
+	return info.state;
+}
+
+
+int32
+ReturnData(void* data)
+{
+	return (int32)(intptr_t)data;
+}
+
+
+struct Flag {
+	std::atomic<bool> set = false;
+};
+
+
+int32
+SetFlag(void* data)
+{
+	static_cast<Flag*>(data)->set = true;
+	return 7;
+}
+
+
+struct Unwound {
+	explicit Unwound(bool* flag) : fFlag(flag) {}
+	~Unwound() { *fFlag = true; }
+	bool* fFlag;
+};
+
+
+void
+LeaveFromInside()
+{
+	exit_thread(42);
+}
+
+
+void
+LeaveDeepInside()
+{
+	LeaveFromInside();
+}
+
+
+int32
+ExitEarly(void* data)
+{
+	Unwound unwound(static_cast<bool*>(data));
+	LeaveDeepInside();
+	return 0;
+}
+
+}
+
+
+TEST(ThreadTest, SpawnedThreadRunsOnlyAfterResume)
+{
+	Flag flag;
+	thread_id thread = spawn_thread(SetFlag, "resumable", B_NORMAL_PRIORITY, &flag);
+	ASSERT_GT(thread, 0);
+	EXPECT_EQ(B_THREAD_SUSPENDED, StateOf(thread));
+	EXPECT_FALSE(flag.set);
+
+	EXPECT_EQ(B_OK, resume_thread(thread));
+	status_t result = 0;
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+	EXPECT_EQ(7, result);
+	EXPECT_TRUE(flag.set);
+	// The thread is gone, and so is its exit value once collected.
+	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(thread, &result));
+	EXPECT_EQ(B_BAD_THREAD_ID, resume_thread(thread));
+}
+
+
+TEST(ThreadTest, WaitStartsAThreadNeverResumed)
+{
+	thread_id thread = spawn_thread(ReturnData, "never resumed", B_LOW_PRIORITY, (void*)-3);
+	status_t result = 0;
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+	EXPECT_EQ(-3, result);
+}
+
+
+TEST(ThreadTest, WaitAfterTheEndStillGivesTheExitValue)
+{
+	sem_id done = create_sem(0, "done");
+	thread_id thread = spawn_thread(
+		[](void* data) -> int32 {
+			release_sem(*static_cast<sem_id*>(data));
+			return 99;
+		},
+		"quick", B_NORMAL_PRIORITY, &done);
+	resume_thread(thread);
+	acquire_sem(done);
+	// The thread may or may not have finished leaving; both give the value.
+	WaitUntil([&] {
+		thread_info info;
+		return get_thread_info(thread, &info) == B_BAD_THREAD_ID;
+	});
+	status_t result = 0;
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+	EXPECT_EQ(99, result);
+	delete_sem(done);
+}
+
+
+TEST(ThreadTest, ExitThreadUnwindsAndReportsItsValue)
+{
+	bool unwound = false;
+	thread_id thread = spawn_thread(ExitEarly, "exiting", B_NORMAL_PRIORITY, &unwound);
+	status_t result = 0;
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+	EXPECT_EQ(42, result);
+	EXPECT_TRUE(unwound);
+}
+
+
+TEST(ThreadTest, BadIdsAndSelfWaitAreRefused)
+{
+	thread_info info;
+	EXPECT_EQ(B_BAD_THREAD_ID, resume_thread(B_INT32_MAX));
+	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(B_INT32_MAX));
+	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(B_INT32_MAX, NULL));
+	EXPECT_EQ(B_BAD_THREAD_ID, get_thread_info(B_INT32_MAX, &info));
+	EXPECT_EQ(B_BAD_THREAD_ID, rename_thread(B_INT32_MAX, "x"));
+	EXPECT_NE(B_OK, wait_for_thread(find_thread(NULL), NULL));
+	EXPECT_EQ(B_BAD_VALUE, spawn_thread(NULL, "no function", B_NORMAL_PRIORITY, NULL));
+	EXPECT_EQ(B_NAME_NOT_FOUND, find_thread("no thread has this name"));
+}
+
+
+TEST(ThreadTest, ForeignThreadsGetStableIdsAndNames)
+{
+	thread_id mainId = find_thread(NULL);
+	EXPECT_GT(mainId, 0);
+	EXPECT_EQ(mainId, find_thread(NULL));
+
+	thread_id foreignId = -1;
+	thread_info foreignInfo;
+	std::thread foreign([&] {
+		foreignId = find_thread(NULL);
+		EXPECT_EQ(foreignId, find_thread(NULL));
+		EXPECT_EQ(B_OK, rename_thread(foreignId, "foreign worker"));
+		EXPECT_EQ(foreignId, find_thread("foreign worker"));
+		EXPECT_EQ(B_OK, get_thread_info(foreignId, &foreignInfo));
+	});
+	foreign.join();
+	EXPECT_GT(foreignId, 0);
+	EXPECT_NE(mainId, foreignId);
+	EXPECT_STREQ("foreign worker", foreignInfo.name);
+	EXPECT_EQ(B_THREAD_RUNNING, foreignInfo.state);
+	EXPECT_NE(nullptr, foreignInfo.stack_base);
+	// Gone with its thread.
+	EXPECT_EQ(B_NAME_NOT_FOUND, find_thread("foreign worker"));
+}
+
+
+TEST(ThreadTest, FindsSpawnedThreadsByNameAndWalk)
+{
+	sem_id gate = create_sem(0, "gate");
+	thread_id thread = spawn_thread(
+		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+		"findable worker", B_DISPLAY_PRIORITY, &gate);
+	resume_thread(thread);
+	EXPECT_EQ(thread, find_thread("findable worker"));
+
+	bool found = false;
+	int32 cookie = 0;
+	thread_info info;
+	while (get_next_thread_info(0, &cookie, &info) == B_OK) {
+		if (info.thread == thread) {
+			found = true;
+			EXPECT_STREQ("findable worker", info.name);
+			EXPECT_EQ(B_DISPLAY_PRIORITY, info.priority);
+		}
+	}
+	EXPECT_TRUE(found);
+	EXPECT_EQ(B_BAD_TEAM_ID, get_next_thread_info(-5, &cookie, &info));
+
+	EXPECT_EQ(B_DISPLAY_PRIORITY, set_thread_priority(thread, B_URGENT_DISPLAY_PRIORITY));
+	ASSERT_EQ(B_OK, get_thread_info(thread, &info));
+	EXPECT_EQ(B_URGENT_DISPLAY_PRIORITY, info.priority);
+
+	release_sem(gate);
+	status_t result = -1;
+	wait_for_thread(thread, &result);
+	EXPECT_EQ(B_OK, result);
+	delete_sem(gate);
+}
+
+
+TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
+{
+	sem_id sem = create_sem(0, "state sem");
+	port_id port = create_port(1, "state port");
+	thread_id onSem = spawn_thread(
+		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+		"on sem", B_NORMAL_PRIORITY, &sem);
+	thread_id onPort = spawn_thread(
+		[](void* data) -> int32 {
+			int32 code;
+			return read_port(*static_cast<port_id*>(data), &code, NULL, 0);
+		},
+		"on port", B_NORMAL_PRIORITY, &port);
+	thread_id asleep = spawn_thread(
+		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, NULL);
+	for (thread_id thread : {onSem, onPort, asleep})
+		resume_thread(thread);
+
+	WaitUntil([&] { return StateOf(onSem) == B_THREAD_WAITING; });
+	WaitUntil([&] { return StateOf(onPort) == B_THREAD_RECEIVING; });
+	WaitUntil([&] { return StateOf(asleep) == B_THREAD_ASLEEP; });
+	thread_info info;
+	get_thread_info(onSem, &info);
+	EXPECT_EQ(sem, info.sem);
+
+	testing::internal::CaptureStderr();
+	vix2_dump_threads();
+	std::string dump = testing::internal::GetCapturedStderr();
+	EXPECT_NE(std::string::npos, dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem)
+		+ " \"state sem\""))
+		<< dump;
+	EXPECT_NE(std::string::npos, dump.find("\"on port\": receiving on port "
+		+ std::to_string(port) + " \"state port\""))
+		<< dump;
+	EXPECT_NE(std::string::npos, dump.find("\"asleep\": asleep")) << dump;
+
+	release_sem(sem);
+	write_port(port, 1, NULL, 0);
+	wait_for_thread(onSem, NULL);
+	wait_for_thread(onPort, NULL);
+	delete_sem(sem);
+	delete_port(port);
+	// The sleeper is left to its sleep; it holds nothing.
+}
+
+
+TEST(ThreadTest, SuspendAndResume)
+{
+	struct Shared {
+		std::atomic<int> stage = 0;
+	} shared;
+	thread_id thread = spawn_thread(
+		[](void* data) -> int32 {
+			Shared* shared = static_cast<Shared*>(data);
+			shared->stage = 1;
+			suspend_thread(find_thread(NULL));
+			shared->stage = 2;
+			return 0;
+		},
+		"self suspending", B_NORMAL_PRIORITY, &shared);
+	// Suspending a thread that has not started yet changes nothing.
+	EXPECT_EQ(B_OK, suspend_thread(thread));
+	resume_thread(thread);
+	WaitUntil([&] { return shared.stage == 1 && StateOf(thread) == B_THREAD_SUSPENDED; });
+	EXPECT_EQ(1, shared.stage);
+	EXPECT_EQ(B_OK, resume_thread(thread));
+	wait_for_thread(thread, NULL);
+	EXPECT_EQ(2, shared.stage);
+
+	// A running thread stops the next time it blocks in the kit.
+	sem_id gate = create_sem(0, "gate");
+	sem_id blocked = create_sem(0, "blocked");
+	struct Pair {
+		sem_id gate;
+		sem_id blocked;
+	} pair = {gate, blocked};
+	thread = spawn_thread(
+		[](void* data) -> int32 {
+			Pair* pair = static_cast<Pair*>(data);
+			acquire_sem(pair->gate);
+			return acquire_sem_etc(pair->blocked, 1, B_RELATIVE_TIMEOUT, 0);
+		},
+		"suspended later", B_NORMAL_PRIORITY, &pair);
+	resume_thread(thread);
+	WaitUntil([&] { return StateOf(thread) == B_THREAD_WAITING; });
+	EXPECT_EQ(B_OK, suspend_thread(thread));
+	release_sem(gate);
+	WaitUntil([&] { return StateOf(thread) == B_THREAD_SUSPENDED; });
+	EXPECT_EQ(B_OK, resume_thread(thread));
+	status_t result = B_OK;
+	wait_for_thread(thread, &result);
+	EXPECT_EQ(B_WOULD_BLOCK, result);
+	EXPECT_EQ(B_BAD_THREAD_STATE, resume_thread(find_thread(NULL)));
+	delete_sem(gate);
+	delete_sem(blocked);
+}
+
+
+TEST(ThreadTest, ThreadIdsAreNotReused)
+{
+	thread_id previous = 0;
+	for (int i = 0; i < 20; i++) {
+		thread_id thread = spawn_thread(ReturnData, "short lived", B_NORMAL_PRIORITY, NULL);
+		EXPECT_GT(thread, previous);
+		previous = thread;
+		wait_for_thread(thread, NULL);
+	}
+}
+
+
+TEST(ThreadTest, SnoozeSleepsAtLeastAsLongAsAsked)
+{
+	bigtime_t start = system_time();
+	EXPECT_EQ(B_OK, snooze(10000));
+	EXPECT_GE(system_time() - start, 10000);
+	bigtime_t until = system_time() + 10000;
+	EXPECT_EQ(B_OK, snooze_until(until, B_SYSTEM_TIMEBASE));
+	EXPECT_GE(system_time(), until);
+	EXPECT_EQ(B_BAD_VALUE, snooze_until(until, 1));
+	EXPECT_GT(estimate_max_scheduling_latency(-1), 0);
+}
