@@ -1,0 +1,185 @@
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <new>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <Region.h>
+#include <TimedEventQueue.h>
+
+#include "ClipData.h"
+#include "TestPatternPainter.h"
+
+// Every benchmark times its subject and its baseline alternately in the same
+// run and reports the ratio, which holds on a busy machine where absolute
+// times drift.
+
+namespace {
+
+std::atomic<int64> gAllocations(0);
+
+typedef std::chrono::steady_clock Clock;
+
+
+double
+Seconds(Clock::duration duration)
+{
+	return std::chrono::duration<double>(duration).count();
+}
+
+
+// The painter against memset of the same bytes; range(2) 1 paints through
+// clip runs of a window half covered by another.
+void
+PainterAgainstMemset(benchmark::State& state)
+{
+	uint32 width = static_cast<uint32>(state.range(0));
+	uint32 height = static_cast<uint32>(state.range(1));
+	color_space space = state.range(3) == 16 ? B_RGB16 : B_RGB32;
+	uint32 pixelSize = space == B_RGB16 ? 2 : 4;
+	uint32 bytesPerRow = width * pixelSize;
+	std::vector<uint8> frame(size_t(bytesPerRow) * height);
+
+	BPrivate::ClipRuns runs;
+	bool clipped = state.range(2) != 0;
+	if (clipped) {
+		BRegion visible(clipping_rect { 0, 0, int32(width) - 1, int32(height) - 1 });
+		visible.Exclude(clipping_rect {
+		    int32(width) / 3, int32(height) / 4, int32(width) * 2, int32(height) * 3 / 4 });
+		std::vector<int16> data(4096);
+		int32 format = 0;
+		int32 size = data.size() * 2;
+		BPrivate::RegionToClipRuns(&visible, &format, &size, data.data());
+		runs.SetTo(data.data(), size);
+	}
+
+	TestPatternPainter painter;
+	uint32 frameNumber = 0;
+	double painterTime = 0;
+	double memsetTime = 0;
+	for (auto _ : state) {
+		Clock::time_point start = Clock::now();
+		painter.Paint(frame.data(), frame.size(), width, height, bytesPerRow, space,
+		    clipped ? &runs : NULL, frameNumber++);
+		benchmark::ClobberMemory();
+		Clock::time_point middle = Clock::now();
+		memset(frame.data(), static_cast<int>(frameNumber), frame.size());
+		benchmark::ClobberMemory();
+		Clock::time_point end = Clock::now();
+		painterTime += Seconds(middle - start);
+		memsetTime += Seconds(end - middle);
+		state.SetIterationTime(Seconds(middle - start));
+	}
+	state.counters["ratio_vs_memset"] = memsetTime > 0 ? painterTime / memsetTime : 0;
+	state.SetBytesProcessed(int64(state.iterations()) * frame.size());
+}
+
+
+// One event added to and taken from a queue that holds a few others, as a
+// consumer's buffer path does, against a deque's push and pop.
+void
+EventQueueAgainstDeque(benchmark::State& state)
+{
+	BTimedEventQueue queue;
+	std::deque<media_timed_event> deque;
+	for (int32 i = 0; i < 4; i++) {
+		queue.AddEvent(media_timed_event(i, BTimedEventQueue::B_TIMER));
+		deque.push_back(media_timed_event(i, BTimedEventQueue::B_TIMER));
+	}
+	// Warm up both, so that only the steady state is counted.
+	for (int32 i = 0; i < 64; i++) {
+		queue.AddEvent(media_timed_event(10 + i, BTimedEventQueue::B_HANDLE_BUFFER));
+		deque.push_back(media_timed_event(10 + i, BTimedEventQueue::B_HANDLE_BUFFER));
+	}
+	for (int32 i = 0; i < 64; i++) {
+		media_timed_event event;
+		queue.RemoveFirstEvent(&event);
+		deque.pop_front();
+	}
+
+	bigtime_t time = 1000;
+	double queueTime = 0;
+	double dequeTime = 0;
+	int64 queueAllocations = 0;
+	int64 dequeAllocations = 0;
+	for (auto _ : state) {
+		media_timed_event event(time++, BTimedEventQueue::B_HANDLE_BUFFER);
+		media_timed_event out;
+
+		int64 before = gAllocations.load(std::memory_order_relaxed);
+		Clock::time_point start = Clock::now();
+		queue.AddEvent(event);
+		queue.RemoveFirstEvent(&out);
+		benchmark::DoNotOptimize(out);
+		Clock::time_point middle = Clock::now();
+		int64 between = gAllocations.load(std::memory_order_relaxed);
+		deque.push_back(event);
+		out = deque.front();
+		deque.pop_front();
+		benchmark::DoNotOptimize(out);
+		Clock::time_point end = Clock::now();
+		int64 after = gAllocations.load(std::memory_order_relaxed);
+
+		queueTime += Seconds(middle - start);
+		dequeTime += Seconds(end - middle);
+		queueAllocations += between - before;
+		dequeAllocations += after - between;
+		state.SetIterationTime(Seconds(middle - start));
+	}
+	double iterations = static_cast<double>(state.iterations());
+	state.counters["ratio_vs_deque"] = dequeTime > 0 ? queueTime / dequeTime : 0;
+	state.counters["allocations_per_event"] = queueAllocations / iterations;
+	state.counters["deque_allocations_per_event"] = dequeAllocations / iterations;
+}
+
+} // namespace
+
+
+// Counts every allocation of the process; the counted operator new hands
+// out malloc's memory, which the matching deletes give back.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+
+void*
+operator new(size_t size)
+{
+	gAllocations.fetch_add(1, std::memory_order_relaxed);
+	if (void* memory = malloc(size == 0 ? 1 : size))
+		return memory;
+	throw std::bad_alloc();
+}
+
+
+void
+operator delete(void* memory) noexcept
+{
+	free(memory);
+}
+
+
+void
+operator delete(void* memory, size_t) noexcept
+{
+	free(memory);
+}
+
+
+BENCHMARK(PainterAgainstMemset)
+    ->ArgNames({ "width", "height", "clipped", "depth" })
+    ->Args({ 640, 480, 0, 32 })
+    ->Args({ 640, 480, 1, 32 })
+    ->Args({ 1920, 1080, 0, 32 })
+    ->Args({ 1920, 1080, 1, 32 })
+    ->Args({ 640, 480, 0, 16 })
+    ->Args({ 1920, 1080, 0, 16 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(EventQueueAgainstDeque)->UseManualTime();
+
+BENCHMARK_MAIN();

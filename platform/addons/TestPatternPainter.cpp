@@ -1,0 +1,441 @@
+#include "TestPatternPainter.h"
+
+#include <algorithm>
+#include <string.h>
+
+#include "ClipData.h"
+
+
+namespace {
+
+const int32 kMaxRowClasses = 4;
+const int32 kGridSpacing = 32;
+const int32 kSquareSpeed = 4;
+
+// 75 % colour bars, left to right.
+const rgb_color kBars[] = {
+	{ 191, 191, 191, 255 },
+	{ 191, 191, 0, 255 },
+	{ 0, 191, 191, 255 },
+	{ 0, 191, 0, 255 },
+	{ 191, 0, 191, 255 },
+	{ 191, 0, 0, 255 },
+	{ 0, 0, 191, 255 },
+};
+
+// Digits of five columns and seven rows, the top row first, the leftmost
+// column in bit 4.
+const uint8 kDigits[10][7] = {
+	{ 0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e },
+	{ 0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e },
+	{ 0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f },
+	{ 0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e },
+	{ 0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02 },
+	{ 0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e },
+	{ 0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e },
+	{ 0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08 },
+	{ 0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e },
+	{ 0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c },
+};
+
+
+int32
+PixelSize(color_space space)
+{
+	switch (space) {
+		case B_RGB32:
+			return 4;
+		case B_RGB16:
+		case B_RGB15:
+			return 2;
+		case B_CMAP8:
+			return 1;
+		default:
+			return 0;
+	}
+}
+
+
+uint8
+Clamp(float value)
+{
+	if (value <= 0)
+		return 0;
+	if (value >= 255)
+		return 255;
+	return static_cast<uint8>(value + 0.5f);
+}
+
+
+uint8
+RampValue(int32 x, int32 width)
+{
+	return width > 1 ? static_cast<uint8>(x * 255 / (width - 1)) : 0;
+}
+
+} // namespace
+
+
+TestPatternPainter::TestPatternPainter()
+ : fBrightness(0)
+ , fContrast(100)
+ , fSaturation(100)
+ , fPattern(kColorBars)
+ , fShowsCounter(true)
+ , fValid(false)
+ , fWidth(0)
+ , fHeight(0)
+ , fSpace(B_NO_COLOR_SPACE)
+ , fPixelSize(0)
+ , fWhite()
+ , fBlack()
+{
+}
+
+
+void
+TestPatternPainter::SetBrightness(float percent)
+{
+	fBrightness = std::clamp(percent, -100.0f, 100.0f);
+	fValid = false;
+}
+
+
+void
+TestPatternPainter::SetContrast(float percent)
+{
+	fContrast = std::clamp(percent, 0.0f, 200.0f);
+	fValid = false;
+}
+
+
+void
+TestPatternPainter::SetSaturation(float percent)
+{
+	fSaturation = std::clamp(percent, 0.0f, 200.0f);
+	fValid = false;
+}
+
+
+status_t
+TestPatternPainter::SetPattern(int32 pattern)
+{
+	if (pattern < 0 || pattern >= kPatternCount)
+		return B_BAD_VALUE;
+	fPattern = pattern;
+	fValid = false;
+	return B_OK;
+}
+
+
+void
+TestPatternPainter::SetShowsCounter(bool showsCounter)
+{
+	fShowsCounter = showsCounter;
+}
+
+
+status_t
+TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, uint32 lineCount,
+    uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
+{
+	int32 pixelSize = PixelSize(space);
+	if (base == NULL || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
+	    || lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
+		return B_BAD_VALUE;
+	}
+	if (lineWidth == 0 || lineCount == 0 || sizeAvailable == 0)
+		return B_OK;
+
+	try {
+		_Prepare(lineWidth, lineCount, space);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+
+	int32 width = static_cast<int32>(lineWidth);
+	int32 height = static_cast<int32>(lineCount);
+
+	// The square bounces from side to side, a few pixels every frame.
+	int32 side = std::max(4, std::min(width, height) / 6);
+	side = std::min(side, std::min(width, height));
+	Overlay square;
+	int32 travel = width - side;
+	int32 position = 0;
+	if (travel > 0) {
+		position = static_cast<int32>((uint64(frame) * kSquareSpeed) % (2 * uint64(travel)));
+		if (position > travel)
+			position = 2 * travel - position;
+	}
+	square.left = position;
+	square.right = position + side - 1;
+	square.top = (height - side) / 2;
+	square.bottom = square.top + side - 1;
+
+	char digits[12];
+	Overlay counter = { 0, 0, -1, -1 };
+	digits[0] = '\0';
+	if (fShowsCounter) {
+		int32 count = 0;
+		uint32 value = frame;
+		char reversed[12];
+		do {
+			reversed[count++] = static_cast<char>('0' + value % 10);
+			value /= 10;
+		} while (value != 0);
+		for (int32 i = 0; i < count; i++)
+			digits[i] = reversed[count - 1 - i];
+		digits[count] = '\0';
+
+		int32 scale = std::max(1, height / 96);
+		counter.left = 2 * scale;
+		counter.top = 2 * scale;
+		counter.right = counter.left + (count * 6 + 1) * scale - 1;
+		counter.bottom = counter.top + 9 * scale - 1;
+	}
+
+	// Lines that the square or the counter cross are composed first; all
+	// others come straight from the prepared rows.
+	auto sourceFor = [&](int32 y) -> const uint8* {
+		if ((y >= square.top && y <= square.bottom) || (y >= counter.top && y <= counter.bottom))
+			return _ComposeLine(y, square, counter, digits);
+		return fRows.data() + size_t(_RowClass(y)) * width * fPixelSize;
+	};
+
+	uint8* bytes = static_cast<uint8*>(base);
+	int32 lastLine = static_cast<int32>(std::min<uint64>(height, sizeAvailable / bytesPerRow + 1));
+	if (clip == NULL) {
+		for (int32 y = 0; y < lastLine; y++)
+			_PaintLine(bytes, sizeAvailable, bytesPerRow, y, 0, width - 1, sourceFor(y));
+		return B_OK;
+	}
+
+	for (int32 index = 0; index < clip->CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = clip->GroupAt(index);
+		int32 top = std::max(group.top, 0);
+		int32 bottom
+		    = static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+		const BPrivate::ClipSpan* spans = clip->SpansOf(group);
+		for (int32 y = top; y < bottom; y++) {
+			// One source line serves every span of the line.
+			const uint8* source = NULL;
+			for (int32 i = 0; i < group.spanCount; i++) {
+				int32 left = std::max(spans[i].left, 0);
+				int32 right = std::min(spans[i].right, width - 1);
+				if (left > right)
+					continue;
+				if (source == NULL)
+					source = sourceFor(y);
+				_PaintLine(bytes, sizeAvailable, bytesPerRow, y, left, right, source);
+			}
+		}
+	}
+	return B_OK;
+}
+
+
+void
+TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space space)
+{
+	if (fValid && fWidth == lineWidth && fHeight == lineCount && fSpace == space)
+		return;
+
+	fWidth = lineWidth;
+	fHeight = lineCount;
+	fSpace = space;
+	fPixelSize = PixelSize(space);
+	int32 width = static_cast<int32>(lineWidth);
+	size_t rowBytes = size_t(width) * fPixelSize;
+	fRows.assign(rowBytes * kMaxRowClasses, 0);
+	fLine.assign(rowBytes, 0);
+
+	_Convert(_Adjust(make_color(255, 255, 255)), fWhite);
+	_Convert(_Adjust(make_color(0, 0, 0)), fBlack);
+
+	uint8* rows[kMaxRowClasses];
+	for (int32 i = 0; i < kMaxRowClasses; i++)
+		rows[i] = fRows.data() + rowBytes * i;
+
+	uint8 pixel[4];
+	switch (fPattern) {
+		case kColorBars: {
+			int32 barCount = sizeof(kBars) / sizeof(kBars[0]);
+			for (int32 bar = 0; bar < barCount; bar++) {
+				_Convert(_Adjust(kBars[bar]), pixel);
+				_Fill(rows[0], bar * width / barCount, (bar + 1) * width / barCount - 1, pixel);
+			}
+			for (int32 x = 0; x < width; x++) {
+				uint8 value = RampValue(x, width);
+				_Convert(_Adjust(make_color(value, value, value)), pixel);
+				_Fill(rows[1], x, x, pixel);
+			}
+			break;
+		}
+
+		case kGrid: {
+			uint8 background[4];
+			_Convert(_Adjust(make_color(32, 32, 32)), background);
+			_Fill(rows[0], 0, width - 1, background);
+			for (int32 x = 0; x < width; x += kGridSpacing)
+				_Fill(rows[0], x, x, fWhite);
+			_Fill(rows[0], width - 1, width - 1, fWhite);
+			_Fill(rows[1], 0, width - 1, fWhite);
+			break;
+		}
+
+		case kRamps: {
+			for (int32 x = 0; x < width; x++) {
+				uint8 value = RampValue(x, width);
+				const rgb_color colors[kMaxRowClasses] = { make_color(value, value, value),
+					make_color(value, 0, 0), make_color(0, value, 0), make_color(0, 0, value) };
+				for (int32 i = 0; i < kMaxRowClasses; i++) {
+					_Convert(_Adjust(colors[i]), pixel);
+					_Fill(rows[i], x, x, pixel);
+				}
+			}
+			break;
+		}
+	}
+	fValid = true;
+}
+
+
+int32
+TestPatternPainter::_RowClass(int32 y) const
+{
+	int32 height = static_cast<int32>(fHeight);
+	switch (fPattern) {
+		case kColorBars:
+			return y < height * 3 / 4 ? 0 : 1;
+		case kGrid:
+			return y % kGridSpacing == 0 || y == height - 1 ? 1 : 0;
+		case kRamps:
+			return static_cast<int32>(int64(y) * kMaxRowClasses / height);
+	}
+	return 0;
+}
+
+
+rgb_color
+TestPatternPainter::_Adjust(rgb_color color) const
+{
+	float red = color.red;
+	float green = color.green;
+	float blue = color.blue;
+	float luma = 0.299f * red + 0.587f * green + 0.114f * blue;
+	float saturation = fSaturation / 100.0f;
+	float contrast = fContrast / 100.0f;
+	float brightness = fBrightness / 100.0f * 128.0f;
+	auto adjust = [&](float value) {
+		value = luma + (value - luma) * saturation;
+		value = (value - 128.0f) * contrast + 128.0f;
+		return Clamp(value + brightness);
+	};
+	return make_color(adjust(red), adjust(green), adjust(blue));
+}
+
+
+void
+TestPatternPainter::_Convert(rgb_color color, uint8* pixel) const
+{
+	switch (fSpace) {
+		case B_RGB32:
+			pixel[0] = color.blue;
+			pixel[1] = color.green;
+			pixel[2] = color.red;
+			pixel[3] = 255;
+			break;
+		case B_RGB16: {
+			uint16 value
+			    = uint16((color.red >> 3) << 11 | (color.green >> 2) << 5 | color.blue >> 3);
+			pixel[0] = static_cast<uint8>(value);
+			pixel[1] = static_cast<uint8>(value >> 8);
+			break;
+		}
+		case B_RGB15: {
+			uint16 value
+			    = uint16((color.red >> 3) << 10 | (color.green >> 3) << 5 | color.blue >> 3);
+			pixel[0] = static_cast<uint8>(value);
+			pixel[1] = static_cast<uint8>(value >> 8);
+			break;
+		}
+		case B_CMAP8:
+			pixel[0] = system_colors()->index_map[(color.red >> 3) << 10 | (color.green >> 3) << 5
+			    | color.blue >> 3];
+			break;
+		default:
+			break;
+	}
+}
+
+
+void
+TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const
+{
+	left = std::max(left, 0);
+	right = std::min(right, static_cast<int32>(fWidth) - 1);
+	if (left > right)
+		return;
+	uint8* target = row + size_t(left) * fPixelSize;
+	int32 count = right - left + 1;
+	switch (fPixelSize) {
+		case 1:
+			memset(target, pixel[0], count);
+			break;
+		case 2:
+			for (int32 i = 0; i < count; i++, target += 2)
+				memcpy(target, pixel, 2);
+			break;
+		case 4:
+			for (int32 i = 0; i < count; i++, target += 4)
+				memcpy(target, pixel, 4);
+			break;
+	}
+}
+
+
+const uint8*
+TestPatternPainter::_ComposeLine(
+    int32 y, const Overlay& square, const Overlay& counter, const char* digits)
+{
+	size_t rowBytes = size_t(fWidth) * fPixelSize;
+	memcpy(fLine.data(), fRows.data() + size_t(_RowClass(y)) * rowBytes, rowBytes);
+	uint8* line = fLine.data();
+
+	if (y >= square.top && y <= square.bottom)
+		_Fill(line, square.left, square.right, fWhite);
+
+	if (y >= counter.top && y <= counter.bottom) {
+		_Fill(line, counter.left, counter.right, fBlack);
+		int32 scale = (counter.bottom - counter.top + 1) / 9;
+		int32 glyphRow = (y - counter.top - scale) / scale;
+		if (y - counter.top >= scale && glyphRow < 7) {
+			for (int32 i = 0; digits[i] != '\0'; i++) {
+				uint8 bits = kDigits[digits[i] - '0'][glyphRow];
+				int32 glyphLeft = counter.left + scale + i * 6 * scale;
+				for (int32 column = 0; column < 5; column++) {
+					if ((bits & (0x10 >> column)) != 0) {
+						int32 left = glyphLeft + column * scale;
+						_Fill(line, left, left + scale - 1, fWhite);
+					}
+				}
+			}
+		}
+	}
+	return line;
+}
+
+
+void
+TestPatternPainter::_PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y,
+    int32 left, int32 right, const uint8* source) const
+{
+	uint64 start = uint64(y) * bytesPerRow + uint64(left) * fPixelSize;
+	uint64 end = uint64(y) * bytesPerRow + (uint64(right) + 1) * fPixelSize;
+	if (start >= sizeAvailable)
+		return;
+	// A pixel cut by the end of the buffer is left alone entirely.
+	if (end > sizeAvailable)
+		end = start + (sizeAvailable - start) / fPixelSize * fPixelSize;
+	memcpy(base + start, source + size_t(left) * fPixelSize, end - start);
+}

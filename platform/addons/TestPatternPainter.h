@@ -1,0 +1,88 @@
+#ifndef _TEST_PATTERN_PAINTER_H
+#define _TEST_PATTERN_PAINTER_H
+
+#include <vector>
+
+#include <GraphicsDefs.h>
+#include <SupportDefs.h>
+
+namespace BPrivate {
+class ClipRuns;
+}
+
+// Paints the frames of the test pattern producer: a background pattern
+// (colour bars, a grid or colour ramps), a square that moves a little every
+// frame and the frame number in digits, with brightness, contrast and
+// saturation applied.
+//
+// A frame is painted straight into memory described as a frame buffer is:
+// `lineCount` lines of `lineWidth` pixels, `bytesPerRow` apart. Only the
+// pixels that the clip runs name are written (all of them without clip
+// runs), and never a byte at or beyond `sizeAvailable` from the base.
+//
+// The rows of the background are converted to the colour space once and
+// kept until the settings or the picture size change; a frame then costs
+// one copy per visible run. One painter belongs to one thread.
+class TestPatternPainter {
+public:
+	enum Pattern { kColorBars = 0, kGrid, kRamps, kPatternCount };
+
+	TestPatternPainter();
+
+	// Percent: brightness -100 to 100 (0 leaves it), contrast and
+	// saturation 0 to 200 (100 leaves them). Values outside are clamped.
+	void SetBrightness(float percent);
+	void SetContrast(float percent);
+	void SetSaturation(float percent);
+	// B_BAD_VALUE for a pattern that does not exist.
+	status_t SetPattern(int32 pattern);
+	void SetShowsCounter(bool showsCounter);
+
+	float Brightness() const { return fBrightness; }
+	float Contrast() const { return fContrast; }
+	float Saturation() const { return fSaturation; }
+	int32 CurrentPattern() const { return fPattern; }
+	bool ShowsCounter() const { return fShowsCounter; }
+
+	// B_RGB32, B_RGB16, B_RGB15 and B_CMAP8; B_BAD_VALUE for other spaces,
+	// a null base, or rows shorter than a line of pixels.
+	status_t Paint(void* base, size_t sizeAvailable, uint32 lineWidth, uint32 lineCount,
+	    uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame);
+
+private:
+	struct Overlay {
+		int32 left;
+		int32 top;
+		int32 right;
+		int32 bottom;
+	};
+
+	void _Prepare(uint32 lineWidth, uint32 lineCount, color_space space);
+	int32 _RowClass(int32 y) const;
+	rgb_color _Adjust(rgb_color color) const;
+	void _Convert(rgb_color color, uint8* pixel) const;
+	void _Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const;
+	const uint8* _ComposeLine(
+	    int32 y, const Overlay& square, const Overlay& counter, const char* digits);
+	void _PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y, int32 left,
+	    int32 right, const uint8* source) const;
+
+	float fBrightness;
+	float fContrast;
+	float fSaturation;
+	int32 fPattern;
+	bool fShowsCounter;
+
+	// The prepared rows and the state they were made for.
+	bool fValid;
+	uint32 fWidth;
+	uint32 fHeight;
+	color_space fSpace;
+	int32 fPixelSize;
+	std::vector<uint8> fRows;
+	std::vector<uint8> fLine;
+	uint8 fWhite[4];
+	uint8 fBlack[4];
+};
+
+#endif
