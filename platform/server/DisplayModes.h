@@ -13,7 +13,7 @@
 class DisplayModes {
 public:
 	// Rows of the frame buffer start on this many bytes.
-	static const int32 kRowAlignment = 64;
+	static constexpr int32 kRowAlignment = 64;
 
 	// The default list and starting mode.
 	DisplayModes();
@@ -48,7 +48,7 @@ public:
 	static status_t ModeForScreenSpace(uint32 space, display_mode* mode);
 	static bool SameMode(const display_mode& a, const display_mode& b);
 
-	static const int32 kMaxDimension = 8192;
+	static constexpr int32 kMaxDimension = 8192;
 
 private:
 	void _Parse(const char* modes, const char* screen);
