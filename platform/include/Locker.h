@@ -1,6 +1,8 @@
 #ifndef _LOCKER_H
 #define _LOCKER_H
 
+#include <atomic>
+
 #include <OS.h>
 
 // A recursive lock. Benaphore style (the default) takes an atomic counter
@@ -31,12 +33,14 @@ public:
 
 private:
 	void _Init(const char* name, bool benaphoreStyle);
-	status_t _AcquireLock(bigtime_t timeout);
+	status_t _AcquireLock(uint32 flags, bigtime_t timeout);
 
-	int32 fBenaphoreCount;
+	// Threads that hold or want the lock (benaphore style only).
+	std::atomic<int32> fBenaphoreCount;
 	sem_id fSemaphore;
-	thread_id fLockOwner;
-	int32 fRecursiveCount;
+	// Read by any thread, written only by the holder.
+	std::atomic<thread_id> fLockOwner;
+	std::atomic<int32> fRecursiveCount;
 	bool fBenaphoreStyle;
 };
 

@@ -178,6 +178,10 @@ area_id area_for(void* address);
 status_t delete_area(area_id id);
 status_t get_area_info(area_id id, area_info* info);
 
+// Debugging: reports the message with every thread's state and stops the
+// program.
+void debugger(const char* message);
+
 #ifdef __cplusplus
 }
 #endif

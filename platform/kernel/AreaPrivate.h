@@ -1,0 +1,17 @@
+#ifndef VIX2_KERNEL_AREA_PRIVATE_H
+#define VIX2_KERNEL_AREA_PRIVATE_H
+
+#include <OS.h>
+
+// Calls for the other kits of the platform, not for programs.
+
+// Makes an area of size bytes (rounded up to whole pages) with an
+// inaccessible page right before and right after it, so that a write past
+// either end faults at once. Clones of the area are guarded the same way.
+// *address receives the start of the area. A buffer whose size is not a
+// multiple of B_PAGE_SIZE reaches the guard behind it when it starts at
+// *address + (area size - buffer size). Readable and writable; delete it
+// with delete_area().
+area_id create_guarded_area(const char* name, void** address, size_t size);
+
+#endif

@@ -1,0 +1,121 @@
+#ifndef VIX2_KERNEL_THREAD_H
+#define VIX2_KERNEL_THREAD_H
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include <OS.h>
+
+namespace BPrivate {
+
+// What a blocked thread waits for, kept so that get_thread_info() and the
+// thread dump can tell.
+enum wait_kind {
+	kWaitNone = 0,
+	kWaitSemaphore,
+	kWaitPortRead,
+	kWaitPortWrite,
+	kWaitThread,
+	kWaitSleep,
+	kWaitSuspended
+};
+
+// The kernel's record of one thread: one the platform spawned, or one it
+// did not (the main thread, a test's thread) that called into the kit.
+class Thread : public std::enable_shared_from_this<Thread> {
+public:
+	Thread(thread_id id, const char* name, int32 priority, thread_func function, void* data);
+
+	// The calling thread's record, made on first use for foreign threads.
+	static Thread* Current();
+
+	static thread_id Spawn(thread_func function, const char* name, int32 priority, void* data);
+	static std::shared_ptr<Thread> Find(thread_id id);
+	static thread_id FindByName(const char* name);
+	static status_t WaitFor(thread_id id, status_t* _returnValue);
+	static void DumpAll();
+
+	thread_id Id() const { return fId; }
+
+	status_t Resume();
+	status_t Suspend();
+	void Rename(const char* name);
+	int32 SetPriority(int32 priority);
+	void GetInfo(thread_info* info);
+	[[noreturn]] void Exit(status_t status);
+
+	// Blocks while a suspend_thread() from another thread is pending; called
+	// by the blocking calls before they block.
+	void CheckSuspend()
+	{
+		if (fSuspendRequested.load(std::memory_order_relaxed))
+			_SuspendSelf();
+	}
+
+	// The wait bookkeeping of the blocking calls.
+	void BeginWait(wait_kind kind, int32 objectId, const char* objectName);
+	void EndWait();
+
+private:
+	friend class ThreadHolder;
+
+	enum phase { kCreated, kRunning, kFinished };
+
+	static void* _Entry(void* data);
+	static std::shared_ptr<Thread> _Register(
+		const char* name, int32 priority, thread_func function, void* data);
+	void _Retire();
+	void _SuspendSelf();
+	void _RecordStack();
+	void _Print();
+
+	const thread_id fId;
+	thread_func fFunction;
+	void* fData;
+
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	char fName[B_OS_NAME_LENGTH];
+	int32 fPriority;
+	phase fPhase;
+	bool fSuspended = false;
+	std::atomic<bool> fSuspendRequested = false;
+	status_t fExitStatus = B_OK;
+	void* fStackBase = nullptr;
+	void* fStackEnd = nullptr;
+
+	wait_kind fWaitKind = kWaitNone;
+	int32 fWaitObject = -1;
+	char fWaitName[B_OS_NAME_LENGTH] = {};
+	bigtime_t fWaitSince = 0;
+};
+
+
+// Marks the calling thread as waiting for as long as it lives.
+class ThreadWait {
+public:
+	ThreadWait(wait_kind kind, int32 objectId, const char* objectName)
+		:
+		fThread(Thread::Current())
+	{
+		fThread->BeginWait(kind, objectId, objectName);
+	}
+
+	~ThreadWait() { fThread->EndWait(); }
+
+	ThreadWait(const ThreadWait&) = delete;
+	ThreadWait& operator=(const ThreadWait&) = delete;
+
+private:
+	Thread* fThread;
+};
+
+
+// Copies a kernel object's name, cut to B_OS_NAME_LENGTH - 1 bytes.
+void CopyObjectName(char* to, const char* name, const char* fallback);
+
+}
+
+#endif
