@@ -19,6 +19,7 @@ VisibleRegions::Compute(const clipping_rect& screen, const WindowShape* windows,
 	visible->resize(count > 0 ? count : 0);
 
 	BRegion remaining(screen);
+	BRegion covered;
 	for (int32 i = 0; i < count; i++) {
 		const WindowShape& window = windows[i];
 		WindowVisibility& result = (*visible)[i];
@@ -31,8 +32,10 @@ VisibleRegions::Compute(const clipping_rect& screen, const WindowShape* windows,
 		result.content.IntersectWith(&remaining);
 		result.decoration = window.decoration;
 		result.decoration.IntersectWith(&remaining);
-		remaining.Exclude(&window.content);
-		remaining.Exclude(&window.decoration);
+		// One pass over what is left, which is the large region.
+		covered = window.content;
+		covered.Include(&window.decoration);
+		remaining.Exclude(&covered);
 	}
 	if (desktop != nullptr)
 		*desktop = remaining;
