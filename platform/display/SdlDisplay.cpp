@@ -353,9 +353,13 @@ SdlDisplay::_Run()
 		window = SDL_CreateWindow("Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
 			height, SDL_WINDOW_SHOWN);
 		if (window != nullptr) {
-			renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+			// A one-to-one copy of the screen needs no graphics card: the
+			// software renderer, unless SDL_RENDER_DRIVER asks for another.
+			const char* driver = getenv("SDL_RENDER_DRIVER");
+			if (driver != nullptr && driver[0] != '\0')
+				renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
 			if (renderer == nullptr)
-				renderer = SDL_CreateRenderer(window, -1, 0);
+				renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 		}
 	}
 	{
@@ -366,8 +370,6 @@ SdlDisplay::_Run()
 	if (renderer == nullptr) {
 		if (window != nullptr)
 			SDL_DestroyWindow(window);
-		if (initialized)
-			SDL_QuitSubSystem(SDL_INIT_VIDEO);
 		return;
 	}
 	SDL_StartTextInput();
@@ -472,7 +474,9 @@ SdlDisplay::_Run()
 		SDL_DestroyTexture(texture);
 	SDL_DestroyRenderer(renderer);
 	SDL_DestroyWindow(window);
-	SDL_QuitSubSystem(SDL_INIT_VIDEO);
+	// SDL's video stays up until the process ends: shutting it down would
+	// unload the host's libraries with memory of theirs still held, and a
+	// later Start() finds it ready.
 	{
 		std::lock_guard<std::mutex> lock(fStateLock);
 		fStartState = kFailed;

@@ -389,3 +389,19 @@ FontEngine::LayoutString(int32 faceId, float size, const char* text, int32 lengt
 	}
 	return B_OK;
 }
+
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker's suppressions for the libraries under the graphics
+// stack, the only definition in the platform (add to it, do not define
+// another): fontconfig keeps blocks of its configuration parse, SDL and the
+// D-Bus library it loads keep blocks of their start-up that no pointer
+// reaches. None is ours to free.
+extern "C" const char*
+__lsan_default_suppressions()
+{
+	return "leak:libfontconfig.so\n"
+		"leak:libSDL2\n"
+		"leak:libdbus-1.so\n";
+}
+#endif

@@ -18,8 +18,8 @@ const color_space kSpaces[] = {B_RGB32, B_RGB16, B_RGB15, B_CMAP8};
 // around it, so that a write past any edge shows.
 class TestBuffer {
 public:
-	static const int32 kGuard = 64;
-	static const uint8 kGuardByte = 0xa5;
+	static constexpr int32 kGuard = 64;
+	static constexpr uint8 kGuardByte = 0xa5;
 
 	TestBuffer(int32 width, int32 height, color_space space, int32 extraRowBytes = 12)
 		:
