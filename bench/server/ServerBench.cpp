@@ -3,9 +3,9 @@
 // screen against memset. Each pair's ratio is printed at the end, since
 // absolute times on a shared machine drift.
 
-#include <string.h>
 #include <map>
 #include <random>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-const clipping_rect kScreen = {0, 0, 1023, 767};
+const clipping_rect kScreen = { 0, 0, 1023, 767 };
 
 
 // A stack of decorated windows scattered over the screen, the same for a
@@ -149,7 +149,7 @@ public:
 			if (baseline == fTimes.end() || baseline->second <= 0)
 				continue;
 			printf("%-36s %14.1f %14.1f %8.2f\n", name.c_str(), time, baseline->second,
-				time / baseline->second);
+			    time / baseline->second);
 		}
 	}
 

@@ -30,7 +30,7 @@ struct display_event {
 	float wheelY = 0;
 	// The key's host scan code, and its character (NUL-terminated).
 	int32 key = 0;
-	char bytes[8] = {0};
+	char bytes[8] = { 0 };
 	int32 byteCount = 0;
 	bool repeat = false;
 };
@@ -39,15 +39,15 @@ struct display_event {
 // on a thread of its own.
 class DisplayClient {
 public:
-	virtual ~DisplayClient() {}
+	virtual ~DisplayClient() { }
 
 	virtual void DisplayEvent(const display_event& event) = 0;
 	// The host window was closed.
 	virtual void DisplayQuitRequested() = 0;
 	// Bracket every read of the frame buffer's pixels, so that the server
 	// can keep them from changing under the backend (and from going away).
-	virtual void LockScreen() {}
-	virtual void UnlockScreen() {}
+	virtual void LockScreen() { }
+	virtual void UnlockScreen() { }
 };
 
 #endif

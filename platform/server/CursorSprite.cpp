@@ -1,8 +1,8 @@
 #include "CursorSprite.h"
 
+#include <algorithm>
 #include <math.h>
 #include <string.h>
-#include <algorithm>
 
 #include "Painter.h"
 #include "PixelFormat.h"
@@ -37,17 +37,16 @@ const char* const kArrow[CursorSprite::kHeight] = {
 
 
 CursorSprite::CursorSprite()
-	:
-	fShown(false),
-	fSavedSpace(B_NO_COLOR_SPACE),
-	fSaved{0, 0, -1, -1}
+ : fShown(false)
+ , fSavedSpace(B_NO_COLOR_SPACE)
+ , fSaved { 0, 0, -1, -1 }
 {
 	for (int32 y = 0; y < kHeight; y++) {
 		for (int32 x = 0; x < kWidth; x++) {
 			if (kArrow[y][x] == 'B')
-				fBlack.Include(clipping_rect{x, y, x, y});
+				fBlack.Include(clipping_rect { x, y, x, y });
 			else if (kArrow[y][x] == 'W')
-				fWhite.Include(clipping_rect{x, y, x, y});
+				fWhite.Include(clipping_rect { x, y, x, y });
 		}
 	}
 }
@@ -58,7 +57,7 @@ CursorSprite::FrameAt(BPoint where) const
 {
 	int32 x = (int32)floorf(where.x);
 	int32 y = (int32)floorf(where.y);
-	return clipping_rect{x, y, x + kWidth - 1, y + kHeight - 1};
+	return clipping_rect { x, y, x + kWidth - 1, y + kHeight - 1 };
 }
 
 
@@ -71,8 +70,8 @@ CursorSprite::Show(const PixelBuffer& buffer, BPoint where)
 		return;
 
 	clipping_rect frame = FrameAt(where);
-	clipping_rect saved = {std::max(frame.left, 0), std::max(frame.top, 0),
-		std::min(frame.right, buffer.width - 1), std::min(frame.bottom, buffer.height - 1)};
+	clipping_rect saved = { std::max(frame.left, 0), std::max(frame.top, 0),
+		std::min(frame.right, buffer.width - 1), std::min(frame.bottom, buffer.height - 1) };
 	if (saved.right < saved.left || saved.bottom < saved.top)
 		return;
 
@@ -81,7 +80,7 @@ CursorSprite::Show(const PixelBuffer& buffer, BPoint where)
 	fUnder.resize(rowBytes * (saved.bottom - saved.top + 1));
 	for (int32 y = saved.top; y <= saved.bottom; y++) {
 		memcpy(&fUnder[rowBytes * (y - saved.top)],
-			buffer.RowAt(y) + (ptrdiff_t)saved.left * pixelSize, rowBytes);
+		    buffer.RowAt(y) + (ptrdiff_t)saved.left * pixelSize, rowBytes);
 	}
 	fSaved = saved;
 	fSavedSpace = buffer.space;
@@ -104,7 +103,7 @@ CursorSprite::Hide(const PixelBuffer& buffer)
 		return;
 	fShown = false;
 	if (!buffer.IsValid() || buffer.space != fSavedSpace || fSaved.right >= buffer.width
-		|| fSaved.bottom >= buffer.height) {
+	    || fSaved.bottom >= buffer.height) {
 		return;
 	}
 	int32 pixelSize = PixelFormat::BytesPerPixel(buffer.space);
@@ -113,7 +112,7 @@ CursorSprite::Hide(const PixelBuffer& buffer)
 		return;
 	for (int32 y = fSaved.top; y <= fSaved.bottom; y++) {
 		memcpy(buffer.RowAt(y) + (ptrdiff_t)fSaved.left * pixelSize,
-			&fUnder[rowBytes * (y - fSaved.top)], rowBytes);
+		    &fUnder[rowBytes * (y - fSaved.top)], rowBytes);
 	}
 }
 

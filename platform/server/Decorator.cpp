@@ -1,7 +1,7 @@
 #include "Decorator.h"
 
-#include <math.h>
 #include <algorithm>
+#include <math.h>
 
 #include "Look.h"
 #include "Painter.h"
@@ -13,23 +13,22 @@ rgb_color
 Mix(rgb_color a, rgb_color b, float amount)
 {
 	return make_color((uint8)(a.red + (b.red - a.red) * amount),
-		(uint8)(a.green + (b.green - a.green) * amount),
-		(uint8)(a.blue + (b.blue - a.blue) * amount));
+	    (uint8)(a.green + (b.green - a.green) * amount),
+	    (uint8)(a.blue + (b.blue - a.blue) * amount));
 }
 
 }
 
 
 Decorator::Decorator()
-	:
-	fContentFrame(0, 0, -1, -1),
-	fStyle(B_DECORATOR_TITLED),
-	fClosable(true),
-	fZoomable(true),
-	fResizable(true),
-	fActive(false),
-	fTabOffset(0),
-	fFont(be_bold_font)
+ : fContentFrame(0, 0, -1, -1)
+ , fStyle(B_DECORATOR_TITLED)
+ , fClosable(true)
+ , fZoomable(true)
+ , fResizable(true)
+ , fActive(false)
+ , fTabOffset(0)
+ , fFont(be_bold_font)
 {
 	_Layout();
 }
@@ -39,15 +38,15 @@ decorator_style
 Decorator::StyleForLook(int32 look)
 {
 	switch (look) {
-		case 1:		// B_TITLED_WINDOW_LOOK
-		case 11:	// B_DOCUMENT_WINDOW_LOOK
+		case 1: // B_TITLED_WINDOW_LOOK
+		case 11: // B_DOCUMENT_WINDOW_LOOK
 			return B_DECORATOR_TITLED;
-		case 7:		// B_FLOATING_WINDOW_LOOK
+		case 7: // B_FLOATING_WINDOW_LOOK
 			return B_DECORATOR_FLOATING;
-		case 3:		// B_MODAL_WINDOW_LOOK
-		case 20:	// B_BORDERED_WINDOW_LOOK
+		case 3: // B_MODAL_WINDOW_LOOK
+		case 20: // B_BORDERED_WINDOW_LOOK
 			return B_DECORATOR_BORDERED;
-		case 19:	// B_NO_BORDER_WINDOW_LOOK
+		case 19: // B_NO_BORDER_WINDOW_LOOK
 			return B_DECORATOR_NO_BORDER;
 		default:
 			return B_DECORATOR_TITLED;
@@ -210,12 +209,12 @@ Decorator::HitTest(BPoint where) const
 	if (fTabFrame.IsValid() && fTabFrame.Contains(pixel))
 		return B_DECORATOR_TAB;
 	if (fStyle == B_DECORATOR_NO_BORDER || fContentFrame.Contains(pixel)
-		|| !BorderFrame().Contains(pixel)) {
+	    || !BorderFrame().Contains(pixel)) {
 		return B_DECORATOR_NONE;
 	}
 	BRect border = BorderFrame();
 	if (fResizable && pixel.x > border.right - kResizeCornerSize
-		&& pixel.y > border.bottom - kResizeCornerSize) {
+	    && pixel.y > border.bottom - kResizeCornerSize) {
 		return B_DECORATOR_RESIZE;
 	}
 	return B_DECORATOR_BORDER;
@@ -228,10 +227,10 @@ Decorator::ContentForOuterFrame(BRect frame, decorator_style style)
 	if (style == B_DECORATOR_NO_BORDER)
 		return frame;
 	int32 tab = style == B_DECORATOR_TITLED ? kTabHeight
-		: style == B_DECORATOR_FLOATING	   ? kFloatingTabHeight
-										   : 0;
+	    : style == B_DECORATOR_FLOATING     ? kFloatingTabHeight
+	                                        : 0;
 	return BRect(frame.left + kBorderWidth, frame.top + tab + kBorderWidth,
-		frame.right - kBorderWidth, frame.bottom - kBorderWidth);
+	    frame.right - kBorderWidth, frame.bottom - kBorderWidth);
 }
 
 
@@ -275,7 +274,7 @@ Decorator::_DrawBorder(Painter& painter) const
 		for (int32 i = 0; i < 3; i++) {
 			float offset = 4 + i * 4;
 			painter.StrokeLine(BPoint(frame.right - offset, frame.bottom - 1),
-				BPoint(frame.right - 1, frame.bottom - offset), kBorderShadowColor);
+			    BPoint(frame.right - 1, frame.bottom - offset), kBorderShadowColor);
 		}
 	}
 }

@@ -21,10 +21,10 @@ enum decorator_part {
 
 // The styles of decoration, after the window looks that use them.
 enum decorator_style {
-	B_DECORATOR_TITLED,		// border and tab
-	B_DECORATOR_FLOATING,	// border and a smaller tab
-	B_DECORATOR_BORDERED,	// border only (modal and bordered looks)
-	B_DECORATOR_NO_BORDER	// nothing
+	B_DECORATOR_TITLED, // border and tab
+	B_DECORATOR_FLOATING, // border and a smaller tab
+	B_DECORATOR_BORDERED, // border only (modal and bordered looks)
+	B_DECORATOR_NO_BORDER // nothing
 };
 
 // The classic frame of one window: geometry, painting and hit testing. A

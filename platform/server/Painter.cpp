@@ -1,10 +1,10 @@
 #include "Painter.h"
 
+#include <algorithm>
 #include <math.h>
 #include <pixman.h>
 #include <stdlib.h>
 #include <string.h>
-#include <algorithm>
 #include <vector>
 
 #include "FontEngine.h"
@@ -46,7 +46,7 @@ public:
 	{
 		if (left > right)
 			return;
-		fBoxes.push_back(pixman_box32_t{left, y, right + 1, y + 1});
+		fBoxes.push_back(pixman_box32_t { left, y, right + 1, y + 1 });
 	}
 
 	BRegion Region() const
@@ -54,8 +54,7 @@ public:
 		BRegion region;
 		if (!fBoxes.empty()) {
 			pixman_region32_fini(region.PixmanRegion());
-			pixman_region32_init_rects(
-				region.PixmanRegion(), fBoxes.data(), (int)fBoxes.size());
+			pixman_region32_init_rects(region.PixmanRegion(), fBoxes.data(), (int)fBoxes.size());
 		}
 		return region;
 	}
@@ -68,19 +67,18 @@ private:
 
 
 Painter::Painter(const PixelBuffer& buffer)
-	:
-	fBuffer(buffer),
-	fStatus(B_OK),
-	fImage(nullptr),
-	fHighColor(make_color(0, 0, 0)),
-	fLowColor(make_color(255, 255, 255))
+ : fBuffer(buffer)
+ , fStatus(B_OK)
+ , fImage(nullptr)
+ , fHighColor(make_color(0, 0, 0))
+ , fLowColor(make_color(255, 255, 255))
 {
 	if (!fBuffer.IsValid() || fBuffer.bytesPerRow % 4 != 0 || ((uintptr_t)fBuffer.bits & 3) != 0) {
 		fStatus = B_BAD_VALUE;
 		return;
 	}
 	fImage = pixman_image_create_bits(PixelFormat::PixmanFormat(fBuffer.space), fBuffer.width,
-		fBuffer.height, (uint32_t*)fBuffer.bits, fBuffer.bytesPerRow);
+	    fBuffer.height, (uint32_t*)fBuffer.bits, fBuffer.bytesPerRow);
 	if (fImage == nullptr) {
 		fStatus = B_NO_MEMORY;
 		return;
@@ -112,8 +110,8 @@ void
 Painter::_FillBox(int32 left, int32 top, int32 right, int32 bottom, uint32 pixel)
 {
 	int32 bpp = PixelFormat::BytesPerPixel(fBuffer.space) * 8;
-	if (pixman_fill((uint32_t*)fBuffer.bits, fBuffer.bytesPerRow / 4, bpp, left, top,
-			right - left, bottom - top, pixel)) {
+	if (pixman_fill((uint32_t*)fBuffer.bits, fBuffer.bytesPerRow / 4, bpp, left, top, right - left,
+	        bottom - top, pixel)) {
 		return;
 	}
 	for (int32 y = top; y < bottom; y++) {
@@ -190,8 +188,7 @@ Painter::StrokeRect(BRect rect, rgb_color color)
 	if (pixels.right < pixels.left || pixels.bottom < pixels.top)
 		return;
 	BRegion outline(pixels);
-	clipping_rect inside
-		= {pixels.left + 1, pixels.top + 1, pixels.right - 1, pixels.bottom - 1};
+	clipping_rect inside = { pixels.left + 1, pixels.top + 1, pixels.right - 1, pixels.bottom - 1 };
 	outline.Exclude(inside);
 	_Fill(outline, color);
 }
@@ -218,7 +215,7 @@ Painter::StrokeLine(BPoint from, BPoint to, rgb_color color)
 		std::swap(y0, y1);
 	}
 	if (x0 == x1 || y0 == y1) {
-		_Fill(BRegion(clipping_rect{std::min(x0, x1), y0, std::max(x0, x1), y1}), color);
+		_Fill(BRegion(clipping_rect { std::min(x0, x1), y0, std::max(x0, x1), y1 }), color);
 		return;
 	}
 
@@ -343,8 +340,8 @@ Painter::_ConvexShape(const BPoint* points, int32 count)
 			if ((y < a.y && y < b.y) || (y > a.y && y > b.y))
 				continue;
 			if (a.y == b.y) {
-				low = std::min({low, a.x, b.x});
-				high = std::max({high, a.x, b.x});
+				low = std::min({ low, a.x, b.x });
+				high = std::max({ high, a.x, b.x });
 				continue;
 			}
 			float x = a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y));
@@ -363,7 +360,7 @@ Painter::_ConvexShape(const BPoint* points, int32 count)
 void
 Painter::FillTriangle(BPoint first, BPoint second, BPoint third)
 {
-	BPoint points[3] = {first, second, third};
+	BPoint points[3] = { first, second, third };
 	_Fill(_ConvexShape(points, 3), fHighColor);
 }
 
@@ -387,11 +384,11 @@ Painter::CopyBits(BRect source, BRect destination)
 
 	// Where the pixels go: inside the clipping, the moved source and the
 	// moved buffer (so that every source pixel exists).
-	BRegion region(clipping_rect{from.left, from.top, from.right, from.bottom});
+	BRegion region(clipping_rect { from.left, from.top, from.right, from.bottom });
 	region.IntersectWith(&fBounds);
 	region.OffsetBy(dx, dy);
-	region.IntersectWith(clipping_rect{
-		to.left, to.top, to.left + (from.right - from.left), to.top + (from.bottom - from.top)});
+	region.IntersectWith(clipping_rect {
+	    to.left, to.top, to.left + (from.right - from.left), to.top + (from.bottom - from.top) });
 	region.IntersectWith(&fClipping);
 
 	int count = 0;
@@ -408,7 +405,7 @@ Painter::CopyBits(BRect source, BRect destination)
 		int bandEnd = bandStart;
 		int step = dy > 0 ? -1 : 1;
 		while (bandEnd + step >= 0 && bandEnd + step < count
-			&& boxes[bandEnd + step].y1 == boxes[bandStart].y1) {
+		    && boxes[bandEnd + step].y1 == boxes[bandStart].y1) {
 			bandEnd += step;
 		}
 		int first = std::min(bandStart, bandEnd);
@@ -422,8 +419,8 @@ Painter::CopyBits(BRect source, BRect destination)
 			for (int index = 0; index <= last - first; index++) {
 				const pixman_box32_t& box = boxes[dx > 0 ? last - index : first + index];
 				memmove(target + (ptrdiff_t)box.x1 * pixelSize,
-					origin + (ptrdiff_t)(box.x1 - dx) * pixelSize,
-					(size_t)(box.x2 - box.x1) * pixelSize);
+				    origin + (ptrdiff_t)(box.x1 - dx) * pixelSize,
+				    (size_t)(box.x2 - box.x1) * pixelSize);
 			}
 		}
 		bandStart = bandEnd + step;
@@ -435,11 +432,11 @@ void
 Painter::DrawPixels(const PixelBuffer& source, BRect sourceRect, BPoint destination)
 {
 	if (fStatus != B_OK || !source.IsValid() || source.bytesPerRow % 4 != 0
-		|| ((uintptr_t)source.bits & 3) != 0) {
+	    || ((uintptr_t)source.bits & 3) != 0) {
 		return;
 	}
 	pixman_image_t* image = pixman_image_create_bits(PixelFormat::PixmanFormat(source.space),
-		source.width, source.height, (uint32_t*)source.bits, source.bytesPerRow);
+	    source.width, source.height, (uint32_t*)source.bits, source.bytesPerRow);
 	if (image == nullptr)
 		return;
 	if (source.space == B_CMAP8)
@@ -454,8 +451,8 @@ Painter::DrawPixels(const PixelBuffer& source, BRect sourceRect, BPoint destinat
 	int32 y = FloorToPixel(destination.y) + (from.top - BRegion::ToClippingRect(sourceRect).top);
 	if (from.right >= from.left && from.bottom >= from.top) {
 		pixman_image_set_clip_region32(fImage, fClipping.PixmanRegion());
-		pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, fImage, from.left, from.top, 0,
-			0, x, y, from.right - from.left + 1, from.bottom - from.top + 1);
+		pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, fImage, from.left, from.top, 0, 0,
+		    x, y, from.right - from.left + 1, from.bottom - from.top + 1);
 		pixman_image_set_clip_region32(fImage, nullptr);
 	}
 	pixman_image_unref(image);
@@ -492,16 +489,16 @@ Painter::DrawString(const char* text, int32 length, BPoint baseline, const BFont
 			int32 x = FloorToPixel(baseline.x + placed.x + 0.5f) + glyph.left;
 			int32 y = baselineY - glyph.top;
 			if (x > clip.right || y > clip.bottom || x + glyph.width <= clip.left
-				|| y + glyph.height <= clip.top) {
+			    || y + glyph.height <= clip.top) {
 				continue;
 			}
 			// pixman only reads the mask; the glyph stays shared and const.
-			pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, glyph.width,
-				glyph.height, (uint32_t*)const_cast<uint8*>(glyph.coverage.data()), glyph.pitch);
+			pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, glyph.width, glyph.height,
+			    (uint32_t*)const_cast<uint8*>(glyph.coverage.data()), glyph.pitch);
 			if (mask == nullptr)
 				continue;
-			pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, fImage, 0, 0, 0, 0, x, y,
-				glyph.width, glyph.height);
+			pixman_image_composite32(
+			    PIXMAN_OP_OVER, solid, mask, fImage, 0, 0, 0, 0, x, y, glyph.width, glyph.height);
 			pixman_image_unref(mask);
 		}
 		pixman_image_set_clip_region32(fImage, nullptr);

@@ -15,7 +15,7 @@ struct PixelBuffer {
 	color_space space = B_NO_COLOR_SPACE;
 
 	bool IsValid() const;
-	clipping_rect Bounds() const { return clipping_rect{0, 0, width - 1, height - 1}; }
+	clipping_rect Bounds() const { return clipping_rect { 0, 0, width - 1, height - 1 }; }
 	uint8* RowAt(int32 y) const { return (uint8*)bits + (ptrdiff_t)y * bytesPerRow; }
 };
 

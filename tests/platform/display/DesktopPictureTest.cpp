@@ -22,7 +22,7 @@ namespace {
 // picture in.
 TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 {
-	for (color_space space : {B_RGB32, B_RGB16, B_RGB15, B_CMAP8}) {
+	for (color_space space : { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 }) {
 		SCOPED_TRACE(space);
 		const int32 kWidth = 800;
 		const int32 kHeight = 600;
@@ -36,7 +36,7 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 
 		DeskbarPanel deskbar;
 		deskbar.SetScreenSize(kWidth, kHeight);
-		deskbar.SetEntries({"Tracker", "Vix2"});
+		deskbar.SetEntries({ "Tracker", "Vix2" });
 		deskbar.SetClock("12:34");
 
 		Decorator front;
@@ -57,8 +57,8 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 		shapes[2].decoration = back.DecorationRegion();
 		std::vector<WindowVisibility> visible;
 		BRegion desktop;
-		VisibleRegions::Compute(clipping_rect{0, 0, kWidth - 1, kHeight - 1}, shapes, 0, &visible,
-			&desktop);
+		VisibleRegions::Compute(
+		    clipping_rect { 0, 0, kWidth - 1, kHeight - 1 }, shapes, 0, &visible, &desktop);
 
 		Painter painter(buffer);
 		ASSERT_EQ(B_OK, painter.InitCheck());
@@ -73,8 +73,8 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 			const WindowVisibility* visibility;
 			const char* text;
 		} const windows[] = {
-			{&front, &visible[1], "Choose a video source:"},
-			{&back, &visible[2], "Live video appears here \xe2\x80\xa6"},
+			{ &front, &visible[1], "Choose a video source:" },
+			{ &back, &visible[2], "Live video appears here \xe2\x80\xa6" },
 		};
 		for (const auto& window : windows) {
 			painter.SetClipping(window.visibility->content);
@@ -83,7 +83,7 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 			BPoint origin = window.decorator->ContentFrame().LeftTop();
 			painter.DrawString(window.text, origin + BPoint(12, 24), *be_plain_font);
 			painter.StrokeRoundRect(
-				BRect(origin.x + 12, origin.y + 40, origin.x + 120, origin.y + 64), 4, 4);
+			    BRect(origin.x + 12, origin.y + 40, origin.x + 120, origin.y + 64), 4, 4);
 			painter.DrawString("OK", origin + BPoint(56, 57), *be_plain_font);
 		}
 		painter.SetClipping(nullptr);
@@ -91,8 +91,8 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 		CursorSprite cursor;
 		cursor.Show(buffer, BPoint(350, 300));
 
-		rgb_color desktopPixel = PixelFormat::ColorAt(space, buffer.RowAt(590) + 10
-			* PixelFormat::BytesPerPixel(space));
+		rgb_color desktopPixel = PixelFormat::ColorAt(
+		    space, buffer.RowAt(590) + 10 * PixelFormat::BytesPerPixel(space));
 		EXPECT_NEAR(kDesktopColor.red, desktopPixel.red, 8);
 		EXPECT_NEAR(kDesktopColor.green, desktopPixel.green, 8);
 		EXPECT_NEAR(kDesktopColor.blue, desktopPixel.blue, 8);

@@ -1,12 +1,12 @@
 #include "DisplayBackend.h"
 
 #include <SDL.h>
+#include <condition_variable>
+#include <mutex>
 #include <png.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,9 +102,9 @@ ReadPng(const std::string& path, std::vector<uint8>* rgb, int32* width, int32* h
 TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
 {
 	TestScreen screen(64, 48, B_RGB32);
-	for (const char* setting : {"headless", "bogus"}) {
+	for (const char* setting : { "headless", "bogus" }) {
 		std::unique_ptr<DisplayBackend> backend
-			= DisplayBackend::Create(setting, nullptr, screen.Buffer());
+		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
 		ASSERT_NE(nullptr, backend);
 		EXPECT_STREQ("headless", backend->Name());
 		EXPECT_EQ(screen.Buffer().bits, backend->Screen().bits);
@@ -114,9 +114,9 @@ TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
 	// No display at all: even an explicit "sdl" ends headless.
 	unsetenv("DISPLAY");
 	unsetenv("WAYLAND_DISPLAY");
-	for (const char* setting : {(const char*)nullptr, "sdl"}) {
+	for (const char* setting : { (const char*)nullptr, "sdl" }) {
 		std::unique_ptr<DisplayBackend> backend
-			= DisplayBackend::Create(setting, nullptr, screen.Buffer());
+		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
 		EXPECT_STREQ("headless", backend->Name());
 	}
 }
@@ -128,7 +128,7 @@ TEST(DisplayBackendTest, SignalWritesTheScreenAsPng)
 	ASSERT_NE(nullptr, mkdtemp(folder));
 	std::string path = std::string(folder) + "/screen.png";
 
-	for (color_space space : {B_RGB32, B_CMAP8}) {
+	for (color_space space : { B_RGB32, B_CMAP8 }) {
 		TestScreen screen(80, 60, space);
 		RecordingClient client;
 		HeadlessDisplay display;
@@ -212,16 +212,13 @@ TEST(DisplayBackendTest, HostEventsBecomeDisplayEvents)
 		const char* bytes;
 		uint32 expectedModifiers;
 	} const keys[] = {
-		{SDLK_f, KMOD_LALT, true, "f", B_COMMAND_KEY | B_LEFT_COMMAND_KEY},
-		{SDLK_f, KMOD_LCTRL, true, "f",
-			B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_CONTROL_KEY},
-		{SDLK_f, KMOD_LALT | KMOD_LSHIFT, true, "F",
-			B_COMMAND_KEY | B_LEFT_COMMAND_KEY | B_SHIFT_KEY | B_LEFT_SHIFT_KEY},
-		{SDLK_RETURN, KMOD_NONE, true, "\n", 0},
-		{SDLK_ESCAPE, KMOD_NONE, true, "\x1b", 0},
-		{SDLK_LEFT, KMOD_NONE, true, "\x1c", 0},
-		{SDLK_DELETE, KMOD_NONE, true, "\x7f", 0},
-		{SDLK_a, KMOD_NONE, false, "", 0},	// arrives as text input
+		{ SDLK_f, KMOD_LALT, true, "f", B_COMMAND_KEY | B_LEFT_COMMAND_KEY },
+		{ SDLK_f, KMOD_LCTRL, true, "f", B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_CONTROL_KEY },
+		{ SDLK_f, KMOD_LALT | KMOD_LSHIFT, true, "F",
+		    B_COMMAND_KEY | B_LEFT_COMMAND_KEY | B_SHIFT_KEY | B_LEFT_SHIFT_KEY },
+		{ SDLK_RETURN, KMOD_NONE, true, "\n", 0 }, { SDLK_ESCAPE, KMOD_NONE, true, "\x1b", 0 },
+		{ SDLK_LEFT, KMOD_NONE, true, "\x1c", 0 }, { SDLK_DELETE, KMOD_NONE, true, "\x7f", 0 },
+		{ SDLK_a, KMOD_NONE, false, "", 0 }, // arrives as text input
 	};
 	for (const auto& test : keys) {
 		memset(&event, 0, sizeof(event));

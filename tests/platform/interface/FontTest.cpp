@@ -18,9 +18,9 @@ TEST(FontTest, SystemFontsAreTheDejaVuFaces)
 		const char* family;
 		const char* style;
 	} const cases[] = {
-		{be_plain_font, "DejaVu Sans", "Book"},
-		{be_bold_font, "DejaVu Sans", "Bold"},
-		{be_fixed_font, "DejaVu Sans Mono", "Book"},
+		{ be_plain_font, "DejaVu Sans", "Book" },
+		{ be_bold_font, "DejaVu Sans", "Bold" },
+		{ be_fixed_font, "DejaVu Sans Mono", "Book" },
 	};
 	for (const auto& test : cases) {
 		ASSERT_NE(nullptr, test.font);
@@ -34,8 +34,8 @@ TEST(FontTest, SystemFontsAreTheDejaVuFaces)
 
 		std::string realFamily;
 		std::string realStyle;
-		ASSERT_EQ(B_OK,
-			FontEngine::Default().GetFaceName(test.font->FaceId(), &realFamily, &realStyle));
+		ASSERT_EQ(
+		    B_OK, FontEngine::Default().GetFaceName(test.font->FaceId(), &realFamily, &realStyle));
 		EXPECT_EQ(test.family, realFamily);
 	}
 	EXPECT_EQ(B_BOLD_FACE, be_bold_font->Face());
@@ -100,8 +100,8 @@ TEST(FontTest, StringWidths)
 	doubled.SetSize(24);
 	EXPECT_NEAR(doubled.StringWidth("Hello"), 2 * font.StringWidth("Hello"), 0.01f);
 
-	const char* strings[] = {"a", "bb", "ccc"};
-	const int32 lengths[] = {1, 2, 3};
+	const char* strings[] = { "a", "bb", "ccc" };
+	const int32 lengths[] = { 1, 2, 3 };
 	float widths[3];
 	font.GetStringWidths(strings, lengths, 3, widths);
 	EXPECT_FLOAT_EQ(font.StringWidth("bb"), widths[1]);
@@ -148,8 +148,8 @@ TEST(FontTest, ConcurrentUseGivesTheSameWidths)
 			font.SetSize(8 + i);
 			std::vector<PlacedGlyph> glyphs;
 			for (int round = 0; round < 200; round++) {
-				FontEngine::Default().LayoutString(font.FaceId(), font.Size(), text,
-					(int32)strlen(text), &glyphs);
+				FontEngine::Default().LayoutString(
+				    font.FaceId(), font.Size(), text, (int32)strlen(text), &glyphs);
 				if (be_plain_font->StringWidth(text) != expected)
 					mismatches[i]++;
 			}
@@ -168,13 +168,15 @@ TEST(FontTest, Utf8Decoding)
 		const char* text;
 		std::vector<uint32> codePoints;
 	} const cases[] = {
-		{"A\xc3\xa9", {'A', 0xe9}},
-		{"\xe2\x80\xa6", {0x2026}},
-		{"\xf0\x9f\x98\x80", {0x1f600}},
-		{"\xc0\xaf", {0xfffd, 0xfffd}},	// overlong
-		{"\xed\xa0\x80", {0xfffd, 0xfffd, 0xfffd}},	// surrogate
-		{"\xe2\x80", {0xfffd, 0xfffd}},	// cut short
-		{"\xff" "a", {0xfffd, 'a'}},
+		{ "A\xc3\xa9", { 'A', 0xe9 } },
+		{ "\xe2\x80\xa6", { 0x2026 } },
+		{ "\xf0\x9f\x98\x80", { 0x1f600 } },
+		{ "\xc0\xaf", { 0xfffd, 0xfffd } }, // overlong
+		{ "\xed\xa0\x80", { 0xfffd, 0xfffd, 0xfffd } }, // surrogate
+		{ "\xe2\x80", { 0xfffd, 0xfffd } }, // cut short
+		{ "\xff"
+		  "a",
+		    { 0xfffd, 'a' } },
 	};
 	for (const auto& test : cases) {
 		const char* cursor = test.text;

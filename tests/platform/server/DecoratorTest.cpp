@@ -33,7 +33,7 @@ public:
 	rgb_color ColorAt(int32 x, int32 y) const
 	{
 		return PixelFormat::ColorAt(
-			fBuffer.space, fBuffer.RowAt(y) + x * PixelFormat::BytesPerPixel(fBuffer.space));
+		    fBuffer.space, fBuffer.RowAt(y) + x * PixelFormat::BytesPerPixel(fBuffer.space));
 	}
 
 private:
@@ -46,7 +46,7 @@ bool
 Near(rgb_color a, rgb_color b, int tolerance = 8)
 {
 	return abs(a.red - b.red) <= tolerance && abs(a.green - b.green) <= tolerance
-		&& abs(a.blue - b.blue) <= tolerance;
+	    && abs(a.blue - b.blue) <= tolerance;
 }
 
 
@@ -91,7 +91,7 @@ TEST(DecoratorTest, TabSitsAboveTheTopLeftCornerAndFitsItsTitle)
 	EXPECT_FALSE(plain.ZoomBoxFrame().IsValid());
 	EXPECT_LT(plain.TabFrame().Width(), tab.Width());
 	Decorator narrow
-		= MakeDecorator(BRect(0, 30, 39, 99), "A title far wider than the window itself");
+	    = MakeDecorator(BRect(0, 30, 39, 99), "A title far wider than the window itself");
 	EXPECT_EQ(narrow.BorderFrame().Width(), narrow.TabFrame().Width());
 
 	// The decoration is the border ring and the tab, never the content.
@@ -109,8 +109,8 @@ TEST(DecoratorTest, TabSitsAboveTheTopLeftCornerAndFitsItsTitle)
 	EXPECT_EQ(0, none.DecorationRegion().CountRects());
 
 	EXPECT_EQ(content,
-		Decorator::ContentForOuterFrame(
-			BRect(border.left, tab.top, border.right, border.bottom), B_DECORATOR_TITLED));
+	    Decorator::ContentForOuterFrame(
+	        BRect(border.left, tab.top, border.right, border.bottom), B_DECORATOR_TITLED));
 }
 
 
@@ -127,17 +127,17 @@ TEST(DecoratorTest, HitTesting)
 		BPoint where;
 		decorator_part part;
 	} const cases[] = {
-		{BPoint(close.left, close.top), B_DECORATOR_CLOSE},
-		{BPoint(close.right + 0.5f, close.bottom + 0.5f), B_DECORATOR_CLOSE},
-		{BPoint(zoom.left + 2, zoom.top + 2), B_DECORATOR_ZOOM},
-		{BPoint((close.right + zoom.left) / 2, tab.top + 2), B_DECORATOR_TAB},
-		{BPoint(tab.right + 2, tab.top + 2), B_DECORATOR_NONE},
-		{BPoint(95, 250), B_DECORATOR_BORDER},
-		{BPoint(300, 404), B_DECORATOR_BORDER},
-		{BPoint(503, 403), B_DECORATOR_RESIZE},
-		{BPoint(300, 300), B_DECORATOR_NONE},
-		{BPoint(94, 250), B_DECORATOR_NONE},
-		{BPoint(505, 405), B_DECORATOR_NONE},
+		{ BPoint(close.left, close.top), B_DECORATOR_CLOSE },
+		{ BPoint(close.right + 0.5f, close.bottom + 0.5f), B_DECORATOR_CLOSE },
+		{ BPoint(zoom.left + 2, zoom.top + 2), B_DECORATOR_ZOOM },
+		{ BPoint((close.right + zoom.left) / 2, tab.top + 2), B_DECORATOR_TAB },
+		{ BPoint(tab.right + 2, tab.top + 2), B_DECORATOR_NONE },
+		{ BPoint(95, 250), B_DECORATOR_BORDER },
+		{ BPoint(300, 404), B_DECORATOR_BORDER },
+		{ BPoint(503, 403), B_DECORATOR_RESIZE },
+		{ BPoint(300, 300), B_DECORATOR_NONE },
+		{ BPoint(94, 250), B_DECORATOR_NONE },
+		{ BPoint(505, 405), B_DECORATOR_NONE },
 	};
 	for (const auto& test : cases)
 		EXPECT_EQ(test.part, decorator.HitTest(test.where)) << test.where.x << "," << test.where.y;
@@ -150,7 +150,7 @@ TEST(DecoratorTest, HitTesting)
 
 TEST(DecoratorTest, DrawsTheClassicLookInsideItsClip)
 {
-	for (color_space space : {B_RGB32, B_RGB16, B_RGB15, B_CMAP8}) {
+	for (color_space space : { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 }) {
 		SCOPED_TRACE(space);
 		Screen screen(320, 240, space);
 		Painter painter(screen.Buffer());
@@ -171,7 +171,7 @@ TEST(DecoratorTest, DrawsTheClassicLookInsideItsClip)
 		}
 		BRect tab = decorator.TabFrame();
 		BRect title = BRect(decorator.CloseBoxFrame().right + 3, tab.top + 3,
-			decorator.ZoomBoxFrame().left - 3, tab.bottom - 1);
+		    decorator.ZoomBoxFrame().left - 3, tab.bottom - 1);
 		int32 yellow = 0;
 		for (int32 y = (int32)title.top; y <= (int32)title.bottom; y++) {
 			for (int32 x = (int32)title.left; x <= (int32)title.right; x++)
@@ -182,8 +182,8 @@ TEST(DecoratorTest, DrawsTheClassicLookInsideItsClip)
 
 		decorator.SetActive(false);
 		decorator.Draw(painter, clip);
-		EXPECT_TRUE(Near(screen.ColorAt((int32)tab.left + 3, (int32)tab.bottom - 2),
-			kInactiveTabColor));
+		EXPECT_TRUE(
+		    Near(screen.ColorAt((int32)tab.left + 3, (int32)tab.bottom - 2), kInactiveTabColor));
 	}
 }
 
@@ -197,7 +197,7 @@ TEST(DecoratorTest, DeskbarPlacement)
 	EXPECT_EQ(B_DESKBAR_TOP_RIGHT, DeskbarPanel::PlacementFromSetting("bottom", &valid));
 	EXPECT_FALSE(valid);
 
-	for (int32 width : {640, 1024, 1920}) {
+	for (int32 width : { 640, 1024, 1920 }) {
 		DeskbarPanel deskbar;
 		deskbar.SetScreenSize(width, 480);
 		BRect frame = deskbar.Frame();
@@ -209,33 +209,34 @@ TEST(DecoratorTest, DeskbarPlacement)
 		frame = deskbar.Frame();
 		EXPECT_EQ(BPoint(0, 0), frame.LeftTop());
 		EXPECT_TRUE(frame.Contains(BPoint(85, 104)));
-		deskbar.SetEntries({"Vix2"});
+		deskbar.SetEntries({ "Vix2" });
 		EXPECT_TRUE(deskbar.Frame().Contains(BPoint(85, 104)));
 	}
 
 	DeskbarPanel deskbar;
 	deskbar.SetScreenSize(640, 480);
-	deskbar.SetEntries({"Tracker", "Vix2"});
+	deskbar.SetEntries({ "Tracker", "Vix2" });
 	BRect frame = deskbar.Frame();
 	EXPECT_EQ(DeskbarPanel::kMenuButton, deskbar.EntryAt(BPoint(frame.left + 5, 5)));
 	EXPECT_EQ(0, deskbar.EntryAt(BPoint(frame.left + 5, kDeskbarLeafHeight + 2)));
-	EXPECT_EQ(1, deskbar.EntryAt(BPoint(frame.left + 5, kDeskbarLeafHeight + kDeskbarEntryHeight + 2)));
+	EXPECT_EQ(
+	    1, deskbar.EntryAt(BPoint(frame.left + 5, kDeskbarLeafHeight + kDeskbarEntryHeight + 2)));
 	EXPECT_EQ(-1, deskbar.EntryAt(BPoint(frame.left - 5, 5)));
 }
 
 
 TEST(DecoratorTest, CursorPutsBackWhatItCovered)
 {
-	for (color_space space : {B_RGB32, B_RGB16, B_RGB15, B_CMAP8}) {
+	for (color_space space : { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 }) {
 		Screen screen(64, 48, space);
 		Painter painter(screen.Buffer());
 		for (int32 x = 0; x < 64; x++)
 			painter.FillRect(BRect(x, 0, x, 47), make_color(x * 4, 100, 255 - x * 4));
 		std::vector<uint8> before((const uint8*)screen.Buffer().bits,
-			(const uint8*)screen.Buffer().bits + screen.Buffer().bytesPerRow * 48);
+		    (const uint8*)screen.Buffer().bits + screen.Buffer().bytesPerRow * 48);
 
 		CursorSprite cursor;
-		for (BPoint where : {BPoint(10, 10), BPoint(58, 40), BPoint(-5, -7), BPoint(63, 47)}) {
+		for (BPoint where : { BPoint(10, 10), BPoint(58, 40), BPoint(-5, -7), BPoint(63, 47) }) {
 			cursor.Show(screen.Buffer(), where);
 			EXPECT_TRUE(cursor.IsShown());
 			if (where == BPoint(10, 10)) {

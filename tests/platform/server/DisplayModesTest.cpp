@@ -49,14 +49,14 @@ TEST(DisplayModesTest, ModeListParsing)
 		std::initializer_list<Mode> modes;
 		size_t errors;
 	} const cases[] = {
-		{"640x480x32", {{640, 480, B_RGB32}}, 0},
-		{"640x480x32,800x600x16", {{640, 480, B_RGB32}, {800, 600, B_RGB16}}, 0},
-		{" 320x240x15 , 1024X768X8 ", {{320, 240, B_RGB15}, {1024, 768, B_CMAP8}}, 0},
-		{"640x480x24,640x480x32", {{640, 480, B_RGB32}}, 1},
-		{"640x480,abc,640x480x32x1,x480x32,640x480x32", {{640, 480, B_RGB32}}, 4},
-		{"-640x480x32,640x-480x32,0x480x32,9000x480x32,800x600x8", {{800, 600, B_CMAP8}}, 4},
-		{"640x480x32,,640x480x32", {{640, 480, B_RGB32}}, 1},
-		{"99999999999999999999x480x32,640x480x16", {{640, 480, B_RGB16}}, 1},
+		{ "640x480x32", { { 640, 480, B_RGB32 } }, 0 },
+		{ "640x480x32,800x600x16", { { 640, 480, B_RGB32 }, { 800, 600, B_RGB16 } }, 0 },
+		{ " 320x240x15 , 1024X768X8 ", { { 320, 240, B_RGB15 }, { 1024, 768, B_CMAP8 } }, 0 },
+		{ "640x480x24,640x480x32", { { 640, 480, B_RGB32 } }, 1 },
+		{ "640x480,abc,640x480x32x1,x480x32,640x480x32", { { 640, 480, B_RGB32 } }, 4 },
+		{ "-640x480x32,640x-480x32,0x480x32,9000x480x32,800x600x8", { { 800, 600, B_CMAP8 } }, 4 },
+		{ "640x480x32,,640x480x32", { { 640, 480, B_RGB32 } }, 1 },
+		{ "99999999999999999999x480x32,640x480x16", { { 640, 480, B_RGB16 } }, 1 },
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.text);
@@ -83,12 +83,12 @@ TEST(DisplayModesTest, StartingModeFallsBack)
 		const char* screen;
 		Mode initial;
 	} const cases[] = {
-		{nullptr, "800x600x16", {800, 600, B_RGB16}},
-		{nullptr, "garbage", {1024, 768, B_RGB32}},
-		{"800x600x8,800x600x16,1024x768x32", "800x600x32", {800, 600, B_RGB16}},
-		{"640x480x8,1024x768x32", "1600x1200x32", {1024, 768, B_RGB32}},
-		{"640x480x8,640x480x15", "1600x1200x32", {640, 480, B_CMAP8}},
-		{"640x480x8,640x480x15", nullptr, {640, 480, B_CMAP8}},
+		{ nullptr, "800x600x16", { 800, 600, B_RGB16 } },
+		{ nullptr, "garbage", { 1024, 768, B_RGB32 } },
+		{ "800x600x8,800x600x16,1024x768x32", "800x600x32", { 800, 600, B_RGB16 } },
+		{ "640x480x8,1024x768x32", "1600x1200x32", { 1024, 768, B_RGB32 } },
+		{ "640x480x8,640x480x15", "1600x1200x32", { 640, 480, B_CMAP8 } },
+		{ "640x480x8,640x480x15", nullptr, { 640, 480, B_CMAP8 } },
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.screen != nullptr ? test.screen : "(default)");
@@ -116,8 +116,8 @@ TEST(DisplayModesTest, ScreenSpacesAndRowBytes)
 	EXPECT_EQ(400, mode.virtual_height);
 	EXPECT_EQ((uint32)B_CMAP8, mode.space);
 	EXPECT_EQ(B_BAD_VALUE, DisplayModes::ModeForScreenSpace(0, &mode));
-	EXPECT_EQ(B_BAD_VALUE,
-		DisplayModes::ModeForScreenSpace(B_32_BIT_640x480 | B_16_BIT_640x480, &mode));
+	EXPECT_EQ(
+	    B_BAD_VALUE, DisplayModes::ModeForScreenSpace(B_32_BIT_640x480 | B_16_BIT_640x480, &mode));
 
 	EXPECT_EQ(4096, DisplayModes::BytesPerRow(DisplayModes::MakeMode(1024, 768, B_RGB32)));
 	EXPECT_EQ(704, DisplayModes::BytesPerRow(DisplayModes::MakeMode(641, 480, B_CMAP8)));

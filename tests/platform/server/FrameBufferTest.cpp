@@ -12,7 +12,7 @@ namespace {
 
 TEST(FrameBufferTest, EveryModeGetsAGuardedArea)
 {
-	for (color_space space : {B_RGB32, B_RGB16, B_RGB15, B_CMAP8}) {
+	for (color_space space : { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 }) {
 		FrameBuffer buffer;
 		ASSERT_EQ(B_OK, buffer.SetMode(DisplayModes::MakeMode(641, 479, space)));
 		EXPECT_TRUE(buffer.IsValid());

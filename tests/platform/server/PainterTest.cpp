@@ -1,7 +1,7 @@
 #include "Painter.h"
 
-#include <string.h>
 #include <random>
+#include <string.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-const color_space kSpaces[] = {B_RGB32, B_RGB16, B_RGB15, B_CMAP8};
+const color_space kSpaces[] = { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 };
 
 
 // A buffer with a stride wider than its rows and a margin of guard bytes
@@ -22,8 +22,7 @@ public:
 	static constexpr uint8 kGuardByte = 0xa5;
 
 	TestBuffer(int32 width, int32 height, color_space space, int32 extraRowBytes = 12)
-		:
-		fMemory((size_t)Stride(width, space, extraRowBytes) * height + 2 * kGuard, kGuardByte)
+	 : fMemory((size_t)Stride(width, space, extraRowBytes) * height + 2 * kGuard, kGuardByte)
 	{
 		fBuffer.width = width;
 		fBuffer.height = height;
@@ -45,7 +44,7 @@ public:
 	rgb_color ColorAt(int32 x, int32 y) const
 	{
 		return PixelFormat::ColorAt(fBuffer.space,
-			fBuffer.RowAt(y) + (ptrdiff_t)x * PixelFormat::BytesPerPixel(fBuffer.space));
+		    fBuffer.RowAt(y) + (ptrdiff_t)x * PixelFormat::BytesPerPixel(fBuffer.space));
 	}
 
 	bool IsBlack(int32 x, int32 y) const
@@ -82,7 +81,7 @@ bool
 Near(rgb_color a, rgb_color b, int tolerance)
 {
 	return abs(a.red - b.red) <= tolerance && abs(a.green - b.green) <= tolerance
-		&& abs(a.blue - b.blue) <= tolerance;
+	    && abs(a.blue - b.blue) <= tolerance;
 }
 
 
@@ -93,16 +92,16 @@ TEST(PainterTest, PixelValuesPerColorSpace)
 		rgb_color color;
 		uint32 pixel;
 	} const cases[] = {
-		{B_RGB32, {51, 102, 152, 255}, 0xff336698},
-		{B_RGB32, {255, 0, 0, 0}, 0xffff0000},
-		{B_RGB16, {255, 0, 0, 255}, 0xf800},
-		{B_RGB16, {0, 255, 0, 255}, 0x07e0},
-		{B_RGB16, {0, 0, 255, 255}, 0x001f},
-		{B_RGB16, {51, 102, 152, 255}, 0x3333},
-		{B_RGB15, {255, 0, 0, 255}, 0x7c00},
-		{B_RGB15, {0, 255, 0, 255}, 0x03e0},
-		{B_RGB15, {0, 0, 255, 255}, 0x001f},
-		{B_RGB15, {255, 255, 255, 255}, 0x7fff},
+		{ B_RGB32, { 51, 102, 152, 255 }, 0xff336698 },
+		{ B_RGB32, { 255, 0, 0, 0 }, 0xffff0000 },
+		{ B_RGB16, { 255, 0, 0, 255 }, 0xf800 },
+		{ B_RGB16, { 0, 255, 0, 255 }, 0x07e0 },
+		{ B_RGB16, { 0, 0, 255, 255 }, 0x001f },
+		{ B_RGB16, { 51, 102, 152, 255 }, 0x3333 },
+		{ B_RGB15, { 255, 0, 0, 255 }, 0x7c00 },
+		{ B_RGB15, { 0, 255, 0, 255 }, 0x03e0 },
+		{ B_RGB15, { 0, 0, 255, 255 }, 0x001f },
+		{ B_RGB15, { 255, 255, 255, 255 }, 0x7fff },
 	};
 	for (const auto& test : cases) {
 		EXPECT_EQ(test.pixel, PixelFormat::PixelFor(test.space, test.color)) << test.space;
@@ -112,7 +111,7 @@ TEST(PainterTest, PixelValuesPerColorSpace)
 		painter.FillRect(BRect(1, 0, 1, 0), test.color);
 		uint32 stored = 0;
 		memcpy(&stored, buffer.Buffer().RowAt(0) + PixelFormat::BytesPerPixel(test.space),
-			PixelFormat::BytesPerPixel(test.space));
+		    PixelFormat::BytesPerPixel(test.space));
 		EXPECT_EQ(test.pixel, stored) << test.space;
 	}
 
@@ -126,8 +125,8 @@ TEST(PainterTest, PixelValuesPerColorSpace)
 
 	// B_CMAP8 stores the palette index whose colour is nearest.
 	const color_map* map = system_colors();
-	for (rgb_color color : {make_color(0, 0, 0), make_color(255, 255, 255),
-			 make_color(51, 102, 152), make_color(255, 203, 0)}) {
+	for (rgb_color color : { make_color(0, 0, 0), make_color(255, 255, 255),
+	         make_color(51, 102, 152), make_color(255, 203, 0) }) {
 		uint32 index = PixelFormat::PixelFor(B_CMAP8, color);
 		ASSERT_LT(index, 256u);
 		EXPECT_TRUE(Near(map->color_list[index], color, 4));
@@ -147,9 +146,9 @@ TEST(PainterTest, PixelValuesPerColorSpace)
 // it black and the guards around the buffer untouched.
 TEST(PainterTest, NothingIsWrittenOutsideTheClipping)
 {
-	BRegion clip(clipping_rect{10, 8, 69, 49});
-	clip.Exclude(clipping_rect{30, 20, 45, 30});
-	clip.Exclude(clipping_rect{60, 8, 69, 15});
+	BRegion clip(clipping_rect { 10, 8, 69, 49 });
+	clip.Exclude(clipping_rect { 30, 20, 45, 30 });
+	clip.Exclude(clipping_rect { 60, 8, 69, 15 });
 
 	for (color_space space : kSpaces) {
 		SCOPED_TRACE(space);
@@ -196,7 +195,7 @@ TEST(PainterTest, ClippingIsCutToTheBuffer)
 	for (color_space space : kSpaces) {
 		TestBuffer buffer(33, 17, space, 4);
 		Painter painter(buffer.Buffer());
-		BRegion huge(clipping_rect{-1000, -1000, 1000, 1000});
+		BRegion huge(clipping_rect { -1000, -1000, 1000, 1000 });
 		painter.SetClipping(huge);
 		EXPECT_EQ(BRect(0, 0, 32, 16), painter.Clipping().Frame());
 		painter.SetHighColor(make_color(200, 10, 10));
@@ -245,8 +244,8 @@ TEST(PainterTest, LinesAndRectanglesArePixelExact)
 	painter.StrokeRect(BRect(2, 3, 6, 5));
 	for (int32 y = 0; y < 20; y++) {
 		for (int32 x = 0; x < 20; x++) {
-			bool edge = x >= 2 && x <= 6 && y >= 3 && y <= 5
-				&& (x == 2 || x == 6 || y == 3 || y == 5);
+			bool edge
+			    = x >= 2 && x <= 6 && y >= 3 && y <= 5 && (x == 2 || x == 6 || y == 3 || y == 5);
 			ASSERT_EQ(edge, !buffer.IsBlack(x, y)) << x << "," << y;
 		}
 	}
@@ -258,12 +257,12 @@ TEST(PainterTest, LinesAndRectanglesArePixelExact)
 		BPoint to;
 		int32 pixels;
 	} const lines[] = {
-		{BPoint(0, 0), BPoint(19, 19), 20},
-		{BPoint(0, 10), BPoint(19, 13), 20},
-		{BPoint(5, 0), BPoint(7, 19), 20},
-		{BPoint(19, 0), BPoint(0, 7), 20},
-		{BPoint(3, 3), BPoint(3, 3), 1},
-		{BPoint(0, 4), BPoint(12, 4), 13},
+		{ BPoint(0, 0), BPoint(19, 19), 20 },
+		{ BPoint(0, 10), BPoint(19, 13), 20 },
+		{ BPoint(5, 0), BPoint(7, 19), 20 },
+		{ BPoint(19, 0), BPoint(0, 7), 20 },
+		{ BPoint(3, 3), BPoint(3, 3), 1 },
+		{ BPoint(0, 4), BPoint(12, 4), 13 },
 	};
 	for (const auto& line : lines) {
 		TestBuffer forward(20, 20, B_CMAP8);
@@ -329,7 +328,8 @@ TEST(PainterTest, CopyBitsHandlesOverlapInEveryDirection)
 	struct {
 		int32 dx;
 		int32 dy;
-	} const moves[] = {{3, 2}, {-3, -2}, {4, -1}, {-4, 1}, {0, 5}, {0, -5}, {6, 0}, {-6, 0}};
+	} const moves[]
+	    = { { 3, 2 }, { -3, -2 }, { 4, -1 }, { -4, 1 }, { 0, 5 }, { 0, -5 }, { 6, 0 }, { -6, 0 } };
 
 	for (const auto& move : moves) {
 		SCOPED_TRACE(testing::Message() << move.dx << "," << move.dy);
@@ -344,8 +344,8 @@ TEST(PainterTest, CopyBitsHandlesOverlapInEveryDirection)
 		}
 		Painter painter(buffer.Buffer());
 		// A clipping of two parts in one band, so boxes in a row matter.
-		BRegion clip(clipping_rect{0, 0, kSize - 1, kSize - 1});
-		clip.Exclude(clipping_rect{10, 0, 12, kSize - 1});
+		BRegion clip(clipping_rect { 0, 0, kSize - 1, kSize - 1 });
+		clip.Exclude(clipping_rect { 10, 0, 12, kSize - 1 });
 		painter.SetClipping(clip);
 		BRect source(4, 4, 17, 17);
 		painter.CopyBits(source, source.OffsetByCopy(move.dx, move.dy));
