@@ -6,6 +6,7 @@
 
 #include "DisplayModes.h"
 #include "PixelBuffer.h"
+#include "PixelFormat.h"
 
 // The screen's memory: a kernel area with an inaccessible page right before
 // and right after it. The pixels end flush against the guard behind them,
@@ -32,8 +33,10 @@ public:
 	void* Bits() const { return fBuffer.bits; }
 	int32 BytesPerRow() const { return fBuffer.bytesPerRow; }
 	color_space ColorSpace() const { return fBuffer.space; }
-	// 32, 16, 15 or 8, as a direct-access window is told.
-	int32 BitsPerPixel() const { return DisplayModes::BitsPerPixel(fBuffer.space); }
+	// The bits each pixel takes in memory (32, 16, 16 or 8), as a
+	// direct-access window is told: B_RGB15 pixels take 16 bits, and
+	// callers find a pixel's byte as bits per pixel / 8 times x.
+	int32 BitsPerPixel() const { return PixelFormat::BytesPerPixel(fBuffer.space) * 8; }
 	size_t Size() const { return (size_t)fBuffer.bytesPerRow * fBuffer.height; }
 
 	FrameBuffer(const FrameBuffer&) = delete;

@@ -18,11 +18,12 @@ FloorToPixel(float value)
 {
 	if (isnan(value))
 		return 0;
-	// Far outside any screen, but small enough for the arithmetic below.
-	if (value < -(1 << 28))
-		return -(1 << 28);
-	if (value > (1 << 28))
-		return 1 << 28;
+	// Far outside any screen, but small enough that walking a line across
+	// the whole range stays quick.
+	if (value < -(1 << 20))
+		return -(1 << 20);
+	if (value > (1 << 20))
+		return 1 << 20;
 	return (int32)floorf(value);
 }
 
@@ -258,7 +259,7 @@ Painter::StrokeLine(BPoint from, BPoint to, rgb_color color)
 
 
 BRegion
-Painter::_RoundRectShape(BRect rect, float xRadius, float yRadius)
+Painter::_RoundRectShape(BRect rect, float xRadius, float yRadius) const
 {
 	clipping_rect pixels = BRegion::ToClippingRect(rect);
 	if (pixels.right < pixels.left || pixels.bottom < pixels.top)
@@ -276,7 +277,10 @@ Painter::_RoundRectShape(BRect rect, float xRadius, float yRadius)
 		return BRegion(pixels);
 
 	RowBoxes boxes;
-	for (int32 y = pixels.top; y <= pixels.bottom; y++) {
+	clipping_rect clip = fClipping.FrameInt();
+	int32 firstRow = std::max(pixels.top, clip.top);
+	int32 lastRow = std::min(pixels.bottom, clip.bottom);
+	for (int32 y = firstRow; y <= lastRow; y++) {
 		float centre = y + 0.5f;
 		float dy = 0;
 		if (centre < top + ry)
@@ -314,7 +318,7 @@ Painter::StrokeRoundRect(BRect rect, float xRadius, float yRadius)
 
 
 BRegion
-Painter::_ConvexShape(const BPoint* points, int32 count)
+Painter::_ConvexShape(const BPoint* points, int32 count) const
 {
 	if (points == nullptr || count < 1)
 		return BRegion();
@@ -327,8 +331,9 @@ Painter::_ConvexShape(const BPoint* points, int32 count)
 		minY = std::min(minY, points[i].y);
 		maxY = std::max(maxY, points[i].y);
 	}
-	int32 firstRow = FloorToPixel(ceilf(minY));
-	int32 lastRow = FloorToPixel(floorf(maxY));
+	clipping_rect clip = fClipping.FrameInt();
+	int32 firstRow = std::max(FloorToPixel(ceilf(minY)), clip.top);
+	int32 lastRow = std::min(FloorToPixel(floorf(maxY)), clip.bottom);
 
 	RowBoxes boxes;
 	for (int32 y = firstRow; y <= lastRow; y++) {

@@ -74,8 +74,9 @@ public:
 private:
 	void _Fill(const BRegion& shape, rgb_color color);
 	void _FillBox(int32 left, int32 top, int32 right, int32 bottom, uint32 pixel);
-	static BRegion _RoundRectShape(BRect rect, float xRadius, float yRadius);
-	static BRegion _ConvexShape(const BPoint* points, int32 count);
+	// The shapes' pixels, on the rows the clipping reaches only.
+	BRegion _RoundRectShape(BRect rect, float xRadius, float yRadius) const;
+	BRegion _ConvexShape(const BPoint* points, int32 count) const;
 
 	PixelBuffer fBuffer;
 	status_t fStatus;

@@ -52,6 +52,14 @@ TEST(FrameBufferTest, ModeChangeRemakesTheArea)
 	EXPECT_EQ(16, buffer.BitsPerPixel());
 	EXPECT_EQ(1280, buffer.BytesPerRow());
 
+	// 15-bit pixels take two bytes: the bits per pixel say so, so that a
+	// window's byte offset (bits / 8 * x) lands on its pixel.
+	ASSERT_EQ(B_OK, buffer.SetMode(DisplayModes::MakeMode(640, 480, B_RGB15)));
+	EXPECT_EQ(16, buffer.BitsPerPixel());
+	ASSERT_EQ(B_OK, buffer.SetMode(DisplayModes::MakeMode(640, 480, B_CMAP8)));
+	EXPECT_EQ(8, buffer.BitsPerPixel());
+	ASSERT_EQ(B_OK, buffer.SetMode(DisplayModes::MakeMode(640, 480, B_RGB16)));
+
 	// A refused mode keeps the buffer there is.
 	area_id kept = buffer.Area();
 	EXPECT_EQ(B_BAD_VALUE, buffer.SetMode(DisplayModes::MakeMode(640, 480, B_YCbCr422)));

@@ -204,6 +204,11 @@ TEST(PainterTest, ClippingIsCutToTheBuffer)
 		painter.DrawString("Wide text past the edge", BPoint(20, 10), *be_plain_font);
 		painter.CopyBits(BRect(0, 0, 32, 16), BRect(20, 10, 52, 26));
 		painter.CopyBits(BRect(-100, -100, 0, 0), BRect(0, 0, 100, 100));
+		// Far-away coordinates cost no more than the rows on the buffer.
+		painter.StrokeLine(BPoint(-1e9f, -1e9f), BPoint(1e9f, 5e8f));
+		painter.FillRoundRect(BRect(-1e9f, -1e9f, 1e9f, 1e9f), 1e6f, 1e6f);
+		painter.StrokeRoundRect(BRect(-1e9f, -1e9f, 1e9f, 1e9f), 10, 10);
+		painter.FillTriangle(BPoint(-1e9f, 0), BPoint(1e9f, -1e9f), BPoint(0, 1e9f));
 		EXPECT_TRUE(buffer.GuardsIntact()) << space;
 	}
 }
