@@ -7,7 +7,7 @@
 // record whole and hand it back; only the window server looks inside.
 
 typedef struct {
-	uint32 pixel_clock;	// kHz
+	uint32 pixel_clock; // kHz
 	uint16 h_display;
 	uint16 h_sync_start;
 	uint16 h_sync_end;
@@ -21,7 +21,7 @@ typedef struct {
 
 typedef struct {
 	display_timing timing;
-	uint32 space;	// a color_space
+	uint32 space; // a color_space
 	uint16 virtual_width;
 	uint16 virtual_height;
 	uint16 h_display_start;

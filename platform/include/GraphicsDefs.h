@@ -53,9 +53,12 @@ typedef struct rgb_color {
 	bool operator==(const rgb_color& other) const
 	{
 		return red == other.red && green == other.green && blue == other.blue
-			&& alpha == other.alpha;
+		    && alpha == other.alpha;
 	}
-	bool operator!=(const rgb_color& other) const { return !(*this == other); }
+	bool operator!=(const rgb_color& other) const
+	{
+		return !(*this == other);
+	}
 #endif
 } rgb_color;
 
@@ -63,7 +66,7 @@ typedef struct rgb_color {
 inline rgb_color
 make_color(uint8 red, uint8 green, uint8 blue, uint8 alpha = 255)
 {
-	rgb_color color = {red, green, blue, alpha};
+	rgb_color color = { red, green, blue, alpha };
 	return color;
 }
 #endif
@@ -160,16 +163,11 @@ typedef enum {
 // How the bytes of one pixel group lie: pixelChunk bytes hold
 // pixelsPerChunk pixels, and a row starts on a multiple of rowAlignment
 // bytes. B_BAD_VALUE for B_NO_COLOR_SPACE and spaces it does not know.
-status_t get_pixel_size_for(color_space space, size_t* pixelChunk, size_t* rowAlignment,
-	size_t* pixelsPerChunk);
+status_t get_pixel_size_for(
+    color_space space, size_t* pixelChunk, size_t* rowAlignment, size_t* pixelsPerChunk);
 
-typedef enum {
-	B_BUFFER_NONINTERLEAVED = 1
-} buffer_layout;
+typedef enum { B_BUFFER_NONINTERLEAVED = 1 } buffer_layout;
 
-typedef enum {
-	B_BUFFER_TOP_TO_BOTTOM,
-	B_BUFFER_BOTTOM_TO_TOP
-} buffer_orientation;
+typedef enum { B_BUFFER_TOP_TO_BOTTOM, B_BUFFER_BOTTOM_TO_TOP } buffer_orientation;
 
 #endif

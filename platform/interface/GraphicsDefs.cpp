@@ -1,18 +1,18 @@
 #include <GraphicsDefs.h>
 
 
-const pattern B_SOLID_HIGH = {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}};
-const pattern B_SOLID_LOW = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
-const pattern B_MIXED_COLORS = {{0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55}};
+const pattern B_SOLID_HIGH = { { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff } };
+const pattern B_SOLID_LOW = { { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 } };
+const pattern B_MIXED_COLORS = { { 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55 } };
 
-const rgb_color B_TRANSPARENT_COLOR = {0x77, 0x74, 0x77, 0x00};
+const rgb_color B_TRANSPARENT_COLOR = { 0x77, 0x74, 0x77, 0x00 };
 const uint8 B_TRANSPARENT_MAGIC_CMAP8 = 0xff;
 const uint16 B_TRANSPARENT_MAGIC_RGBA15 = 0x39ce;
 const uint16 B_TRANSPARENT_MAGIC_RGBA15_BIG = 0xce39;
 const uint32 B_TRANSPARENT_MAGIC_RGBA32 = 0x00777477;
 const uint32 B_TRANSPARENT_MAGIC_RGBA32_BIG = 0x77747700;
 const uint8 B_TRANSPARENT_8_BIT = 0xff;
-const rgb_color B_TRANSPARENT_32_BIT = {0x77, 0x74, 0x77, 0x00};
+const rgb_color B_TRANSPARENT_32_BIT = { 0x77, 0x74, 0x77, 0x00 };
 
 
 namespace {
@@ -28,14 +28,14 @@ BuildPalette(color_map& map)
 		uint8 level = (uint8)((i * 255 + 15) / 31);
 		map.color_list[index++] = make_color(level, level, level);
 	}
-	static const uint8 kLevels[6] = {0, 51, 102, 153, 204, 255};
+	static const uint8 kLevels[6] = { 0, 51, 102, 153, 204, 255 };
 	for (int32 r = 0; r < 6; r++) {
 		for (int32 g = 0; g < 6; g++) {
 			for (int32 b = 0; b < 6; b++)
 				map.color_list[index++] = make_color(kLevels[r], kLevels[g], kLevels[b]);
 		}
 	}
-	static const uint8 kGreys[7] = {216, 232, 184, 168, 152, 136, 96};
+	static const uint8 kGreys[7] = { 216, 232, 184, 168, 152, 136, 96 };
 	for (uint8 grey : kGreys)
 		map.color_list[index++] = make_color(grey, grey, grey);
 	map.color_list[index++] = B_TRANSPARENT_32_BIT;
@@ -66,7 +66,7 @@ BuildPalette(color_map& map)
 		int32 green = (rgb15 >> 5) & 0x1f;
 		int32 blue = rgb15 & 0x1f;
 		map.index_map[rgb15] = nearest(
-			(red << 3) | (red >> 2), (green << 3) | (green >> 2), (blue << 3) | (blue >> 2));
+		    (red << 3) | (red >> 2), (green << 3) | (green >> 2), (blue << 3) | (blue >> 2));
 	}
 	for (int32 i = 0; i < 256; i++) {
 		const rgb_color& color = map.color_list[i];
@@ -92,8 +92,8 @@ system_colors(void)
 
 
 status_t
-get_pixel_size_for(color_space space, size_t* pixelChunk, size_t* rowAlignment,
-	size_t* pixelsPerChunk)
+get_pixel_size_for(
+    color_space space, size_t* pixelChunk, size_t* rowAlignment, size_t* pixelsPerChunk)
 {
 	size_t chunk;
 	size_t alignment;

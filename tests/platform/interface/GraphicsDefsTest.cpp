@@ -14,25 +14,24 @@ TEST(GraphicsDefsTest, PixelSizes)
 		size_t alignment;
 		size_t pixels;
 	} const cases[] = {
-		{B_RGB32, 4, 4, 1},
-		{B_RGBA32, 4, 4, 1},
-		{B_RGB32_BIG, 4, 4, 1},
-		{B_RGB24, 3, 3, 1},
-		{B_RGB16, 2, 2, 1},
-		{B_RGB15, 2, 2, 1},
-		{B_RGBA15, 2, 2, 1},
-		{B_RGB16_BIG, 2, 2, 1},
-		{B_CMAP8, 1, 1, 1},
-		{B_GRAY8, 1, 1, 1},
-		{B_GRAY1, 1, 1, 8},
-		{B_YCbCr422, 4, 4, 2},
+		{ B_RGB32, 4, 4, 1 },
+		{ B_RGBA32, 4, 4, 1 },
+		{ B_RGB32_BIG, 4, 4, 1 },
+		{ B_RGB24, 3, 3, 1 },
+		{ B_RGB16, 2, 2, 1 },
+		{ B_RGB15, 2, 2, 1 },
+		{ B_RGBA15, 2, 2, 1 },
+		{ B_RGB16_BIG, 2, 2, 1 },
+		{ B_CMAP8, 1, 1, 1 },
+		{ B_GRAY8, 1, 1, 1 },
+		{ B_GRAY1, 1, 1, 8 },
+		{ B_YCbCr422, 4, 4, 2 },
 	};
 	for (const auto& test : cases) {
 		size_t chunk = 0;
 		size_t alignment = 0;
 		size_t pixels = 0;
-		ASSERT_EQ(B_OK, get_pixel_size_for(test.space, &chunk, &alignment, &pixels))
-			<< test.space;
+		ASSERT_EQ(B_OK, get_pixel_size_for(test.space, &chunk, &alignment, &pixels)) << test.space;
 		EXPECT_EQ(test.chunk, chunk) << test.space;
 		EXPECT_EQ(test.alignment, alignment) << test.space;
 		EXPECT_EQ(test.pixels, pixels) << test.space;

@@ -28,7 +28,7 @@ Pixels(const BRegion& region, int32* total = nullptr)
 		clipping_rect rect = region.RectAtInt(i);
 		for (int32 y = rect.top; y <= rect.bottom; y++) {
 			for (int32 x = rect.left; x <= rect.right; x++) {
-				pixels.insert({x, y});
+				pixels.insert({ x, y });
 				count++;
 			}
 		}
@@ -75,20 +75,20 @@ struct AlgebraCase {
 };
 
 const AlgebraCase kAlgebraCases[] = {
-	{"disjoint union", {0, 0, 9, 9}, kInclude, {20, 0, 29, 9}, 200, 2},
-	{"overlapping union", {0, 0, 9, 9}, kInclude, {5, 5, 14, 14}, 175, 3},
-	{"adjacent union merges", {0, 0, 9, 9}, kInclude, {10, 0, 19, 9}, 200, 1},
-	{"contained union", {0, 0, 99, 99}, kInclude, {10, 10, 20, 20}, 10000, 1},
-	{"hole", {0, 0, 9, 9}, kExclude, {3, 3, 6, 6}, 84, 4},
-	{"exclude all", {0, 0, 9, 9}, kExclude, {-5, -5, 50, 50}, 0, 0},
-	{"exclude corner", {0, 0, 9, 9}, kExclude, {5, 5, 9, 9}, 75, 2},
-	{"exclude nothing", {0, 0, 9, 9}, kExclude, {20, 20, 30, 30}, 100, 1},
-	{"intersect overlap", {0, 0, 9, 9}, kIntersect, {5, 5, 14, 14}, 25, 1},
-	{"intersect disjoint", {0, 0, 9, 9}, kIntersect, {10, 10, 14, 14}, 0, 0},
-	{"intersect invalid", {0, 0, 9, 9}, kIntersect, {5, 5, 4, 4}, 0, 0},
-	{"include invalid", {0, 0, 9, 9}, kInclude, {5, 5, 4, 9}, 100, 1},
-	{"single pixel", {3, 3, 3, 3}, kInclude, {5, 3, 5, 3}, 2, 2},
-	{"negative coordinates", {-10, -10, -1, -1}, kInclude, {-5, -5, 4, 4}, 175, 3},
+	{ "disjoint union", { 0, 0, 9, 9 }, kInclude, { 20, 0, 29, 9 }, 200, 2 },
+	{ "overlapping union", { 0, 0, 9, 9 }, kInclude, { 5, 5, 14, 14 }, 175, 3 },
+	{ "adjacent union merges", { 0, 0, 9, 9 }, kInclude, { 10, 0, 19, 9 }, 200, 1 },
+	{ "contained union", { 0, 0, 99, 99 }, kInclude, { 10, 10, 20, 20 }, 10000, 1 },
+	{ "hole", { 0, 0, 9, 9 }, kExclude, { 3, 3, 6, 6 }, 84, 4 },
+	{ "exclude all", { 0, 0, 9, 9 }, kExclude, { -5, -5, 50, 50 }, 0, 0 },
+	{ "exclude corner", { 0, 0, 9, 9 }, kExclude, { 5, 5, 9, 9 }, 75, 2 },
+	{ "exclude nothing", { 0, 0, 9, 9 }, kExclude, { 20, 20, 30, 30 }, 100, 1 },
+	{ "intersect overlap", { 0, 0, 9, 9 }, kIntersect, { 5, 5, 14, 14 }, 25, 1 },
+	{ "intersect disjoint", { 0, 0, 9, 9 }, kIntersect, { 10, 10, 14, 14 }, 0, 0 },
+	{ "intersect invalid", { 0, 0, 9, 9 }, kIntersect, { 5, 5, 4, 4 }, 0, 0 },
+	{ "include invalid", { 0, 0, 9, 9 }, kInclude, { 5, 5, 4, 9 }, 100, 1 },
+	{ "single pixel", { 3, 3, 3, 3 }, kInclude, { 5, 3, 5, 3 }, 2, 2 },
+	{ "negative coordinates", { -10, -10, -1, -1 }, kInclude, { -5, -5, 4, 4 }, 175, 3 },
 };
 
 
@@ -117,7 +117,7 @@ TEST(RegionTest, AlgebraTable)
 		// Membership agrees with the rectangle list pixel by pixel.
 		for (int32 y = -12; y <= 32; y++) {
 			for (int32 x = -12; x <= 32; x++)
-				ASSERT_EQ(pixels.count({x, y}) == 1, region.Contains(x, y)) << x << "," << y;
+				ASSERT_EQ(pixels.count({ x, y }) == 1, region.Contains(x, y)) << x << "," << y;
 		}
 	}
 }
@@ -125,10 +125,10 @@ TEST(RegionTest, AlgebraTable)
 
 TEST(RegionTest, RegionOperandsMatchRectangleOperands)
 {
-	BRegion a(clipping_rect{0, 0, 49, 49});
-	a.Exclude(clipping_rect{10, 10, 19, 39});
-	BRegion b(clipping_rect{30, 5, 79, 44});
-	b.Include(clipping_rect{0, 45, 5, 60});
+	BRegion a(clipping_rect { 0, 0, 49, 49 });
+	a.Exclude(clipping_rect { 10, 10, 19, 39 });
+	BRegion b(clipping_rect { 30, 5, 79, 44 });
+	b.Include(clipping_rect { 0, 45, 5, 60 });
 
 	BRegion unionRegion(a);
 	unionRegion.Include(&b);
@@ -162,10 +162,10 @@ TEST(RegionTest, FloatRectanglesFloorTheirEdges)
 		BRect rect;
 		clipping_rect pixels;
 	} const cases[] = {
-		{BRect(0, 0, 639, 479), {0, 0, 639, 479}},
-		{BRect(0.5f, 0.5f, 9.9f, 9.9f), {0, 0, 9, 9}},
-		{BRect(-0.5f, -1.5f, 3.0f, 2.999f), {-1, -2, 3, 2}},
-		{BRect(10, 10, 10, 10), {10, 10, 10, 10}},
+		{ BRect(0, 0, 639, 479), { 0, 0, 639, 479 } },
+		{ BRect(0.5f, 0.5f, 9.9f, 9.9f), { 0, 0, 9, 9 } },
+		{ BRect(-0.5f, -1.5f, 3.0f, 2.999f), { -1, -2, 3, 2 } },
+		{ BRect(10, 10, 10, 10), { 10, 10, 10, 10 } },
 	};
 	for (const auto& test : cases) {
 		BRegion region(test.rect);
@@ -195,13 +195,13 @@ TEST(RegionTest, EmptyRegionAndOutOfRangeIndex)
 	BRegion region;
 	EXPECT_EQ(0, region.CountRects());
 	EXPECT_FALSE(region.Frame().IsValid());
-	EXPECT_TRUE(region.FrameInt() == (clipping_rect{0, 0, -1, -1}));
-	EXPECT_TRUE(region.RectAtInt(0) == (clipping_rect{0, 0, -1, -1}));
+	EXPECT_TRUE(region.FrameInt() == (clipping_rect { 0, 0, -1, -1 }));
+	EXPECT_TRUE(region.RectAtInt(0) == (clipping_rect { 0, 0, -1, -1 }));
 	EXPECT_FALSE(region.Intersects(BRect(-1000, -1000, 1000, 1000)));
 
-	region.Set(clipping_rect{0, 0, 9, 9});
-	EXPECT_TRUE(region.RectAtInt(-1) == (clipping_rect{0, 0, -1, -1}));
-	EXPECT_TRUE(region.RectAtInt(1) == (clipping_rect{0, 0, -1, -1}));
+	region.Set(clipping_rect { 0, 0, 9, 9 });
+	EXPECT_TRUE(region.RectAtInt(-1) == (clipping_rect { 0, 0, -1, -1 }));
+	EXPECT_TRUE(region.RectAtInt(1) == (clipping_rect { 0, 0, -1, -1 }));
 	region.MakeEmpty();
 	EXPECT_EQ(0, region.CountRects());
 }
@@ -209,15 +209,15 @@ TEST(RegionTest, EmptyRegionAndOutOfRangeIndex)
 
 TEST(RegionTest, CopiesAreIndependentValues)
 {
-	BRegion original(clipping_rect{0, 0, 9, 9});
-	original.Exclude(clipping_rect{2, 2, 3, 3});
+	BRegion original(clipping_rect { 0, 0, 9, 9 });
+	original.Exclude(clipping_rect { 2, 2, 3, 3 });
 
 	BRegion copy(original);
 	EXPECT_EQ(original, copy);
 	copy.OffsetBy(100, 50);
 	EXPECT_NE(original, copy);
-	EXPECT_TRUE(copy.FrameInt() == (clipping_rect{100, 50, 109, 59}));
-	EXPECT_TRUE(original.FrameInt() == (clipping_rect{0, 0, 9, 9}));
+	EXPECT_TRUE(copy.FrameInt() == (clipping_rect { 100, 50, 109, 59 }));
+	EXPECT_TRUE(original.FrameInt() == (clipping_rect { 0, 0, 9, 9 }));
 	EXPECT_FALSE(copy.Contains(102, 52));
 	EXPECT_TRUE(copy.Contains(101, 51));
 
@@ -225,34 +225,35 @@ TEST(RegionTest, CopiesAreIndependentValues)
 	assigned = original;
 	original.MakeEmpty();
 	EXPECT_EQ(4, assigned.CountRects());
-	assigned = assigned;
+	BRegion& alias = assigned;
+	assigned = alias;
 	EXPECT_EQ(4, assigned.CountRects());
 
 	BRegion moved(std::move(assigned));
 	EXPECT_EQ(4, moved.CountRects());
 	EXPECT_EQ(0, assigned.CountRects());
-	assigned.Include(clipping_rect{0, 0, 0, 0});
+	assigned.Include(clipping_rect { 0, 0, 0, 0 });
 	EXPECT_EQ(1, assigned.CountRects());
 
 	std::vector<BRegion> regions(3, moved);
-	regions.push_back(BRegion(clipping_rect{1, 1, 1, 1}));
+	regions.push_back(BRegion(clipping_rect { 1, 1, 1, 1 }));
 	EXPECT_EQ(moved, regions[2]);
 }
 
 
 TEST(RegionTest, IntersectsAndHugeCoordinatesStaySane)
 {
-	BRegion region(clipping_rect{0, 0, 9, 9});
-	region.Exclude(clipping_rect{3, 3, 6, 6});
-	EXPECT_TRUE(region.Intersects(clipping_rect{6, 6, 8, 8}));
-	EXPECT_FALSE(region.Intersects(clipping_rect{3, 3, 6, 6}));
-	EXPECT_FALSE(region.Intersects(clipping_rect{10, 0, 20, 20}));
+	BRegion region(clipping_rect { 0, 0, 9, 9 });
+	region.Exclude(clipping_rect { 3, 3, 6, 6 });
+	EXPECT_TRUE(region.Intersects(clipping_rect { 6, 6, 8, 8 }));
+	EXPECT_FALSE(region.Intersects(clipping_rect { 3, 3, 6, 6 }));
+	EXPECT_FALSE(region.Intersects(clipping_rect { 10, 0, 20, 20 }));
 	EXPECT_TRUE(region.Intersects(BRect(9.5f, 9.5f, 20, 20)));
 
-	BRegion huge(clipping_rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+	BRegion huge(clipping_rect { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX });
 	EXPECT_TRUE(huge.Contains(0, 0));
-	huge.IntersectWith(clipping_rect{-5, -5, 5, 5});
-	EXPECT_TRUE(huge.FrameInt() == (clipping_rect{-5, -5, 5, 5}));
+	huge.IntersectWith(clipping_rect { -5, -5, 5, 5 });
+	EXPECT_TRUE(huge.FrameInt() == (clipping_rect { -5, -5, 5, 5 }));
 	BRegion floats(BRect(-1e30f, -1e30f, 1e30f, 1e30f));
 	EXPECT_TRUE(floats.Contains(123456, -654321));
 }

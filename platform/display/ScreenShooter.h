@@ -1,0 +1,51 @@
+#ifndef SCREEN_SHOOTER_H
+#define SCREEN_SHOOTER_H
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include <OS.h>
+
+class DisplayBackend;
+
+// VIX2_SHOT: on SIGUSR1 the current screen is written as PNG to a path.
+// The signal handler only writes a byte into a pipe; a thread of its own
+// reads it and takes the picture, so nothing unsafe runs in the handler.
+// One shooter per process, since the signal is.
+class ScreenShooter {
+public:
+	ScreenShooter();
+	~ScreenShooter();
+
+	// B_BUSY when another shooter is running.
+	status_t Start(const char* path, DisplayBackend* backend);
+	// Starts with VIX2_SHOT, if it is set; B_NAME_NOT_FOUND otherwise.
+	status_t StartFromEnvironment(DisplayBackend* backend);
+	void Stop();
+
+	// Waits until count pictures have been written (or tried), for tests
+	// and tools; B_TIMED_OUT otherwise.
+	status_t WaitForShots(int32 count, bigtime_t timeout);
+	int32 CountShots() const;
+	status_t LastStatus() const;
+
+	ScreenShooter(const ScreenShooter&) = delete;
+	ScreenShooter& operator=(const ScreenShooter&) = delete;
+
+private:
+	static int32 _ThreadEntry(void* data);
+	void _Run();
+
+	std::string fPath;
+	DisplayBackend* fBackend;
+	int fPipe[2];
+	thread_id fThread;
+
+	mutable std::mutex fLock;
+	std::condition_variable fShotTaken;
+	int32 fShots;
+	status_t fLastStatus;
+};
+
+#endif

@@ -1,0 +1,58 @@
+#ifndef DESKBAR_PANEL_H
+#define DESKBAR_PANEL_H
+
+#include <string>
+#include <vector>
+
+#include <Rect.h>
+#include <Region.h>
+
+class Painter;
+
+// Where the Deskbar sits.
+enum deskbar_placement {
+	B_DESKBAR_TOP_RIGHT,
+	// Expanded in the top-left corner, its frame covering (85, 104).
+	B_DESKBAR_TOP_LEFT
+};
+
+// The Deskbar as the window server draws it: a panel in a corner of the
+// screen with the menu button, one entry per running application and the
+// tray with its clock. A value object; the server owns it.
+class DeskbarPanel {
+public:
+	DeskbarPanel();
+
+	// From VIX2_DESKBAR: "top-left", else the top-right corner (unknown
+	// values are reported on the standard error stream).
+	static deskbar_placement PlacementFromEnvironment();
+	static deskbar_placement PlacementFromSetting(const char* setting, bool* valid = nullptr);
+
+	void SetPlacement(deskbar_placement placement) { fPlacement = placement; }
+	deskbar_placement Placement() const { return fPlacement; }
+	void SetScreenSize(int32 width, int32 height);
+	void SetEntries(const std::vector<std::string>& entries) { fEntries = entries; }
+	const std::vector<std::string>& Entries() const { return fEntries; }
+	// The clock's text, given by whoever keeps the time.
+	void SetClock(const char* text) { fClock = text != nullptr ? text : ""; }
+
+	// Screen coordinates, inclusive.
+	BRect Frame() const;
+	// The entry under a point, or -1 (-2 for the menu button).
+	int32 EntryAt(BPoint where) const;
+
+	void Draw(Painter& painter, const BRegion& clip) const;
+
+	static constexpr int32 kMenuButton = -2;
+
+private:
+	int32 _EntryRows() const;
+
+	deskbar_placement fPlacement;
+	int32 fScreenWidth;
+	int32 fScreenHeight;
+	std::vector<std::string> fEntries;
+	std::string fClock;
+};
+
+#endif

@@ -1,0 +1,313 @@
+#include "DisplayBackend.h"
+
+#include <SDL.h>
+#include <condition_variable>
+#include <mutex>
+#include <png.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include <InterfaceDefs.h>
+
+#include <gtest/gtest.h>
+
+#include "HeadlessDisplay.h"
+#include "Painter.h"
+#include "PixelFormat.h"
+#include "ScreenShooter.h"
+#include "SdlDisplay.h"
+
+
+namespace {
+
+// A screen in memory with a recognisable picture.
+class TestScreen {
+public:
+	TestScreen(int32 width, int32 height, color_space space)
+	{
+		fBuffer.width = width;
+		fBuffer.height = height;
+		fBuffer.space = space;
+		fBuffer.bytesPerRow = (width * PixelFormat::BytesPerPixel(space) + 64 + 63) / 64 * 64;
+		fMemory.assign((size_t)fBuffer.bytesPerRow * height, 0);
+		fBuffer.bits = fMemory.data();
+		Painter painter(fBuffer);
+		painter.FillRect(BRect(0, 0, width - 1, height - 1), make_color(51, 102, 152));
+		painter.FillRect(BRect(10, 10, 29, 19), make_color(255, 203, 0));
+	}
+
+	const PixelBuffer& Buffer() const { return fBuffer; }
+
+private:
+	std::vector<uint8> fMemory;
+	PixelBuffer fBuffer;
+};
+
+
+// Records what the backend hands over and counts the screen locks.
+class RecordingClient : public DisplayClient {
+public:
+	void DisplayEvent(const display_event& event) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fEvents.push_back(event);
+		fChanged.notify_all();
+	}
+
+	void DisplayQuitRequested() override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fQuitRequests++;
+		fChanged.notify_all();
+	}
+
+	void LockScreen() override { fScreenLock.lock(); }
+	void UnlockScreen() override { fScreenLock.unlock(); }
+
+	bool WaitFor(std::function<bool()> condition)
+	{
+		std::unique_lock<std::mutex> lock(fLock);
+		return fChanged.wait_for(lock, std::chrono::seconds(10), condition);
+	}
+
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	std::vector<display_event> fEvents;
+	int32 fQuitRequests = 0;
+	std::mutex fScreenLock;
+};
+
+
+bool
+ReadPng(const std::string& path, std::vector<uint8>* rgb, int32* width, int32* height)
+{
+	png_image image;
+	memset(&image, 0, sizeof(image));
+	image.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&image, path.c_str()))
+		return false;
+	image.format = PNG_FORMAT_RGB;
+	rgb->resize(PNG_IMAGE_SIZE(image));
+	*width = (int32)image.width;
+	*height = (int32)image.height;
+	bool done = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr);
+	png_image_free(&image);
+	return done;
+}
+
+
+TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
+{
+	TestScreen screen(64, 48, B_RGB32);
+	for (const char* setting : { "headless", "bogus" }) {
+		std::unique_ptr<DisplayBackend> backend
+		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
+		ASSERT_NE(nullptr, backend);
+		EXPECT_STREQ("headless", backend->Name());
+		EXPECT_EQ(screen.Buffer().bits, backend->Screen().bits);
+		backend->Stop();
+	}
+
+	// No display at all: even an explicit "sdl" ends headless.
+	unsetenv("DISPLAY");
+	unsetenv("WAYLAND_DISPLAY");
+	for (const char* setting : { (const char*)nullptr, "sdl" }) {
+		std::unique_ptr<DisplayBackend> backend
+		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
+		EXPECT_STREQ("headless", backend->Name());
+	}
+}
+
+
+TEST(DisplayBackendTest, SignalWritesTheScreenAsPng)
+{
+	char folder[] = "/tmp/vix2-shot-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(folder));
+	std::string path = std::string(folder) + "/screen.png";
+
+	for (color_space space : { B_RGB32, B_CMAP8 }) {
+		TestScreen screen(80, 60, space);
+		RecordingClient client;
+		HeadlessDisplay display;
+		display.SetScreen(screen.Buffer());
+		display.Start(&client);
+
+		ScreenShooter shooter;
+		ASSERT_EQ(B_OK, shooter.Start(path.c_str(), &display));
+		ScreenShooter second;
+		EXPECT_EQ(B_BUSY, second.Start(path.c_str(), &display));
+
+		ASSERT_EQ(0, raise(SIGUSR1));
+		ASSERT_EQ(B_OK, shooter.WaitForShots(1, 10000000));
+		EXPECT_EQ(B_OK, shooter.LastStatus());
+
+		std::vector<uint8> rgb;
+		int32 width;
+		int32 height;
+		ASSERT_TRUE(ReadPng(path, &rgb, &width, &height));
+		EXPECT_EQ(80, width);
+		EXPECT_EQ(60, height);
+		const uint8* tab = &rgb[(15 * 80 + 20) * 3];
+		EXPECT_NEAR(255, tab[0], 8);
+		EXPECT_NEAR(203, tab[1], 8);
+		EXPECT_NEAR(0, tab[2], 8);
+		const uint8* desktop = &rgb[(50 * 80 + 70) * 3];
+		EXPECT_NEAR(51, desktop[0], 8);
+		EXPECT_NEAR(102, desktop[1], 8);
+		EXPECT_NEAR(152, desktop[2], 8);
+
+		// The picture is taken under the client's lock: a held lock holds
+		// the next one back.
+		client.fScreenLock.lock();
+		ASSERT_EQ(0, raise(SIGUSR1));
+		EXPECT_EQ(1, shooter.CountShots());
+		client.fScreenLock.unlock();
+		ASSERT_EQ(B_OK, shooter.WaitForShots(2, 10000000));
+
+		shooter.Stop();
+		display.Stop();
+	}
+	// With no shooter the signal is back to what it was before.
+	signal(SIGUSR1, SIG_IGN);
+	std::string command = std::string("rm -rf '") + folder + "'";
+	ASSERT_EQ(0, system(command.c_str()));
+}
+
+
+TEST(DisplayBackendTest, HostEventsBecomeDisplayEvents)
+{
+	SDL_Event event;
+	display_event converted;
+
+	memset(&event, 0, sizeof(event));
+	event.type = SDL_MOUSEMOTION;
+	event.motion.x = 85;
+	event.motion.y = 104;
+	event.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_MMASK;
+	ASSERT_TRUE(SdlDisplay::ConvertEvent(event, &converted));
+	EXPECT_EQ(B_DISPLAY_MOUSE_MOVED, converted.type);
+	EXPECT_EQ(BPoint(85, 104), converted.where);
+	EXPECT_EQ((uint32)(B_PRIMARY_MOUSE_BUTTON | B_TERTIARY_MOUSE_BUTTON), converted.buttons);
+
+	memset(&event, 0, sizeof(event));
+	event.type = SDL_MOUSEBUTTONDOWN;
+	event.button.button = SDL_BUTTON_RIGHT;
+	event.button.x = 3;
+	event.button.y = 4;
+	ASSERT_TRUE(SdlDisplay::ConvertEvent(event, &converted));
+	EXPECT_EQ(B_DISPLAY_MOUSE_DOWN, converted.type);
+	EXPECT_TRUE((converted.buttons & B_SECONDARY_MOUSE_BUTTON) != 0);
+	event.type = SDL_MOUSEBUTTONUP;
+	ASSERT_TRUE(SdlDisplay::ConvertEvent(event, &converted));
+	EXPECT_EQ(B_DISPLAY_MOUSE_UP, converted.type);
+	EXPECT_EQ(0u, converted.buttons & B_SECONDARY_MOUSE_BUTTON);
+
+	struct {
+		SDL_Keycode key;
+		uint16 modifiers;
+		bool reported;
+		const char* bytes;
+		uint32 expectedModifiers;
+	} const keys[] = {
+		{ SDLK_f, KMOD_LALT, true, "f", B_COMMAND_KEY | B_LEFT_COMMAND_KEY },
+		{ SDLK_f, KMOD_LCTRL, true, "f", B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_CONTROL_KEY },
+		{ SDLK_f, KMOD_LALT | KMOD_LSHIFT, true, "F",
+		    B_COMMAND_KEY | B_LEFT_COMMAND_KEY | B_SHIFT_KEY | B_LEFT_SHIFT_KEY },
+		{ SDLK_RETURN, KMOD_NONE, true, "\n", 0 }, { SDLK_ESCAPE, KMOD_NONE, true, "\x1b", 0 },
+		{ SDLK_LEFT, KMOD_NONE, true, "\x1c", 0 }, { SDLK_DELETE, KMOD_NONE, true, "\x7f", 0 },
+		{ SDLK_a, KMOD_NONE, false, "", 0 }, // arrives as text input
+	};
+	for (const auto& test : keys) {
+		memset(&event, 0, sizeof(event));
+		event.type = SDL_KEYDOWN;
+		event.key.keysym.sym = test.key;
+		event.key.keysym.mod = test.modifiers;
+		bool reported = SdlDisplay::ConvertEvent(event, &converted);
+		EXPECT_EQ(test.reported, reported) << test.key;
+		if (!reported)
+			continue;
+		EXPECT_EQ(B_DISPLAY_KEY_DOWN, converted.type);
+		EXPECT_STREQ(test.bytes, converted.bytes) << test.key;
+		EXPECT_EQ(test.expectedModifiers, converted.modifiers) << test.key;
+	}
+
+	memset(&event, 0, sizeof(event));
+	event.type = SDL_TEXTINPUT;
+	strcpy(event.text.text, "\xe2\x80\xa6");
+	ASSERT_TRUE(SdlDisplay::ConvertEvent(event, &converted));
+	EXPECT_EQ(B_DISPLAY_KEY_DOWN, converted.type);
+	EXPECT_EQ(3, converted.byteCount);
+	EXPECT_STREQ("\xe2\x80\xa6", converted.bytes);
+
+	memset(&event, 0, sizeof(event));
+	event.type = SDL_KEYUP;
+	event.key.keysym.sym = SDLK_a;
+	ASSERT_TRUE(SdlDisplay::ConvertEvent(event, &converted));
+	EXPECT_EQ(B_DISPLAY_KEY_UP, converted.type);
+	EXPECT_STREQ("a", converted.bytes);
+
+	memset(&event, 0, sizeof(event));
+	event.type = SDL_JOYAXISMOTION;
+	EXPECT_FALSE(SdlDisplay::ConvertEvent(event, &converted));
+}
+
+
+// Needs an X server (Xvfb): skipped when there is none.
+TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
+{
+	const char* display = getenv("DISPLAY");
+	if (display == nullptr || display[0] == '\0')
+		GTEST_SKIP() << "no DISPLAY";
+
+	TestScreen screen(640, 480, B_RGB32);
+	RecordingClient client;
+	SdlDisplay sdl;
+	sdl.SetScreen(screen.Buffer());
+	if (sdl.Start(&client) != B_OK)
+		GTEST_SKIP() << "SDL cannot open a window on " << display;
+
+	ASSERT_EQ(B_OK, sdl.WaitForFrame(2, 10000000));
+	int32 width;
+	int32 height;
+	sdl.GetHostWindowSize(&width, &height);
+	EXPECT_EQ(640, width);
+	EXPECT_EQ(480, height);
+
+	// A mode change resizes the host window; a CMAP8 screen is shown too.
+	TestScreen smaller(320, 200, B_CMAP8);
+	sdl.SetScreen(smaller.Buffer());
+	int64 frames = sdl.CountFrames();
+	ASSERT_EQ(B_OK, sdl.WaitForFrame(frames + 2, 10000000));
+	sdl.GetHostWindowSize(&width, &height);
+	EXPECT_EQ(320, width);
+	EXPECT_EQ(200, height);
+
+	// Host input reaches the client converted; closing asks to quit.
+	SDL_Event event;
+	memset(&event, 0, sizeof(event));
+	event.type = SDL_MOUSEBUTTONDOWN;
+	event.button.button = SDL_BUTTON_LEFT;
+	event.button.x = 12;
+	event.button.y = 34;
+	ASSERT_EQ(1, SDL_PushEvent(&event));
+	ASSERT_TRUE(client.WaitFor([&] {
+		for (const display_event& received : client.fEvents) {
+			if (received.type == B_DISPLAY_MOUSE_DOWN && received.where == BPoint(12, 34))
+				return true;
+		}
+		return false;
+	}));
+
+	memset(&event, 0, sizeof(event));
+	event.type = SDL_WINDOWEVENT;
+	event.window.event = SDL_WINDOWEVENT_CLOSE;
+	ASSERT_EQ(1, SDL_PushEvent(&event));
+	ASSERT_TRUE(client.WaitFor([&] { return client.fQuitRequests == 1; }));
+
+	sdl.Stop();
+}
+
+}
