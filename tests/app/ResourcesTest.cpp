@@ -1,0 +1,96 @@
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+#include <AppFileInfo.h>
+#include <Message.h>
+#include <ResourceStrings.h>
+#include <Resources.h>
+
+#include "Vix2.h"
+
+
+namespace {
+
+struct StringCase {
+	int32 id;
+	const char* text;
+};
+
+}
+
+
+TEST(Vix2ResourcesTest, StringTableHoldsTheAlertTexts)
+{
+	BResourceStrings strings(VIX2_PATH);
+	const StringCase cases[] = {
+		{1001, "Could not connect to the Media Server.  Would you like to start it?"},
+		{1002, "  Quit  "},
+		{1003, "Start Media Server"},
+	};
+	for (const StringCase& entry : cases) {
+		const char* text = strings.FindString(entry.id);
+		ASSERT_NE(text, nullptr) << entry.id;
+		EXPECT_STREQ(text, entry.text) << entry.id;
+	}
+	EXPECT_EQ(strings.FindString(1004), nullptr);
+}
+
+
+TEST(Vix2ResourcesTest, IdentityMatchesTheProgramsConstants)
+{
+	BResources resources(VIX2_PATH);
+	ASSERT_EQ(resources.InitCheck(), B_OK);
+
+	size_t size = 0;
+	const char* signature
+		= static_cast<const char*>(resources.LoadResource('MIMS', "BEOS:APP_SIG", &size));
+	ASSERT_NE(signature, nullptr);
+	EXPECT_EQ(size, strlen(kSignature) + 1);
+	EXPECT_STREQ(signature, kSignature);
+
+	const uint32* flags
+		= static_cast<const uint32*>(resources.LoadResource('APPF', "BEOS:APP_FLAGS", &size));
+	ASSERT_NE(flags, nullptr);
+	ASSERT_EQ(size, sizeof(uint32));
+	EXPECT_EQ(*flags, 0u);
+
+	const void* fileTypes = resources.LoadResource('MSGG', "BEOS:FILE_TYPES", &size);
+	ASSERT_NE(fileTypes, nullptr);
+	BMessage types;
+	ASSERT_EQ(types.Unflatten(static_cast<const char*>(fileTypes), size), B_OK);
+	EXPECT_EQ(types.what, 0u);
+	EXPECT_TRUE(types.IsEmpty());
+}
+
+
+TEST(Vix2ResourcesTest, BothVersionRecordsCarryTheLongText)
+{
+	BString firstCopyrightLine(kCopyright);
+	int32 lineEnd = firstCopyrightLine.FindFirst('\n');
+	if (lineEnd >= 0)
+		firstCopyrightLine.Truncate(lineEnd);
+	BString longText;
+	longText << kAppName << " " << kVersion << " " << firstCopyrightLine;
+
+	BResources resources(VIX2_PATH);
+	size_t size = 0;
+	const uint8* data
+		= static_cast<const uint8*>(resources.LoadResource('APPV', "BEOS:APP_VERSION", &size));
+	ASSERT_NE(data, nullptr);
+	const size_t recordSize = 5 * sizeof(uint32) + 64 + 256;
+	ASSERT_EQ(size, 2 * recordSize);
+
+	for (int record = 0; record < 2; record++) {
+		const uint8* base = data + record * recordSize;
+		uint32 numbers[5];
+		memcpy(numbers, base, sizeof(numbers));
+		EXPECT_EQ(numbers[0], 1u);
+		EXPECT_EQ(numbers[1], 0u);
+		EXPECT_EQ(numbers[2], 0u);
+		EXPECT_EQ(numbers[3], 0u);
+		EXPECT_EQ(numbers[4], 1u);
+		EXPECT_STREQ(reinterpret_cast<const char*>(base + sizeof(numbers)), kVersion.String());
+		EXPECT_STREQ(reinterpret_cast<const char*>(base + sizeof(numbers) + 64), longText.String());
+	}
+}
