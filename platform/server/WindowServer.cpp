@@ -456,6 +456,8 @@ WindowServer::_Repaint()
 	desktop.Exclude(fDeskbar.Frame());
 	fPainter->SetClipping(desktop);
 	fPainter->FillRect(BRect(fPainter->Clipping().Frame()), kDesktopColor);
+	// The panels draw within the painter's clipping as they find it.
+	fPainter->SetClipping(nullptr);
 	if (deskbar.CountRects() > 0)
 		fDeskbar.Draw(*fPainter, deskbar);
 	for (const ServerWindow& window : fLayout.windows) {
