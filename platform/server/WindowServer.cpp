@@ -88,13 +88,6 @@ Tier(int32 feel)
 
 
 bool
-SameRect(const clipping_rect& a, const clipping_rect& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-
-bool
 IsOnWorkspace(const ServerWindow& window, int32 workspace)
 {
 	return (window.workspaces & (1u << workspace)) != 0;
