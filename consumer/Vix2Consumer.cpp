@@ -30,6 +30,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	fClipData(nullptr),
 	fDirectInfo(),
 	fGroupLock(true),
+	fClipDataCount(0),
 	fRequestSemCopy(-1)
 {
 	AddNodeKind(B_PHYSICAL_OUTPUT);
@@ -174,6 +175,14 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 	int32 changeTag = 0;
 	SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag,
 		true);
+	// A new connection knows nothing of what is visible and would paint the
+	// whole picture, over whatever covers the window or lies beyond a
+	// smaller one, until the next clipping change: hand it the clipping
+	// there is.
+	if (fClipDataCount > 0) {
+		SetVideoClippingFor(fInput.source, fInput.destination, fClipData, fClipDataCount,
+			fInput.format.u.raw_video.display, nullptr, &changeTag);
+	}
 	return B_OK;
 }
 
@@ -386,7 +395,7 @@ Vix2Consumer::SwitchContext(direct_buffer_info* info)
 	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
 		case B_DIRECT_START:
 			DirectModify(info);
-			StartProducerOutput();
+			_StartUnlessReset(info);
 			break;
 		case B_DIRECT_STOP:
 			StopProducerOutput();
@@ -394,7 +403,7 @@ Vix2Consumer::SwitchContext(direct_buffer_info* info)
 		case B_DIRECT_MODIFY:
 			StopProducerOutput();
 			DirectModify(info);
-			StartProducerOutput();
+			_StartUnlessReset(info);
 			break;
 		default:
 			break;
@@ -424,20 +433,19 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		BPoint origin(fDirectInfo.window_frame.left, fDirectInfo.window_frame.top);
 		fWindow->GetClippingRegion(&region, &origin);
 
+		// The clip data is kept for the next connection too (see
+		// Connected()), so it changes only under fGroupLock.
+		BAutolock lock(fGroupLock);
 		// Two values of room are kept back for the re-basing below.
 		int32 format = B_CLIP_SHORT_RUNS;
 		int32 size = (kClipDataCount - 2) * int32(sizeof(int16));
 		RegionToClipData(&region, &format, &size, fClipData);
 		if (size >= 2 * int32(sizeof(int16)) && (fClipData[0] != 0 || fClipData[1] != 0))
 			ClipDataOffsetTo(fClipData, &size, B_ORIGIN);
+		fClipDataCount = size / 2;
 
-		media_input input;
-		{
-			BAutolock lock(fGroupLock);
-			input = fInput;
-		}
-		SetVideoClippingFor(input.source, input.destination, fClipData, size / 2,
-			input.format.u.raw_video.display, nullptr, &changeTag);
+		SetVideoClippingFor(fInput.source, fInput.destination, fClipData, fClipDataCount,
+			fInput.format.u.raw_video.display, nullptr, &changeTag);
 	}
 }
 
@@ -535,6 +543,18 @@ Vix2Consumer::StartProducerOutput()
 
 
 // #pragma mark - Private
+
+
+void
+Vix2Consumer::_StartUnlessReset(direct_buffer_info* info)
+{
+	// After a change of screen mode the connection's colour space and row
+	// stride are those of the old frame buffer: painting on with them would
+	// scatter the picture over the new one. The output stays off until the
+	// application's new connection brings the new format.
+	if ((info->buffer_state & B_BUFFER_RESET) == 0)
+		StartProducerOutput();
+}
 
 
 void

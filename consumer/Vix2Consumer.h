@@ -89,6 +89,7 @@ public:
 	static constexpr int32 kClipDataCount = 2048;
 
 private:
+	void _StartUnlessReset(direct_buffer_info* info);
 	void _FillFreeInput(bool withScreenValues);
 	void _SetProducerOutput(bool enabled);
 	static uint32 _ScreenRowWidth();
@@ -100,6 +101,8 @@ private:
 	int16* fClipData;
 	VDirectBufferInfo fDirectInfo;
 	BLocker fGroupLock;
+	// How many values of fClipData the last clipping change wrote.
+	int32 fClipDataCount;
 	// What the output-enable requests carry as user data: a copy of
 	// fRequestSem that lives as long as the node, so that a completion
 	// that comes after its wait has given up still reads a valid id.
