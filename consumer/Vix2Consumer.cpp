@@ -31,12 +31,12 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	fDirectInfo(),
 	fGroupLock(true),
 	fClipDataCount(0),
-	fRequestSemCopy(-1)
+	fSwitchSerial(0),
+	fAwaitedSwitch(0)
 {
 	AddNodeKind(B_PHYSICAL_OUTPUT);
 
 	fRequestSem = create_sem(0, "Vix2");
-	fRequestSemCopy = fRequestSem;
 	fClipData = new int16[kClipDataCount];
 
 	BRect frame(0, 0, width, height);
@@ -326,11 +326,13 @@ Vix2Consumer::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
-	// Only the output switches carry user data: the id of the semaphore
-	// their wait is on. This must never block.
+	// Only the output switches carry user data: the semaphore their wait is
+	// on. This must never block.
 	if (info.user_data != nullptr) {
-		int32 semaphore = *static_cast<const int32*>(info.user_data);
-		if (semaphore > 0)
+		const SwitchRequest* request = static_cast<const SwitchRequest*>(info.user_data);
+		uint32 serial = request->serial;
+		int32 semaphore = request->semaphore;
+		if (semaphore > 0 && fAwaitedSwitch.compare_exchange_strong(serial, 0))
 			release_sem(semaphore);
 	}
 	return BMediaNode::RequestCompleted(info);
@@ -560,25 +562,38 @@ Vix2Consumer::_StartUnlessReset(direct_buffer_info* info)
 void
 Vix2Consumer::_SetProducerOutput(bool enabled)
 {
-	// An acknowledgement that came after its wait gave up would otherwise
-	// end this wait before the producer has acted.
-	while (acquire_sem_etc(fRequestSem, 1, B_RELATIVE_TIMEOUT, 0) == B_OK) {
-	}
-
 	media_input input;
 	{
 		BAutolock lock(fGroupLock);
 		input = fInput;
 	}
+
+	if (++fSwitchSerial == 0)
+		fSwitchSerial++;
+	uint32 serial = fSwitchSerial;
+	SwitchRequest& request = fSwitchRequests[serial % kSwitchRecords];
+	request.semaphore = fRequestSem;
+	request.serial = serial;
+	fAwaitedSwitch = serial;
+
 	int32 changeTag = 0;
-	status_t status = SetOutputEnabled(
-		input.source, input.destination, enabled, &fRequestSemCopy, &changeTag);
-	if (status != B_OK)
+	status_t status
+		= SetOutputEnabled(input.source, input.destination, enabled, &request, &changeTag);
+	if (status != B_OK) {
+		fAwaitedSwitch = 0;
 		return;
+	}
 
 	// Bounded, so that a producer that never answers cannot hold the
 	// direct-access thread, and with it the screen.
-	acquire_sem_etc(fRequestSem, 1, B_RELATIVE_TIMEOUT, kAcknowledgeTimeout);
+	if (acquire_sem_etc(fRequestSem, 1, B_RELATIVE_TIMEOUT, kAcknowledgeTimeout) == B_OK)
+		return;
+
+	// Given up. If the completion took the wait first, its release is on
+	// its way and must not be left for the next switch to find.
+	uint32 expected = serial;
+	if (!fAwaitedSwitch.compare_exchange_strong(expected, 0))
+		acquire_sem_etc(fRequestSem, 1, B_RELATIVE_TIMEOUT, kAcknowledgeTimeout);
 }
 
 

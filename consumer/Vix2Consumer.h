@@ -1,6 +1,8 @@
 #ifndef VIX2_CONSUMER_H
 #define VIX2_CONSUMER_H
 
+#include <atomic>
+
 #include <BufferConsumer.h>
 #include <Locker.h>
 #include <MediaEventLooper.h>
@@ -103,10 +105,21 @@ private:
 	BLocker fGroupLock;
 	// How many values of fClipData the last clipping change wrote.
 	int32 fClipDataCount;
-	// What the output-enable requests carry as user data: a copy of
-	// fRequestSem that lives as long as the node, so that a completion
-	// that comes after its wait has given up still reads a valid id.
-	int32 fRequestSemCopy;
+	// What an output switch carries as user data: the semaphore its wait is
+	// on, and the switch's number. The records live as long as the node, so
+	// that a completion that comes after its wait has given up still reads
+	// valid memory; and only the switch being waited for ends a wait, so
+	// that such a late one cannot end the next wait early.
+	struct SwitchRequest {
+		std::atomic<int32> semaphore{-1};
+		std::atomic<uint32> serial{0};
+	};
+	static constexpr uint32 kSwitchRecords = 64;
+	SwitchRequest fSwitchRequests[kSwitchRecords];
+	uint32 fSwitchSerial;
+	// The number of the switch being waited for, 0 for none; taken back by
+	// whichever of its completion and the wait's time-out comes first.
+	std::atomic<uint32> fAwaitedSwitch;
 };
 
 #endif
