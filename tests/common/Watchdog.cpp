@@ -73,6 +73,14 @@ Watchdog::_Fire()
 {
 	fprintf(stderr, "\n*** watchdog: %s still running after %d s; threads:\n", fTestName.c_str(),
 		fSeconds);
+	fflush(stderr);
+	// The listing takes the kernel's locks; a hang that holds one must not
+	// keep the process from ending.
+	std::thread([] {
+		std::this_thread::sleep_for(std::chrono::seconds(5));
+		fprintf(stderr, "*** watchdog: the thread list did not come; aborting\n");
+		abort();
+	}).detach();
 	if (vix2_dump_threads != nullptr)
 		vix2_dump_threads();
 	fflush(stderr);

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,19 +61,24 @@ public:
 		int ready[2];
 		if (pipe(ready) != 0)
 			return "";
+		// Everything the child needs is made before the fork: in a process
+		// with threads, the child may only exec.
+		std::string fd = std::to_string(ready[1]);
+		const char* arguments[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+			"1280x1024x24", "-nolisten", "tcp", nullptr};
 		fPid = fork();
 		if (fPid == 0) {
 			close(ready[0]);
-			std::string fd = std::to_string(ready[1]);
-			execl(server.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-			    "1280x1024x24", "-nolisten", "tcp", (char*)nullptr);
+			execv(server.c_str(), const_cast<char* const*>(arguments));
 			_exit(127);
 		}
 		close(ready[1]);
-		// Xvfb writes the number once it takes connections.
+		// Xvfb writes the number once it takes connections; a server that
+		// never starts is given up on.
 		std::string number;
 		char byte;
-		while (read(ready[0], &byte, 1) == 1 && byte != '\n')
+		struct pollfd poller = {ready[0], POLLIN, 0};
+		while (poll(&poller, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1 && byte != '\n')
 			number += byte;
 		close(ready[0]);
 		return number.empty() ? "" : ":" + number;
