@@ -117,11 +117,19 @@ BApplication::~BApplication()
 		status_t result;
 		wait_for_thread(fPrivate->pulseThread, &result);
 	}
-	std::lock_guard<std::mutex> lock(sApplicationLock);
-	if (be_app == this) {
-		be_app = nullptr;
-		be_app_messenger = BMessenger();
+	bool wasCurrent;
+	{
+		std::lock_guard<std::mutex> lock(sApplicationLock);
+		wasCurrent = be_app == this;
+		if (wasCurrent) {
+			be_app = nullptr;
+			be_app_messenger = BMessenger();
+		}
 	}
+	// The window server goes with the application it served.
+	const BPrivate::app_server_hooks* hooks = sServerHooks.load();
+	if (wasCurrent && hooks != nullptr && hooks->application_deleted != nullptr)
+		hooks->application_deleted();
 }
 
 

@@ -13,6 +13,8 @@ struct app_server_hooks {
 	// Hides the cursor until the mouse next moves.
 	void (*obscure_cursor)();
 	void (*set_cursor)(const void* cursorData);
+	// The last application object is gone: the server may stop.
+	void (*application_deleted)();
 };
 
 // The table must stay valid until it is replaced; null removes it.

@@ -1,0 +1,1701 @@
+#include "WindowServer.h"
+
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <AppDefs.h>
+#include <Application.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <private/AppServerHooks.h>
+
+#include "DisplayBackend.h"
+#include "Look.h"
+#include "Painter.h"
+#include "PixelFormat.h"
+#include "ScreenShooter.h"
+#include "VisibleRegions.h"
+
+
+namespace {
+
+// The values of <DirectWindow.h>, which the server does not include.
+enum {
+	kDirectStart = 0,
+	kDirectStop = 1,
+	kDirectModify = 2,
+	kClippingModified = 0x10,
+	kBufferResized = 0x20,
+	kBufferMoved = 0x40,
+	kBufferReset = 0x80
+};
+
+// Window feels and flags, as <Window.h> has them.
+enum {
+	kModalAppFeel = 1,
+	kModalSubsetFeel = 2,
+	kModalAllFeel = 3,
+	kFloatingAppFeel = 4,
+	kFloatingSubsetFeel = 5,
+	kFloatingAllFeel = 6,
+
+	kNotMovable = 0x1,
+	kNotResizable = 0x2,
+	kNotHResizable = 0x4,
+	kNotVResizable = 0x8,
+	kNotClosable = 0x20,
+	kNotZoomable = 0x40,
+	kAvoidFront = 0x80,
+	kAvoidFocus = 0x2000,
+	kWillAcceptFirstClick = 0x10
+};
+
+const bigtime_t kDoubleClickTime = 500000;
+const float kDoubleClickDistance = 4;
+
+std::mutex sServerLock;
+std::shared_ptr<WindowServer> sServer;
+
+
+// Windows of a higher tier stay in front of all those of a lower one.
+int32
+Tier(int32 feel)
+{
+	switch (feel) {
+		case kMenuWindowFeel:
+			return 5;
+		case kModalAllFeel:
+			return 4;
+		case kFloatingAllFeel:
+			return 3;
+		case kModalAppFeel:
+		case kModalSubsetFeel:
+			return 2;
+		case kFloatingAppFeel:
+		case kFloatingSubsetFeel:
+			return 1;
+		default:
+			return 0;
+	}
+}
+
+
+bool
+SameRect(const clipping_rect& a, const clipping_rect& b)
+{
+	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+
+bool
+IsOnWorkspace(const ServerWindow& window, int32 workspace)
+{
+	return (window.workspaces & (1u << workspace)) != 0;
+}
+
+
+bool
+IsShown(const ServerWindow& window, int32 workspace)
+{
+	return !window.hidden && !window.minimized && IsOnWorkspace(window, workspace);
+}
+
+
+float
+RoundToStep(float value, int32 step, int32 offset)
+{
+	if (step <= 1)
+		return value;
+	return roundf((value - offset) / step) * step + offset;
+}
+
+
+void
+ServerShowCursor()
+{
+	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		server->ShowCursor();
+}
+
+
+void
+ServerHideCursor()
+{
+	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		server->HideCursor();
+}
+
+
+void
+ServerObscureCursor()
+{
+	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		server->ObscureCursor();
+}
+
+
+void
+ServerSetCursor(const void*)
+{
+	// One arrow for everything.
+}
+
+
+void
+ServerApplicationDeleted()
+{
+	WindowServer::Shutdown();
+}
+
+
+const BPrivate::app_server_hooks kHooks = {
+	&ServerShowCursor,
+	&ServerHideCursor,
+	&ServerObscureCursor,
+	&ServerSetCursor,
+	&ServerApplicationDeleted,
+};
+
+
+std::string
+Setting(const char* name)
+{
+	const char* value = getenv(name);
+	return value != nullptr ? value : "";
+}
+
+}
+
+
+ServerSettings
+ServerSettings::FromEnvironment()
+{
+	ServerSettings settings;
+	settings.display = Setting("VIX2_DISPLAY");
+	settings.screen = Setting("VIX2_SCREEN");
+	settings.modes = Setting("VIX2_MODES");
+	settings.deskbar = Setting("VIX2_DESKBAR");
+	settings.shotPath = Setting("VIX2_SHOT");
+	return settings;
+}
+
+
+// #pragma mark - starting and stopping
+
+
+WindowServer::WindowServer()
+ : fNextToken(1)
+ , fButtons(0)
+ , fMouseWindow(-1)
+ , fCaptureWindow(-1)
+ , fDragWindow(-1)
+ , fBoxWindow(-1)
+ , fBoxPart(B_DECORATOR_NONE)
+ , fLastClickTime(0)
+ , fClicks(0)
+ , fCursorHideCount(0)
+ , fCursorObscured(false)
+ , fRepaintPending(false)
+ , fBusy(false)
+ , fQuitting(false)
+ , fWork(0)
+ , fThread(-1)
+{
+}
+
+
+WindowServer::~WindowServer()
+{
+	_Quit();
+}
+
+
+std::shared_ptr<WindowServer>
+WindowServer::Get()
+{
+	{
+		std::lock_guard<std::mutex> lock(sServerLock);
+		if (sServer)
+			return sServer;
+	}
+	Start(ServerSettings::FromEnvironment());
+	return Current();
+}
+
+
+std::shared_ptr<WindowServer>
+WindowServer::Current()
+{
+	std::lock_guard<std::mutex> lock(sServerLock);
+	return sServer;
+}
+
+
+status_t
+WindowServer::Start(const ServerSettings& settings)
+{
+	std::lock_guard<std::mutex> lock(sServerLock);
+	if (sServer)
+		return B_OK;
+	std::shared_ptr<WindowServer> server(new (std::nothrow) WindowServer);
+	if (!server)
+		return B_NO_MEMORY;
+	status_t status = server->_Init(settings);
+	if (status != B_OK)
+		return status;
+	sServer = server;
+	BPrivate::set_app_server_hooks(&kHooks);
+	return B_OK;
+}
+
+
+void
+WindowServer::Shutdown()
+{
+	std::shared_ptr<WindowServer> server;
+	{
+		std::lock_guard<std::mutex> lock(sServerLock);
+		server.swap(sServer);
+		if (server)
+			BPrivate::set_app_server_hooks(nullptr);
+	}
+	if (server)
+		server->_Quit();
+}
+
+
+status_t
+WindowServer::_Init(const ServerSettings& settings)
+{
+	fSettings = settings;
+	fModes = DisplayModes::FromSettings(settings.modes.c_str(), settings.screen.c_str());
+	for (const std::string& error : fModes.Errors())
+		fprintf(stderr, "vix2: %s\n", error.c_str());
+	status_t status = fFrameBuffer.SetMode(fModes.InitialMode());
+	if (status != B_OK)
+		return status;
+	fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
+
+	bool valid = true;
+	fDeskbar.SetPlacement(DeskbarPanel::PlacementFromSetting(settings.deskbar.c_str(), &valid));
+	if (!valid)
+		fprintf(stderr, "vix2: VIX2_DESKBAR: unknown placement \"%s\"\n", settings.deskbar.c_str());
+	fDeskbar.SetScreenSize(fFrameBuffer.Buffer().width, fFrameBuffer.Buffer().height);
+	_UpdateDeskbarEntries();
+
+	const display_mode& mode = fFrameBuffer.Mode();
+	fMouse = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
+	_ComputeVisibility(fLayout);
+	fDirty.Set(BRect(0, 0, mode.virtual_width - 1, mode.virtual_height - 1));
+	fRepaintPending = true;
+
+	fThread = spawn_thread(&_ThreadEntry, "window server", B_DISPLAY_PRIORITY, this);
+	if (fThread < 0)
+		return fThread;
+	resume_thread(fThread);
+
+	fBackend = DisplayBackend::Create(
+	    settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
+	if (!settings.shotPath.empty()) {
+		fShooter = std::make_unique<ScreenShooter>();
+		if (fShooter->Start(settings.shotPath.c_str(), fBackend.get()) != B_OK)
+			fShooter.reset();
+	}
+	return B_OK;
+}
+
+
+void
+WindowServer::_Quit()
+{
+	if (fShooter) {
+		fShooter->Stop();
+		fShooter.reset();
+	}
+	if (fBackend) {
+		fBackend->Stop();
+		fBackend.reset();
+	}
+	if (fThread >= 0) {
+		{
+			std::lock_guard<std::mutex> lock(fQueueLock);
+			fQuitting = true;
+		}
+		fQueueChanged.notify_all();
+		status_t result;
+		wait_for_thread(fThread, &result);
+		fThread = -1;
+	}
+}
+
+
+// #pragma mark - the server's thread
+
+
+int32
+WindowServer::_ThreadEntry(void* data)
+{
+	((WindowServer*)data)->_Run();
+	return 0;
+}
+
+
+void
+WindowServer::_Run()
+{
+	std::unique_lock<std::mutex> lock(fQueueLock);
+	while (!fQuitting) {
+		if (fEvents.empty() && !fRepaintPending) {
+			fBusy = false;
+			fQueueChanged.notify_all();
+			if (fSettings.clock.empty()) {
+				// Wake for the clock when the minute turns.
+				time_t now = time(nullptr);
+				fQueueChanged.wait_for(lock, std::chrono::seconds(60 - now % 60 + 1));
+				if (fEvents.empty() && !fRepaintPending && !fQuitting) {
+					lock.unlock();
+					_UpdateDeskbarEntries();
+					lock.lock();
+				}
+			} else
+				fQueueChanged.wait(lock);
+			continue;
+		}
+		fBusy = true;
+		if (!fEvents.empty()) {
+			display_event event = fEvents.front();
+			fEvents.pop_front();
+			lock.unlock();
+			_HandleEvent(event);
+			lock.lock();
+			continue;
+		}
+		fRepaintPending = false;
+		lock.unlock();
+		{
+			std::lock_guard<std::mutex> screenLock(fLock);
+			_Repaint();
+		}
+		lock.lock();
+	}
+	fBusy = false;
+	fQueueChanged.notify_all();
+}
+
+
+void
+WindowServer::_RequestRepaint()
+{
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		fRepaintPending = true;
+		fWork++;
+	}
+	fQueueChanged.notify_all();
+}
+
+
+void
+WindowServer::DisplayEvent(const display_event& event)
+{
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		if (fQuitting)
+			return;
+		fEvents.push_back(event);
+		fWork++;
+	}
+	fQueueChanged.notify_all();
+}
+
+
+void
+WindowServer::DisplayQuitRequested()
+{
+	be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+}
+
+
+void
+WindowServer::LockScreen()
+{
+	fLock.lock();
+}
+
+
+void
+WindowServer::UnlockScreen()
+{
+	fLock.unlock();
+}
+
+
+// #pragma mark - painting
+
+
+void
+WindowServer::_Repaint()
+{
+	if (fDirty.CountRects() == 0 || !fPainter)
+		return;
+	BRegion dirty;
+	std::swap(dirty, fDirty);
+
+	_HideCursorFor(dirty);
+	BRegion desktop = fLayout.desktop;
+	desktop.IntersectWith(&dirty);
+	BRegion deskbar = desktop;
+	deskbar.IntersectWith(fDeskbar.Frame());
+	desktop.Exclude(fDeskbar.Frame());
+	fPainter->SetClipping(desktop);
+	fPainter->FillRect(BRect(fPainter->Clipping().Frame()), kDesktopColor);
+	if (deskbar.CountRects() > 0)
+		fDeskbar.Draw(*fPainter, deskbar);
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.visibleDecoration.CountRects() == 0)
+			continue;
+		BRegion part = window.visibleDecoration;
+		part.IntersectWith(&dirty);
+		if (part.CountRects() > 0)
+			window.decorator.Draw(*fPainter, part);
+	}
+	_RestoreCursor();
+}
+
+
+void
+WindowServer::_HideCursorFor(const BRegion& region)
+{
+	if (fCursor.IsShown() && region.Intersects(fCursor.FrameAt(fMouse)))
+		fCursor.Hide(fFrameBuffer.Buffer());
+}
+
+
+void
+WindowServer::_RestoreCursor()
+{
+	if (!fSettings.showCursor || fCursorHideCount > 0 || fCursorObscured) {
+		if (fCursor.IsShown())
+			fCursor.Hide(fFrameBuffer.Buffer());
+		return;
+	}
+	// Never over the content of a direct window: that belongs to whoever
+	// paints there.
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.direct != nullptr && window.visibleContent.Intersects(fCursor.FrameAt(fMouse))) {
+			if (fCursor.IsShown())
+				fCursor.Hide(fFrameBuffer.Buffer());
+			return;
+		}
+	}
+	fCursor.Show(fFrameBuffer.Buffer(), fMouse);
+}
+
+
+void
+WindowServer::Draw(int32 token, const BRegion& shape, const std::function<void(Painter&)>& draw)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	if (window == nullptr || !fPainter || window->visibleContent.CountRects() == 0)
+		return;
+	BRegion clip = shape;
+	clip.IntersectWith(&window->visibleContent);
+	if (clip.CountRects() == 0)
+		return;
+	_HideCursorFor(clip);
+	fPainter->SetClipping(clip);
+	draw(*fPainter);
+	_RestoreCursor();
+}
+
+
+void
+WindowServer::Invalidate(int32 token, const BRegion& screenRegion)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	if (window == nullptr || window->direct != nullptr)
+		return;
+	BRegion part = screenRegion;
+	part.IntersectWith(&window->visibleContent);
+	if (part.CountRects() == 0)
+		return;
+	window->dirty.Include(&part);
+	if (!window->updatePending) {
+		window->updatePending = true;
+		_PostLocked(window->messenger, new BMessage(kUpdateMessage));
+	}
+}
+
+
+BRegion
+WindowServer::BeginUpdate(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	if (window == nullptr)
+		return BRegion();
+	BRegion region;
+	std::swap(region, window->dirty);
+	window->updatePending = false;
+	region.IntersectWith(&window->visibleContent);
+	return region;
+}
+
+
+void
+WindowServer::_PostLocked(const BMessenger& messenger, BMessage* message)
+{
+	messenger.SendMessage(message);
+	delete message;
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		fWork++;
+	}
+}
+
+
+void
+WindowServer::_PostToWindow(const ServerWindow& window, BMessage* message)
+{
+	_PostLocked(window.messenger, message);
+}
+
+
+void
+WindowServer::_UpdateDeskbarEntries()
+{
+	std::string name = program_invocation_short_name;
+	std::string clock = fSettings.clock;
+	if (clock.empty()) {
+		time_t now = time(nullptr);
+		struct tm local;
+		localtime_r(&now, &local);
+		char text[16];
+		snprintf(text, sizeof(text), "%d:%02d", local.tm_hour, local.tm_min);
+		clock = text;
+	}
+	std::lock_guard<std::mutex> lock(fLock);
+	fDeskbar.SetEntries({ "Tracker", name });
+	if (clock != fClockText) {
+		fClockText = clock;
+		fDeskbar.SetClock(clock.c_str());
+		fDirty.Include(fDeskbar.Frame());
+		std::lock_guard<std::mutex> queueLock(fQueueLock);
+		fRepaintPending = true;
+	}
+}
+
+
+// #pragma mark - layout
+
+
+ServerWindow*
+WindowServer::_Find(Layout& layout, int32 token)
+{
+	for (ServerWindow& window : layout.windows) {
+		if (window.token == token)
+			return &window;
+	}
+	return nullptr;
+}
+
+
+void
+WindowServer::_Align(ServerWindow& window)
+{
+	const window_alignment_rule& rule = window.alignment;
+	BRect frame = window.frame;
+	float left = floorf(frame.left + 0.5f);
+	float top = floorf(frame.top + 0.5f);
+	float width = std::max(1.0f, floorf(frame.Width() + 0.5f) + 1);
+	float height = std::max(1.0f, floorf(frame.Height() + 0.5f) + 1);
+	left = RoundToStep(left, rule.horizontal, rule.horizontalOffset);
+	top = RoundToStep(top, rule.vertical, rule.verticalOffset);
+	if (rule.width > 1)
+		width = std::max((float)rule.width, RoundToStep(width, rule.width, rule.widthOffset));
+	if (rule.height > 1)
+		height = std::max((float)rule.height, RoundToStep(height, rule.height, rule.heightOffset));
+	window.frame = BRect(left, top, left + width - 1, top + height - 1);
+}
+
+
+void
+WindowServer::_UpdateDecorator(ServerWindow& window)
+{
+	Decorator& decorator = window.decorator;
+	decorator.SetStyle(Decorator::StyleForLook(window.look));
+	decorator.SetTitle(window.title.c_str());
+	bool resizable = (window.flags & kNotResizable) == 0
+	    && (window.flags & (kNotHResizable | kNotVResizable)) != (kNotHResizable | kNotVResizable);
+	decorator.SetFlags(
+	    (window.flags & kNotClosable) == 0, (window.flags & kNotZoomable) == 0, resizable);
+	decorator.SetActive(window.active);
+	decorator.SetFrame(window.frame);
+}
+
+
+void
+WindowServer::_ComputeVisibility(Layout& layout)
+{
+	std::vector<WindowShape> shapes(layout.windows.size());
+	for (size_t i = 0; i < layout.windows.size(); i++) {
+		const ServerWindow& window = layout.windows[i];
+		shapes[i].content.Set(window.frame);
+		shapes[i].decoration = window.decorator.DecorationRegion();
+		shapes[i].hidden = window.hidden || window.minimized;
+		shapes[i].workspaces = window.workspaces;
+	}
+	std::vector<WindowVisibility> visible;
+	const PixelBuffer& buffer = fFrameBuffer.Buffer();
+	VisibleRegions::Compute(buffer.Bounds(), shapes, layout.workspace, &visible, &layout.desktop);
+	for (size_t i = 0; i < layout.windows.size(); i++) {
+		layout.windows[i].visibleContent = std::move(visible[i].content);
+		layout.windows[i].visibleDecoration = std::move(visible[i].decoration);
+	}
+}
+
+
+void
+WindowServer::_Arrange(Layout& layout)
+{
+	std::stable_sort(layout.windows.begin(), layout.windows.end(),
+	    [](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
+	for (ServerWindow& window : layout.windows)
+		_UpdateDecorator(window);
+	_ComputeVisibility(layout);
+}
+
+
+void
+WindowServer::_SetActive(Layout& layout, int32 token)
+{
+	for (ServerWindow& window : layout.windows)
+		window.active = window.token == token;
+}
+
+
+void
+WindowServer::_ActivateFrontmost(Layout& layout, int32 except)
+{
+	for (ServerWindow& window : layout.windows) {
+		if (window.token != except && IsShown(window, layout.workspace)
+		    && (window.flags & kAvoidFocus) == 0 && window.feel != kMenuWindowFeel) {
+			_SetActive(layout, window.token);
+			return;
+		}
+	}
+	_SetActive(layout, -1);
+}
+
+
+void
+WindowServer::_FillNotice(const ServerWindow& window, uint32 state, DirectNotice* notice) const
+{
+	notice->state = state;
+	notice->bounds = BRegion::ToClippingRect(window.frame);
+	notice->clip = window.visibleContent;
+	notice->bits = fFrameBuffer.Bits();
+	notice->bytesPerRow = fFrameBuffer.BytesPerRow();
+	notice->bitsPerPixel = fFrameBuffer.BitsPerPixel();
+	notice->space = fFrameBuffer.ColorSpace();
+}
+
+
+void
+WindowServer::_CollectNotices(const Layout& current, Layout& next,
+    std::vector<PendingNotice>* before, std::vector<PendingNotice>* after)
+{
+	// Windows that are going away.
+	for (const ServerWindow& old : current.windows) {
+		if (old.direct == nullptr || !old.directConnected)
+			continue;
+		bool kept = false;
+		for (const ServerWindow& window : next.windows)
+			kept |= window.token == old.token;
+		if (!kept) {
+			PendingNotice pending { old.token, old.direct, DirectNotice(), old.title };
+			_FillNotice(old, kDirectStop, &pending.notice);
+			before->push_back(std::move(pending));
+		}
+	}
+
+	for (ServerWindow& window : next.windows) {
+		if (window.direct == nullptr)
+			continue;
+		bool visible = IsShown(window, next.workspace) && fFrameBuffer.IsValid();
+		clipping_rect bounds = BRegion::ToClippingRect(window.frame);
+		PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
+		if (window.directConnected && !visible) {
+			_FillNotice(window, kDirectStop, &pending.notice);
+			window.directConnected = false;
+			before->push_back(std::move(pending));
+		} else if (!window.directConnected && visible) {
+			_FillNotice(window, kDirectStart | kBufferMoved | kBufferResized | kClippingModified,
+			    &pending.notice);
+			window.directConnected = true;
+			window.directBounds = bounds;
+			window.directClip = window.visibleContent;
+			after->push_back(std::move(pending));
+		} else if (window.directConnected) {
+			uint32 flags = 0;
+			const clipping_rect& old = window.directBounds;
+			if (old.left != bounds.left || old.top != bounds.top)
+				flags |= kBufferMoved;
+			if (old.right - old.left != bounds.right - bounds.left
+			    || old.bottom - old.top != bounds.bottom - bounds.top)
+				flags |= kBufferResized;
+			if (window.directClip != window.visibleContent)
+				flags |= kClippingModified;
+			if (flags == 0)
+				continue;
+			_FillNotice(window, kDirectModify | flags, &pending.notice);
+			window.directBounds = bounds;
+			window.directClip = window.visibleContent;
+			before->push_back(std::move(pending));
+		}
+	}
+}
+
+
+void
+WindowServer::_Deliver(std::vector<PendingNotice>& notices)
+{
+	for (PendingNotice& pending : notices) {
+		status_t status = pending.client->DeliverNotice(pending.notice, kDirectTimeout);
+		if (status == B_TIMED_OUT) {
+			fprintf(stderr,
+			    "vix2: window server: \"%s\" took longer than %d s to handle direct access; "
+			    "going on without it\n",
+			    pending.title.c_str(), (int)(kDirectTimeout / 1000000));
+		}
+	}
+}
+
+
+status_t
+WindowServer::_Change(const std::function<status_t(Layout&)>& change)
+{
+	std::lock_guard<std::mutex> changeLock(fChangeLock);
+	Layout next;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		next = fLayout;
+	}
+	status_t status = change(next);
+	if (status != B_OK)
+		return status;
+
+	std::vector<PendingNotice> before;
+	std::vector<PendingNotice> after;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		_Arrange(next);
+		_CollectNotices(fLayout, next, &before, &after);
+	}
+	// The screen stays as it is until the windows that lose or move their
+	// piece of it have let go.
+	_Deliver(before);
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		_Commit(next);
+	}
+	_Deliver(after);
+	return B_OK;
+}
+
+
+void
+WindowServer::_Commit(Layout& next)
+{
+	for (ServerWindow& window : next.windows) {
+		ServerWindow* old = _Find(fLayout, window.token);
+		bool sameFrame = old != nullptr && old->frame == window.frame;
+		// Invalidation and updates happen outside of changes.
+		if (old != nullptr) {
+			window.dirty = old->dirty;
+			window.updatePending = old->updatePending;
+		}
+		if (!sameFrame)
+			window.dirty.MakeEmpty();
+
+		BRegion exposed = window.visibleContent;
+		if (sameFrame)
+			exposed.Exclude(&old->visibleContent);
+		if (window.direct == nullptr && exposed.CountRects() > 0) {
+			window.dirty.Include(&exposed);
+			if (!window.updatePending) {
+				window.updatePending = true;
+				_PostToWindow(window, new BMessage(kUpdateMessage));
+			}
+		}
+
+		BRegion decoration = window.visibleDecoration;
+		bool sameLook = sameFrame && old->title == window.title && old->look == window.look
+		    && old->active == window.active && old->flags == window.flags;
+		if (sameLook)
+			decoration.Exclude(&old->visibleDecoration);
+		fDirty.Include(&decoration);
+
+		if (old != nullptr && old->frame.LeftTop() != window.frame.LeftTop()) {
+			BMessage* moved = new BMessage(B_WINDOW_MOVED);
+			moved->AddPoint("where", window.frame.LeftTop());
+			_PostToWindow(window, moved);
+		}
+		if (old != nullptr
+		    && (old->frame.Width() != window.frame.Width()
+		        || old->frame.Height() != window.frame.Height())) {
+			BMessage* resized = new BMessage(B_WINDOW_RESIZED);
+			resized->AddFloat("width", window.frame.Width());
+			resized->AddFloat("height", window.frame.Height());
+			_PostToWindow(window, resized);
+		}
+		if (old != nullptr && old->active != window.active) {
+			BMessage* activated = new BMessage(B_WINDOW_ACTIVATED);
+			activated->AddBool("active", window.active);
+			_PostToWindow(window, activated);
+		}
+		if (old != nullptr && old->workspaces != window.workspaces) {
+			BMessage* changed = new BMessage(B_WORKSPACES_CHANGED);
+			changed->AddInt32("old", (int32)old->workspaces);
+			changed->AddInt32("new", (int32)window.workspaces);
+			_PostToWindow(window, changed);
+		}
+		if (fLayout.workspace != next.workspace
+		    && (IsOnWorkspace(window, fLayout.workspace)
+		        || IsOnWorkspace(window, next.workspace))) {
+			BMessage* activated = new BMessage(B_WORKSPACE_ACTIVATED);
+			activated->AddInt32("workspace", next.workspace);
+			activated->AddBool("active", IsOnWorkspace(window, next.workspace));
+			_PostToWindow(window, activated);
+		}
+	}
+	BRegion exposedDesktop = next.desktop;
+	exposedDesktop.Exclude(&fLayout.desktop);
+	fDirty.Include(&exposedDesktop);
+	fLayout = std::move(next);
+	if (fDirty.CountRects() > 0)
+		_RequestRepaint();
+}
+
+
+// #pragma mark - windows
+
+
+int32
+WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messenger)
+{
+	int32 token = -1;
+	_Change([&](Layout& layout) {
+		ServerWindow window;
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			token = fNextToken++;
+		}
+		window.token = token;
+		window.messenger = messenger;
+		window.title = setup.title;
+		window.look = setup.look;
+		window.feel = setup.feel;
+		window.flags = setup.flags;
+		window.workspaces
+		    = setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
+		window.frame = setup.frame;
+		window.hidden = true;
+		_Align(window);
+		layout.windows.insert(layout.windows.begin(), std::move(window));
+		return B_OK;
+	});
+	return token;
+}
+
+
+void
+WindowServer::RemoveWindow(int32 token)
+{
+	_Change([&](Layout& layout) {
+		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
+		    [token](const ServerWindow& window) { return window.token == token; });
+		if (found == layout.windows.end())
+			return B_BAD_VALUE;
+		bool wasActive = found->active;
+		layout.windows.erase(found);
+		if (wasActive)
+			_ActivateFrontmost(layout, token);
+		return B_OK;
+	});
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fMouseWindow == token)
+		fMouseWindow = -1;
+	if (fCaptureWindow == token)
+		fCaptureWindow = -1;
+	if (fDragWindow == token)
+		fDragWindow = -1;
+	if (fBoxWindow == token)
+		fBoxWindow = -1;
+}
+
+
+void
+WindowServer::SetDirectClient(int32 token, DirectAccessClient* client)
+{
+	_Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->direct = client;
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::ShowWindow(int32 token)
+{
+	return _Change([&](Layout& layout) {
+		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
+		    [token](const ServerWindow& window) { return window.token == token; });
+		if (found == layout.windows.end())
+			return B_BAD_VALUE;
+		found->everShown = true;
+		if (!found->hidden)
+			return B_OK;
+		found->hidden = false;
+		ServerWindow window = std::move(*found);
+		layout.windows.erase(found);
+		layout.windows.insert(layout.windows.begin(), std::move(window));
+		ServerWindow& shown = layout.windows.front();
+		if ((shown.flags & kAvoidFocus) == 0 && shown.feel != kMenuWindowFeel
+		    && IsOnWorkspace(shown, layout.workspace))
+			_SetActive(layout, token);
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::HideWindow(int32 token)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		if (window->hidden)
+			return B_OK;
+		window->hidden = true;
+		if (window->active)
+			_ActivateFrontmost(layout, token);
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::MoveWindowTo(int32 token, BPoint where)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->frame.OffsetTo(where);
+		_Align(*window);
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::ResizeWindowTo(int32 token, float width, float height)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->frame.right = window->frame.left + std::max(0.0f, width);
+		window->frame.bottom = window->frame.top + std::max(0.0f, height);
+		_Align(*window);
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::SetTitle(int32 token, const char* title)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->title = title != nullptr ? title : "";
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::SetLook(int32 token, int32 look)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->look = look;
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::SetFeel(int32 token, int32 feel)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->feel = feel;
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::SetFlags(int32 token, uint32 flags)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->flags = flags;
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->workspaces = workspaces == 0 ? 1u << layout.workspace : workspaces;
+		if (window->active && !IsOnWorkspace(*window, layout.workspace))
+			_ActivateFrontmost(layout, token);
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::SetAlignment(int32 token, const window_alignment_rule& rule)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->alignment = rule;
+		_Align(*window);
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::Activate(int32 token, bool active)
+{
+	return _Change([&](Layout& layout) {
+		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
+		    [token](const ServerWindow& window) { return window.token == token; });
+		if (found == layout.windows.end())
+			return B_BAD_VALUE;
+		if (!active) {
+			if (found->active)
+				_ActivateFrontmost(layout, token);
+			return B_OK;
+		}
+		if (found->hidden)
+			return B_OK;
+		if ((found->flags & kAvoidFront) == 0) {
+			ServerWindow window = std::move(*found);
+			layout.windows.erase(found);
+			layout.windows.insert(layout.windows.begin(), std::move(window));
+			found = layout.windows.begin();
+		}
+		if ((found->flags & kAvoidFocus) == 0)
+			_SetActive(layout, token);
+		return B_OK;
+	});
+}
+
+
+status_t
+WindowServer::Minimize(int32 token, bool minimize)
+{
+	return _Change([&](Layout& layout) {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		window->minimized = minimize;
+		if (minimize && window->active)
+			_ActivateFrontmost(layout, token);
+		return B_OK;
+	});
+}
+
+
+BRect
+WindowServer::WindowFrame(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->frame : BRect();
+}
+
+
+uint32
+WindowServer::WindowWorkspaces(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->workspaces : 0;
+}
+
+
+bool
+WindowServer::IsActive(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr && window->active;
+}
+
+
+bool
+WindowServer::IsFront(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.feel == kMenuWindowFeel || !IsShown(window, fLayout.workspace))
+			continue;
+		return window.token == token;
+	}
+	return false;
+}
+
+
+BRegion
+WindowServer::VisibleRegion(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->visibleContent : BRegion();
+}
+
+
+// #pragma mark - screen
+
+
+BRect
+WindowServer::ScreenFrame()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	const PixelBuffer& buffer = fFrameBuffer.Buffer();
+	return BRect(0, 0, buffer.width - 1, buffer.height - 1);
+}
+
+
+color_space
+WindowServer::ScreenColorSpace()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fFrameBuffer.ColorSpace();
+}
+
+
+display_mode
+WindowServer::CurrentMode()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fFrameBuffer.Mode();
+}
+
+
+std::vector<display_mode>
+WindowServer::ModeList()
+{
+	return fModes.Modes();
+}
+
+
+status_t
+WindowServer::SetScreenSpace(uint32 space)
+{
+	display_mode wanted;
+	status_t status = DisplayModes::ModeForScreenSpace(space, &wanted);
+	if (status != B_OK)
+		return status;
+	display_mode mode;
+	status = fModes.Find(
+	    wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
+	if (status != B_OK)
+		return B_BAD_VALUE;
+	return SetMode(mode);
+}
+
+
+status_t
+WindowServer::SetMode(const display_mode& mode)
+{
+	if (!fModes.IsOffered(mode))
+		return B_BAD_VALUE;
+
+	std::lock_guard<std::mutex> changeLock(fChangeLock);
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		if (DisplayModes::SameMode(mode, fFrameBuffer.Mode()))
+			return B_OK;
+	}
+
+	Layout next;
+	std::vector<PendingNotice> stops;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		next = fLayout;
+		for (ServerWindow& window : next.windows) {
+			if (window.direct == nullptr || !window.directConnected)
+				continue;
+			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
+			_FillNotice(window, kDirectStop, &pending.notice);
+			pending.notice.modeChanged = true;
+			window.directConnected = false;
+			stops.push_back(std::move(pending));
+		}
+	}
+	_Deliver(stops);
+
+	status_t status;
+	std::vector<PendingNotice> starts;
+	std::vector<PendingNotice> none;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fCursor.Forget();
+		status = fFrameBuffer.SetMode(mode);
+		fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
+		if (fBackend)
+			fBackend->SetScreen(fFrameBuffer.Buffer());
+		const PixelBuffer& buffer = fFrameBuffer.Buffer();
+		fDeskbar.SetScreenSize(buffer.width, buffer.height);
+		fMouse.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
+		_Arrange(next);
+		_CollectNotices(fLayout, next, &none, &starts);
+		// Everything is drawn anew on the new buffer.
+		for (ServerWindow& window : next.windows) {
+			window.dirty.MakeEmpty();
+			window.updatePending = false;
+		}
+		fLayout.windows.clear();
+		fLayout.desktop.MakeEmpty();
+		_Commit(next);
+		fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
+		_RequestRepaint();
+		for (PendingNotice& pending : starts) {
+			pending.notice.state |= kBufferReset;
+			pending.notice.modeChanged = true;
+		}
+		BRect frame(0, 0, buffer.width - 1, buffer.height - 1);
+		for (const ServerWindow& window : fLayout.windows) {
+			BMessage* changed = new BMessage(B_SCREEN_CHANGED);
+			changed->AddRect("frame", frame);
+			changed->AddInt32("mode", (int32)buffer.space);
+			_PostToWindow(window, changed);
+		}
+	}
+	_Deliver(starts);
+	return status;
+}
+
+
+int32
+WindowServer::CurrentWorkspace()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fLayout.workspace;
+}
+
+
+status_t
+WindowServer::ActivateWorkspace(int32 workspace)
+{
+	if (workspace < 0 || workspace >= kWorkspaceCount)
+		return B_BAD_VALUE;
+	return _Change([&](Layout& layout) {
+		if (layout.workspace == workspace)
+			return B_OK;
+		layout.workspace = workspace;
+		_ActivateFrontmost(layout, -1);
+		return B_OK;
+	});
+}
+
+
+BRect
+WindowServer::DeskbarFrame()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fDeskbar.Frame();
+}
+
+
+deskbar_placement
+WindowServer::DeskbarPlacement()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fDeskbar.Placement();
+}
+
+
+// #pragma mark - cursor and mouse
+
+
+void
+WindowServer::GetMouse(BPoint* where, uint32* buttons)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (where != nullptr)
+		*where = fMouse;
+	if (buttons != nullptr)
+		*buttons = fButtons;
+}
+
+
+void
+WindowServer::ShowCursor()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fCursorHideCount > 0)
+		fCursorHideCount--;
+	_RestoreCursor();
+}
+
+
+void
+WindowServer::HideCursor()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fCursorHideCount++;
+	_RestoreCursor();
+}
+
+
+void
+WindowServer::ObscureCursor()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fCursorObscured = true;
+	_RestoreCursor();
+}
+
+
+int32
+WindowServer::_WindowAt(BPoint where, bool* inDecoration)
+{
+	int32 x = (int32)floorf(where.x);
+	int32 y = (int32)floorf(where.y);
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.visibleContent.Contains(x, y)) {
+			*inDecoration = false;
+			return window.token;
+		}
+		if (window.visibleDecoration.Contains(x, y)) {
+			*inDecoration = true;
+			return window.token;
+		}
+	}
+	return -1;
+}
+
+
+void
+WindowServer::_PostMouse(int32 token, uint32 what, const display_event& event, int32 clicks)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	if (window == nullptr)
+		return;
+	BMessage* message = new BMessage(what);
+	message->AddInt64("when", event.when);
+	message->AddPoint("screen_where", event.where);
+	message->AddPoint("where", event.where - window->frame.LeftTop());
+	message->AddInt32("buttons", (int32)event.buttons);
+	message->AddInt32("modifiers", (int32)event.modifiers);
+	if (what == B_MOUSE_DOWN)
+		message->AddInt32("clicks", clicks);
+	_PostToWindow(*window, message);
+}
+
+
+void
+WindowServer::_HandleEvent(const display_event& event)
+{
+	switch (event.type) {
+		case B_DISPLAY_MOUSE_MOVED:
+			_HandleMouseMoved(event);
+			break;
+		case B_DISPLAY_MOUSE_DOWN:
+			_HandleMouseDown(event);
+			break;
+		case B_DISPLAY_MOUSE_UP:
+			_HandleMouseUp(event);
+			break;
+		case B_DISPLAY_MOUSE_WHEEL: {
+			std::lock_guard<std::mutex> lock(fLock);
+			bool inDecoration;
+			ServerWindow* window = _Find(_WindowAt(event.where, &inDecoration));
+			if (window == nullptr)
+				break;
+			BMessage* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
+			message->AddInt64("when", event.when);
+			message->AddFloat("be:wheel_delta_x", event.wheelX);
+			message->AddFloat("be:wheel_delta_y", event.wheelY);
+			_PostToWindow(*window, message);
+			break;
+		}
+		case B_DISPLAY_KEY_DOWN:
+		case B_DISPLAY_KEY_UP: {
+			std::lock_guard<std::mutex> lock(fLock);
+			ServerWindow* target = nullptr;
+			for (ServerWindow& window : fLayout.windows) {
+				if (window.active)
+					target = &window;
+			}
+			if (target == nullptr || event.byteCount <= 0)
+				break;
+			BMessage* message
+			    = new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
+			message->AddInt64("when", event.when);
+			message->AddInt32("modifiers", (int32)event.modifiers);
+			message->AddInt32("key", event.key);
+			std::string bytes(event.bytes, strnlen(event.bytes, sizeof(event.bytes)));
+			message->AddString("bytes", bytes.c_str());
+			for (char byte : bytes)
+				message->AddInt8("byte", (int8)byte);
+			char raw = bytes.empty() ? 0 : bytes[0];
+			if (raw >= 'A' && raw <= 'Z')
+				raw = raw - 'A' + 'a';
+			message->AddInt32("raw_char", (uint8)raw);
+			if (event.repeat)
+				message->AddInt32("be:key_repeat", 1);
+			_PostToWindow(*target, message);
+			break;
+		}
+	}
+}
+
+
+void
+WindowServer::_HandleMouseMoved(const display_event& event)
+{
+	int32 drag;
+	BPoint dragOffset;
+	int32 target;
+	int32 previous;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		const PixelBuffer& buffer = fFrameBuffer.Buffer();
+		BPoint where = event.where;
+		where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
+		bool moved = where != fMouse;
+		fMouse = where;
+		fButtons = event.buttons;
+		if (moved)
+			fCursorObscured = false;
+		_RestoreCursor();
+		drag = fDragWindow;
+		dragOffset = fDragOffset;
+		bool inDecoration = false;
+		target = fCaptureWindow >= 0 && event.buttons != 0 ? fCaptureWindow
+		                                                   : _WindowAt(where, &inDecoration);
+		if (inDecoration)
+			target = -1;
+		previous = fMouseWindow;
+		fMouseWindow = target;
+	}
+	if (drag >= 0) {
+		MoveWindowTo(drag, event.where - dragOffset);
+		return;
+	}
+	if (previous >= 0 && previous != target)
+		_PostMouse(previous, B_MOUSE_MOVED, event, 0);
+	if (target >= 0)
+		_PostMouse(target, B_MOUSE_MOVED, event, 0);
+}
+
+
+void
+WindowServer::_HandleMouseDown(const display_event& event)
+{
+	int32 token;
+	bool inDecoration = false;
+	decorator_part part = B_DECORATOR_NONE;
+	uint32 flags = 0;
+	bool wasActive = false;
+	int32 clicks;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fMouse = event.where;
+		fButtons = event.buttons;
+		token = _WindowAt(event.where, &inDecoration);
+		ServerWindow* window = _Find(token);
+		if (window == nullptr)
+			return;
+		flags = window->flags;
+		wasActive = window->active || window->feel == kMenuWindowFeel;
+		if (inDecoration)
+			part = window->decorator.HitTest(event.where);
+		if (event.when - fLastClickTime < kDoubleClickTime
+		    && fabsf(event.where.x - fLastClickWhere.x) <= kDoubleClickDistance
+		    && fabsf(event.where.y - fLastClickWhere.y) <= kDoubleClickDistance)
+			fClicks++;
+		else
+			fClicks = 1;
+		fLastClickTime = event.when;
+		fLastClickWhere = event.where;
+		clicks = fClicks;
+	}
+
+	Activate(token, true);
+
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	if (window == nullptr)
+		return;
+	if (inDecoration) {
+		if (part == B_DECORATOR_TAB && (flags & kNotMovable) == 0) {
+			fDragWindow = token;
+			fDragOffset = event.where - window->frame.LeftTop();
+		} else if (part == B_DECORATOR_CLOSE || part == B_DECORATOR_ZOOM) {
+			fBoxWindow = token;
+			fBoxPart = part;
+		}
+		return;
+	}
+	fCaptureWindow = token;
+	if (!wasActive && (flags & kWillAcceptFirstClick) == 0)
+		return;
+	BMessage* message = new BMessage(B_MOUSE_DOWN);
+	message->AddInt64("when", event.when);
+	message->AddPoint("screen_where", event.where);
+	message->AddPoint("where", event.where - window->frame.LeftTop());
+	message->AddInt32("buttons", (int32)event.buttons);
+	message->AddInt32("modifiers", (int32)event.modifiers);
+	message->AddInt32("clicks", clicks);
+	_PostToWindow(*window, message);
+}
+
+
+void
+WindowServer::_HandleMouseUp(const display_event& event)
+{
+	int32 capture;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fMouse = event.where;
+		fButtons = event.buttons;
+		if (fDragWindow >= 0) {
+			if (event.buttons == 0)
+				fDragWindow = -1;
+			return;
+		}
+		if (fBoxWindow >= 0) {
+			ServerWindow* window = _Find(fBoxWindow);
+			if (window != nullptr && window->decorator.HitTest(event.where) == fBoxPart) {
+				_PostToWindow(*window,
+				    new BMessage(fBoxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
+			}
+			if (event.buttons == 0)
+				fBoxWindow = -1;
+			return;
+		}
+		capture = fCaptureWindow;
+		if (event.buttons == 0)
+			fCaptureWindow = -1;
+	}
+	if (capture >= 0)
+		_PostMouse(capture, B_MOUSE_UP, event, 0);
+}
+
+
+// #pragma mark - for tests
+
+
+status_t
+WindowServer::WaitForIdle(bigtime_t timeout)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+	for (int32 round = 0; round < 100; round++) {
+		uint64 work;
+		{
+			std::unique_lock<std::mutex> lock(fQueueLock);
+			bool idle = fQueueChanged.wait_until(
+			    lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
+			if (!idle)
+				return B_TIMED_OUT;
+			work = fWork;
+		}
+		// What the windows were sent is handled once they answer.
+		std::vector<BMessenger> windows;
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			for (const ServerWindow& window : fLayout.windows) {
+				if (window.everShown)
+					windows.push_back(window.messenger);
+			}
+		}
+		for (const BMessenger& messenger : windows) {
+			BMessage sync(kSyncMessage);
+			BMessage reply;
+			bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
+			    deadline - std::chrono::steady_clock::now())
+			                     .count();
+			if (left <= 0)
+				return B_TIMED_OUT;
+			messenger.SendMessage(&sync, &reply, B_INFINITE_TIMEOUT, left);
+		}
+		{
+			std::lock_guard<std::mutex> lock(fQueueLock);
+			if (work == fWork && fEvents.empty() && !fRepaintPending && !fBusy)
+				return B_OK;
+		}
+	}
+	return B_TIMED_OUT;
+}
+
+
+status_t
+WindowServer::ReadPixel(int32 x, int32 y, rgb_color* color)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	const PixelBuffer& buffer = fFrameBuffer.Buffer();
+	if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
+		return B_BAD_VALUE;
+	*color = PixelFormat::ColorAt(
+	    buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
+	return B_OK;
+}
+
+
+status_t
+WindowServer::WriteScreenShot(const char* path)
+{
+	if (!fBackend)
+		return B_NO_INIT;
+	return fBackend->WriteScreenShot(path);
+}
