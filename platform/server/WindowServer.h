@@ -125,6 +125,11 @@ public:
 
 	// The mouse as last seen.
 	void GetMouse(BPoint* where, uint32* buttons);
+	// While a window holds the grab, every mouse event anywhere on the
+	// screen goes to it alone (open menus track the mouse so); -1 ends it.
+	// Only the holder can end its grab.
+	void SetMouseGrab(int32 token);
+	void EndMouseGrab(int32 token);
 	void ShowCursor();
 	void HideCursor();
 	void ObscureCursor();
@@ -213,6 +218,7 @@ private:
 	uint32 fButtons;
 	int32 fMouseWindow;
 	int32 fCaptureWindow;
+	int32 fGrabWindow;
 	int32 fDragWindow;
 	BPoint fDragOffset;
 	int32 fBoxWindow;
