@@ -83,7 +83,9 @@ private:
 	friend class BMenuBar;
 	friend class BPrivate::MenuWindow;
 
+	// Lays the items out once after every change; drawing only reads it.
 	void _ComputeLayout(float* width, float* height) const;
+	void _InvalidateLayout();
 	void _Select(int32 index);
 	int32 _Selected() const { return fSelected; }
 	BMenu* _Root();
@@ -100,6 +102,9 @@ private:
 	bool fEnabled;
 	bool fRadioMode;
 	bool fLabelFromMarked;
+	mutable bool fLayoutValid;
+	mutable float fLayoutWidth;
+	mutable float fLayoutHeight;
 
 	std::mutex fOpenLock;
 	BPrivate::MenuWindow* fMenuWindow;

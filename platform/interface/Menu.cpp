@@ -24,6 +24,9 @@ BMenu::BMenu(const char* name, menu_layout layout)
  , fEnabled(true)
  , fRadioMode(false)
  , fLabelFromMarked(false)
+ , fLayoutValid(false)
+ , fLayoutWidth(0)
+ , fLayoutHeight(0)
  , fMenuWindow(nullptr)
 {
 	SetFont(be_plain_font);
@@ -75,7 +78,7 @@ BMenu::AddItem(BMenuItem* item, int32 index)
 		item->fMarked = false;
 		item->SetMarked(true);
 	}
-	Invalidate();
+	_InvalidateLayout();
 	return true;
 }
 
@@ -133,7 +136,7 @@ BMenu::RemoveItem(int32 index)
 		fSelected = -1;
 	else if (fSelected > index)
 		fSelected--;
-	Invalidate();
+	_InvalidateLayout();
 	return item;
 }
 
@@ -314,8 +317,8 @@ BMenu::SetLabelFromMarked(bool flag)
 	// A label follows the marked item only where one item at a time is.
 	if (flag)
 		fRadioMode = true;
-	if (fSuperitem != nullptr && fSuperitem->fSuper != nullptr)
-		fSuperitem->fSuper->Invalidate();
+	if (Supermenu() != nullptr)
+		Supermenu()->_InvalidateLayout();
 }
 
 
@@ -380,8 +383,25 @@ BMenu::_DefaultTarget()
 
 
 void
+BMenu::_InvalidateLayout()
+{
+	fLayoutValid = false;
+	Invalidate();
+	// A bar or field sizes its item from this menu's labels.
+	if (Supermenu() != nullptr)
+		Supermenu()->_InvalidateLayout();
+}
+
+
+void
 BMenu::_ComputeLayout(float* width, float* height) const
 {
+	if (fLayoutValid) {
+		*width = fLayoutWidth;
+		*height = fLayoutHeight;
+		return;
+	}
+	fLayoutValid = true;
 	BFont font;
 	GetFont(&font);
 	float lineHeight = LineHeight(font);
@@ -395,8 +415,8 @@ BMenu::_ComputeLayout(float* width, float* height) const
 			    kMenuBorder + lineHeight + kMenuBarHeightExtra - 1);
 			left += itemWidth;
 		}
-		*width = left + kMenuBorder - 1;
-		*height = lineHeight + kMenuBarHeightExtra + 2 * kMenuBorder - 1;
+		*width = fLayoutWidth = left + kMenuBorder - 1;
+		*height = fLayoutHeight = lineHeight + kMenuBarHeightExtra + 2 * kMenuBorder - 1;
 		return;
 	}
 
@@ -428,8 +448,8 @@ BMenu::_ComputeLayout(float* width, float* height) const
 		item->fFrame = BRect(kMenuBorder, top, kMenuBorder + innerWidth - 1, top + itemHeight - 1);
 		top += itemHeight;
 	}
-	*width = innerWidth + 2 * kMenuBorder - 1;
-	*height = top + kMenuPadding + kMenuBorder - 1;
+	*width = fLayoutWidth = innerWidth + 2 * kMenuBorder - 1;
+	*height = fLayoutHeight = top + kMenuPadding + kMenuBorder - 1;
 }
 
 

@@ -55,7 +55,7 @@ BMenuItem::SetLabel(const char* label)
 {
 	fLabel = label != nullptr ? label : "";
 	if (fSuper != nullptr)
-		fSuper->Invalidate();
+		fSuper->_InvalidateLayout();
 }
 
 
@@ -108,7 +108,7 @@ BMenuItem::SetMarked(bool marked)
 		fSuper->Invalidate(fFrame);
 		// A menu field or bar showing the marked item's label.
 		if (fSuper->IsLabelFromMarked() && fSuper->Supermenu() != nullptr)
-			fSuper->Supermenu()->Invalidate();
+			fSuper->Supermenu()->_InvalidateLayout();
 	}
 }
 
@@ -126,7 +126,7 @@ BMenuItem::SetShortcut(char shortcut, uint32 modifiers)
 	fShortcut = shortcut;
 	fModifiers = shortcut != 0 ? modifiers | B_COMMAND_KEY : 0;
 	if (fSuper != nullptr)
-		fSuper->Invalidate();
+		fSuper->_InvalidateLayout();
 }
 
 
