@@ -8,7 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <Buffer.h>
+#include <BufferConsumer.h>
+#include <BufferGroup.h>
+#include <BufferProducer.h>
+#include <MediaEventLooper.h>
+#include <MediaRoster.h>
 #include <Region.h>
+#include <TimeSource.h>
 #include <TimedEventQueue.h>
 
 #include "ClipData.h"
@@ -136,6 +143,176 @@ EventQueueAgainstDeque(benchmark::State& state)
 	state.counters["deque_allocations_per_event"] = dequeAllocations / iterations;
 }
 
+
+// Takes every buffer in as an event due at once and recycles it when the
+// event comes, as a video consumer does, then lets the sender go on.
+class FrameConsumer : public BBufferConsumer, public BMediaEventLooper {
+public:
+	FrameConsumer()
+	 : BMediaNode("Frame Consumer")
+	 , BBufferConsumer(B_MEDIA_RAW_VIDEO)
+	 , fDone(create_sem(0, "frame done"))
+	{
+	}
+	~FrameConsumer()
+	{
+		Quit();
+		delete_sem(fDone);
+	}
+	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	sem_id fDone;
+
+protected:
+	status_t AcceptFormat(const media_destination&, media_format*) override { return B_OK; }
+	status_t GetNextInput(int32*, media_input*) override { return B_BAD_INDEX; }
+	void DisposeInputCookie(int32) override {}
+	void BufferReceived(BBuffer* buffer) override
+	{
+		EventQueue()->AddEvent(media_timed_event(0, BTimedEventQueue::B_HANDLE_BUFFER, buffer,
+		    BTimedEventQueue::B_RECYCLE_BUFFER));
+	}
+	void ProducerDataStatus(const media_destination&, int32, bigtime_t) override {}
+	status_t GetLatencyFor(const media_destination&, bigtime_t*, media_node_id*) override
+	{
+		return B_OK;
+	}
+	status_t Connected(const media_source&, const media_destination&, const media_format&,
+	    media_input*) override
+	{
+		return B_OK;
+	}
+	void Disconnected(const media_source&, const media_destination&) override {}
+	status_t FormatChanged(
+	    const media_source&, const media_destination&, int32, const media_format&) override
+	{
+		return B_OK;
+	}
+	void HandleEvent(const media_timed_event* event, bigtime_t, bool) override
+	{
+		if (event->type == BTimedEventQueue::B_HANDLE_BUFFER && event->pointer != NULL)
+			static_cast<BBuffer*>(event->pointer)->Recycle();
+		release_sem(fDone);
+	}
+};
+
+
+// Only its SendBuffer() is used; it need not be registered for that.
+class FrameSender : public BBufferProducer {
+public:
+	FrameSender()
+	 : BMediaNode("Frame Sender")
+	 , BBufferProducer(B_MEDIA_RAW_VIDEO)
+	{
+	}
+	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	status_t Send(BBuffer* buffer, const media_destination& destination)
+	{
+		return SendBuffer(buffer, media_source(ControlPort(), 0), destination);
+	}
+
+protected:
+	status_t FormatSuggestionRequested(media_type, int32, media_format*) override
+	{
+		return B_ERROR;
+	}
+	status_t FormatProposal(const media_source&, media_format*) override { return B_ERROR; }
+	status_t FormatChangeRequested(
+	    const media_source&, const media_destination&, media_format*, int32*) override
+	{
+		return B_ERROR;
+	}
+	status_t GetNextOutput(int32*, media_output*) override { return B_BAD_INDEX; }
+	status_t DisposeOutputCookie(int32) override { return B_OK; }
+	status_t SetBufferGroup(const media_source&, BBufferGroup*) override { return B_ERROR; }
+	status_t PrepareToConnect(const media_source&, const media_destination&, media_format*,
+	    media_source*, char*) override
+	{
+		return B_ERROR;
+	}
+	void Connect(status_t, const media_source&, const media_destination&, const media_format&,
+	    char*) override
+	{
+	}
+	void Disconnect(const media_source&, const media_destination&) override {}
+	void LateNoticeReceived(const media_source&, bigtime_t, bigtime_t) override {}
+	void EnableOutput(const media_source&, bool, int32*) override {}
+};
+
+
+int32
+EchoPort(void* data)
+{
+	port_id port = *static_cast<port_id*>(data);
+	sem_id done = static_cast<sem_id*>(data)[1];
+	int64 payload[4];
+	int32 code;
+	while (read_port(port, &code, payload, sizeof(payload)) >= 0)
+		release_sem(done);
+	return 0;
+}
+
+
+// One frame through the node protocol (request a buffer, send it, receive
+// it on the consumer's control thread, queue it, handle the event, recycle
+// it) against a bare port message to a thread that answers on a semaphore.
+void
+FrameAgainstPortRoundTrip(benchmark::State& state)
+{
+	status_t status;
+	BMediaRoster* roster = BMediaRoster::Roster(&status);
+	if (roster == NULL) {
+		state.SkipWithError("no media server");
+		return;
+	}
+	FrameConsumer* consumer = new FrameConsumer;
+	roster->RegisterNode(consumer);
+	FrameSender sender;
+	BBufferGroup group(640 * 480 * 4, 2);
+	media_destination destination(consumer->ControlPort(), 0);
+
+	int32 echo[2] = { create_port(16, "echo"), create_sem(0, "echo done") };
+	thread_id thread = spawn_thread(&EchoPort, "echo", B_URGENT_DISPLAY_PRIORITY, echo);
+	resume_thread(thread);
+
+	double frameTime = 0;
+	double portTime = 0;
+	int64 frameAllocations = 0;
+	int64 portAllocations = 0;
+	int64 payload[4] = {};
+	for (auto _ : state) {
+		int64 before = gAllocations.load(std::memory_order_relaxed);
+		Clock::time_point start = Clock::now();
+		BBuffer* buffer = group.RequestBuffer(640 * 480 * 4, 1000000);
+		if (buffer == NULL || sender.Send(buffer, destination) != B_OK) {
+			state.SkipWithError("the frame did not go out");
+			break;
+		}
+		acquire_sem(consumer->fDone);
+		Clock::time_point middle = Clock::now();
+		int64 between = gAllocations.load(std::memory_order_relaxed);
+		write_port(echo[0], 1, payload, sizeof(payload));
+		acquire_sem(echo[1]);
+		Clock::time_point end = Clock::now();
+		int64 after = gAllocations.load(std::memory_order_relaxed);
+
+		frameTime += Seconds(middle - start);
+		portTime += Seconds(end - middle);
+		frameAllocations += between - before;
+		portAllocations += after - between;
+		state.SetIterationTime(Seconds(middle - start));
+	}
+	double iterations = static_cast<double>(state.iterations());
+	state.counters["ratio_vs_port_round_trip"] = portTime > 0 ? frameTime / portTime : 0;
+	state.counters["allocations_per_frame"] = iterations > 0 ? frameAllocations / iterations : 0;
+	state.counters["port_allocations_per_message"]
+	    = iterations > 0 ? portAllocations / iterations : 0;
+
+	delete_port(echo[0]);
+	wait_for_thread(thread, &status);
+	delete_sem(echo[1]);
+	roster->ReleaseNode(consumer->Node());
+}
+
 } // namespace
 
 
@@ -181,5 +358,7 @@ BENCHMARK(PainterAgainstMemset)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(EventQueueAgainstDeque)->UseManualTime();
+
+BENCHMARK(FrameAgainstPortRoundTrip)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -482,6 +482,12 @@ struct buffer_clone_info {
 };
 
 
+// Where a consumer may seek a producer to; the producer's own data.
+struct media_seek_tag {
+	char data[16];
+};
+
+
 // The text of a media_type for diagnostics ("raw video"); never null.
 const char* media_type_name(int32 type);
 

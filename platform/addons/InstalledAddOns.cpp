@@ -1,0 +1,41 @@
+#include "InstalledAddOns.h"
+
+#include "TestPatternAddOn.h"
+
+
+namespace {
+
+typedef BMediaAddOn* (*AddOnMaker)(image_id image);
+
+
+BMediaAddOn*
+MakeTestPattern(image_id image)
+{
+	return new TestPatternAddOn(image);
+}
+
+
+// Capture devices go ahead of the test pattern when they come.
+const AddOnMaker kInstalledAddOns[] = { &MakeTestPattern };
+
+} // namespace
+
+
+namespace BPrivate {
+
+int32
+CountInstalledAddOns()
+{
+	return sizeof(kInstalledAddOns) / sizeof(kInstalledAddOns[0]);
+}
+
+
+BMediaAddOn*
+MakeInstalledAddOn(int32 index, image_id image)
+{
+	if (index < 0 || index >= CountInstalledAddOns())
+		return NULL;
+	return kInstalledAddOns[index](image);
+}
+
+} // namespace BPrivate

@@ -1,0 +1,37 @@
+#ifndef _MEDIA_THEME_H
+#define _MEDIA_THEME_H
+
+#include <Rect.h>
+#include <SupportDefs.h>
+
+class BParameterWeb;
+class BView;
+
+// Builds the views that show a parameter web: a tab for each top-level
+// group, a control for each parameter.
+class BMediaTheme {
+public:
+	virtual ~BMediaTheme();
+
+	const char* Name();
+	const char* Info();
+	int32 ID();
+
+	// The controls of the web in a new view that the caller owns; the
+	// default theme when theme is null. Null when the web is null.
+	static BView* ViewFor(BParameterWeb* web, const BRect* hintRect = NULL, BMediaTheme* theme = NULL);
+	static status_t SetPreferredTheme(BMediaTheme* defaultTheme = NULL);
+	static BMediaTheme* PreferredTheme();
+
+protected:
+	BMediaTheme(const char* name, const char* info, const void* addOn = NULL, int32 themeID = 0);
+
+	virtual BView* MakeViewFor(BParameterWeb* web, const BRect* hintRect = NULL) = 0;
+
+private:
+	char* fName;
+	char* fInfo;
+	int32 fID;
+};
+
+#endif
