@@ -39,6 +39,8 @@ struct ViewState {
 
 namespace {
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const property_info kViewProperties[] = {
 	{ "Frame", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
 	    { B_RECT_TYPE } },
@@ -49,6 +51,8 @@ const property_info kViewProperties[] = {
 	    {} },
 	{},
 };
+#pragma GCC diagnostic pop
+
 
 
 float

@@ -62,6 +62,8 @@ struct WindowPrivate {
 
 namespace {
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const property_info kWindowProperties[] = {
 	{ "Frame", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
 	    { B_RECT_TYPE } },
@@ -72,6 +74,8 @@ const property_info kWindowProperties[] = {
 	{ "View", {}, {}, nullptr, 0, {} },
 	{},
 };
+#pragma GCC diagnostic pop
+
 
 
 void

@@ -88,13 +88,6 @@ Tier(int32 feel)
 
 
 bool
-SameRect(const clipping_rect& a, const clipping_rect& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-
-bool
 IsOnWorkspace(const ServerWindow& window, int32 workspace)
 {
 	return (window.workspaces & (1u << workspace)) != 0;
@@ -457,6 +450,8 @@ WindowServer::_Repaint()
 	desktop.Exclude(fDeskbar.Frame());
 	fPainter->SetClipping(desktop);
 	fPainter->FillRect(BRect(fPainter->Clipping().Frame()), kDesktopColor);
+	// The panels draw within the painter's clipping as they find it.
+	fPainter->SetClipping(nullptr);
 	if (deskbar.CountRects() > 0)
 		fDeskbar.Draw(*fPainter, deskbar);
 	for (const ServerWindow& window : fLayout.windows) {

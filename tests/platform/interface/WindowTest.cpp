@@ -1,0 +1,346 @@
+#include <Window.h>
+
+#include <math.h>
+
+#include <semaphore>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <AppDefs.h>
+#include <Deskbar.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <Screen.h>
+#include <View.h>
+
+#include "Look.h"
+#include "ServerTesting.h"
+
+
+namespace {
+
+const rgb_color kRed = { 255, 0, 0, 255 };
+const rgb_color kWhite = { 255, 255, 255, 255 };
+
+
+class ServerTest : public ::testing::Test {
+protected:
+	void SetUp() override { ASSERT_EQ(B_OK, ServerTesting::Start("640x480x32")); }
+
+	void TearDown() override
+	{
+		for (BWindow* window : fWindows) {
+			if (window->Lock())
+				window->Quit();
+		}
+		ServerTesting::Stop();
+	}
+
+	// Windows the fixture quits at the end.
+	template<typename Window>
+	Window* Keep(Window* window)
+	{
+		fWindows.push_back(window);
+		return window;
+	}
+
+	std::vector<BWindow*> fWindows;
+};
+
+
+// Draws a red square at (10, 10) and a line of text, and remembers the
+// input it gets with the message that brought it.
+class RecordingView : public BView {
+public:
+	RecordingView(BRect frame)
+	 : BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW)
+	{
+	}
+
+	void Draw(BRect) override
+	{
+		SetHighColor(kRed);
+		FillRect(BRect(10, 10, 19, 19));
+		SetHighColor(0, 0, 0);
+		DrawString("Hello, BeOS", BPoint(10, 40));
+		draws++;
+	}
+
+	void MouseDown(BPoint where) override
+	{
+		downWhere = where;
+		BMessage* current = Window()->CurrentMessage();
+		downButtons = -1;
+		if (current != nullptr)
+			current->FindInt32("buttons", &downButtons);
+		downCount++;
+		received.release();
+	}
+
+	void KeyDown(const char* bytes, int32) override
+	{
+		keys += bytes;
+		received.release();
+	}
+
+	int32 draws = 0;
+	BPoint downWhere;
+	int32 downButtons = -1;
+	int32 downCount = 0;
+	std::string keys;
+	std::counting_semaphore<64> received { 0 };
+};
+
+
+class RecordingWindow : public BWindow {
+public:
+	RecordingWindow(BRect frame, const char* title = "Test", uint32 flags = 0)
+	 : BWindow(frame, title, B_TITLED_WINDOW, flags)
+	{
+	}
+
+	bool QuitRequested() override
+	{
+		quitRequests++;
+		asked.release();
+		return allowQuit;
+	}
+
+	void ScreenChanged(BRect frame, color_space space) override
+	{
+		screenFrame = frame;
+		screenSpace = space;
+		screenChanged.release();
+	}
+
+	void FrameResized(float width, float height) override
+	{
+		resized.push_back(BPoint(width, height));
+	}
+
+	bool allowQuit = false;
+	int32 quitRequests = 0;
+	BRect screenFrame;
+	color_space screenSpace = B_NO_COLOR_SPACE;
+	std::vector<BPoint> resized;
+	std::binary_semaphore asked { 0 };
+	std::binary_semaphore screenChanged { 0 };
+};
+
+
+TEST_F(ServerTest, ScreenAndModes)
+{
+	BScreen screen;
+	EXPECT_TRUE(screen.IsValid());
+	EXPECT_EQ(BRect(0, 0, 639, 479), screen.Frame());
+	EXPECT_EQ(B_RGB32, screen.ColorSpace());
+	display_mode* modes = nullptr;
+	uint32 count = 0;
+	ASSERT_EQ(B_OK, screen.GetModeList(&modes, &count));
+	EXPECT_EQ(20u, count);
+	delete[] modes;
+
+	display_mode mode;
+	ASSERT_EQ(B_OK, screen.GetMode(&mode));
+	EXPECT_EQ(B_OK, set_screen_space(0, B_16_BIT_800x600, false));
+	EXPECT_EQ(BRect(0, 0, 799, 599), screen.Frame());
+	EXPECT_EQ(B_RGB16, screen.ColorSpace());
+	EXPECT_EQ(B_OK, screen.SetMode(&mode));
+	EXPECT_EQ(BRect(0, 0, 639, 479), screen.Frame());
+	// Not offered: 1600 by 1200.
+	EXPECT_NE(B_OK, set_screen_space(0, B_32_BIT_1600x1200, false));
+	EXPECT_NE(B_OK, set_screen_space(1, B_32_BIT_640x480, false));
+	EXPECT_EQ(BRect(0, 0, 639, 479), screen.Frame());
+}
+
+
+TEST_F(ServerTest, ViewsDrawIntoTheFrameBuffer)
+{
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
+	RecordingView* view = new RecordingView(window->Bounds());
+	view->SetViewColor(kPanelColor);
+	window->AddChild(view);
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+
+	EXPECT_EQ(kRed, ServerTesting::PixelAt(115, 115));
+	EXPECT_EQ(kPanelColor, ServerTesting::PixelAt(105, 105));
+	EXPECT_EQ(kDesktopColor, ServerTesting::PixelAt(5, 470));
+	// The active window's tab is yellow, above the top-left corner.
+	EXPECT_EQ(kActiveTabColor, ServerTesting::PixelAt(100 + 2, 100 - kBorderWidth - 3));
+
+	// Invalidations coalesce into one update.
+	ASSERT_TRUE(window->Lock());
+	int32 before = view->draws;
+	for (int32 i = 0; i < 20; i++)
+		view->Invalidate(BRect(i, i, i + 5, i + 5));
+	window->Unlock();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(before + 1, view->draws);
+	window->Unlock();
+}
+
+
+TEST_F(ServerTest, OverlappingWindowsCutEachOther)
+{
+	BWindow* back = Keep(new RecordingWindow(BRect(50, 60, 249, 209), "Back"));
+	BWindow* front = Keep(new RecordingWindow(BRect(150, 120, 349, 319), "Front"));
+	back->Show();
+	front->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+
+	BRegion frontVisible = ServerTesting::VisibleRegion(front);
+	EXPECT_EQ(BRegion(BRect(150, 120, 349, 319)), frontVisible);
+	BRegion backVisible = ServerTesting::VisibleRegion(back);
+	// The front window's border reaches kBorderWidth beyond its content.
+	EXPECT_TRUE(backVisible.Contains(150 - kBorderWidth - 1, 150));
+	EXPECT_FALSE(backVisible.Contains(150 - kBorderWidth, 150));
+	EXPECT_FALSE(backVisible.Contains(200, 200));
+	EXPECT_TRUE(backVisible.Contains(60, 70));
+
+	// Clicking the back window raises it.
+	ServerTesting::Click(BPoint(60, 70));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_TRUE(back->IsActive());
+	EXPECT_TRUE(back->IsFront());
+	EXPECT_FALSE(front->IsActive());
+	EXPECT_EQ(BRegion(BRect(50, 60, 249, 209)), ServerTesting::VisibleRegion(back));
+
+	// Floating windows stay above normal ones, even when those are raised.
+	BWindow* floating = Keep(new BWindow(BRect(200, 100, 299, 199), "Float",
+	    B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, 0));
+	floating->Show();
+	front->Activate();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(BRegion(BRect(200, 100, 299, 199)), ServerTesting::VisibleRegion(floating));
+	EXPECT_FALSE(ServerTesting::VisibleRegion(front).Contains(250, 150));
+}
+
+
+TEST_F(ServerTest, WorkspacesHideAndShowWindows)
+{
+	BWindow* here = Keep(new RecordingWindow(BRect(50, 60, 249, 209), "Here"));
+	BWindow* everywhere = Keep(new RecordingWindow(BRect(300, 60, 399, 209), "Everywhere"));
+	everywhere->SetWorkspaces(B_ALL_WORKSPACES);
+	here->Show();
+	everywhere->Show();
+	EXPECT_EQ(0, current_workspace());
+	EXPECT_EQ(1u, here->Workspaces());
+
+	activate_workspace(3);
+	EXPECT_EQ(3, current_workspace());
+	EXPECT_EQ(0, ServerTesting::VisibleRegion(here).CountRects());
+	EXPECT_EQ(BRegion(BRect(300, 60, 399, 209)), ServerTesting::VisibleRegion(everywhere));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(kDesktopColor, ServerTesting::PixelAt(100, 100));
+
+	activate_workspace(0);
+	EXPECT_EQ(BRegion(BRect(50, 60, 249, 209)), ServerTesting::VisibleRegion(here));
+}
+
+
+TEST_F(ServerTest, AlignmentHoldsForMovesAndResizes)
+{
+	BWindow* window = Keep(new RecordingWindow(BRect(85, 104, 725, 584)));
+	ASSERT_EQ(B_OK, window->SetWindowAlignment(B_PIXEL_ALIGNMENT, 4, 0, 4, 0));
+	struct {
+		BPoint moveTo;
+		float width;
+		float height;
+	} const kCases[] = {
+		{ BPoint(85, 104), 640, 480 },
+		{ BPoint(86, 10), 639, 479 },
+		{ BPoint(143, 7), 319, 239 },
+		{ BPoint(0, 0), 176, 120 },
+		{ BPoint(-3, 5), 2, 2 },
+	};
+	for (const auto& test : kCases) {
+		window->MoveTo(test.moveTo);
+		window->ResizeTo(test.width, test.height);
+		BRect frame = window->Frame();
+		SCOPED_TRACE(testing::Message() << frame.left << " " << frame.Width());
+		EXPECT_EQ(0, (int32)frame.left % 4);
+		EXPECT_EQ(0, ((int32)frame.Width() + 1) % 4);
+		EXPECT_LE(fabsf(frame.left - test.moveTo.x), 2);
+		EXPECT_EQ(test.moveTo.y, frame.top);
+		EXPECT_EQ(test.height, frame.Height());
+	}
+}
+
+
+TEST_F(ServerTest, ModeChangeReachesScreenChanged)
+{
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(50, 50, 149, 149)));
+	window->Show();
+	ASSERT_EQ(B_OK, set_screen_space(0, B_15_BIT_800x600, false));
+	window->screenChanged.acquire();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(BRect(0, 0, 799, 599), window->screenFrame);
+	EXPECT_EQ(B_RGB15, window->screenSpace);
+	window->Unlock();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(kDesktopColor.red >> 3, ServerTesting::PixelAt(700, 500).red >> 3);
+}
+
+
+TEST_F(ServerTest, MouseAndKeysReachTheViews)
+{
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
+	RecordingView* view = new RecordingView(BRect(20, 30, 119, 129));
+	window->AddChild(view);
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->IsActive());
+
+	ServerTesting::MouseDown(BPoint(125, 135), B_SECONDARY_MOUSE_BUTTON);
+	ServerTesting::MouseUp(BPoint(125, 135));
+	view->received.acquire();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(BPoint(5, 5), view->downWhere);
+	EXPECT_EQ((int32)B_SECONDARY_MOUSE_BUTTON, view->downButtons);
+	view->MakeFocus();
+	EXPECT_TRUE(view->IsFocus());
+	window->Unlock();
+
+	ServerTesting::Type("a");
+	view->received.acquire();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ("a", view->keys);
+	window->Unlock();
+
+	// Command-W asks the window to close; the close box does as well.
+	ServerTesting::Type("w", B_COMMAND_KEY);
+	window->asked.acquire();
+	ServerTesting::WaitForIdle();
+	EXPECT_EQ("a", view->keys);
+}
+
+
+TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
+{
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
+	window->Show();
+	BPoint tab(128, 100 - kBorderWidth - 5);
+	ServerTesting::MouseDown(tab);
+	ServerTesting::MouseMove(tab + BPoint(40, 30), B_PRIMARY_MOUSE_BUTTON);
+	ServerTesting::MouseUp(tab + BPoint(40, 30));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(BRect(140, 130, 339, 279), window->Frame());
+}
+
+
+TEST(DeskbarTest, FrameFollowsThePlacement)
+{
+	ASSERT_EQ(B_OK, ServerTesting::Start("1024x768x32", "top-left"));
+	EXPECT_TRUE(BDeskbar().Frame().Contains(BPoint(85, 104)));
+	ASSERT_EQ(B_OK, ServerTesting::Start("1024x768x32", "top-right"));
+	BRect frame = BDeskbar().Frame();
+	EXPECT_FALSE(frame.Contains(BPoint(85, 104)));
+	EXPECT_EQ(1023, frame.right);
+	ServerTesting::Stop();
+}
+
+}
