@@ -114,12 +114,15 @@ TEST_F(AlertTest, GoBlocksItsCallerAndReturnsTheClickedIndex)
 		ServerTesting::WriteScreenShot(path.c_str());
 
 	BRect frame = alert->ConvertToScreen(quit->Frame());
+	BRect alertFrame = alert->Frame();
 	ServerTesting::Click(BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
 	WaitUntil([&] { return caller->fPinged.load(); });
 	EXPECT_EQ(caller->fResult.load(), 0);
 	EXPECT_TRUE(caller->fPingSawAlertDone.load());
 	Idle();
-	EXPECT_EQ(ServerTesting::VisibleRegion(alert).CountRects(), 0) << "the alert is gone";
+	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(alertFrame.left + 10, alertFrame.bottom - 5),
+	    rgb_color { 51, 102, 152, 255 }))
+	    << "the alert is gone";
 
 	if (caller->Lock())
 		caller->Quit();

@@ -28,7 +28,9 @@ TEST(MenuModelTest, ItemsAreKeptInOrderAndFoundByCommandLabelAndIndex)
 	BMenuItem* second = Item("Second", 'scnd');
 	ASSERT_TRUE(menu.AddItem(second, 1));
 	EXPECT_FALSE(menu.AddItem(second)) << "an item is in one menu only";
-	EXPECT_FALSE(menu.AddItem(Item("Far", 'far '), 9)) << "index past the end";
+	BMenuItem* far = Item("Far", 'far ');
+	EXPECT_FALSE(menu.AddItem(far, 9)) << "index past the end";
+	delete far;
 	ASSERT_TRUE(menu.AddSeparatorItem());
 
 	BMenu* submenu = new BMenu("More");

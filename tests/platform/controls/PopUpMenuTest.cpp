@@ -53,6 +53,7 @@ protected:
 		ScreenTest::SetUp();
 		fMenu = new BPopUpMenu("Menu", false, false, B_ITEMS_IN_COLUMN);
 		fMenu->AddItem(new BMenuItem("Alpha", new BMessage('alph')));
+		fMenu->ItemAt(0)->SetMarked(true);
 		BMenuItem* beta = new BMenuItem("Beta", new BMessage('beta'));
 		beta->SetEnabled(false);
 		fMenu->AddItem(beta);
@@ -183,11 +184,12 @@ TEST_F(PopUpMenuTest, ReleasingOutsideTheClickRectangleAndTheMenuClosesIt)
 TEST_F(PopUpMenuTest, TheWindowQuittingWithTheMenuOpenClosesIt)
 {
 	OpenSticky();
+	BPoint gamma = ItemCenter(3);
 	ASSERT_TRUE(fWindow->Lock());
 	fWindow->Quit();
 	fWindow = nullptr;
 	Idle();
-	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(fOrigin.x + 3, ItemCenter(3).y),
+	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(fOrigin.x + 3, gamma.y),
 	    rgb_color { 51, 102, 152, 255 }))
 	    << "menu and window gone, the desktop shows";
 }
@@ -296,6 +298,8 @@ TEST_F(MenuFieldTest, ChoosingMarksTheItemRenamesTheFieldAndTellsTheWindow)
 	ServerTesting::Click(barOnScreen.LeftTop() + BPoint(10, 5));
 	Idle();
 	ASSERT_TRUE(menu->IsOpen()) << "a click on the box opens the menu and leaves it open";
+	if (std::string path = ShotPath("field"); !path.empty())
+		ServerTesting::WriteScreenShot(path.c_str());
 	BRect item = pattern->Frame().OffsetByCopy(barOnScreen.left, barOnScreen.bottom + 1);
 	ServerTesting::Click(BPoint(item.left + 30, floorf((item.top + item.bottom) / 2)));
 

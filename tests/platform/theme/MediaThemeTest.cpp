@@ -315,6 +315,14 @@ TEST_F(MediaThemeNodeTest, TestPatternSliderReachesTheProducer)
 	EXPECT_FLOAT_EQ(value, 100);
 	delete web;
 
+	if (std::string path = ShotPath("theme-pattern"); !path.empty()) {
+		ASSERT_TRUE(fWindow->Lock());
+		tabs->Select(1);
+		fWindow->Unlock();
+		Idle();
+		ServerTesting::WriteScreenShot(path.c_str());
+	}
+
 	if (fWindow->Lock())
 		fWindow->Quit();
 	fWindow = nullptr;
