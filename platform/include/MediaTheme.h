@@ -22,7 +22,8 @@ public:
 	// takes the web and deletes it with itself (the default theme's
 	// controls set the node's values through it); a theme that makes no
 	// view deletes the web at once.
-	static BView* ViewFor(BParameterWeb* web, const BRect* hintRect = NULL, BMediaTheme* theme = NULL);
+	static BView* ViewFor(
+	    BParameterWeb* web, const BRect* hintRect = NULL, BMediaTheme* theme = NULL);
 	static status_t SetPreferredTheme(BMediaTheme* defaultTheme = NULL);
 	static BMediaTheme* PreferredTheme();
 

@@ -19,10 +19,10 @@ public:
 	// click. With deliversMessage the chosen item is invoked. The
 	// synchronous form waits and returns the chosen item, or null; the
 	// asynchronous one returns null at once.
-	BMenuItem* Go(BPoint where, bool deliversMessage = false, bool openAnyway = false,
-	    bool async = false);
-	BMenuItem* Go(BPoint where, bool deliversMessage, bool openAnyway, BRect clickToOpen,
-	    bool async = false);
+	BMenuItem* Go(
+	    BPoint where, bool deliversMessage = false, bool openAnyway = false, bool async = false);
+	BMenuItem* Go(
+	    BPoint where, bool deliversMessage, bool openAnyway, BRect clickToOpen, bool async = false);
 
 	// An asynchronous Go() then deletes the menu when it closes.
 	void SetAsyncAutoDestruct(bool state);

@@ -27,7 +27,7 @@ const float kMinimumUsualWidth = 74;
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
     const char* button2, button_width width, alert_type type)
  : BWindow(BRect(0, 0, kDefaultWidth, 80), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-       B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
+     B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
  , fView(nullptr)
  , fInvoker(nullptr)
  , fOutcome(std::make_shared<Outcome>())
@@ -48,8 +48,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		float preferredWidth;
 		button->GetPreferredSize(&preferredWidth, &buttonHeight);
 		float labelWidth = ceilf(font.StringWidth(label)) + 20;
-		widths.push_back(width == B_WIDTH_FROM_LABEL ? labelWidth
-		                                             : std::max(labelWidth, kMinimumUsualWidth));
+		widths.push_back(
+		    width == B_WIDTH_FROM_LABEL ? labelWidth : std::max(labelWidth, kMinimumUsualWidth));
 		fButtons.push_back(button);
 		fShortcuts.push_back(0);
 	}
@@ -193,8 +193,7 @@ BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 		if ((modifiers & B_COMMAND_KEY) == 0 && message->FindString("bytes", &bytes) == B_OK
 		    && bytes[0] != '\0' && bytes[1] == '\0') {
 			for (size_t i = 0; i < fShortcuts.size(); i++) {
-				if (fShortcuts[i] != 0 && fShortcuts[i] == bytes[0]
-				    && fButtons[i]->IsEnabled()) {
+				if (fShortcuts[i] != 0 && fShortcuts[i] == bytes[0] && fButtons[i]->IsEnabled()) {
 					_Press((int32)i);
 					return;
 				}

@@ -81,8 +81,7 @@ BMenuBar::GetPreferredSize(float* width, float* height)
 			widest = std::max(widest, ceilf(font.StringWidth(item->Label())));
 			if (BMenu* submenu = item->Submenu()) {
 				for (int32 j = 0; j < submenu->CountItems(); j++) {
-					widest = std::max(
-					    widest, ceilf(font.StringWidth(submenu->ItemAt(j)->Label())));
+					widest = std::max(widest, ceilf(font.StringWidth(submenu->ItemAt(j)->Label())));
 				}
 			}
 		}
@@ -118,8 +117,8 @@ BMenuBar::Draw(BRect updateRect)
 
 	BFont font;
 	GetFont(&font);
-	float baseline = floorf(bounds.top + (bounds.Height() + 1 - LineHeight(font)) / 2)
-	    + Baseline(font);
+	float baseline
+	    = floorf(bounds.top + (bounds.Height() + 1 - LineHeight(font)) / 2) + Baseline(font);
 	rgb_color text = enabled ? ui_color(B_MENU_ITEM_TEXT_COLOR) : kDisabledText;
 	if (BMenuItem* item = ItemAt(0)) {
 		SetHighColor(text);
@@ -130,7 +129,8 @@ BMenuBar::Draw(BRect updateRect)
 	float middle = floorf((bounds.top + bounds.bottom) / 2);
 	float right = bounds.right - 5;
 	SetHighColor(text);
-	FillTriangle(BPoint(right - 8, middle - 2), BPoint(right, middle - 2), BPoint(right - 4, middle + 2));
+	FillTriangle(
+	    BPoint(right - 8, middle - 2), BPoint(right, middle - 2), BPoint(right - 4, middle + 2));
 }
 
 
@@ -157,8 +157,8 @@ BMenuBar::_Open(BMenuItem* item)
 {
 	BRect frame = fFieldStyle ? Bounds() : item->Frame();
 	BRect screenFrame = ConvertToScreen(frame);
-	item->Submenu()->_Track(BPoint(screenFrame.left, screenFrame.bottom + 1), true, false,
-	    &screenFrame, true, false);
+	item->Submenu()->_Track(
+	    BPoint(screenFrame.left, screenFrame.bottom + 1), true, false, &screenFrame, true, false);
 }
 
 

@@ -55,8 +55,8 @@ BMenuField::_Init(BMenu* menu, bool)
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	fDivider = fLabel.empty() ? 0 : ceilf(be_plain_font->StringWidth(fLabel.c_str())) + kLabelGap;
 	fMenu = menu;
-	fMenuBar = new BMenuBar(BRect(0, 0, 10, 10), "_mc_mb_", B_FOLLOW_LEFT | B_FOLLOW_TOP,
-	    B_ITEMS_IN_ROW, false);
+	fMenuBar = new BMenuBar(
+	    BRect(0, 0, 10, 10), "_mc_mb_", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, false);
 	fMenuBar->fFieldStyle = true;
 	if (fMenu != nullptr)
 		fMenuBar->AddItem(fMenu);
@@ -100,8 +100,7 @@ BMenuField::GetPreferredSize(float* width, float* height)
 	float barHeight;
 	fMenuBar->GetPreferredSize(&barWidth, &barHeight);
 	if (width != nullptr) {
-		*width = fFixedSize ? Bounds().Width()
-		                    : fDivider + kBarMargin + barWidth + kBarMargin;
+		*width = fFixedSize ? Bounds().Width() : fDivider + kBarMargin + barWidth + kBarMargin;
 	}
 	if (height != nullptr)
 		*height = barHeight + 2 * kBarMargin;
@@ -127,8 +126,7 @@ BMenuField::Draw(BRect)
 	BFont font;
 	GetFont(&font);
 	BRect bar = fMenuBar->Frame();
-	float baseline
-	    = floorf(bar.top + (bar.Height() + 1 - LineHeight(font)) / 2) + Baseline(font);
+	float baseline = floorf(bar.top + (bar.Height() + 1 - LineHeight(font)) / 2) + Baseline(font);
 	SetHighColor(IsEnabled() ? ui_color(B_PANEL_TEXT_COLOR) : kDisabledText);
 	SetDrawingMode(B_OP_OVER);
 	DrawString(fLabel.c_str(), BPoint(bounds.left, baseline));

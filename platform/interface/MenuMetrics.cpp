@@ -26,8 +26,7 @@ DrawCommandSymbol(BView* view, BPoint leftBaseline, uint32 modifiers, rgb_color 
 	if ((modifiers & B_SHIFT_KEY) != 0) {
 		// Shift's arrow, before the command symbol.
 		float x = left - 9;
-		view->StrokeTriangle(
-		    BPoint(x, top + 4), BPoint(x + 7, top + 4), BPoint(x + 3.5f, top));
+		view->StrokeTriangle(BPoint(x, top + 4), BPoint(x + 7, top + 4), BPoint(x + 3.5f, top));
 		view->StrokeRect(BRect(x + 2, top + 4, x + 5, bottom));
 	}
 	view->PopState();

@@ -99,8 +99,8 @@ BTab::SetView(BView* contents)
 // #pragma mark -
 
 
-BTabView::BTabView(BRect frame, const char* name, button_width width, uint32 resizingMode,
-    uint32 flags)
+BTabView::BTabView(
+    BRect frame, const char* name, button_width width, uint32 resizingMode, uint32 flags)
  : BView(frame, name, resizingMode, flags)
  , fContainer(nullptr)
  , fSelection(-1)
@@ -146,8 +146,8 @@ BTabView::_LayoutContainer()
 {
 	BRect bounds = Bounds();
 	fContainer->MoveTo(kContainerInset, fTabHeight + kContainerInset);
-	fContainer->ResizeTo(bounds.Width() - 2 * kContainerInset,
-	    bounds.Height() - fTabHeight - 2 * kContainerInset);
+	fContainer->ResizeTo(
+	    bounds.Width() - 2 * kContainerInset, bounds.Height() - fTabHeight - 2 * kContainerInset);
 }
 
 

@@ -150,12 +150,12 @@ DefaultMediaTheme::_MakePanel(BParameterGroup* group, float controlWidth)
 
 
 void
-DefaultMediaTheme::_AddGroup(BView* panel, BParameterGroup* group, float controlWidth,
-    float* top, float* right, bool titled)
+DefaultMediaTheme::_AddGroup(
+    BView* panel, BParameterGroup* group, float controlWidth, float* top, float* right, bool titled)
 {
 	if (titled && group->Name()[0] != '\0') {
-		BStringView* title = new BStringView(BRect(kMargin, *top, kMargin, *top), group->Name(),
-		    group->Name());
+		BStringView* title
+		    = new BStringView(BRect(kMargin, *top, kMargin, *top), group->Name(), group->Name());
 		title->SetFont(be_bold_font);
 		title->ResizeToPreferred();
 		panel->AddChild(title);
@@ -234,8 +234,8 @@ DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 					item->SetMarked(true);
 				menu->AddItem(item);
 			}
-			BMenuField* field = new BMenuField(
-			    BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), menu);
+			BMenuField* field
+			    = new BMenuField(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), menu);
 			field->SetDivider(ceilf(be_plain_font->StringWidth(parameter->Name())) + 8);
 			field->ResizeToPreferred();
 			return field;
@@ -243,8 +243,8 @@ DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 		case BParameter::B_NULL_PARAMETER: {
 			if (parameter->Name()[0] == '\0')
 				return nullptr;
-			BStringView* note = new BStringView(
-			    BRect(0, 0, 10, 10), parameter->Name(), parameter->Name());
+			BStringView* note
+			    = new BStringView(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name());
 			note->ResizeToPreferred();
 			return note;
 		}
@@ -274,7 +274,8 @@ DefaultMediaTheme::ApplyValue(BParameterWeb* web, const BMessage* message)
 		    || message->FindInt32("be:value", &position) != B_OK)
 			return B_BAD_VALUE;
 		float range = continuous->MaxValue() - continuous->MinValue();
-		float value = continuous->MinValue() + range * std::clamp(position, int32(0), steps) / steps;
+		float value
+		    = continuous->MinValue() + range * std::clamp(position, int32(0), steps) / steps;
 		float values[kMaxChannels];
 		std::fill(values, values + channels, value);
 		return parameter->SetValue(values, size, system_time());

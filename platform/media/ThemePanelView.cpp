@@ -12,7 +12,8 @@ ThemePanelView::ThemePanelView(BRect frame, const char* name, BParameterWeb* web
  : BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW)
  , fWeb(web)
 {
-	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));}
+	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+}
 
 
 ThemePanelView::~ThemePanelView()

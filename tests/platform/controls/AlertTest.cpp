@@ -45,7 +45,8 @@ TEST(AlertTextTest, WrapsAtLineFeedsBetweenWordsAndInsideOverlongWords)
 	}
 	EXPECT_EQ(joined, "Supercalifragilistic");
 
-	std::vector<std::string> utf8 = AlertView::WrapText(font, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 10);
+	std::vector<std::string> utf8
+	    = AlertView::WrapText(font, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 10);
 	for (const std::string& line : utf8)
 		EXPECT_EQ(line.size() % 2, 0u) << "characters are never split";
 }
@@ -67,9 +68,10 @@ protected:
 		void MessageReceived(BMessage* message) override
 		{
 			if (message->what == 'alrt') {
-				BAlert* alert = new BAlert("", "Could not connect to the Media Server.  Would you "
-				    "like to start it?", "  Quit  ", "Start Media Server", nullptr,
-				    B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
+				BAlert* alert = new BAlert("",
+				    "Could not connect to the Media Server.  Would you "
+				    "like to start it?",
+				    "  Quit  ", "Start Media Server", nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
 				fAlert.store(alert);
 				fResult.store(alert->Go());
 				fAlertDone.store(true);
@@ -115,7 +117,8 @@ TEST_F(AlertTest, GoBlocksItsCallerAndReturnsTheClickedIndex)
 
 	BRect frame = alert->ConvertToScreen(quit->Frame());
 	BRect alertFrame = alert->Frame();
-	ServerTesting::Click(BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
+	ServerTesting::Click(
+	    BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
 	WaitUntil([&] { return caller->fPinged.load(); });
 	EXPECT_EQ(caller->fResult.load(), 0);
 	EXPECT_TRUE(caller->fPingSawAlertDone.load());
@@ -149,8 +152,8 @@ TEST_F(AlertTest, EnterPressesTheLastButton)
 
 TEST_F(AlertTest, AsynchronousGoSendsWhichToTheInvoker)
 {
-	BAlert* alert = new BAlert("", "Vix2 1.0d1", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-	    B_INFO_ALERT);
+	BAlert* alert
+	    = new BAlert("", "Vix2 1.0d1", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	BButton* ok = alert->ButtonAt(0);
 	EXPECT_GE(ok->Frame().Width(), 74) << "the usual width";
 	BRect frame = alert->ConvertToScreen(ok->Frame());
@@ -158,7 +161,8 @@ TEST_F(AlertTest, AsynchronousGoSendsWhichToTheInvoker)
 	Idle();
 	if (std::string path = ShotPath("about"); !path.empty())
 		ServerTesting::WriteScreenShot(path.c_str());
-	ServerTesting::Click(BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
+	ServerTesting::Click(
+	    BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
 	BMessage done;
 	ASSERT_TRUE(fRecorder->WaitFor('done', &done));
 	int32 which = -1;

@@ -40,7 +40,8 @@ protected:
 	BPoint Middle(BButton* button) const
 	{
 		BRect frame = fWindow->ConvertToScreen(button->Frame());
-		return BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+		return BPoint(
+		    floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
 	}
 
 	BWindow* fWindow = nullptr;

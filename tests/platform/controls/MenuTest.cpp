@@ -129,8 +129,7 @@ TEST(MenuModelTest, ShortcutsCarryTheCommandKey)
 }
 
 
-class MenuTargetTest : public ScreenTest {
-};
+class MenuTargetTest : public ScreenTest { };
 
 
 TEST_F(MenuTargetTest, SetTargetForItemsReachesEveryDepthAndInvokeAddsTheFields)

@@ -37,8 +37,7 @@ public:
 	void MouseDown(BPoint where) override
 	{
 		BPoint screen = ConvertToScreen(where);
-		fMenu->Go(screen, true, false,
-		    BRect(screen - BPoint(5, 5), screen + BPoint(5, 5)), true);
+		fMenu->Go(screen, true, false, BRect(screen - BPoint(5, 5), screen + BPoint(5, 5)), true);
 	}
 
 private:
@@ -80,8 +79,9 @@ protected:
 	BPoint ItemCenter(int32 index) const
 	{
 		BRect frame = fMenu->ItemAt(index)->Frame();
-		return fOrigin + BPoint(floorf((frame.left + frame.right) / 2),
-		    floorf((frame.top + frame.bottom) / 2));
+		return fOrigin
+		    + BPoint(
+		        floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
 	}
 
 	void OpenSticky()
@@ -189,8 +189,8 @@ TEST_F(PopUpMenuTest, TheWindowQuittingWithTheMenuOpenClosesIt)
 	fWindow->Quit();
 	fWindow = nullptr;
 	Idle();
-	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(fOrigin.x + 3, gamma.y),
-	    rgb_color { 51, 102, 152, 255 }))
+	EXPECT_TRUE(
+	    SameColor(ServerTesting::PixelAt(fOrigin.x + 3, gamma.y), rgb_color { 51, 102, 152, 255 }))
 	    << "menu and window gone, the desktop shows";
 }
 
@@ -233,7 +233,7 @@ class ForwardingWindow : public BWindow {
 public:
 	ForwardingWindow(BRect frame, BMessenger target)
 	 : BWindow(frame, "Select Node", B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-	       B_NOT_RESIZABLE | B_NOT_CLOSABLE)
+	     B_NOT_RESIZABLE | B_NOT_CLOSABLE)
 	 , fTarget(target)
 	{
 	}
@@ -253,8 +253,7 @@ private:
 }
 
 
-class MenuFieldTest : public ScreenTest {
-};
+class MenuFieldTest : public ScreenTest { };
 
 
 TEST_F(MenuFieldTest, ChoosingMarksTheItemRenamesTheFieldAndTellsTheWindow)

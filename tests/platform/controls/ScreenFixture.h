@@ -101,8 +101,7 @@ protected:
 	static void Idle() { ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK); }
 
 	// A shown window, unlocked, at frame.
-	template<typename Window = BWindow>
-	static Window* Shown(Window* window)
+	template <typename Window = BWindow> static Window* Shown(Window* window)
 	{
 		window->Show();
 		Idle();

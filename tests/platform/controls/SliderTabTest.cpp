@@ -32,8 +32,8 @@ protected:
 
 TEST_F(SliderTabTest, SliderKeysAndDragsStayInsideTheLimits)
 {
-	BSlider* slider = new BSlider(BRect(10, 10, 210, 60), "Brightness", "Brightness",
-	    new BMessage('done'), 0, 100);
+	BSlider* slider = new BSlider(
+	    BRect(10, 10, 210, 60), "Brightness", "Brightness", new BMessage('done'), 0, 100);
 	slider->SetModificationMessage(new BMessage('modi'));
 	slider->SetKeyIncrementValue(10);
 	slider->SetTarget(fRecorder);
@@ -85,7 +85,8 @@ TEST_F(SliderTabTest, TabsShowOnePageAtATimeAndAClickSelects)
 	BRect tab = fWindow->ConvertToScreen(tabs->ConvertToParent(tabs->TabFrame(1)));
 	Shown(fWindow);
 
-	ServerTesting::Click(BPoint(floorf((tab.left + tab.right) / 2), floorf((tab.top + tab.bottom) / 2)));
+	ServerTesting::Click(
+	    BPoint(floorf((tab.left + tab.right) / 2), floorf((tab.top + tab.bottom) / 2)));
 	Idle();
 	ASSERT_TRUE(fWindow->Lock());
 	EXPECT_EQ(tabs->Selection(), 1);

@@ -9,9 +9,9 @@
 #include <MediaEventLooper.h>
 #include <MediaRoster.h>
 #include <MediaTheme.h>
+#include <Menu.h>
 #include <MenuField.h>
 #include <MenuItem.h>
-#include <Menu.h>
 #include <ParameterWeb.h>
 #include <Slider.h>
 #include <StringView.h>
@@ -83,9 +83,10 @@ protected:
 		BMediaEventLooper::NodeRegistered();
 	}
 
-	void HandleEvent(const media_timed_event*, bigtime_t, bool) override {}
+	void HandleEvent(const media_timed_event*, bigtime_t, bool) override { }
 
-	status_t GetParameterValue(int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override
+	status_t GetParameterValue(
+	    int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override
 	{
 		if (lastChange != NULL)
 			*lastChange = 0;
@@ -136,11 +137,12 @@ ExpectContentsInside(BView* view)
 }
 
 
-template<typename Kind>
+template <typename Kind>
 Kind*
 FindKind(BView* root, const char* name)
 {
-	if (Kind* found = dynamic_cast<Kind*>(root); found != nullptr && strcmp(root->Name(), name) == 0)
+	if (Kind* found = dynamic_cast<Kind*>(root);
+	    found != nullptr && strcmp(root->Name(), name) == 0)
 		return found;
 	for (int32 i = 0; i < root->CountChildren(); i++) {
 		if (Kind* found = FindKind<Kind>(root->ChildAt(i), name))
