@@ -165,14 +165,26 @@ BSlider::Draw(BRect)
 		}
 	}
 
-	SetHighColor(enabled ? kControlFill : kControlPressed);
-	FillRect(thumb);
-	SetHighColor(enabled ? kControlDark : kControlShadow);
-	StrokeRect(thumb);
-	DrawBevel(this, thumb.InsetByCopy(1, 1), false);
-	float middle = floorf((thumb.left + thumb.right) / 2);
-	SetHighColor(kControlShadow);
-	StrokeLine(BPoint(middle, thumb.top + 4), BPoint(middle, thumb.bottom - 4));
+	if (fThumbStyle == B_TRIANGLE_THUMB) {
+		// A pointer under the bar, its tip on the value.
+		float middle = floorf((thumb.left + thumb.right) / 2);
+		BPoint tip(middle, bar.bottom - 1);
+		BPoint left(thumb.left, thumb.bottom);
+		BPoint right(thumb.right, thumb.bottom);
+		SetHighColor(enabled ? kControlFill : kControlPressed);
+		FillTriangle(tip, left, right);
+		SetHighColor(enabled ? kControlDark : kControlShadow);
+		StrokeTriangle(tip, left, right);
+	} else {
+		SetHighColor(enabled ? kControlFill : kControlPressed);
+		FillRect(thumb);
+		SetHighColor(enabled ? kControlDark : kControlShadow);
+		StrokeRect(thumb);
+		DrawBevel(this, thumb.InsetByCopy(1, 1), false);
+		float middle = floorf((thumb.left + thumb.right) / 2);
+		SetHighColor(kControlShadow);
+		StrokeLine(BPoint(middle, thumb.top + 4), BPoint(middle, thumb.bottom - 4));
+	}
 	if (IsFocus() && enabled) {
 		SetHighColor(kFocusColor);
 		StrokeLine(BPoint(thumb.left, thumb.bottom + 2), BPoint(thumb.right, thumb.bottom + 2));
