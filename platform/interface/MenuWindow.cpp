@@ -120,7 +120,12 @@ MenuWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				_MouseUp(where);
 			return;
 		}
-		case B_KEY_DOWN:
+		case B_KEY_DOWN: {
+			const char* bytes;
+			if (!fClosed && message->FindString("bytes", &bytes) == B_OK)
+				_KeyDown(bytes);
+			return;
+		}
 		case B_KEY_UP:
 			return;
 	}
@@ -187,6 +192,48 @@ MenuWindow::_MouseUp(BPoint screenWhere)
 	}
 	_Close(nullptr);
 	Quit();
+}
+
+
+void
+MenuWindow::_KeyDown(const char* bytes)
+{
+	if (bytes[0] == '\0' || bytes[1] != '\0')
+		return;
+	// Keys make the menu stay open as a click would.
+	fSticky = true;
+	int32 count = fMenu->CountItems();
+	int32 selected = fMenu->_Selected();
+	switch (bytes[0]) {
+		case B_ESCAPE:
+			_Close(nullptr);
+			Quit();
+			return;
+		case B_ENTER:
+		case B_SPACE: {
+			BMenuItem* item = fMenu->ItemAt(selected);
+			if (item != nullptr && item->IsEnabled()) {
+				_Close(item);
+				Quit();
+			}
+			return;
+		}
+		case B_UP_ARROW:
+		case B_DOWN_ARROW:
+		case B_LEFT_ARROW:
+		case B_RIGHT_ARROW: {
+			bool forward = bytes[0] == B_DOWN_ARROW || bytes[0] == B_RIGHT_ARROW;
+			int32 step = forward ? 1 : -1;
+			int32 start = selected >= 0 ? selected : (forward ? -1 : count);
+			for (int32 i = start + step; i >= 0 && i < count; i += step) {
+				if (fMenu->ItemAt(i)->IsEnabled()) {
+					fMenu->_Select(i);
+					break;
+				}
+			}
+			return;
+		}
+	}
 }
 
 

@@ -19,7 +19,8 @@ namespace BPrivate {
 // selected; releasing the button over an enabled item chooses it;
 // releasing it inside the click-to-open rectangle (or anywhere, when asked
 // to open anyway) keeps the menu open until the next click, which chooses
-// the item under it or, outside the menu, closes it.
+// the item under it or, outside the menu, closes it. The arrow keys move
+// the selection, Enter or space chooses it, Escape closes the menu.
 class MenuWindow : public BWindow {
 public:
 	struct Options {
@@ -56,6 +57,7 @@ private:
 	void _MouseMoved(BPoint screenWhere, uint32 buttons);
 	void _MouseDown(BPoint screenWhere);
 	void _MouseUp(BPoint screenWhere);
+	void _KeyDown(const char* bytes);
 	// The enabled item under a point of the screen, or null.
 	BMenuItem* _ChoosableAt(BPoint screenWhere) const;
 	void _Close(BMenuItem* chosen);

@@ -1492,6 +1492,8 @@ WindowServer::_HandleEvent(const display_event& event)
 				if (window.active)
 					target = &window;
 			}
+			if (fGrabWindow >= 0)
+				target = _Find(fGrabWindow);
 			if (target == nullptr || event.byteCount <= 0)
 				break;
 			BMessage* message

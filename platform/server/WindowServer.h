@@ -126,8 +126,8 @@ public:
 	// The mouse as last seen.
 	void GetMouse(BPoint* where, uint32* buttons);
 	// While a window holds the grab, every mouse event anywhere on the
-	// screen goes to it alone (open menus track the mouse so); -1 ends it.
-	// Only the holder can end its grab.
+	// screen, and every key, goes to it alone (an open menu tracks the mouse
+	// and the keyboard so). Only the holder ends its grab.
 	void SetMouseGrab(int32 token);
 	void EndMouseGrab(int32 token);
 	void ShowCursor();

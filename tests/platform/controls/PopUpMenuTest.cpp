@@ -315,3 +315,41 @@ TEST_F(MenuFieldTest, ChoosingMarksTheItemRenamesTheFieldAndTellsTheWindow)
 	if (window->Lock())
 		window->Quit();
 }
+
+
+TEST_F(PopUpMenuTest, KeysMoveOverDisabledItemsChooseAndClose)
+{
+	OpenSticky();
+	// Down from nothing: Alpha; down again skips Beta and the separator.
+	ServerTesting::Type("\x1f");
+	ServerTesting::Type("\x1f");
+	ServerTesting::Type("\n");
+	ASSERT_TRUE(fRecorder->WaitFor('gamm'));
+	Idle();
+	EXPECT_FALSE(fMenu->IsOpen());
+
+	OpenSticky();
+	ServerTesting::Type("\x1b");
+	Idle();
+	EXPECT_FALSE(fMenu->IsOpen()) << "Escape closes";
+	fRecorder->Drain();
+	EXPECT_EQ(fRecorder->Count('gamm'), 1);
+	EXPECT_EQ(fRecorder->Count('alph'), 0);
+}
+
+
+TEST_F(PopUpMenuTest, AMenuOpenedNearTheEdgeStaysOnTheScreen)
+{
+	ASSERT_TRUE(fWindow->Lock());
+	fWindow->MoveTo(390, 290);
+	fWindow->Unlock();
+	fOrigin = BPoint(790, 590);
+	ServerTesting::Click(fOrigin);
+	Idle();
+	ASSERT_TRUE(fMenu->IsOpen());
+	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(799 - 3, 599 - fMenuHeight + 12), kMenuGrey));
+	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(799 - fMenuWidth + 3, 599 - 3), kMenuGrey));
+	ServerTesting::Click(BPoint(20, 20));
+	Idle();
+	EXPECT_FALSE(fMenu->IsOpen());
+}
