@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <Menu.h>
+#include <AppDefs.h>
+#include <Button.h>
 #include <MenuBar.h>
 #include <MenuField.h>
 #include <MenuItem.h>
@@ -352,4 +354,56 @@ TEST_F(PopUpMenuTest, AMenuOpenedNearTheEdgeStaysOnTheScreen)
 	ServerTesting::Click(BPoint(20, 20));
 	Idle();
 	EXPECT_FALSE(fMenu->IsOpen());
+}
+
+
+TEST_F(MenuFieldTest, AWindowOfZeroSizeSizesItselfFromThePreferredSizes)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Node", true, true, B_ITEMS_IN_COLUMN);
+	BMenuItem* first = new BMenuItem("Test Pattern", new BMessage('inpt'));
+	first->SetMarked(true);
+	menu->AddItem(first);
+
+	BPoint corner(85, 104);
+	ForwardingWindow* window
+	    = new ForwardingWindow(BRect(corner, corner), BMessenger(fRecorder));
+	BMenuField* field = new BMenuField(BRect(16, 16, 1040, 16), "Input", "Video Input:", menu,
+	    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+	window->AddChild(field);
+	field->SetDivider(be_plain_font->StringWidth("Video Input:") + 8);
+	field->ResizeToPreferred();
+	BRect fieldFrame = field->Frame();
+	BButton* cancel = new BButton(
+	    BRect(fieldFrame.left, fieldFrame.bottom + 16, fieldFrame.left, fieldFrame.bottom + 16),
+	    "Cancel", "Cancel", new BMessage(B_CANCEL));
+	window->AddChild(cancel);
+	cancel->ResizeToPreferred();
+	BRect cancelFrame = cancel->Frame();
+	BButton* ok = new BButton(BRect(cancelFrame.right + 16, cancelFrame.top,
+	                              cancelFrame.right + 16, cancelFrame.top),
+	    "OK", "OK", new BMessage('ok  '));
+	window->AddChild(ok);
+	ok->ResizeToPreferred();
+	BRect bar = window->ConvertFromScreen(field->ConvertToScreen(field->MenuBar()->Frame()));
+	BRect okFrame = ok->Frame();
+	float width = bar.right > okFrame.right ? bar.right + 16 : okFrame.right + 16;
+	window->ResizeTo(width, okFrame.bottom + 16);
+	ok->MakeDefault(true);
+	ok->SetTarget(fRecorder);
+
+	EXPECT_EQ(window->Frame().LeftTop(), corner);
+	EXPECT_FLOAT_EQ(window->Bounds().Width(), width);
+	EXPECT_GT(bar.left, fieldFrame.left + field->Divider()) << "the box right of the divider";
+	EXPECT_FLOAT_EQ(cancelFrame.top, fieldFrame.bottom + 16);
+	EXPECT_FLOAT_EQ(okFrame.left, cancelFrame.right + 16);
+	EXPECT_TRUE(window->Bounds().Contains(bar));
+	EXPECT_TRUE(window->Bounds().Contains(okFrame));
+	Shown(window);
+	if (std::string path = ShotPath("selection"); !path.empty())
+		ServerTesting::WriteScreenShot(path.c_str());
+
+	ServerTesting::Type("\n");
+	EXPECT_TRUE(fRecorder->WaitFor('ok  '));
+	if (window->Lock())
+		window->Quit();
 }
