@@ -534,6 +534,10 @@ BMenu::_Track(BPoint where, bool deliversMessage, bool openAnyway, const BRect* 
 	if (options.hasClickToOpen)
 		options.clickToOpen = *clickToOpen;
 	options.autoDestruct = async && autoDestruct;
+	BMenu* root = _Root();
+	if (root != this && root->Window() != nullptr
+	    && dynamic_cast<MenuWindow*>(root->Window()) == nullptr)
+		options.root = BMessenger(root);
 	return MenuWindow::Open(this, options, async);
 }
 
@@ -541,6 +545,11 @@ BMenu::_Track(BPoint where, bool deliversMessage, bool openAnyway, const BRect* 
 __attribute__((no_sanitize("vptr"))) void
 BMenu::_CloseIfOpen()
 {
+	// Submenus first: one may be open while this menu goes.
+	for (BMenuItem* item : fItems) {
+		if (item->Submenu() != nullptr)
+			item->Submenu()->_CloseIfOpen();
+	}
 	MenuWindow* window;
 	{
 		std::lock_guard<std::mutex> lock(fOpenLock);

@@ -251,9 +251,8 @@ MenuWindow::_Close(BMenuItem* chosen)
 	if (menu != nullptr && chosen != nullptr && fOptions.deliversMessage) {
 		// A menu that belongs to a bar or field in another window is that
 		// window's to change: the choice is handed to it there.
-		BMenu* root = menu->_Root();
-		if (root != menu && root->Window() != nullptr)
-			deferTo = BMessenger(root);
+		if (fOptions.root.IsValid())
+			deferTo = fOptions.root;
 		else
 			menu->_Chosen(chosen);
 	}

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include <Messenger.h>
 #include <OS.h>
 #include <Rect.h>
 #include <Window.h>
@@ -30,6 +31,10 @@ public:
 		bool deliversMessage = false;
 		bool openAnyway = false;
 		bool autoDestruct = false;
+		// The bar or field in another window that the menu hangs from, which
+		// is handed the choice to make in its own thread; taken when the
+		// menu opens, so that closing never looks at it.
+		BMessenger root;
 	};
 
 	// Private message: the menu's root, in another window, is to invoke an

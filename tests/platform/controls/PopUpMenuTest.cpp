@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <Menu.h>
 #include <AppDefs.h>
 #include <Button.h>
+#include <Menu.h>
 #include <MenuBar.h>
 #include <MenuField.h>
 #include <MenuItem.h>
@@ -365,8 +365,7 @@ TEST_F(MenuFieldTest, AWindowOfZeroSizeSizesItselfFromThePreferredSizes)
 	menu->AddItem(first);
 
 	BPoint corner(85, 104);
-	ForwardingWindow* window
-	    = new ForwardingWindow(BRect(corner, corner), BMessenger(fRecorder));
+	ForwardingWindow* window = new ForwardingWindow(BRect(corner, corner), BMessenger(fRecorder));
 	BMenuField* field = new BMenuField(BRect(16, 16, 1040, 16), "Input", "Video Input:", menu,
 	    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	window->AddChild(field);
@@ -379,8 +378,8 @@ TEST_F(MenuFieldTest, AWindowOfZeroSizeSizesItselfFromThePreferredSizes)
 	window->AddChild(cancel);
 	cancel->ResizeToPreferred();
 	BRect cancelFrame = cancel->Frame();
-	BButton* ok = new BButton(BRect(cancelFrame.right + 16, cancelFrame.top,
-	                              cancelFrame.right + 16, cancelFrame.top),
+	BButton* ok = new BButton(
+	    BRect(cancelFrame.right + 16, cancelFrame.top, cancelFrame.right + 16, cancelFrame.top),
 	    "OK", "OK", new BMessage('ok  '));
 	window->AddChild(ok);
 	ok->ResizeToPreferred();
@@ -406,4 +405,27 @@ TEST_F(MenuFieldTest, AWindowOfZeroSizeSizesItselfFromThePreferredSizes)
 	EXPECT_TRUE(fRecorder->WaitFor('ok  '));
 	if (window->Lock())
 		window->Quit();
+}
+
+
+TEST_F(MenuFieldTest, TheFieldsWindowQuittingWithItsMenuOpenClosesTheMenu)
+{
+	BPopUpMenu* menu = new BPopUpMenu("Node");
+	menu->AddItem(new BMenuItem("One", new BMessage('inpt')));
+	BWindow* window = new BWindow(BRect(100, 100, 300, 160), "Field", B_TITLED_WINDOW, 0);
+	BMenuField* field = new BMenuField(BRect(10, 10, 190, 10), "Input", "Input:", menu);
+	window->AddChild(field);
+	field->ResizeToPreferred();
+	BRect bar = window->ConvertFromScreen(field->ConvertToScreen(field->MenuBar()->Frame()));
+	BRect barOnScreen = window->ConvertToScreen(bar);
+	Shown(window);
+	ServerTesting::Click(barOnScreen.LeftTop() + BPoint(8, 4));
+	Idle();
+	ASSERT_TRUE(menu->IsOpen());
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+	Idle();
+	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(barOnScreen.left + 10, barOnScreen.bottom + 8),
+	    { 51, 102, 152, 255 }))
+	    << "the menu went with its window";
 }
