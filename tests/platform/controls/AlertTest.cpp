@@ -5,6 +5,7 @@
 
 #include <Alert.h>
 #include <Button.h>
+#include <InterfaceDefs.h>
 #include <Invoker.h>
 #include <Message.h>
 
@@ -168,4 +169,40 @@ TEST_F(AlertTest, AsynchronousGoSendsWhichToTheInvoker)
 	int32 which = -1;
 	EXPECT_EQ(done.FindInt32("which", &which), B_OK);
 	EXPECT_EQ(which, 0);
+}
+
+
+TEST_F(AlertTest, ButtonWidthsFollowTheChosenRule)
+{
+	struct Case {
+		button_width rule;
+		bool allEqual;
+		bool labelWidthOnly;
+	};
+	const Case cases[] = {
+		{ B_WIDTH_AS_USUAL, false, false },
+		{ B_WIDTH_FROM_LABEL, false, true },
+		{ B_WIDTH_FROM_WIDEST, true, false },
+	};
+	for (const Case& test : cases) {
+		BAlert* alert
+		    = new BAlert("", "Text", "OK", "Start Media Server", nullptr, test.rule, B_INFO_ALERT);
+		float ok = alert->ButtonAt(0)->Frame().Width();
+		float wide = alert->ButtonAt(1)->Frame().Width();
+		EXPECT_EQ(ok == wide, test.allEqual) << test.rule;
+		EXPECT_EQ(ok < 74, test.labelWidthOnly) << test.rule;
+		EXPECT_GE(wide, be_plain_font->StringWidth("Start Media Server")) << test.rule;
+		EXPECT_LE(alert->ButtonAt(1)->Frame().right, alert->Bounds().right - 10) << test.rule;
+		alert->Quit();
+	}
+
+	BAlert* shortAlert = new BAlert("", "One line", "OK");
+	BAlert* longAlert = new BAlert("",
+	    "A text far too long for one line of an alert, which wraps it to the alert's width and "
+	    "grows the alert to hold every line of it",
+	    "OK");
+	EXPECT_GT(longAlert->Bounds().Height(), shortAlert->Bounds().Height());
+	EXPECT_FLOAT_EQ(longAlert->Bounds().Width(), shortAlert->Bounds().Width());
+	shortAlert->Quit();
+	longAlert->Quit();
 }
