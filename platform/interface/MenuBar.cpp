@@ -60,7 +60,10 @@ BMenuBar::AttachedToWindow()
 		float width;
 		float height;
 		GetPreferredSize(&width, &height);
-		ResizeTo(Parent() != nullptr ? Parent()->Bounds().Width() : Bounds().Width(), height);
+		// Across the whole window, or the whole view it is in.
+		float parentWidth
+		    = Parent() != nullptr ? Parent()->Bounds().Width() : Window()->Bounds().Width();
+		ResizeTo(parentWidth - Frame().left, height);
 	}
 }
 

@@ -429,3 +429,39 @@ TEST_F(MenuFieldTest, TheFieldsWindowQuittingWithItsMenuOpenClosesTheMenu)
 	    { 51, 102, 152, 255 }))
 	    << "the menu went with its window";
 }
+
+
+TEST_F(MenuFieldTest, AMenuBarSpansItsWindowAndOpensItsMenusBelowThem)
+{
+	ForwardingWindow* window
+	    = new ForwardingWindow(BRect(100, 100, 400, 250), BMessenger(fRecorder));
+	BMenuBar* bar = new BMenuBar(BRect(0, 0, 10, 10), "bar");
+	BMenu* file = new BMenu("File");
+	BMessage* message = new BMessage('inpt');
+	message->AddInt32("item", 7);
+	file->AddItem(new BMenuItem("Open", message, 'O'));
+	bar->AddItem(file);
+	bar->AddItem(new BMenu("Edit"));
+	window->AddChild(bar);
+	EXPECT_FLOAT_EQ(bar->Frame().Width(), window->Bounds().Width());
+	BRect fileFrame = window->ConvertToScreen(bar->ItemAt(0)->Frame());
+	BRect editFrame = window->ConvertToScreen(bar->ItemAt(1)->Frame());
+	EXPECT_GT(editFrame.left, fileFrame.right) << "items in a row";
+	float width;
+	float height;
+	file->GetPreferredSize(&width, &height);
+	BRect open = file->ItemAt(0)->Frame().OffsetByCopy(fileFrame.left, fileFrame.bottom + 1);
+	Shown(window);
+
+	ServerTesting::Click(fileFrame.LeftTop() + BPoint(5, 5));
+	Idle();
+	ASSERT_TRUE(file->IsOpen());
+	ServerTesting::Click(BPoint(open.left + 25, floorf((open.top + open.bottom) / 2)));
+	BMessage chosen;
+	ASSERT_TRUE(fRecorder->WaitFor('inpt', &chosen)) << "to the bar's window, handled there";
+	int32 item = -1;
+	EXPECT_EQ(chosen.FindInt32("item", &item), B_OK);
+	EXPECT_EQ(item, 7);
+	if (window->Lock())
+		window->Quit();
+}
