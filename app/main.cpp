@@ -1,13 +1,11 @@
-#include <Application.h>
-
-#include "Vix2.h"
+#include "Vix2App.h"
 
 
 int
 main()
 {
 	status_t status = B_OK;
-	BApplication application(kSignature, &status);
+	Vix2App application(&status);
 	if (status != B_OK)
 		return 1;
 

@@ -284,6 +284,10 @@ TestPatternNode::PrepareToConnect(const media_source& what, const media_destinat
 		return B_MEDIA_BAD_FORMAT;
 	fOutput.destination = where;
 	fOutput.format = *format;
+	// A new connection starts unclipped; clipping the consumer sends while
+	// it is told of the connection (before Connect()) belongs to it.
+	fClipped = false;
+	fClip.MakeEmpty();
 	*outSource = fOutput.source;
 	snprintf(outName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
 	return B_OK;
@@ -305,8 +309,6 @@ TestPatternNode::Connect(status_t error, const media_source& source,
 	fOutput.format = format;
 	fConnected = true;
 	fEnabled = true;
-	fClipped = false;
-	fClip.MakeEmpty();
 	snprintf(ioName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
 
 	bigtime_t latency = 0;

@@ -93,7 +93,7 @@ private:
 	std::atomic<bigtime_t> fBufferDuration;
 	std::atomic<bigtime_t> fOfflineTime;
 	std::atomic<bool> fQuitRequested;
-	uint32 fApiVersion;
+	[[maybe_unused]] uint32 fApiVersion;
 };
 
 #endif

@@ -46,20 +46,8 @@ Port::Write(int32 code, const void* buffer, size_t bufferSize, const Deadline& d
 	Thread* self = Thread::Current();
 	self->CheckSuspend();
 
-	// The copy is made before the lock is taken, and moved in afterwards.
-	Message message;
-	message.code = code;
-	if (bufferSize > 0) {
-		const uint8* bytes = static_cast<const uint8*>(buffer);
-		try {
-			message.data.assign(bytes, bytes + bufferSize);
-		} catch (const std::exception&) {
-			return B_NO_MEMORY;
-		}
-	}
-
 	std::unique_lock lock(fLock);
-	auto writable = [&] { return fClosed || fDeleted || (int32)fMessages.size() < fCapacity; };
+	auto writable = [&] { return fClosed || fDeleted || fQueued < fCapacity; };
 	if (!writable()) {
 		if (deadline.IsPoll())
 			return B_WOULD_BLOCK;
@@ -72,7 +60,19 @@ Port::Write(int32 code, const void* buffer, size_t bufferSize, const Deadline& d
 	if (fClosed || fDeleted)
 		return B_BAD_PORT_ID;
 
-	fMessages.push_back(std::move(message));
+	if (fQueued == (int32)fRing.size() && !_Grow())
+		return B_NO_MEMORY;
+	// The copy goes straight into the slot, whose storage is kept from the
+	// messages before.
+	Message& slot = fRing[(fHead + fQueued) % fRing.size()];
+	try {
+		const uint8* bytes = static_cast<const uint8*>(buffer);
+		slot.data.assign(bytes, bytes + bufferSize);
+	} catch (const std::exception&) {
+		return B_NO_MEMORY;
+	}
+	slot.code = code;
+	fQueued++;
 	fTotalCount++;
 	// Threads that only look at the size must not take the one wake-up that
 	// a reader needs.
@@ -97,16 +97,18 @@ Port::Read(int32* _code, void* buffer, size_t bufferSize, const Deadline& deadli
 	if (status != B_OK)
 		return status;
 
-	Message message = std::move(fMessages.front());
-	fMessages.pop_front();
+	Message& slot = _Front();
+	if (_code != nullptr)
+		*_code = slot.code;
+	size_t size = slot.data.size() < bufferSize ? slot.data.size() : bufferSize;
+	if (size > 0)
+		memcpy(buffer, slot.data.data(), size);
+	if (slot.data.capacity() > kKeptSlotSize)
+		std::vector<uint8>().swap(slot.data);
+	fHead = (fHead + 1) % fRing.size();
+	fQueued--;
 	lock.unlock();
 	fNotFull.notify_one();
-
-	if (_code != nullptr)
-		*_code = message.code;
-	size_t size = message.data.size() < bufferSize ? message.data.size() : bufferSize;
-	if (size > 0)
-		memcpy(buffer, message.data.data(), size);
 	return size;
 }
 
@@ -122,7 +124,7 @@ Port::NextSize(const Deadline& deadline)
 	fPeekers--;
 	if (status != B_OK)
 		return status;
-	return fMessages.front().data.size();
+	return _Front().data.size();
 }
 
 
@@ -132,7 +134,7 @@ Port::Count()
 	std::lock_guard lock(fLock);
 	if (fDeleted)
 		return B_BAD_PORT_ID;
-	return fMessages.size();
+	return fQueued;
 }
 
 
@@ -154,7 +156,9 @@ Port::Delete()
 	{
 		std::lock_guard lock(fLock);
 		fDeleted = true;
-		fMessages.clear();
+		fRing.clear();
+		fHead = 0;
+		fQueued = 0;
 	}
 	fNotEmpty.notify_all();
 	fNotFull.notify_all();
@@ -170,7 +174,7 @@ Port::GetInfo(port_info* info)
 	info->team = getpid();
 	memcpy(info->name, fName, sizeof(info->name));
 	info->capacity = fCapacity;
-	info->queue_count = fMessages.size();
+	info->queue_count = fQueued;
 	info->total_count = fTotalCount;
 }
 
@@ -178,7 +182,7 @@ Port::GetInfo(port_info* info)
 status_t
 Port::_WaitForMessage(std::unique_lock<std::mutex>& lock, const Deadline& deadline)
 {
-	auto readable = [&] { return fDeleted || fClosed || !fMessages.empty(); };
+	auto readable = [&] { return fDeleted || fClosed || fQueued > 0; };
 	if (!readable()) {
 		if (deadline.IsPoll())
 			return B_WOULD_BLOCK;
@@ -190,9 +194,28 @@ Port::_WaitForMessage(std::unique_lock<std::mutex>& lock, const Deadline& deadli
 			return B_TIMED_OUT;
 	}
 	// A closed port still gives out what it holds.
-	if (fDeleted || fMessages.empty())
+	if (fDeleted || fQueued == 0)
 		return B_BAD_PORT_ID;
 	return B_OK;
+}
+
+
+bool
+Port::_Grow()
+{
+	size_t size = fRing.empty() ? 8 : fRing.size() * 2;
+	if (size > (size_t)fCapacity)
+		size = fCapacity;
+	try {
+		std::vector<Message> ring(size);
+		for (int32 i = 0; i < fQueued; i++)
+			ring[i] = std::move(fRing[(fHead + i) % fRing.size()]);
+		fRing.swap(ring);
+	} catch (const std::exception&) {
+		return false;
+	}
+	fHead = 0;
+	return true;
 }
 
 }

@@ -2,7 +2,6 @@
 #define VIX2_KERNEL_PORT_H
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +14,10 @@ class Deadline;
 // A bounded queue of messages (a code and a run of bytes). Writers wait
 // while it is full, readers while it is empty; a closed port takes no more
 // messages but gives out those it holds; a deleted one fails every call.
+//
+// Messages are kept in a ring of slots whose byte storage is reused, so
+// that a port in steady use (a media node's control port, say) allocates
+// nothing per message once it has seen its largest one.
 class Port {
 public:
 	Port(port_id id, int32 capacity, const char* name);
@@ -33,12 +36,18 @@ public:
 
 private:
 	struct Message {
-		int32 code;
+		int32 code = 0;
 		std::vector<uint8> data;
 	};
 
+	// A slot's storage above this is given back when the message is read.
+	static constexpr size_t kKeptSlotSize = 64 * 1024;
+
 	// Waits until a message is queued; B_OK or why there is none.
 	status_t _WaitForMessage(std::unique_lock<std::mutex>& lock, const Deadline& deadline);
+	// Makes room for one more message in the ring; false without memory.
+	bool _Grow();
+	Message& _Front() { return fRing[fHead]; }
 
 	const port_id fId;
 	const int32 fCapacity;
@@ -46,7 +55,9 @@ private:
 	mutable std::mutex fLock;
 	std::condition_variable fNotEmpty;
 	std::condition_variable fNotFull;
-	std::deque<Message> fMessages;
+	std::vector<Message> fRing;
+	size_t fHead = 0;
+	int32 fQueued = 0;
 	int32 fTotalCount = 0;
 	int32 fPeekers = 0;
 	bool fClosed = false;

@@ -29,6 +29,14 @@ ServerTesting::Start(const ServerSettings& settings)
 }
 
 
+PixelBuffer
+ServerTesting::FrameBuffer()
+{
+	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	return server ? server->FrameBufferPixels() : PixelBuffer();
+}
+
+
 void
 ServerTesting::Stop()
 {

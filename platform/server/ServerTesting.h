@@ -36,6 +36,8 @@ public:
 	static status_t WaitForIdle(bigtime_t timeout = 10000000);
 
 	static rgb_color PixelAt(int32 x, int32 y);
+	// The frame buffer itself, for tests that watch what is written to it.
+	static PixelBuffer FrameBuffer();
 	static status_t WriteScreenShot(const char* path);
 	static BRegion VisibleRegion(BWindow* window);
 

@@ -1723,6 +1723,14 @@ WindowServer::ReadPixel(int32 x, int32 y, rgb_color* color)
 }
 
 
+PixelBuffer
+WindowServer::FrameBufferPixels()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fFrameBuffer.Buffer();
+}
+
+
 status_t
 WindowServer::WriteScreenShot(const char* path)
 {

@@ -144,6 +144,8 @@ public:
 	// For tests and tools.
 	status_t WaitForIdle(bigtime_t timeout);
 	status_t ReadPixel(int32 x, int32 y, rgb_color* color);
+	// Where the screen's pixels are now; valid until the next mode change.
+	PixelBuffer FrameBufferPixels();
 	status_t WriteScreenShot(const char* path);
 	DisplayBackend* Backend() const { return fBackend.get(); }
 	ScreenShooter* Shooter() const { return fShooter.get(); }

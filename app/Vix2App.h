@@ -1,0 +1,38 @@
+#ifndef VIX2_APP_H
+#define VIX2_APP_H
+
+#include <Application.h>
+#include <MediaDefs.h>
+
+class BResourceStrings;
+class Vix2Connection;
+class Vix2Consumer;
+
+// The application object and the owner of the media graph: the chosen
+// producer (one roster reference), the program's consumer node (made on the
+// first choice, ended through the roster at quit) and the connection
+// between them, renewed whenever the window's size or the screen changes.
+class Vix2App : public BApplication {
+public:
+	explicit Vix2App(status_t* error);
+	virtual ~Vix2App();
+
+	virtual void MessageReceived(BMessage* message);
+	virtual bool QuitRequested();
+	virtual void ReadyToRun();
+
+	// A string resource of the program, or "??" when there is none.
+	const char* FindString(int32 id);
+
+private:
+	void _UseSource(BMessage* message);
+	void _Reconnect(uint32 width, uint32 height);
+
+	Vix2Consumer* fConsumer;
+	media_node fProducerNode;
+	media_node fConsumerNode;
+	Vix2Connection* fConnection;
+	BResourceStrings* fStrings;
+};
+
+#endif

@@ -1,0 +1,125 @@
+#ifndef VIX2_CONSUMER_H
+#define VIX2_CONSUMER_H
+
+#include <atomic>
+
+#include <BufferConsumer.h>
+#include <Locker.h>
+#include <MediaEventLooper.h>
+
+#include "VDirectBufferInfo.h"
+
+class BBufferGroup;
+class Vix2Window;
+
+// The program's media node: one raw-video input whose buffers lie inside
+// the screen's frame buffer, at the top-left pixel of the video window's
+// content. The producer paints every frame straight onto the screen; this
+// node only gives each buffer back when its time comes, and keeps the
+// producer told where the window is and what of it is visible.
+//
+// Threads: the application thread constructs and registers the node; the
+// control thread runs every media hook; the window's direct-access thread
+// runs SwitchContext() and what it calls. Locks: fDirectInfo (held by the
+// direct-access thread for a whole notice), then fGroupLock, never the
+// other way round.
+class Vix2Consumer : public BBufferConsumer, public BMediaEventLooper {
+public:
+	// width and height are the right and bottom edges of the window's
+	// content, whose left and top are 0: 639 and 479 give 640 by 480.
+	Vix2Consumer(float width, float height);
+	virtual ~Vix2Consumer();
+
+	// BBufferConsumer
+	virtual status_t AcceptFormat(const media_destination& destination, media_format* format);
+	virtual status_t GetNextInput(int32* cookie, media_input* outInput);
+	virtual void DisposeInputCookie(int32 cookie);
+	virtual void BufferReceived(BBuffer* buffer);
+	virtual void ProducerDataStatus(
+		const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime);
+	virtual status_t GetLatencyFor(
+		const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource);
+	virtual status_t Connected(const media_source& producer, const media_destination& where,
+		const media_format& withFormat, media_input* outInput);
+	virtual void Disconnected(const media_source& producer, const media_destination& where);
+	virtual status_t FormatChanged(const media_source& producer,
+		const media_destination& consumer, int32 changeTag, const media_format& format);
+	virtual status_t SeekTagRequested(const media_destination& destination,
+		bigtime_t inTargetTime, uint32 inFlags, media_seek_tag* outSeekTag,
+		bigtime_t* outTaggedTime, uint32* outFlags);
+
+	// BMediaEventLooper
+	virtual void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
+	virtual void CleanUpEvent(const media_timed_event* event);
+	virtual bigtime_t OfflineTime();
+	virtual void ControlLoop();
+
+	// BMediaNode
+	virtual port_id ControlPort() const;
+	virtual BMediaAddOn* AddOn(int32* internalID) const;
+	virtual void Start(bigtime_t performanceTime);
+	virtual void Stop(bigtime_t performanceTime, bool immediate);
+	virtual void Seek(bigtime_t mediaTime, bigtime_t performanceTime);
+	virtual void SetRunMode(run_mode mode);
+	virtual void TimeWarp(bigtime_t atRealTime, bigtime_t toPerformanceTime);
+	virtual void Preroll();
+	virtual void SetTimeSource(BTimeSource* timeSource);
+	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
+	virtual status_t RequestCompleted(const media_request_info& info);
+	virtual status_t DeleteHook(BMediaNode* node);
+	virtual void NodeRegistered();
+	virtual status_t GetNodeAttributes(media_node_attribute* outAttributes, size_t inMaxCount);
+	virtual status_t AddTimer(bigtime_t atPerformanceTime, int32 cookie);
+
+	media_format UpdateMediaFormat();
+
+	// Direct output into the frame buffer, on the window's direct-access
+	// thread.
+	void SwitchContext(direct_buffer_info* info);
+	void DirectModify(direct_buffer_info* info);
+	status_t CreateBufferGroup();
+	status_t DeleteBufferGroup();
+	void ClipDataOffsetTo(int16* data, int32* ioSize, BPoint origin);
+	void StopProducerOutput();
+	void StartProducerOutput();
+
+	// How long an output switch waits for the producer's acknowledgement
+	// before the notice goes on without it.
+	static constexpr bigtime_t kAcknowledgeTimeout = 1000000;
+	// Room in fClipData, in values.
+	static constexpr int32 kClipDataCount = 2048;
+
+private:
+	void _StartUnlessReset(direct_buffer_info* info);
+	void _FillFreeInput(bool withScreenValues);
+	void _SetProducerOutput(bool enabled);
+	static uint32 _ScreenRowWidth();
+
+	BBufferGroup* fBufferGroup;
+	sem_id fRequestSem;
+	Vix2Window* fWindow;
+	media_input fInput;
+	int16* fClipData;
+	VDirectBufferInfo fDirectInfo;
+	BLocker fGroupLock;
+	// How many values of fClipData the last clipping change wrote.
+	int32 fClipDataCount;
+	// What an output switch carries as user data: the semaphore its wait is
+	// on, and the switch's number. The records live as long as the node, so
+	// that a completion that comes after its wait has given up still reads
+	// valid memory; and only the switch being waited for ends a wait, so
+	// that such a late one cannot end the next wait early.
+	struct SwitchRequest {
+		std::atomic<int32> semaphore{-1};
+		std::atomic<uint32> serial{0};
+	};
+	static constexpr uint32 kSwitchRecords = 64;
+	SwitchRequest fSwitchRequests[kSwitchRecords];
+	uint32 fSwitchSerial;
+	// The number of the switch being waited for, 0 for none; taken back by
+	// whichever of its completion and the wait's time-out comes first.
+	std::atomic<uint32> fAwaitedSwitch;
+};
+
+#endif

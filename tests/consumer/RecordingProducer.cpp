@@ -1,0 +1,267 @@
+#include "RecordingProducer.h"
+
+#include <stdio.h>
+
+#include <Buffer.h>
+#include <BufferGroup.h>
+
+
+RecordingProducer::RecordingProducer()
+	:
+	BMediaNode("Recording Producer"),
+	BBufferProducer(B_MEDIA_RAW_VIDEO),
+	BMediaEventLooper(),
+	fStartTime(-1),
+	fHold(create_sem(0, "recording producer hold")),
+	fHolding(false)
+{
+	AddNodeKind(B_PHYSICAL_INPUT);
+}
+
+
+RecordingProducer::~RecordingProducer()
+{
+	Quit();
+	delete_sem(fHold);
+}
+
+
+std::vector<std::string>
+RecordingProducer::Requests()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fRequests;
+}
+
+
+void
+RecordingProducer::ForgetRequests()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fRequests.clear();
+}
+
+
+std::vector<size_t>
+RecordingProducer::BufferOffsets()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fOffsets;
+}
+
+
+media_format
+RecordingProducer::Proposal()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fProposal;
+}
+
+
+media_format
+RecordingProducer::ConnectedFormat()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fConnectedFormat;
+}
+
+
+bigtime_t
+RecordingProducer::StartTime()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fStartTime;
+}
+
+
+void
+RecordingProducer::HoldSwitches()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fHolding = true;
+}
+
+
+void
+RecordingProducer::ReleaseSwitches()
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fHolding = false;
+	}
+	release_sem_etc(fHold, 100, 0);
+}
+
+
+BMediaAddOn*
+RecordingProducer::AddOn(int32* internalID) const
+{
+	if (internalID != nullptr)
+		*internalID = 0;
+	return nullptr;
+}
+
+
+void
+RecordingProducer::NodeRegistered()
+{
+	fOutput.node = Node();
+	fOutput.source.port = ControlPort();
+	fOutput.source.id = 0;
+	fOutput.destination = media_destination::null;
+	fOutput.format.type = B_MEDIA_RAW_VIDEO;
+	snprintf(fOutput.name, sizeof(fOutput.name), "recording output");
+	BMediaEventLooper::NodeRegistered();
+}
+
+
+void
+RecordingProducer::Start(bigtime_t performanceTime)
+{
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fStartTime = performanceTime;
+	}
+	BMediaEventLooper::Start(performanceTime);
+}
+
+
+status_t
+RecordingProducer::FormatSuggestionRequested(media_type, int32, media_format* format)
+{
+	format->type = B_MEDIA_RAW_VIDEO;
+	format->u.raw_video = media_raw_video_format::wildcard;
+	return B_OK;
+}
+
+
+status_t
+RecordingProducer::FormatProposal(const media_source& output, media_format* format)
+{
+	if (output != fOutput.source)
+		return B_MEDIA_BAD_SOURCE;
+	std::lock_guard<std::mutex> lock(fLock);
+	fProposal = *format;
+	format->type = B_MEDIA_RAW_VIDEO;
+	return B_OK;
+}
+
+
+status_t
+RecordingProducer::FormatChangeRequested(
+	const media_source&, const media_destination&, media_format*, int32*)
+{
+	_Record("format");
+	return B_OK;
+}
+
+
+status_t
+RecordingProducer::GetNextOutput(int32* cookie, media_output* outOutput)
+{
+	if (cookie == nullptr || *cookie != 0)
+		return B_BAD_INDEX;
+	*outOutput = fOutput;
+	(*cookie)++;
+	return B_OK;
+}
+
+
+status_t
+RecordingProducer::DisposeOutputCookie(int32)
+{
+	return B_OK;
+}
+
+
+status_t
+RecordingProducer::SetBufferGroup(const media_source&, BBufferGroup* group)
+{
+	BBuffer* buffer = nullptr;
+	size_t offset = size_t(-1);
+	if (group != nullptr && group->GetBufferList(1, &buffer) == B_OK && buffer != nullptr)
+		offset = buffer->Offset();
+	std::lock_guard<std::mutex> lock(fLock);
+	fRequests.push_back("buffers");
+	fOffsets.push_back(offset);
+	return B_OK;
+}
+
+
+status_t
+RecordingProducer::VideoClippingChanged(
+	const media_source&, int16, int16*, const media_video_display_info&, int32*)
+{
+	_Record("clipping");
+	return B_OK;
+}
+
+
+status_t
+RecordingProducer::PrepareToConnect(const media_source& what, const media_destination& where,
+	media_format* format, media_source* outSource, char* outName)
+{
+	if (what != fOutput.source)
+		return B_MEDIA_BAD_SOURCE;
+	if (fOutput.destination != media_destination::null)
+		return B_MEDIA_ALREADY_CONNECTED;
+	fOutput.destination = where;
+	fOutput.format = *format;
+	*outSource = fOutput.source;
+	snprintf(outName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
+	return B_OK;
+}
+
+
+void
+RecordingProducer::Connect(status_t error, const media_source&, const media_destination&,
+	const media_format& format, char*)
+{
+	if (error != B_OK) {
+		fOutput.destination = media_destination::null;
+		return;
+	}
+	std::lock_guard<std::mutex> lock(fLock);
+	fConnectedFormat = format;
+}
+
+
+void
+RecordingProducer::Disconnect(const media_source&, const media_destination&)
+{
+	fOutput.destination = media_destination::null;
+}
+
+
+void
+RecordingProducer::LateNoticeReceived(const media_source&, bigtime_t, bigtime_t)
+{
+}
+
+
+void
+RecordingProducer::EnableOutput(const media_source&, bool enabled, int32*)
+{
+	bool holding;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		holding = fHolding;
+	}
+	if (holding)
+		acquire_sem(fHold);
+	_Record(enabled ? "on" : "off");
+}
+
+
+void
+RecordingProducer::HandleEvent(const media_timed_event*, bigtime_t, bool)
+{
+}
+
+
+void
+RecordingProducer::_Record(const char* request)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fRequests.push_back(request);
+}

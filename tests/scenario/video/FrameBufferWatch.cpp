@@ -1,0 +1,91 @@
+#include "FrameBufferWatch.h"
+
+#include "PixelFormat.h"
+
+
+namespace {
+
+BRegion
+Outside(const PixelBuffer& screen, const BRegion& inside)
+{
+	BRegion outside(screen.Bounds());
+	outside.Exclude(&inside);
+	return outside;
+}
+
+
+__attribute__((no_sanitize("thread"))) void
+FillRun(volatile uint8* bytes, int32 count, uint8 pattern)
+{
+	for (int32 i = 0; i < count; i++)
+		bytes[i] = pattern;
+}
+
+
+__attribute__((no_sanitize("thread"))) uint64
+SumRun(const volatile uint8* bytes, int32 count)
+{
+	uint64 sum = 0;
+	for (int32 i = 0; i < count; i++)
+		sum = sum * 31 + bytes[i];
+	return sum;
+}
+
+
+__attribute__((no_sanitize("thread"))) int64
+CountRun(const volatile uint8* bytes, int32 count, uint8 pattern)
+{
+	int64 changed = 0;
+	for (int32 i = 0; i < count; i++)
+		changed += bytes[i] != pattern;
+	return changed;
+}
+
+
+template<typename Visit>
+void
+ForEachRun(const PixelBuffer& screen, const BRegion& region, Visit visit)
+{
+	int32 pixelSize = PixelFormat::BytesPerPixel(screen.space);
+	BRegion clipped(region);
+	clipped.IntersectWith(screen.Bounds());
+	for (int32 i = 0; i < clipped.CountRects(); i++) {
+		clipping_rect rect = clipped.RectAtInt(i);
+		for (int32 y = rect.top; y <= rect.bottom; y++) {
+			visit(screen.RowAt(y) + rect.left * pixelSize,
+				(rect.right - rect.left + 1) * pixelSize);
+		}
+	}
+}
+
+}
+
+
+uint64
+FrameBufferWatch::Checksum(const PixelBuffer& screen, const BRegion& region)
+{
+	uint64 sum = 0;
+	ForEachRun(screen, region, [&](uint8* bytes, int32 count) {
+		sum = sum * 1000003 + SumRun(bytes, count);
+	});
+	return sum;
+}
+
+
+void
+FrameBufferWatch::FillOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern)
+{
+	ForEachRun(screen, Outside(screen, inside),
+		[&](uint8* bytes, int32 count) { FillRun(bytes, count, pattern); });
+}
+
+
+int64
+FrameBufferWatch::CountChangedOutside(
+	const PixelBuffer& screen, const BRegion& inside, uint8 pattern)
+{
+	int64 changed = 0;
+	ForEachRun(screen, Outside(screen, inside),
+		[&](uint8* bytes, int32 count) { changed += CountRun(bytes, count, pattern); });
+	return changed;
+}

@@ -1,0 +1,26 @@
+#ifndef FRAME_BUFFER_WATCH_H
+#define FRAME_BUFFER_WATCH_H
+
+#include <Region.h>
+
+#include "PixelBuffer.h"
+
+// Looks at the screen's memory while a producer paints into it from its own
+// thread. Like a display scanning the frame buffer out, these reads race
+// with the producer's writes by design; they are kept out of the thread
+// sanitizer's view, and nothing here copies the pixels it reads.
+namespace FrameBufferWatch {
+
+// A sum over the bytes of the region's pixels: it changes when a frame is
+// painted there.
+uint64 Checksum(const PixelBuffer& screen, const BRegion& region);
+
+// Fills every pixel of the screen outside the region with pattern.
+void FillOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern);
+
+// How many bytes outside the region no longer hold pattern.
+int64 CountChangedOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern);
+
+}
+
+#endif

@@ -1,0 +1,303 @@
+// The whole video path in the headless screen: the consumer and its window,
+// the default video input connected as the application connects it, and the
+// producer painting straight into the frame buffer through every move,
+// cover, hide, resize and screen-mode change.
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <Application.h>
+#include <InterfaceDefs.h>
+#include <MediaRoster.h>
+#include <Message.h>
+#include <Screen.h>
+#include <String.h>
+#include <View.h>
+#include <Window.h>
+
+#include "FrameBufferWatch.h"
+#include "MediaServer.h"
+#include "ServerTesting.h"
+#include "VUtility.h"
+#include "Vix2Connection.h"
+#include "Vix2Consumer.h"
+#include "WaitUntil.h"
+
+
+namespace {
+
+const uint32 kMakeConsumer = 'mkcn';
+const uint32 kConnect = 'cnct';
+const uint8 kGuard = 0xa5;
+
+// Stands in for the application: owns the nodes and the connection, makes
+// the consumer on its own thread, and answers the window's '_wrs' with a new
+// connection at the reported size.
+class TestApplication : public BApplication {
+public:
+	TestApplication()
+		:
+		BApplication("application/x-vnd.test-video-path"),
+		fConsumer(nullptr),
+		fConnection(nullptr),
+		fConnections(0),
+		fLastWidth(-1),
+		fLastHeight(-1)
+	{
+	}
+
+	virtual void MessageReceived(BMessage* message)
+	{
+		switch (message->what) {
+			case kMakeConsumer:
+				_MakeConsumer();
+				break;
+			case kConnect:
+			{
+				int32 width = 0;
+				int32 height = 0;
+				message->FindInt32("width", &width);
+				message->FindInt32("height", &height);
+				_Reconnect(width, height);
+				break;
+			}
+			case '_wrs':
+			{
+				int32 width;
+				int32 height;
+				if (message->FindInt32("width", &width) != B_OK
+					|| message->FindInt32("height", &height) != B_OK) {
+					break;
+				}
+				{
+					std::lock_guard<std::mutex> lock(fLock);
+					fLastWidth = width;
+					fLastHeight = height;
+				}
+				_Reconnect(width, height);
+				break;
+			}
+			default:
+				BApplication::MessageReceived(message);
+		}
+	}
+
+	virtual bool QuitRequested()
+	{
+		delete fConnection;
+		fConnection = nullptr;
+		if (BMediaRoster* roster = BMediaRoster::CurrentRoster()) {
+			roster->ReleaseNode(fProducerNode);
+			roster->ReleaseNode(fConsumerNode);
+		}
+		return BApplication::QuitRequested();
+	}
+
+	Vix2Consumer* Consumer() { return fConsumer.load(); }
+	int32 Connections() const { return fConnections; }
+	void LastExtents(int32* width, int32* height)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		*width = fLastWidth;
+		*height = fLastHeight;
+	}
+
+private:
+	void _MakeConsumer()
+	{
+		BMediaRoster* roster = BMediaRoster::CurrentRoster();
+		ASSERT_NE(roster, nullptr);
+		ASSERT_EQ(roster->GetVideoInput(&fProducerNode), B_OK);
+		Vix2Consumer* consumer = new Vix2Consumer(639, 479);
+		roster->RegisterNode(consumer);
+		fConsumerNode = consumer->Node();
+		fConsumer = consumer;
+	}
+
+	void _Reconnect(int32 width, int32 height)
+	{
+		delete fConnection;
+		fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
+		EXPECT_EQ(fConnection->Connect(width, height), B_OK);
+		fConnections++;
+	}
+
+	std::atomic<Vix2Consumer*> fConsumer;
+	media_node fProducerNode;
+	media_node fConsumerNode;
+	Vix2Connection* fConnection;
+	std::atomic<int32> fConnections;
+	std::mutex fLock;
+	int32 fLastWidth;
+	int32 fLastHeight;
+};
+
+
+class VideoPathTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(ServerTesting::Start("1024x768x32"), B_OK);
+		BPrivate::MediaServer::ResetForTesting("running");
+		status_t error = B_OK;
+		ASSERT_NE(BMediaRoster::Roster(&error), nullptr);
+
+		fApplicationThread = std::thread([this] {
+			TestApplication application;
+			fApplication = &application;
+			application.Run();
+			fApplication = nullptr;
+		});
+		WaitUntil([this] { return fApplication.load() != nullptr; });
+	}
+
+	void TearDown() override
+	{
+		if (fApplication.load() != nullptr)
+			fApplication.load()->PostMessage(B_QUIT_REQUESTED);
+		if (fApplicationThread.joinable())
+			fApplicationThread.join();
+		BPrivate::MediaServer::ResetForTesting("running");
+		ServerTesting::Stop();
+	}
+
+	TestApplication* Application() { return fApplication.load(); }
+
+	BWindow* VideoWindow()
+	{
+		for (int32 i = 0; i < Application()->CountWindows(); i++) {
+			BWindow* window = Application()->WindowAt(i);
+			if (window != nullptr && strcmp(window->Title(), "Vix2") == 0)
+				return window;
+		}
+		return nullptr;
+	}
+
+	void Connect(int32 width, int32 height)
+	{
+		int32 before = Application()->Connections();
+		BMessage message(kConnect);
+		message.AddInt32("width", width);
+		message.AddInt32("height", height);
+		Application()->PostMessage(&message);
+		WaitUntil([&] { return Application()->Connections() > before; });
+	}
+
+	// Waits until the picture inside the window's visible content has
+	// changed count times: the producer is painting there.
+	void WaitForFrames(BWindow* window, int32 count)
+	{
+		PixelBuffer screen = ServerTesting::FrameBuffer();
+		BRegion visible = ServerTesting::VisibleRegion(window);
+		ASSERT_GT(visible.CountRects(), 0);
+		uint64 last = FrameBufferWatch::Checksum(screen, visible);
+		for (int32 seen = 0; seen < count;) {
+			WaitUntil([&] { return FrameBufferWatch::Checksum(screen, visible) != last; });
+			last = FrameBufferWatch::Checksum(screen, visible);
+			seen++;
+		}
+	}
+
+	// The heart of it: with everything outside the window's visible content
+	// set to a guard pattern, frames go on being painted and the guard stays.
+	void ExpectPictureOnlyInside(BWindow* window, const char* step)
+	{
+		SCOPED_TRACE(step);
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		WaitForFrames(window, 2);
+
+		PixelBuffer screen = ServerTesting::FrameBuffer();
+		BRegion visible = ServerTesting::VisibleRegion(window);
+		FrameBufferWatch::FillOutside(screen, visible, kGuard);
+		WaitForFrames(window, 3);
+		EXPECT_EQ(FrameBufferWatch::CountChangedOutside(screen, visible, kGuard), 0);
+		if (getenv("VIX2_SCENARIO_SHOT") != nullptr) {
+			BString path(getenv("VIX2_SCENARIO_SHOT"));
+			path << "-" << ++fShots << ".png";
+			ServerTesting::WriteScreenShot(path.String());
+			BRect frame = window->Frame();
+			printf("%s: frame %.0f,%.0f,%.0f,%.0f visible rects %d, screen %dx%d stride %d\n", step,
+				frame.left, frame.top, frame.right, frame.bottom, (int)visible.CountRects(),
+				(int)screen.width, (int)screen.height, (int)screen.bytesPerRow);
+		}
+	}
+
+	int32 fShots = 0;
+	std::thread fApplicationThread;
+	std::atomic<TestApplication*> fApplication{nullptr};
+};
+
+}
+
+
+TEST_F(VideoPathTest, PictureFollowsTheWindowThroughEveryChange)
+{
+	Application()->PostMessage(kMakeConsumer);
+	WaitUntil([this] { return Application()->Consumer() != nullptr; });
+	BWindow* window = VideoWindow();
+	ASSERT_NE(window, nullptr);
+
+	// 640 by 480 at the standard location, the left edge on a multiple of 4.
+	BRect frame = window->Frame();
+	BPoint location = VUtility::StandardWindowLocation();
+	EXPECT_EQ(frame.Width(), 639);
+	EXPECT_EQ(frame.Height(), 479);
+	EXPECT_EQ(frame.top, location.y);
+	EXPECT_EQ(int32(frame.left) % 4, 0);
+	EXPECT_LE(fabsf(frame.left - location.x), 2);
+
+	Connect(639, 479);
+	ExpectPictureOnlyInside(window, "connected");
+
+	ASSERT_TRUE(window->Lock());
+	window->MoveTo(300, 200);
+	window->Unlock();
+	ExpectPictureOnlyInside(window, "moved");
+
+	BWindow* cover = new BWindow(BRect(500, 300, 700, 450), "Cover", B_TITLED_WINDOW, 0);
+	cover->AddChild(new BView(cover->Bounds(), "", B_FOLLOW_ALL, B_WILL_DRAW));
+	cover->Show();
+	ExpectPictureOnlyInside(window, "covered");
+	ASSERT_TRUE(cover->Lock());
+	cover->Quit();
+	ExpectPictureOnlyInside(window, "uncovered");
+
+	ASSERT_TRUE(window->Lock());
+	window->Hide();
+	window->Unlock();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	ASSERT_TRUE(window->Lock());
+	window->Show();
+	window->Unlock();
+	ExpectPictureOnlyInside(window, "hidden and shown");
+
+	// A resize reaches the application as '_wrs' with the new extents, and
+	// is answered by a new connection at that size.
+	int32 connections = Application()->Connections();
+	ASSERT_TRUE(window->Lock());
+	window->ResizeTo(319, 239);
+	window->Unlock();
+	WaitUntil([&] { return Application()->Connections() > connections; });
+	int32 width;
+	int32 height;
+	Application()->LastExtents(&width, &height);
+	EXPECT_EQ(width, 319);
+	EXPECT_EQ(height, 239);
+	ExpectPictureOnlyInside(window, "resized and reconnected");
+
+	// A screen change posts '_wrs' too; then the size is left to the producer.
+	connections = Application()->Connections();
+	ASSERT_EQ(set_screen_space(0, B_16_BIT_800x600, false), B_OK);
+	WaitUntil([&] { return Application()->Connections() > connections; });
+	EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).ColorSpace(), B_RGB16);
+	Connect(0, 0);
+	ExpectPictureOnlyInside(window, "screen mode changed and reconnected");
+}

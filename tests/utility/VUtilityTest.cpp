@@ -1,0 +1,96 @@
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <Application.h>
+#include <Deskbar.h>
+#include <Font.h>
+#include <Window.h>
+
+#include "ServerTesting.h"
+#include "VUtility.h"
+
+
+TEST(VUtilityTest, CenteringOffsetUsesOnlyTheOutersSize)
+{
+	struct Case {
+		BRect outer;
+		BRect inner;
+		BPoint offset;
+	};
+	const Case cases[] = {
+		{BRect(0, 0, 639, 479), BRect(10, 20, 109, 69), BPoint(260, 195)},
+		{BRect(100, 100, 739, 579), BRect(10, 20, 109, 69), BPoint(260, 195)},
+		{BRect(0, 0, 99, 99), BRect(0, 0, 199, 299), BPoint(-50, -100)},
+		{BRect(0, 0, 10, 10), BRect(0, 0, 9, 9), BPoint(0.5, 0.5)},
+	};
+	for (const Case& entry : cases) {
+		BPoint offset = VUtility::CenteringOffset(entry.outer, entry.inner);
+		EXPECT_EQ(offset, entry.offset) << offset.x << ", " << offset.y;
+	}
+}
+
+
+TEST(VUtilityTest, FontHeightAddsAscentDescentAndLeading)
+{
+	font_height height;
+	be_plain_font->GetHeight(&height);
+	EXPECT_FLOAT_EQ(VUtility::GetFontHeight(*be_plain_font),
+		height.ascent + height.descent + height.leading);
+	EXPECT_GT(VUtility::GetFontHeight(*be_plain_font), 10.0f);
+}
+
+
+TEST(VUtilityTest, StandardLocationStepsAsideForTheDeskbar)
+{
+	struct Case {
+		const char* deskbar;
+		BPoint location;
+	};
+	const Case cases[] = {
+		{"top-right", BPoint(85, 104)},
+		{"top-left", BPoint(145, 104)},
+	};
+	for (const Case& entry : cases) {
+		ASSERT_EQ(ServerTesting::Start("1024x768x32", entry.deskbar), B_OK);
+		BRect deskbar = BDeskbar().Frame();
+		EXPECT_EQ(deskbar.Contains(BPoint(85, 104)), entry.location.x == 145) << entry.deskbar;
+		EXPECT_EQ(VUtility::StandardWindowLocation(), entry.location) << entry.deskbar;
+		ServerTesting::Stop();
+	}
+}
+
+
+TEST(VUtilityTest, FrontAndActiveWindowsComeFromTheApplicationsList)
+{
+	ASSERT_EQ(ServerTesting::Start("800x600x32"), B_OK);
+	{
+		BApplication application("application/x-vnd.test-vutility");
+		EXPECT_EQ(VUtility::FrontWindow(), nullptr);
+		EXPECT_EQ(VUtility::ActiveWindow(), nullptr);
+
+		BWindow* back = new BWindow(BRect(100, 100, 200, 200), "back", B_TITLED_WINDOW, 0);
+		BWindow* front = new BWindow(BRect(150, 150, 250, 250), "front", B_TITLED_WINDOW, 0);
+		// Hidden windows are neither in front nor active.
+		EXPECT_EQ(VUtility::FrontWindow(), nullptr);
+		EXPECT_EQ(VUtility::ActiveWindow(), nullptr);
+
+		back->Show();
+		front->Show();
+		front->Activate();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		EXPECT_EQ(VUtility::FrontWindow(), front);
+		EXPECT_EQ(VUtility::ActiveWindow(), front);
+
+		back->Activate();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		EXPECT_EQ(VUtility::FrontWindow(), back);
+		EXPECT_EQ(VUtility::ActiveWindow(), back);
+
+		for (BWindow* window : {back, front}) {
+			if (window->Lock())
+				window->Quit();
+		}
+	}
+	ServerTesting::Stop();
+}
