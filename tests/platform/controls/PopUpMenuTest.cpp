@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -464,4 +466,47 @@ TEST_F(MenuFieldTest, AMenuBarSpansItsWindowAndOpensItsMenusBelowThem)
 	EXPECT_EQ(item, 7);
 	if (window->Lock())
 		window->Quit();
+}
+
+
+TEST_F(PopUpMenuTest, RandomPressesMovesAndReleasesLeaveItConsistent)
+{
+	// A storm of input with no pause between events; replay with
+	// VIX2_STORM_SEED.
+	const char* seedText = getenv("VIX2_STORM_SEED");
+	uint32 seed
+	    = seedText != nullptr ? (uint32)strtoul(seedText, nullptr, 10) : (uint32)system_time();
+	printf("storm seed %u\n", seed);
+	std::srand(seed);
+	bool held = false;
+	for (int32 i = 0; i < 300; i++) {
+		BPoint where(150 + std::rand() % 250, 150 + std::rand() % 200);
+		switch (std::rand() % 3) {
+			case 0:
+				if (!held)
+					ServerTesting::MouseDown(where);
+				held = true;
+				break;
+			case 1:
+				ServerTesting::MouseMove(where, held ? 1 : 0);
+				break;
+			default:
+				ServerTesting::MouseUp(where);
+				held = false;
+				break;
+		}
+	}
+	ServerTesting::MouseUp(BPoint(600, 500));
+	Idle();
+	ServerTesting::Click(BPoint(700, 500));
+	Idle();
+	EXPECT_FALSE(fMenu->IsOpen()) << "seed " << seed;
+	fRecorder->Drain();
+	EXPECT_EQ(fRecorder->Count('beta'), 0) << "the disabled item never; seed " << seed;
+
+	// And it still works as before.
+	int32 before = fRecorder->Count('alph');
+	OpenSticky();
+	ServerTesting::Click(ItemCenter(0));
+	WaitUntil([&] { return fRecorder->Count('alph') > before; });
 }
