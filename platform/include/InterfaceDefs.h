@@ -42,6 +42,9 @@ void set_workspace_count(int32 count);
 int32 current_workspace();
 void activate_workspace(int32 workspace);
 
+// How wide the buttons of alerts and the tabs of tab views are.
+enum button_width { B_WIDTH_AS_USUAL, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
+
 // The colours of the user interface.
 typedef enum {
 	B_PANEL_BACKGROUND_COLOR = 1,

@@ -18,8 +18,12 @@ public:
 	int32 ID();
 
 	// The controls of the web in a new view that the caller owns; the
-	// default theme when theme is null. Null when the web is null.
-	static BView* ViewFor(BParameterWeb* web, const BRect* hintRect = NULL, BMediaTheme* theme = NULL);
+	// default theme when theme is null. Null when the web is null. The view
+	// takes the web and deletes it with itself (the default theme's
+	// controls set the node's values through it); a theme that makes no
+	// view deletes the web at once.
+	static BView* ViewFor(
+	    BParameterWeb* web, const BRect* hintRect = NULL, BMediaTheme* theme = NULL);
 	static status_t SetPreferredTheme(BMediaTheme* defaultTheme = NULL);
 	static BMediaTheme* PreferredTheme();
 

@@ -14,6 +14,7 @@ class BView;
 
 namespace BPrivate {
 struct WindowPrivate;
+class MenuWindow;
 }
 
 enum window_type {
@@ -199,6 +200,7 @@ private:
 	friend class BDirectWindow;
 	friend class ServerTesting;
 	friend struct BPrivate::WindowPrivate;
+	friend class BPrivate::MenuWindow;
 
 	void _Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
 	    uint32 workspace);

@@ -9,6 +9,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Button.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <PropertyInfo.h>
@@ -1151,7 +1152,17 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				if (_HandleKeyDown(message))
 					return;
 				const char* bytes;
-				if (fFocus != nullptr && message->FindString("bytes", &bytes) == B_OK)
+				if (message->FindString("bytes", &bytes) != B_OK)
+					return;
+				// Enter presses the default button, unless another control
+				// has the focus and takes it itself.
+				if (fDefaultButton != nullptr && bytes[0] == B_ENTER && bytes[1] == '\0'
+				    && (fFocus == nullptr || fFocus == fDefaultButton
+				        || dynamic_cast<BControl*>(fFocus) == nullptr)) {
+					fDefaultButton->KeyDown(bytes, 1);
+					return;
+				}
+				if (fFocus != nullptr)
 					fFocus->KeyDown(bytes, (int32)strlen(bytes));
 				return;
 			}

@@ -188,6 +188,7 @@ WindowServer::WindowServer()
  , fButtons(0)
  , fMouseWindow(-1)
  , fCaptureWindow(-1)
+ , fGrabWindow(-1)
  , fDragWindow(-1)
  , fBoxWindow(-1)
  , fBoxPart(B_DECORATOR_NONE)
@@ -932,6 +933,8 @@ WindowServer::RemoveWindow(int32 token)
 		fMouseWindow = -1;
 	if (fCaptureWindow == token)
 		fCaptureWindow = -1;
+	if (fGrabWindow == token)
+		fGrabWindow = -1;
 	if (fDragWindow == token)
 		fDragWindow = -1;
 	if (fBoxWindow == token)
@@ -1372,6 +1375,24 @@ WindowServer::GetMouse(BPoint* where, uint32* buttons)
 
 
 void
+WindowServer::SetMouseGrab(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (_Find(token) != nullptr)
+		fGrabWindow = token;
+}
+
+
+void
+WindowServer::EndMouseGrab(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fGrabWindow == token)
+		fGrabWindow = -1;
+}
+
+
+void
 WindowServer::ShowCursor()
 {
 	std::lock_guard<std::mutex> lock(fLock);
@@ -1471,6 +1492,8 @@ WindowServer::_HandleEvent(const display_event& event)
 				if (window.active)
 					target = &window;
 			}
+			if (fGrabWindow >= 0)
+				target = _Find(fGrabWindow);
 			if (target == nullptr || event.byteCount <= 0)
 				break;
 			BMessage* message
@@ -1518,6 +1541,10 @@ WindowServer::_HandleMouseMoved(const display_event& event)
 		bool inDecoration = false;
 		target = fCaptureWindow >= 0 && event.buttons != 0 ? fCaptureWindow
 		                                                   : _WindowAt(where, &inDecoration);
+		if (fGrabWindow >= 0) {
+			target = fGrabWindow;
+			inDecoration = false;
+		}
 		if (inDecoration)
 			target = -1;
 		previous = fMouseWindow;
@@ -1543,10 +1570,19 @@ WindowServer::_HandleMouseDown(const display_event& event)
 	uint32 flags = 0;
 	bool wasActive = false;
 	int32 clicks;
+	int32 grab;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fMouse = event.where;
 		fButtons = event.buttons;
+		grab = fGrabWindow;
+	}
+	if (grab >= 0) {
+		_PostMouse(grab, B_MOUSE_DOWN, event, 1);
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock(fLock);
 		token = _WindowAt(event.where, &inDecoration);
 		ServerWindow* window = _Find(token);
 		if (window == nullptr)
@@ -1619,7 +1655,7 @@ WindowServer::_HandleMouseUp(const display_event& event)
 				fBoxWindow = -1;
 			return;
 		}
-		capture = fCaptureWindow;
+		capture = fGrabWindow >= 0 ? fGrabWindow : fCaptureWindow;
 		if (event.buttons == 0)
 			fCaptureWindow = -1;
 	}

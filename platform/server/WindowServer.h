@@ -125,6 +125,11 @@ public:
 
 	// The mouse as last seen.
 	void GetMouse(BPoint* where, uint32* buttons);
+	// While a window holds the grab, every mouse event anywhere on the
+	// screen, and every key, goes to it alone (an open menu tracks the mouse
+	// and the keyboard so). Only the holder ends its grab.
+	void SetMouseGrab(int32 token);
+	void EndMouseGrab(int32 token);
 	void ShowCursor();
 	void HideCursor();
 	void ObscureCursor();
@@ -215,6 +220,7 @@ private:
 	uint32 fButtons;
 	int32 fMouseWindow;
 	int32 fCaptureWindow;
+	int32 fGrabWindow;
 	int32 fDragWindow;
 	BPoint fDragOffset;
 	int32 fBoxWindow;

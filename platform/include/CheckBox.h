@@ -1,0 +1,25 @@
+#ifndef _CHECK_BOX_H
+#define _CHECK_BOX_H
+
+#include <Control.h>
+
+// A box with a label that the user turns on and off; every change invokes.
+class BCheckBox : public BControl {
+public:
+	BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
+	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+	    uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	virtual ~BCheckBox();
+
+	virtual void Draw(BRect updateRect);
+	virtual void MouseDown(BPoint where);
+	virtual void MouseUp(BPoint where);
+	virtual void MouseMoved(BPoint where, uint32 code, const BMessage* dragMessage);
+	virtual void KeyDown(const char* bytes, int32 numBytes);
+	virtual void GetPreferredSize(float* width, float* height);
+
+private:
+	bool fPressedInside;
+};
+
+#endif

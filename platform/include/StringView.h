@@ -1,0 +1,31 @@
+#ifndef _STRING_VIEW_H
+#define _STRING_VIEW_H
+
+#include <string>
+
+#include <View.h>
+
+enum alignment { B_ALIGN_LEFT, B_ALIGN_RIGHT, B_ALIGN_CENTER };
+
+// One line of text on the panel.
+class BStringView : public BView {
+public:
+	BStringView(BRect frame, const char* name, const char* text,
+	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
+	virtual ~BStringView();
+
+	virtual void AttachedToWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void GetPreferredSize(float* width, float* height);
+
+	void SetText(const char* text);
+	const char* Text() const;
+	void SetAlignment(alignment flag);
+	alignment Alignment() const;
+
+private:
+	std::string fText;
+	alignment fAlignment;
+};
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef THEME_PANEL_VIEW_H
+#define THEME_PANEL_VIEW_H
+
+#include <memory>
+
+#include <View.h>
+
+class BParameterWeb;
+
+namespace BPrivate {
+
+// The view the default theme makes for a web of one group: it keeps
+// the web, which its controls set the node's values through.
+class ThemePanelView : public BView {
+public:
+	ThemePanelView(BRect frame, const char* name, BParameterWeb* web);
+	virtual ~ThemePanelView();
+
+	virtual void AllAttached();
+	virtual void MessageReceived(BMessage* message);
+
+private:
+	std::unique_ptr<BParameterWeb> fWeb;
+};
+
+}
+
+#endif
