@@ -3,6 +3,8 @@
 #include <Application.h>
 #include <Deskbar.h>
 #include <Font.h>
+#include <Menu.h>
+#include <MenuItem.h>
 #include <Window.h>
 
 
@@ -23,6 +25,30 @@ VUtility::CenteringOffset(BRect outer, BRect inner)
 	float x = (outer.Width() - inner.Width()) * 0.5f - inner.left;
 	float y = (outer.Height() - inner.Height()) * 0.5f - inner.top;
 	return BPoint(x, y);
+}
+
+
+void
+VUtility::SetTargetForItems(BMenu& menu, BMessenger messenger)
+{
+	BMenuItem* item;
+	for (int32 i = 0; (item = menu.ItemAt(i)) != nullptr; i++) {
+		item->SetTarget(messenger);
+		if (BMenu* submenu = item->Submenu())
+			SetTargetForItems(*submenu, messenger);
+	}
+}
+
+
+void
+VUtility::SetTargetForItems(BMenu& menu, BHandler* handler)
+{
+	BMenuItem* item;
+	for (int32 i = 0; (item = menu.ItemAt(i)) != nullptr; i++) {
+		item->SetTarget(handler, nullptr);
+		if (BMenu* submenu = item->Submenu())
+			SetTargetForItems(*submenu, handler);
+	}
 }
 
 

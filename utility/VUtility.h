@@ -4,7 +4,11 @@
 #include <Point.h>
 #include <Rect.h>
 
+#include <Messenger.h>
+
 class BFont;
+class BHandler;
+class BMenu;
 class BWindow;
 
 // Small functions shared by the program's windows. Static members only.
@@ -17,6 +21,12 @@ public:
 	// The offset that centres inner in a rectangle of outer's size whose
 	// top-left corner is (0, 0); only outer's size counts.
 	static BPoint CenteringOffset(BRect outer, BRect inner);
+
+	// Every item of the menu and of its submenus, depth first in item
+	// order, the item that carries a submenu before the submenu's items.
+	static void SetTargetForItems(BMenu& menu, BMessenger messenger);
+	// The same with the handler as target (and its own looper).
+	static void SetTargetForItems(BMenu& menu, BHandler* handler);
 
 	// The first of the application's windows that is frontmost, or active;
 	// null when none is.

@@ -1,10 +1,18 @@
 #include <stdlib.h>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <Application.h>
 #include <Deskbar.h>
 #include <Font.h>
+#include <Looper.h>
+#include <Menu.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Messenger.h>
 #include <Window.h>
 
 #include "ServerTesting.h"
@@ -91,6 +99,53 @@ TEST(VUtilityTest, FrontAndActiveWindowsComeFromTheApplicationsList)
 			if (window->Lock())
 				window->Quit();
 		}
+	}
+	ServerTesting::Stop();
+}
+
+
+TEST(VUtilityTest, TargetsReachEveryItemAtEveryDepth)
+{
+	ASSERT_EQ(ServerTesting::Start("800x600x32"), B_OK);
+	{
+		BApplication application("application/x-vnd.test-vutility-targets");
+		BLooper* looper = new BLooper("target looper");
+		BHandler* handler = new BHandler("target");
+		looper->AddHandler(handler);
+		looper->Run();
+
+		BMenu top("top");
+		BMenu* middle = new BMenu("middle");
+		BMenu* bottom = new BMenu("bottom");
+		bottom->AddItem(new BMenuItem("deepest", new BMessage('deep')));
+		middle->AddItem(new BMenuItem(bottom));
+		middle->AddItem(new BMenuItem("middle item", new BMessage('midl')));
+		top.AddItem(new BMenuItem("first", new BMessage('frst')));
+		top.AddItem(new BMenuItem(middle));
+		top.AddItem(new BMenuItem("last", new BMessage('last')));
+
+		std::vector<BMenuItem*> items;
+		std::function<void(BMenu&)> collect = [&](BMenu& menu) {
+			for (int32 i = 0; menu.ItemAt(i) != nullptr; i++) {
+				items.push_back(menu.ItemAt(i));
+				if (menu.ItemAt(i)->Submenu() != nullptr)
+					collect(*menu.ItemAt(i)->Submenu());
+			}
+		};
+		collect(top);
+		ASSERT_EQ(items.size(), 6u);
+
+		VUtility::SetTargetForItems(top, handler);
+		for (BMenuItem* item : items)
+			EXPECT_EQ(item->Target(), handler) << item->Label();
+
+		BMessenger messenger(be_app);
+		VUtility::SetTargetForItems(top, messenger);
+		for (BMenuItem* item : items)
+			EXPECT_EQ(item->Messenger(), messenger) << item->Label();
+
+		looper->Lock();
+		looper->Quit();
 	}
 	ServerTesting::Stop();
 }
