@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include <Button.h>
 #include <InterfaceDefs.h>
+#include <Looper.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <PopUpMenu.h>
 #include <View.h>
 #include <Window.h>
 
@@ -87,6 +93,55 @@ public:
 private:
 	pid_t fPid;
 };
+
+
+// Counts the choices that reach it.
+class ChoiceCounter : public BLooper {
+public:
+	ChoiceCounter()
+	 : BLooper("choices")
+	 , fChosen(create_sem(0, "chosen"))
+	{
+	}
+
+	~ChoiceCounter() override { delete_sem(fChosen); }
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'push' || message->what == 'pick') {
+			fLast = message->what;
+			release_sem(fChosen);
+			return;
+		}
+		BLooper::MessageReceived(message);
+	}
+
+	// The code of the next choice, or 0 when none comes in time.
+	uint32 WaitForChoice()
+	{
+		if (acquire_sem_etc(fChosen, 1, B_RELATIVE_TIMEOUT, 10000000) != B_OK)
+			return 0;
+		return fLast;
+	}
+
+private:
+	sem_id fChosen;
+	std::atomic<uint32> fLast { 0 };
+};
+
+
+void
+Click(WindowServer* server, BPoint where)
+{
+	display_event event;
+	event.type = B_DISPLAY_MOUSE_DOWN;
+	event.where = where;
+	event.buttons = B_PRIMARY_MOUSE_BUTTON;
+	server->DisplayEvent(event);
+	event.type = B_DISPLAY_MOUSE_UP;
+	event.buttons = 0;
+	server->DisplayEvent(event);
+}
 
 
 class TextView : public BView {
@@ -171,6 +226,34 @@ TEST(SdlScenarioTest, WindowsOnTheHostScreen)
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	EXPECT_EQ(BPoint(105, 114), window->Frame().LeftTop());
 
+	// Controls work the same on the host screen: a button pressed with the
+	// mouse, then an item chosen from a pop-up menu.
+	ChoiceCounter* counter = new ChoiceCounter();
+	counter->Run();
+	BWindow* panel = new BWindow(BRect(400, 100, 599, 199), "Panel", B_TITLED_WINDOW, 0);
+	BButton* button = new BButton(BRect(20, 20, 120, 50), "press", "Press", new BMessage('push'));
+	panel->AddChild(button);
+	button->SetTarget(counter);
+	panel->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	Click(windowServer.get(), BPoint(450, 135));
+	EXPECT_EQ(uint32('push'), counter->WaitForChoice());
+
+	BPopUpMenu* menu = new BPopUpMenu("menu", false, false);
+	BMenuItem* item = new BMenuItem("First", new BMessage('pick'));
+	item->SetTarget(counter);
+	menu->AddItem(item);
+	menu->AddItem(new BMenuItem("Second", new BMessage('none')));
+	menu->SetAsyncAutoDestruct(true);
+	menu->Go(BPoint(200, 300), true, false, BRect(195, 295, 205, 305), true);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	Click(windowServer.get(), BPoint(230, 308));
+	EXPECT_EQ(uint32('pick'), counter->WaitForChoice());
+
+	if (panel->Lock())
+		panel->Quit();
+	if (counter->Lock())
+		counter->Quit();
 	if (window->Lock())
 		window->Quit();
 	windowServer.reset();
