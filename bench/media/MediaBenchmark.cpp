@@ -18,6 +18,7 @@
 #include <TimeSource.h>
 #include <TimedEventQueue.h>
 
+#include "common/AllocationCounter.h"
 #include "ClipData.h"
 #include "TestPatternPainter.h"
 
@@ -26,8 +27,6 @@
 // times drift.
 
 namespace {
-
-std::atomic<int64> gAllocations(0);
 
 typedef std::chrono::steady_clock Clock;
 
@@ -314,37 +313,6 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 }
 
 } // namespace
-
-
-// Counts every allocation of the process; the counted operator new hands
-// out malloc's memory, which the matching deletes give back.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-
-void*
-operator new(size_t size)
-{
-	gAllocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* memory = malloc(size == 0 ? 1 : size))
-		return memory;
-	throw std::bad_alloc();
-}
-
-
-void
-operator delete(void* memory) noexcept
-{
-	free(memory);
-}
-
-
-void
-operator delete(void* memory, size_t) noexcept
-{
-	free(memory);
-}
 
 
 BENCHMARK(PainterAgainstMemset)
