@@ -22,7 +22,6 @@
 namespace {
 
 const rgb_color kRed = { 255, 0, 0, 255 };
-const rgb_color kWhite = { 255, 255, 255, 255 };
 
 
 class ServerTest : public ::testing::Test {
