@@ -108,6 +108,9 @@ private:
 
 	std::mutex fOpenLock;
 	BPrivate::MenuWindow* fMenuWindow;
+	// The open menu has the mouse and is on the screen: input meant for it
+	// reaches it from now on.
+	bool fTracking;
 };
 
 #endif

@@ -28,6 +28,7 @@ BMenu::BMenu(const char* name, menu_layout layout)
  , fLayoutWidth(0)
  , fLayoutHeight(0)
  , fMenuWindow(nullptr)
+ , fTracking(false)
 {
 	SetFont(be_plain_font);
 	SetViewColor(kMenuColor);
@@ -354,7 +355,7 @@ bool
 BMenu::IsOpen() const
 {
 	std::lock_guard<std::mutex> lock(const_cast<BMenu*>(this)->fOpenLock);
-	return fMenuWindow != nullptr;
+	return fMenuWindow != nullptr && fTracking;
 }
 
 
@@ -571,7 +572,9 @@ void
 BMenu::_Closed(MenuWindow* window)
 {
 	std::lock_guard<std::mutex> lock(fOpenLock);
-	if (fMenuWindow == window)
+	if (fMenuWindow == window) {
 		fMenuWindow = nullptr;
+		fTracking = false;
+	}
 	fSelected = -1;
 }

@@ -76,6 +76,11 @@ MenuWindow::Open(BMenu* menu, const Options& options, bool async)
 	window->fSticky = buttons == 0;
 	server->SetMouseGrab(window->_Token());
 	window->Show();
+	{
+		std::lock_guard<std::mutex> lock(menu->fOpenLock);
+		if (menu->fMenuWindow == window)
+			menu->fTracking = true;
+	}
 
 	if (async)
 		return nullptr;
