@@ -205,6 +205,36 @@ TEST_F(DirectWindowTest, ChangesWaitForTheNotice)
 }
 
 
+TEST_F(DirectWindowTest, ANoticeThatNeverReturnsIsGivenUp)
+{
+	RecordingDirectWindow* window = new RecordingDirectWindow(BRect(100, 100, 199, 199));
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+
+	window->holdModify = true;
+	// Returns, after the server's limit, although DirectConnected has not.
+	window->MoveTo(300, 250);
+	EXPECT_TRUE(window->entered.try_acquire());
+	EXPECT_EQ(300, window->Frame().left);
+
+	// The server goes on serving everyone else.
+	BWindow* other = new BWindow(BRect(20, 300, 119, 399), "Other", B_TITLED_WINDOW, 0);
+	other->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(other->Lock());
+	other->MoveTo(40, 320);
+	EXPECT_EQ(40, other->Frame().left);
+	other->Unlock();
+
+	// The late return leaves the window usable and able to quit.
+	window->holdModify = false;
+	window->proceed.release();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	Quit(other);
+	Quit(window);
+}
+
+
 TEST_F(DirectWindowTest, QuittingStopsDirectAccessFirst)
 {
 	RecordingDirectWindow* window = new RecordingDirectWindow(BRect(100, 100, 199, 199));
