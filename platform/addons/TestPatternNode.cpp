@@ -18,23 +18,6 @@ const bigtime_t kProcessingLatency = 5000;
 const bigtime_t kMaximumProcessingLatency = 50000;
 const int32 kOwnBufferCount = 3;
 
-
-int32
-PixelSizeOf(color_space space)
-{
-	switch (space) {
-		case B_RGB32:
-			return 4;
-		case B_RGB16:
-		case B_RGB15:
-			return 2;
-		case B_CMAP8:
-			return 1;
-		default:
-			return 0;
-	}
-}
-
 } // namespace
 
 
@@ -131,7 +114,7 @@ TestPatternNode::_Complete(media_format* format) const
 	media_video_display_info& display = video.display;
 	if (display.format == B_NO_COLOR_SPACE)
 		display.format = B_RGB32;
-	int32 pixelSize = PixelSizeOf(display.format);
+	int32 pixelSize = TestPatternPainter::PixelSize(display.format);
 	if (pixelSize == 0)
 		return false;
 	if (display.line_width == 0)

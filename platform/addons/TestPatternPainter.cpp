@@ -39,22 +39,6 @@ const uint8 kDigits[10][7] = {
 };
 
 
-int32
-PixelSize(color_space space)
-{
-	switch (space) {
-		case B_RGB32:
-			return 4;
-		case B_RGB16:
-		case B_RGB15:
-			return 2;
-		case B_CMAP8:
-			return 1;
-		default:
-			return 0;
-	}
-}
-
 
 uint8
 Clamp(float value)
@@ -74,6 +58,23 @@ RampValue(int32 x, int32 width)
 }
 
 } // namespace
+
+
+int32
+TestPatternPainter::PixelSize(color_space space)
+{
+	switch (space) {
+		case B_RGB32:
+			return 4;
+		case B_RGB16:
+		case B_RGB15:
+			return 2;
+		case B_CMAP8:
+			return 1;
+		default:
+			return 0;
+	}
+}
 
 
 TestPatternPainter::TestPatternPainter()

@@ -44,6 +44,10 @@ public:
 	int32 CurrentPattern() const { return fPattern; }
 	bool ShowsCounter() const { return fShowsCounter; }
 
+	// The bytes of one pixel in a colour space the painter paints; 0 for
+	// every other space.
+	static int32 PixelSize(color_space space);
+
 	// B_RGB32, B_RGB16, B_RGB15 and B_CMAP8; B_BAD_VALUE for other spaces,
 	// a null base, or rows shorter than a line of pixels.
 	status_t Paint(void* base, size_t sizeAvailable, uint32 lineWidth, uint32 lineCount,
