@@ -238,6 +238,12 @@ TEST(SdlScenarioTest, WindowsOnTheHostScreen)
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	Click(windowServer.get(), BPoint(450, 135));
 	EXPECT_EQ(uint32('push'), counter->WaitForChoice());
+	// And from the keyboard: Enter presses the default button.
+	ASSERT_TRUE(panel->Lock());
+	button->MakeDefault(true);
+	panel->Unlock();
+	ServerTesting::Type("\n");
+	EXPECT_EQ(uint32('push'), counter->WaitForChoice());
 
 	BPopUpMenu* menu = new BPopUpMenu("menu", false, false);
 	BMenuItem* item = new BMenuItem("First", new BMessage('pick'));
