@@ -54,6 +54,37 @@ CheckConnection(const RequestHeader& header)
 	return B_OK;
 }
 
+
+// How many records a request with room for maxCount may be answered with.
+int32
+RoomFor(int32 maxCount)
+{
+	return maxCount < 0 ? 0 : maxCount > kMaxEndPoints ? kMaxEndPoints : maxCount;
+}
+
+
+// The inputs or outputs that next() walks through and the request asks
+// for: free or connected ones, of its media type (or any).
+template <typename EndPoint, typename Next, typename IsConnected>
+std::vector<EndPoint>
+CollectEndPoints(const EndPointsRequest& request, Next next, IsConnected isConnected)
+{
+	int32 room = RoomFor(request.maxCount);
+	std::vector<EndPoint> found;
+	EndPoint endPoint;
+	while (static_cast<int32>(found.size()) < room && next(&endPoint)) {
+		bool connected = isConnected(endPoint);
+		if ((request.which == 1 && connected) || (request.which == 2 && !connected))
+			continue;
+		if (request.type != B_MEDIA_UNKNOWN_TYPE && endPoint.format.type != request.type
+		    && endPoint.format.type != B_MEDIA_UNKNOWN_TYPE) {
+			continue;
+		}
+		found.push_back(endPoint);
+	}
+	return found;
+}
+
 } // namespace
 
 
@@ -200,9 +231,7 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			AttributesRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
-			int32 count = request.maxCount < 0 ? 0
-			    : request.maxCount > kMaxEndPoints ? kMaxEndPoints
-			                                       : request.maxCount;
+			int32 count = RoomFor(request.maxCount);
 			std::vector<media_node_attribute> attributes(count);
 			status_t result = node->GetNodeAttributes(attributes.data(), count);
 			size_t written = result > 0 && result <= count ? result : 0;
@@ -233,23 +262,11 @@ NodeDispatcher::HandleConsumer(
 			EndPointsRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
-			int32 room = request.maxCount < 0 ? 0
-			    : request.maxCount > kMaxEndPoints ? kMaxEndPoints
-			                                       : request.maxCount;
-			std::vector<media_input> inputs;
 			int32 cookie = 0;
-			media_input input;
-			while (static_cast<int32>(inputs.size()) < room
-			    && consumer->GetNextInput(&cookie, &input) == B_OK) {
-				bool connected = input.source != media_source::null;
-				if ((request.which == 1 && connected) || (request.which == 2 && !connected))
-					continue;
-				if (request.type != B_MEDIA_UNKNOWN_TYPE && input.format.type != request.type
-				    && input.format.type != B_MEDIA_UNKNOWN_TYPE) {
-					continue;
-				}
-				inputs.push_back(input);
-			}
+			std::vector<media_input> inputs = CollectEndPoints<media_input>(
+			    request,
+			    [&](media_input* input) { return consumer->GetNextInput(&cookie, input) == B_OK; },
+			    [](const media_input& input) { return input.source != media_source::null; });
 			consumer->DisposeInputCookie(cookie);
 			Answer(request.reply, B_OK, inputs.data(), inputs.size() * sizeof(media_input));
 			return B_OK;
@@ -406,23 +423,13 @@ NodeDispatcher::HandleProducer(
 			EndPointsRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
-			int32 room = request.maxCount < 0 ? 0
-			    : request.maxCount > kMaxEndPoints ? kMaxEndPoints
-			                                       : request.maxCount;
-			std::vector<media_output> outputs;
 			int32 cookie = 0;
-			media_output output;
-			while (static_cast<int32>(outputs.size()) < room
-			    && producer->GetNextOutput(&cookie, &output) == B_OK) {
-				bool connected = output.destination != media_destination::null;
-				if ((request.which == 1 && connected) || (request.which == 2 && !connected))
-					continue;
-				if (request.type != B_MEDIA_UNKNOWN_TYPE && output.format.type != request.type
-				    && output.format.type != B_MEDIA_UNKNOWN_TYPE) {
-					continue;
-				}
-				outputs.push_back(output);
-			}
+			std::vector<media_output> outputs = CollectEndPoints<media_output>(
+			    request,
+			    [&](media_output* output) { return producer->GetNextOutput(&cookie, output) == B_OK; },
+			    [](const media_output& output) {
+				    return output.destination != media_destination::null;
+			    });
 			producer->DisposeOutputCookie(cookie);
 			Answer(request.reply, B_OK, outputs.data(), outputs.size() * sizeof(media_output));
 			return B_OK;
