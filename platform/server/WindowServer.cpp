@@ -809,6 +809,21 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 }
 
 
+// A change to one window of the layout; B_BAD_VALUE when there is none with
+// that token.
+status_t
+WindowServer::_ChangeWindow(
+    int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
+{
+	return _Change([&](Layout& layout) -> status_t {
+		ServerWindow* window = _Find(layout, token);
+		if (window == nullptr)
+			return B_BAD_VALUE;
+		return change(layout, window);
+	});
+}
+
+
 void
 WindowServer::_Commit(Layout& next)
 {
@@ -982,10 +997,7 @@ WindowServer::ShowWindow(int32 token)
 status_t
 WindowServer::HideWindow(int32 token)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		if (window->hidden)
 			return B_OK;
 		window->hidden = true;
@@ -999,10 +1011,7 @@ WindowServer::HideWindow(int32 token)
 status_t
 WindowServer::MoveWindowTo(int32 token, BPoint where)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->frame.OffsetTo(where);
 		_Align(*window);
 		return B_OK;
@@ -1013,10 +1022,7 @@ WindowServer::MoveWindowTo(int32 token, BPoint where)
 status_t
 WindowServer::ResizeWindowTo(int32 token, float width, float height)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->frame.right = window->frame.left + std::max(0.0f, width);
 		window->frame.bottom = window->frame.top + std::max(0.0f, height);
 		_Align(*window);
@@ -1028,10 +1034,7 @@ WindowServer::ResizeWindowTo(int32 token, float width, float height)
 status_t
 WindowServer::SetTitle(int32 token, const char* title)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->title = title != nullptr ? title : "";
 		return B_OK;
 	});
@@ -1041,10 +1044,7 @@ WindowServer::SetTitle(int32 token, const char* title)
 status_t
 WindowServer::SetLook(int32 token, int32 look)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->look = look;
 		return B_OK;
 	});
@@ -1054,10 +1054,7 @@ WindowServer::SetLook(int32 token, int32 look)
 status_t
 WindowServer::SetFeel(int32 token, int32 feel)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->feel = feel;
 		return B_OK;
 	});
@@ -1067,10 +1064,7 @@ WindowServer::SetFeel(int32 token, int32 feel)
 status_t
 WindowServer::SetFlags(int32 token, uint32 flags)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->flags = flags;
 		return B_OK;
 	});
@@ -1080,10 +1074,7 @@ WindowServer::SetFlags(int32 token, uint32 flags)
 status_t
 WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->workspaces = workspaces == 0 ? 1u << layout.workspace : workspaces;
 		if (window->active && !IsOnWorkspace(*window, layout.workspace))
 			_ActivateFrontmost(layout, token);
@@ -1095,10 +1086,7 @@ WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 status_t
 WindowServer::SetAlignment(int32 token, const window_alignment_rule& rule)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->alignment = rule;
 		_Align(*window);
 		return B_OK;
@@ -1137,10 +1125,7 @@ WindowServer::Activate(int32 token, bool active)
 status_t
 WindowServer::Minimize(int32 token, bool minimize)
 {
-	return _Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
-		if (window == nullptr)
-			return B_BAD_VALUE;
+	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->minimized = minimize;
 		if (minimize && window->active)
 			_ActivateFrontmost(layout, token);

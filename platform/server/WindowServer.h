@@ -176,6 +176,8 @@ private:
 	// Runs change on a copy of the layout, tells direct windows what
 	// changes for them, and puts the copy in place.
 	status_t _Change(const std::function<status_t(Layout&)>& change);
+	status_t _ChangeWindow(
+	    int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
 	void _CollectNotices(const Layout& current, Layout& next, std::vector<PendingNotice>* before,
 	    std::vector<PendingNotice>* after);
