@@ -87,10 +87,19 @@ Tier(int32 feel)
 }
 
 
+// A window that floats above all others does so on every workspace; its
+// own workspaces are kept for when it stops floating.
+uint32
+ShownWorkspaces(const ServerWindow& window)
+{
+	return window.feel == kFloatingAllFeel ? 0xffffffffu : window.workspaces;
+}
+
+
 bool
 IsOnWorkspace(const ServerWindow& window, int32 workspace)
 {
-	return (window.workspaces & (1u << workspace)) != 0;
+	return (ShownWorkspaces(window) & (1u << workspace)) != 0;
 }
 
 
@@ -648,7 +657,7 @@ WindowServer::_ComputeVisibility(Layout& layout)
 		shapes[i].content.Set(window.frame);
 		shapes[i].decoration = window.decorator.DecorationRegion();
 		shapes[i].hidden = window.hidden || window.minimized;
-		shapes[i].workspaces = window.workspaces;
+		shapes[i].workspaces = ShownWorkspaces(window);
 	}
 	std::vector<WindowVisibility> visible;
 	const PixelBuffer& buffer = fFrameBuffer.Buffer();
@@ -1054,8 +1063,10 @@ WindowServer::SetLook(int32 token, int32 look)
 status_t
 WindowServer::SetFeel(int32 token, int32 feel)
 {
-	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
+	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->feel = feel;
+		if (window->active && !IsOnWorkspace(*window, layout.workspace))
+			_ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
