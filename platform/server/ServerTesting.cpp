@@ -162,3 +162,19 @@ ServerTesting::VisibleRegion(BWindow* window)
 	std::shared_ptr<WindowServer> server = WindowServer::Current();
 	return server && window != nullptr ? server->VisibleRegion(window->_Token()) : BRegion();
 }
+
+
+int32
+ServerTesting::CountDirectStops(BWindow* window)
+{
+	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	return server && window != nullptr ? server->DirectStops(window->_Token()) : 0;
+}
+
+
+bool
+ServerTesting::IsCursorObscured()
+{
+	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	return server && server->IsCursorObscured();
+}

@@ -742,6 +742,7 @@ WindowServer::_CollectNotices(const Layout& current, Layout& next,
 		if (window.directConnected && !visible) {
 			_FillNotice(window, kDirectStop, &pending.notice);
 			window.directConnected = false;
+			window.directStops++;
 			before->push_back(std::move(pending));
 		} else if (!window.directConnected && visible) {
 			_FillNotice(window, kDirectStart | kBufferMoved | kBufferResized | kClippingModified,
@@ -1169,6 +1170,23 @@ WindowServer::IsActive(int32 token)
 	std::lock_guard<std::mutex> lock(fLock);
 	ServerWindow* window = _Find(token);
 	return window != nullptr && window->active;
+}
+
+
+int32
+WindowServer::DirectStops(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->directStops : 0;
+}
+
+
+bool
+WindowServer::IsCursorObscured()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fCursorObscured;
 }
 
 

@@ -1,0 +1,268 @@
+#include "ProgramTest.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <Application.h>
+#include <MediaRoster.h>
+#include <Menu.h>
+#include <MenuItem.h>
+#include <String.h>
+#include <Window.h>
+
+#include "FrameBufferWatch.h"
+#include "MediaServer.h"
+#include "ServerTesting.h"
+#include "Vix2App.h"
+#include "Vix2Window.h"
+#include "WaitUntil.h"
+
+
+void
+ProgramTest::SetUp()
+{
+	BPrivate::MediaServer::ResetForTesting("running");
+}
+
+
+void
+ProgramTest::TearDown()
+{
+	if (fProgram.joinable()) {
+		if (Application() != nullptr)
+			Application()->PostMessage(B_QUIT_REQUESTED);
+		fProgram.join();
+	}
+	BPrivate::MediaServer::ResetForTesting("running");
+	ServerTesting::Stop();
+}
+
+
+ServerSettings
+ProgramTest::Settings()
+{
+	ServerSettings settings;
+	settings.display = "headless";
+	settings.screen = "1024x768x32";
+	settings.showCursor = true;
+	settings.clock = "12:00";
+	return settings;
+}
+
+
+void
+ProgramTest::Start()
+{
+	ASSERT_EQ(ServerTesting::Start(Settings()), B_OK);
+	status_t error = B_OK;
+	ASSERT_NE(BMediaRoster::Roster(&error), nullptr);
+
+	// As main() does it.
+	fProgram = std::thread([this] {
+		status_t status = B_OK;
+		Vix2App application(&status);
+		if (status != B_OK) {
+			fExitCode = 1;
+			return;
+		}
+		fApplication = &application;
+		application.Run();
+		fApplication = nullptr;
+		fExitCode = 0;
+	});
+	WaitUntil([this] { return Application() != nullptr || fExitCode.load() >= 0; });
+	ASSERT_NE(Application(), nullptr);
+
+	// The default video input is the source; where the program asks, Enter
+	// confirms it.
+	bool confirmed = false;
+	WaitUntil([&] {
+		BWindow* select = FindWindow("Select Node");
+		if (!confirmed && select != nullptr && !select->IsHidden() && select->IsActive()) {
+			ServerTesting::Type("\n");
+			confirmed = true;
+		}
+		fWindow = dynamic_cast<Vix2Window*>(FindWindow("Vix2"));
+		return fWindow != nullptr && !fWindow->IsHidden();
+	});
+	WaitForConnection(640, 480);
+	ExpectLivePicture("started");
+}
+
+
+int
+ProgramTest::WaitForExit()
+{
+	if (fProgram.joinable())
+		fProgram.join();
+	return fExitCode.load();
+}
+
+
+BWindow*
+ProgramTest::FindWindow(const char* title)
+{
+	Vix2App* application = Application();
+	if (application == nullptr)
+		return nullptr;
+	for (int32 i = 0; i < application->CountWindows(); i++) {
+		BWindow* window = application->WindowAt(i);
+		if (window != nullptr && strcmp(window->Title(), title) == 0)
+			return window;
+	}
+	return nullptr;
+}
+
+
+BPoint
+ProgramTest::PictureCentre()
+{
+	BRect frame = fWindow->Frame();
+	return BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+}
+
+
+void
+ProgramTest::ExpectLivePicture(const char* step)
+{
+	SCOPED_TRACE(step);
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	PixelBuffer screen = ServerTesting::FrameBuffer();
+	BRegion visible = ServerTesting::VisibleRegion(fWindow);
+	ASSERT_GT(visible.CountRects(), 0);
+	for (int32 frames = 0; frames < 2; frames++) {
+		uint64 last = FrameBufferWatch::Checksum(screen, visible);
+		WaitUntil([&] { return FrameBufferWatch::Checksum(screen, visible) != last; });
+	}
+	if (const char* prefix = getenv("VIX2_SCENARIO_SHOT")) {
+		BString path(prefix);
+		path << "-" << testing::UnitTest::GetInstance()->current_test_info()->name() << "-"
+		     << ++fShots << ".png";
+		ServerTesting::WriteScreenShot(path.String());
+	}
+}
+
+
+void
+ProgramTest::ConnectedSize(uint32* width, uint32* height)
+{
+	*width = 0;
+	*height = 0;
+	BMediaRoster* roster = BMediaRoster::CurrentRoster();
+	live_node_info info;
+	int32 count = 1;
+	if (roster == nullptr
+	    || roster->GetLiveNodes(&info, &count, nullptr, nullptr, "Vix2Consumer") != B_OK
+	    || count != 1) {
+		return;
+	}
+	media_input input;
+	count = 0;
+	if (roster->GetConnectedInputsFor(info.node, &input, 1, &count) != B_OK || count != 1)
+		return;
+	*width = input.format.u.raw_video.display.line_width;
+	*height = input.format.u.raw_video.display.line_count;
+}
+
+
+void
+ProgramTest::WaitForConnection(uint32 width, uint32 height)
+{
+	WaitUntil([&] {
+		uint32 connectedWidth;
+		uint32 connectedHeight;
+		ConnectedSize(&connectedWidth, &connectedHeight);
+		return connectedWidth == width && connectedHeight == height;
+	});
+}
+
+
+BMenu*
+ProgramTest::OpenedMenu()
+{
+	Vix2App* application = Application();
+	for (int32 i = 0; application != nullptr && i < application->CountWindows(); i++) {
+		BWindow* window = application->WindowAt(i);
+		BMenu* menu = window != nullptr ? dynamic_cast<BMenu*>(window->ChildAt(0)) : nullptr;
+		if (menu != nullptr && menu->IsOpen())
+			return menu;
+	}
+	return nullptr;
+}
+
+
+BMenu*
+ProgramTest::OpenMenu(BPoint where, uint32 buttons)
+{
+	ServerTesting::MouseMove(where);
+	ServerTesting::MouseDown(where, buttons);
+	ServerTesting::MouseUp(where);
+	BMenu* menu = nullptr;
+	WaitUntil([&] { return (menu = OpenedMenu()) != nullptr; });
+	return menu;
+}
+
+
+void
+ProgramTest::ClickItem(BMenu* menu, const char* label)
+{
+	BPoint point;
+	{
+		BWindow* window = menu->Window();
+		ASSERT_TRUE(window->Lock());
+		BMenuItem* item = menu->FindItem(label);
+		ASSERT_NE(item, nullptr) << label;
+		BRect frame = menu->ConvertToScreen(item->Frame());
+		point = BPoint(
+		    floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+		window->Unlock();
+	}
+	ServerTesting::MouseMove(point);
+	ServerTesting::Click(point);
+	WaitUntil([&] { return OpenedMenu() == nullptr; });
+	// The closed menu's window has let go of the mouse.
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+}
+
+
+void
+ProgramTest::Choose(const char* label)
+{
+	BMenu* menu = OpenMenu(PictureCentre());
+	ClickItem(menu, label);
+}
+
+
+ProgramTest::ItemState
+ProgramTest::StateOf(BMenu* menu, const char* label)
+{
+	ItemState state = { false, false };
+	BWindow* window = menu->Window();
+	if (!window->Lock())
+		return state;
+	if (BMenuItem* item = menu->FindItem(label))
+		state = ItemState { item->IsMarked(), item->IsEnabled() };
+	window->Unlock();
+	return state;
+}
+
+
+void
+ProgramTest::CloseMenu(BMenu*)
+{
+	ServerTesting::Type("\x1b");
+	WaitUntil([&] { return OpenedMenu() == nullptr; });
+	// The closed menu's window has let go of the mouse.
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+}
+
+
+void
+ProgramTest::ExpectFrame(BRect frame, const char* step)
+{
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BRect actual = fWindow->Frame();
+	EXPECT_EQ(actual, frame) << step << ": " << actual.left << "," << actual.top << ","
+	                         << actual.right << "," << actual.bottom;
+}

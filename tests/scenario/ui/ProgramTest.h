@@ -1,0 +1,72 @@
+#ifndef VIX2_TESTS_PROGRAM_TEST_H
+#define VIX2_TESTS_PROGRAM_TEST_H
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <InterfaceDefs.h>
+#include <MediaNode.h>
+#include <Rect.h>
+
+#include "WindowServer.h"
+
+class BMenu;
+class BWindow;
+class Vix2App;
+class Vix2Window;
+
+// The whole program against the headless screen: the application runs as
+// main() runs it, on a thread of its own, and the test drives it with input
+// at points of the screen and reads back what it shows.
+class ProgramTest : public testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	// The screen and the modes the display offers; call before Start().
+	virtual ServerSettings Settings();
+	// Runs the program until the live picture shows in its video window.
+	void Start();
+	// Waits for the program to end; what main() returns.
+	int WaitForExit();
+
+	Vix2App* Application() { return fApplication.load(); }
+	Vix2Window* VideoWindow() { return fWindow; }
+	BWindow* FindWindow(const char* title);
+	BPoint PictureCentre();
+
+	// The picture goes on changing inside what is visible of the window.
+	void ExpectLivePicture(const char* step);
+	// The producer is connected at this size in pixels.
+	void WaitForConnection(uint32 width, uint32 height);
+	void ConnectedSize(uint32* width, uint32* height);
+
+	// A press and release at where with buttons; the open menu, or null.
+	BMenu* OpenMenu(BPoint where, uint32 buttons = B_SECONDARY_MOUSE_BUTTON);
+	// The open context menu, or null.
+	BMenu* OpenedMenu();
+	// Opens the menu over the picture and clicks the item.
+	void Choose(const char* label);
+	void ClickItem(BMenu* menu, const char* label);
+	struct ItemState {
+		bool marked;
+		bool enabled;
+	};
+	ItemState StateOf(BMenu* menu, const char* label);
+	void CloseMenu(BMenu* menu);
+
+	// Waits until the window's frame is frame, or says what it is.
+	void ExpectFrame(BRect frame, const char* step);
+
+	std::thread fProgram;
+	std::atomic<Vix2App*> fApplication { nullptr };
+	std::atomic<int> fExitCode { -1 };
+	Vix2Window* fWindow = nullptr;
+	media_node fConsumerNode;
+	int32 fShots = 0;
+};
+
+#endif
