@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <Alert.h>
 #include <MediaAddOn.h>
 #include <MediaRoster.h>
 #include <Message.h>
@@ -14,13 +15,12 @@
 
 
 Vix2App::Vix2App(status_t* error)
-	:
-	BApplication(kSignature, error),
-	fConsumer(nullptr),
-	fProducerNode(media_node::null),
-	fConsumerNode(media_node::null),
-	fConnection(nullptr),
-	fStrings(new BResourceStrings())
+ : BApplication(kSignature, error)
+ , fConsumer(nullptr)
+ , fProducerNode(media_node::null)
+ , fConsumerNode(media_node::null)
+ , fConnection(nullptr)
+ , fStrings(new BResourceStrings())
 {
 }
 
@@ -66,12 +66,11 @@ Vix2App::MessageReceived(BMessage* message)
 			_UseSource(message);
 			break;
 
-		case '_wrs':
-		{
+		case '_wrs': {
 			int32 width;
 			int32 height;
 			if (message->FindInt32("width", &width) != B_OK
-				|| message->FindInt32("height", &height) != B_OK) {
+			    || message->FindInt32("height", &height) != B_OK) {
 				break;
 			}
 			_Reconnect(uint32(width), uint32(height));
@@ -116,7 +115,7 @@ Vix2App::_UseSource(BMessage* message)
 	ssize_t size = 0;
 	status_t status;
 	if (message->FindData("dormant_node_info", B_RAW_TYPE, &data, &size) == B_OK
-		&& size == ssize_t(sizeof(dormant_node_info))) {
+	    && size == ssize_t(sizeof(dormant_node_info))) {
 		// Only a whole record is taken for one.
 		dormant_node_info info;
 		memcpy(&info, data, sizeof(info));
@@ -146,4 +145,16 @@ Vix2App::_Reconnect(uint32 width, uint32 height)
 	delete fConnection;
 	fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
 	fConnection->Connect(width, height);
+}
+
+
+void
+Vix2App::AboutRequested()
+{
+	BString text;
+	text << kAppName << " " << kVersion << " " << kCopyright << "\n\n" << kAuthor;
+	BAlert* alert = new BAlert(
+	    B_EMPTY_STRING, text.String(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	// The application waits while the box is open; the alert deletes itself.
+	alert->Go();
 }

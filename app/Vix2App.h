@@ -20,6 +20,7 @@ public:
 	virtual void MessageReceived(BMessage* message);
 	virtual bool QuitRequested();
 	virtual void ReadyToRun();
+	void AboutRequested() override;
 
 	// A string resource of the program, or "??" when there is none.
 	const char* FindString(int32 id);
