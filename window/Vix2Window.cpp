@@ -270,11 +270,16 @@ void
 Vix2Window::_EnterFullScreen(BScreen& screen)
 {
 	fWindowedFrame = Frame();
-	status_t status = screen.GetMode(&fSavedMode);
-	if (status == B_OK)
-		fSavedModeValid = true;
-	else
-		ReportFailure("BScreen::GetMode", status);
+	// A window that still holds the mode it found (it could not leave full
+	// screen while floating) keeps it: the mode now is its own.
+	status_t status = B_OK;
+	if (!fFullScreen) {
+		status = screen.GetMode(&fSavedMode);
+		if (status == B_OK)
+			fSavedModeValid = true;
+		else
+			ReportFailure("BScreen::GetMode", status);
+	}
 
 	Hide();
 	for (uint32 space : kFullScreenSpaces) {
