@@ -35,7 +35,7 @@ protected:
 		Vix2App* application = Application();
 		for (int32 i = 0; i < application->CountWindows(); i++) {
 			BAlert* alert = dynamic_cast<BAlert*>(application->WindowAt(i));
-			if (alert != nullptr && !alert->IsHidden())
+			if (alert != nullptr && ServerTesting::VisibleRegion(alert).CountRects() > 0)
 				return alert;
 		}
 		return nullptr;

@@ -57,12 +57,6 @@ protected:
 		CloseMenu(menu);
 	}
 
-	void WaitForFullScreen(bool fullScreen)
-	{
-		WaitUntil([&] { return VideoWindow()->IsFullScreen() == fullScreen; });
-		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
-	}
-
 	void WaitForFeel(window_feel feel)
 	{
 		WaitUntil([&] { return VideoWindow()->Feel() == feel; });

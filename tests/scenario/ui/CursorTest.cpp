@@ -51,8 +51,7 @@ protected:
 	void EnterFullScreen()
 	{
 		ServerTesting::Type("f", B_COMMAND_KEY);
-		WaitUntil([&] { return VideoWindow()->IsFullScreen(); });
-		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		WaitForFullScreen(true);
 	}
 
 	// Pulses every 50 ms from now on, watched by a counter.

@@ -66,7 +66,7 @@ protected:
 	void ExpectFullScreen(const char* step)
 	{
 		SCOPED_TRACE(step);
-		WaitUntil([&] { return VideoWindow()->IsFullScreen(); });
+		WaitForFullScreen(true);
 		EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).Frame(), BRect(0, 0, 639, 479));
 		EXPECT_EQ(VideoWindow()->Frame(), BRect(0, 0, 639, 479));
 		WaitForConnection(640, 480);

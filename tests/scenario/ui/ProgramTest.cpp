@@ -79,12 +79,13 @@ ProgramTest::Start()
 	bool confirmed = false;
 	WaitUntil([&] {
 		BWindow* select = FindWindow("Select Node");
-		if (!confirmed && select != nullptr && !select->IsHidden() && select->IsActive()) {
+		if (!confirmed && select != nullptr && select->IsActive()
+		    && ServerTesting::VisibleRegion(select).CountRects() > 0) {
 			ServerTesting::Type("\n");
 			confirmed = true;
 		}
 		fWindow = dynamic_cast<Vix2Window*>(FindWindow("Vix2"));
-		return fWindow != nullptr && !fWindow->IsHidden();
+		return fWindow != nullptr && ServerTesting::VisibleRegion(fWindow).CountRects() > 0;
 	});
 	WaitForConnection(640, 480);
 	ExpectLivePicture("started");
@@ -265,4 +266,16 @@ ProgramTest::ExpectFrame(BRect frame, const char* step)
 	BRect actual = fWindow->Frame();
 	EXPECT_EQ(actual, frame) << step << ": " << actual.left << "," << actual.top << ","
 	                         << actual.right << "," << actual.bottom;
+}
+
+
+void
+ProgramTest::WaitForFullScreen(bool fullScreen)
+{
+	// The switch hides the window and shows it again at the end.
+	WaitUntil([&] {
+		return fWindow->IsFullScreen() == fullScreen
+		    && ServerTesting::VisibleRegion(fWindow).CountRects() > 0;
+	});
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 }

@@ -58,6 +58,8 @@ protected:
 	ItemState StateOf(BMenu* menu, const char* label);
 	void CloseMenu(BMenu* menu);
 
+	// Waits until the window is shown, full screen or not.
+	void WaitForFullScreen(bool fullScreen);
 	// Waits until the window's frame is frame, or says what it is.
 	void ExpectFrame(BRect frame, const char* step);
 

@@ -40,7 +40,7 @@ protected:
 TEST_F(QuitTest, QuitFromTheMenuInFullScreen)
 {
 	ServerTesting::Type("f", B_COMMAND_KEY);
-	WaitUntil([&] { return VideoWindow()->IsFullScreen(); });
+	WaitForFullScreen(true);
 	Choose("Quit");
 	ExpectEnded();
 }
