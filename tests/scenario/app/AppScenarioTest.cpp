@@ -426,6 +426,8 @@ TEST_F(ProgramTest, AFailingApplicationConstructorGivesExitCodeOne)
 TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 {
 	StartProgram();
+	MediaEvents* events = new MediaEvents();
+	events->Watch();
 	BWindow* window = WaitForSelection();
 	ASSERT_NE(window, nullptr);
 	ServerTesting::Type("\n");
@@ -460,8 +462,6 @@ TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 
 	// A record of the wrong size is dropped; a whole one replaces the
 	// producer, on the same consumer and window, at 640 by 480.
-	MediaEvents* events = new MediaEvents();
-	events->Watch();
 	EXPECT_EQ(References(input), 2) << "the server's and the program's";
 	dormant_node_info other;
 	ASSERT_TRUE(FindDormant(kOtherProducer, &other));
@@ -474,7 +474,11 @@ TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 	WaitUntil([&] { return LiveNode(kOtherProducer) != media_node::null; });
 	media_node producer = LiveNode(kOtherProducer);
 	ExpectConnectedAt(producer, 640, 480);
-	EXPECT_EQ(events->Count(B_MEDIA_CONNECTION_MADE), 1);
+	// Notices come in order: once the next reconnection's is in, every
+	// connection so far is counted. Six were the default input's.
+	PostToApplication(&screenChanged);
+	WaitUntil([&] { return events->Count(B_MEDIA_CONNECTION_MADE, producer.node) == 2; });
+	EXPECT_EQ(events->Count(B_MEDIA_CONNECTION_MADE, input.node), 6);
 	EXPECT_EQ(References(input), 1);
 	media_format format;
 	EXPECT_FALSE(ConnectedFormat(input, &format));

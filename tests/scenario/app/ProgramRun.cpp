@@ -177,12 +177,12 @@ MediaEvents::Events()
 
 
 int32
-MediaEvents::Count(int32 what)
+MediaEvents::Count(int32 what, media_node_id node)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	int32 count = 0;
 	for (const Event& event : fEvents)
-		count += event.what == what;
+		count += event.what == what && (node < 0 || event.node == node);
 	return count;
 }
 

@@ -64,7 +64,8 @@ public:
 	void Watch();
 	void MessageReceived(BMessage* message) override;
 	std::vector<Event> Events();
-	int32 Count(int32 what);
+	// Of that kind, for that node unless it is -1.
+	int32 Count(int32 what, media_node_id node = -1);
 
 private:
 	std::mutex fLock;
