@@ -88,11 +88,19 @@ protected:
 	{
 		BWindow* window = fProgram->WaitForWindow("Select Node");
 		EXPECT_NE(window, nullptr);
+		if (window != nullptr)
+			fSelectionThread = ProgramRun::ThreadOf(window);
 		return window;
 	}
 
+	// Once the selection window has gone, shown or not: the consumer is
+	// made after it.
 	BWindow* WaitForVideo()
 	{
+		ProgramRun::WaitForWindowToGo(fSelectionThread);
+		fSelectionThread = -1;
+		WaitUntil(
+		    [&] { return LiveNode("Vix2Consumer") != media_node::null || fProgram->HasEnded(); });
 		BWindow* window = fProgram->WaitForWindow("Vix2");
 		EXPECT_NE(window, nullptr);
 		return window;
@@ -121,13 +129,13 @@ protected:
 			if (item->Label() != nullptr && strcmp(item->Label(), label) == 0)
 				where = Centre(menu->ConvertToScreen(item->Frame()));
 		}
+		thread_id menuThread = menuWindow->Thread();
 		menuWindow->Unlock();
 		ASSERT_NE(where, BPoint());
 		ServerTesting::Click(where);
 		// Closed, and gone from the screen: nothing covers the window.
+		ProgramRun::WaitForWindowToGo(menuThread);
 		WaitUntil([&] {
-			if (menu->IsOpen())
-				return false;
 			BRegion covered(window->Frame());
 			BRegion visible = ServerTesting::VisibleRegion(window);
 			covered.Exclude(&visible);
@@ -193,6 +201,7 @@ protected:
 	}
 
 	std::unique_ptr<ProgramRun> fProgram;
+	thread_id fSelectionThread = -1;
 };
 
 }
@@ -382,6 +391,7 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		EXPECT_STREQ(alert->ButtonAt(1)->Label(), "Start Media Server");
 		BRect frame = alert->Frame();
 		BButton* button = alert->ButtonAt(entry.button);
+		thread_id alertThread = alert->Thread();
 		alert->Unlock();
 		// The warning icon: a yellow triangle at the alert's left.
 		int32 yellow = 0;
@@ -394,7 +404,7 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		EXPECT_GT(yellow, 100);
 
 		PressButton(alert, button);
-		WaitUntil([&] { return fProgram->FindWindow("") == nullptr; });
+		ProgramRun::WaitForWindowToGo(alertThread);
 		if (entry.selectionOpens) {
 			BWindow* window = WaitForSelection();
 			ASSERT_NE(window, nullptr);
@@ -557,8 +567,10 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 
 	// Closed, it lets go of the producer, which goes on painting; the next
 	// request builds a new window.
+	thread_id controlsThread = ProgramRun::ThreadOf(controls);
 	ServerTesting::Click(ProgramRun::CloseBox(controls));
-	WaitUntil([&] { return fProgram->FindWindow("Video Controls") == nullptr; });
+	ProgramRun::WaitForWindowToGo(controlsThread);
+	EXPECT_EQ(fProgram->FindWindow("Video Controls"), nullptr);
 	WaitUntil([&] { return References(producer) == references; });
 	ExpectConnectedAt(producer, 640, 480);
 	ExpectLivePicture(video);

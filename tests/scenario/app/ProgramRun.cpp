@@ -109,6 +109,26 @@ ProgramRun::WaitForWindow(const char* title)
 }
 
 
+thread_id
+ProgramRun::ThreadOf(BWindow* window)
+{
+	if (!window->Lock())
+		return -1;
+	thread_id thread = window->Thread();
+	window->Unlock();
+	return thread;
+}
+
+
+void
+ProgramRun::WaitForWindowToGo(thread_id windowThread)
+{
+	status_t result;
+	if (windowThread >= 0)
+		wait_for_thread(windowThread, &result);
+}
+
+
 BPoint
 ProgramRun::ViewCentre(BWindow* window, const char* viewName)
 {

@@ -34,9 +34,16 @@ public:
 	BApplication* Application() const { return fApplication; }
 
 	// The shown window of that title (the empty title for an alert), once
-	// it is shown and the screen shows it.
+	// it is shown and the screen shows it. Windows are looked at through
+	// the application's list: a test waits for a window it makes go (with
+	// WaitForWindowToGo) before it looks for others.
 	BWindow* WaitForWindow(const char* title);
 	BWindow* FindWindow(const char* title);
+	// The window's thread, read while the window is known to be there.
+	static thread_id ThreadOf(BWindow* window);
+	// Returns once the window's thread has ended: the window is deleted
+	// and out of the application's list.
+	static void WaitForWindowToGo(thread_id windowThread);
 	// The middle of the named view of the window, in screen coordinates.
 	static BPoint ViewCentre(BWindow* window, const char* viewName);
 	// The middle of the window's close box.
