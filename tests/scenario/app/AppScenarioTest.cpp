@@ -2,7 +2,11 @@
 // source selection window, the live picture, the controls window and the
 // way out, driven by presses and keys at points of the headless screen.
 
+#include <errno.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +66,12 @@ FindChild(BView* parent, const char* name)
 
 class ProgramTest : public testing::Test {
 protected:
-	void SetUp() override { ASSERT_EQ(ServerTesting::Start("1024x768x32"), B_OK); }
+	void SetUp() override
+	{
+		// The Deskbar names the program as it does when vix2 runs by itself.
+		program_invocation_short_name = const_cast<char*>("vix2");
+		ASSERT_EQ(ServerTesting::Start("1024x768x32"), B_OK);
+	}
 
 	void TearDown() override
 	{
@@ -523,9 +532,21 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 	BTabView* tabs = dynamic_cast<BTabView*>(controls->ChildAt(0));
 	ASSERT_NE(tabs, nullptr);
 	EXPECT_EQ(tabs->CountTabs(), 2);
-	BPoint secondTab = Centre(tabs->ConvertToScreen(tabs->TabFrame(1)));
 	controls->Unlock();
 	EXPECT_EQ(References(producer), references + 1);
+
+	// Dragged by its tab to beside the video, as a user keeps it.
+	BPoint tab = ProgramRun::TabTitle(controls);
+	BPoint besideVideo(video->Frame().right + 20, video->Frame().top + 140);
+	BPoint offset = besideVideo - controls->Frame().LeftTop();
+	ServerTesting::MouseDown(tab);
+	ServerTesting::MouseMove(tab + offset, B_PRIMARY_MOUSE_BUTTON);
+	ServerTesting::MouseUp(tab + offset);
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	EXPECT_EQ(controls->Frame().LeftTop(), besideVideo);
+	ExpectLivePicture(video);
+	if (const char* shot = getenv("VIX2_SCENARIO_SHOT"))
+		ServerTesting::WriteScreenShot((std::string(shot) + "-controls.png").c_str());
 
 	// A second request only brings it forward.
 	ServerTesting::Click(Centre(video->Frame()));
@@ -537,6 +558,9 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 
 	// On the second tab, the ramps pattern brings a control of its own: the
 	// web changes and the controls are built again, on the second tab.
+	ASSERT_TRUE(controls->Lock());
+	BPoint secondTab = Centre(tabs->ConvertToScreen(tabs->TabFrame(1)));
+	controls->Unlock();
 	ServerTesting::Click(secondTab);
 	auto selection = [&] {
 		int32 selected = -1;

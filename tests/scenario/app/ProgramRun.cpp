@@ -146,15 +146,36 @@ ProgramRun::ViewCentre(BWindow* window, const char* viewName)
 }
 
 
-BPoint
-ProgramRun::CloseBox(BWindow* window)
+namespace {
+
+// The server's decoration of a closable, zoomable window.
+Decorator
+DecoratorOf(BWindow* window)
 {
 	Decorator decorator;
 	decorator.SetFrame(window->Frame());
 	decorator.SetTitle(window->Title());
 	decorator.SetFlags(true, true, false);
-	BRect box = decorator.CloseBoxFrame();
+	return decorator;
+}
+
+}
+
+
+BPoint
+ProgramRun::CloseBox(BWindow* window)
+{
+	BRect box = DecoratorOf(window).CloseBoxFrame();
 	return BPoint(floorf((box.left + box.right) / 2), floorf((box.top + box.bottom) / 2));
+}
+
+
+BPoint
+ProgramRun::TabTitle(BWindow* window)
+{
+	Decorator decorator = DecoratorOf(window);
+	BRect tab = decorator.TabFrame();
+	return BPoint(decorator.CloseBoxFrame().right + 8, floorf((tab.top + tab.bottom) / 2));
 }
 
 

@@ -46,8 +46,9 @@ public:
 	static void WaitForWindowToGo(thread_id windowThread);
 	// The middle of the named view of the window, in screen coordinates.
 	static BPoint ViewCentre(BWindow* window, const char* viewName);
-	// The middle of the window's close box.
+	// The middle of the window's close box; a point on its tab's title.
 	static BPoint CloseBox(BWindow* window);
+	static BPoint TabTitle(BWindow* window);
 
 private:
 	static status_t _Entry(void* data);
