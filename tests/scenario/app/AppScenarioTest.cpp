@@ -293,11 +293,6 @@ TEST_F(ProgramTest, AnotherProducerIsConnectedAndQuittingEndsTheGraphInOrder)
 
 	// Disconnected first, then the producer goes, then the consumer.
 	std::vector<MediaEvents::Event> seen;
-	WaitUntil([&] {
-		seen = events->Events();
-		return !seen.empty() && seen.back().what == B_MEDIA_NODE_DELETED
-		    && seen.back().node == consumer.node;
-	});
 	auto position = [&](int32 what, media_node_id node) {
 		for (size_t i = 0; i < seen.size(); i++) {
 			if (seen[i].what == what && seen[i].node == node)
@@ -305,6 +300,11 @@ TEST_F(ProgramTest, AnotherProducerIsConnectedAndQuittingEndsTheGraphInOrder)
 		}
 		return int32(-1);
 	};
+	WaitUntil([&] {
+		seen = events->Events();
+		return position(B_MEDIA_NODE_DELETED, producer.node) >= 0
+		    && position(B_MEDIA_NODE_DELETED, consumer.node) >= 0;
+	});
 	int32 broken = position(B_MEDIA_CONNECTION_BROKEN, producer.node);
 	int32 producerGone = position(B_MEDIA_NODE_DELETED, producer.node);
 	int32 consumerGone = position(B_MEDIA_NODE_DELETED, consumer.node);
