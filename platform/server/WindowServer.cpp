@@ -18,6 +18,7 @@
 
 #include "DisplayBackend.h"
 #include "Look.h"
+#include "ModalBlock.h"
 #include "Painter.h"
 #include "PixelFormat.h"
 #include "ScreenShooter.h"
@@ -1488,8 +1489,9 @@ WindowServer::_HandleEvent(const display_event& event)
 		case B_DISPLAY_MOUSE_WHEEL: {
 			std::lock_guard<std::mutex> lock(fLock);
 			bool inDecoration;
-			ServerWindow* window = _Find(_WindowAt(event.where, &inDecoration));
-			if (window == nullptr)
+			int32 token = _WindowAt(event.where, &inDecoration);
+			ServerWindow* window = _Find(token);
+			if (window == nullptr || ModalBlock::InputTarget(fLayout, token) != token)
 				break;
 			BMessage* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
 			message->AddInt64("when", event.when);
@@ -1506,6 +1508,8 @@ WindowServer::_HandleEvent(const display_event& event)
 				if (window.active)
 					target = &window;
 			}
+			if (target != nullptr)
+				target = _Find(ModalBlock::InputTarget(fLayout, target->token));
 			if (fGrabWindow >= 0)
 				target = _Find(fGrabWindow);
 			if (target == nullptr || event.byteCount <= 0)
@@ -1585,6 +1589,7 @@ WindowServer::_HandleMouseDown(const display_event& event)
 	bool wasActive = false;
 	int32 clicks;
 	int32 grab;
+	int32 modal = -1;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fMouse = event.where;
@@ -1601,6 +1606,8 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		ServerWindow* window = _Find(token);
 		if (window == nullptr)
 			return;
+		if (ModalBlock::InputTarget(fLayout, token) != token)
+			modal = ModalBlock::Blocker(fLayout);
 		flags = window->flags;
 		wasActive = window->active || window->feel == kMenuWindowFeel;
 		if (inDecoration)
@@ -1614,6 +1621,10 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		fLastClickTime = event.when;
 		fLastClickWhere = event.where;
 		clicks = fClicks;
+	}
+	if (modal >= 0) {
+		Activate(modal, true);
+		return;
 	}
 
 	Activate(token, true);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <Alert.h>
+#include <Application.h>
 #include <Button.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -15,7 +16,6 @@
 #include "ProgramTest.h"
 #include "ServerTesting.h"
 #include "Vix2.h"
-#include "Vix2App.h"
 #include "Vix2Window.h"
 #include "WaitUntil.h"
 
@@ -32,9 +32,14 @@ protected:
 
 	BAlert* FindAlert()
 	{
-		Vix2App* application = Application();
+		BApplication* application = Application();
 		for (int32 i = 0; i < application->CountWindows(); i++) {
-			BAlert* alert = dynamic_cast<BAlert*>(application->WindowAt(i));
+			BWindow* window = application->WindowAt(i);
+			BMessenger messenger(window);
+			if (window == nullptr || messenger.LockTargetWithTimeout(100000) != B_OK)
+				continue;
+			BAlert* alert = dynamic_cast<BAlert*>(window);
+			window->Unlock();
 			if (alert != nullptr && ServerTesting::VisibleRegion(alert).CountRects() > 0)
 				return alert;
 		}

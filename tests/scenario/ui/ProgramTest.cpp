@@ -8,13 +8,13 @@
 #include <MediaRoster.h>
 #include <Menu.h>
 #include <MenuItem.h>
+#include <Messenger.h>
 #include <String.h>
 #include <Window.h>
 
 #include "FrameBufferWatch.h"
 #include "MediaServer.h"
 #include "ServerTesting.h"
-#include "Vix2App.h"
 #include "Vix2Window.h"
 #include "WaitUntil.h"
 
@@ -29,11 +29,9 @@ ProgramTest::SetUp()
 void
 ProgramTest::TearDown()
 {
-	if (fProgram.joinable()) {
-		if (Application() != nullptr)
-			Application()->PostMessage(B_QUIT_REQUESTED);
-		fProgram.join();
-	}
+	if (!fRun.HasEnded() && Application() != nullptr)
+		Application()->PostMessage(B_QUIT_REQUESTED);
+	fRun.Wait();
 	BPrivate::MediaServer::ResetForTesting("running");
 	ServerTesting::Stop();
 }
@@ -55,38 +53,15 @@ void
 ProgramTest::Start()
 {
 	ASSERT_EQ(ServerTesting::Start(Settings()), B_OK);
-	status_t error = B_OK;
-	ASSERT_NE(BMediaRoster::Roster(&error), nullptr);
-
-	// As main() does it.
-	fProgram = std::thread([this] {
-		status_t status = B_OK;
-		Vix2App application(&status);
-		if (status != B_OK) {
-			fExitCode = 1;
-			return;
-		}
-		fApplication = &application;
-		application.Run();
-		fApplication = nullptr;
-		fExitCode = 0;
-	});
-	WaitUntil([this] { return Application() != nullptr || fExitCode.load() >= 0; });
+	fRun.Start();
 	ASSERT_NE(Application(), nullptr);
 
-	// The default video input is the source; where the program asks, Enter
-	// confirms it.
-	bool confirmed = false;
-	WaitUntil([&] {
-		BWindow* select = FindWindow("Select Node");
-		if (!confirmed && select != nullptr && select->IsActive()
-		    && ServerTesting::VisibleRegion(select).CountRects() > 0) {
-			ServerTesting::Type("\n");
-			confirmed = true;
-		}
-		fWindow = dynamic_cast<Vix2Window*>(FindWindow("Vix2"));
-		return fWindow != nullptr && ServerTesting::VisibleRegion(fWindow).CountRects() > 0;
-	});
+	// The default video input, marked in the selection window, is what
+	// Enter confirms.
+	ASSERT_NE(fRun.WaitForWindow("Select Node"), nullptr);
+	ServerTesting::Type("\n");
+	fWindow = dynamic_cast<Vix2Window*>(fRun.WaitForWindow("Vix2"));
+	ASSERT_NE(fWindow, nullptr);
 	WaitForConnection(640, 480);
 	ExpectLivePicture("started");
 }
@@ -95,24 +70,7 @@ ProgramTest::Start()
 int
 ProgramTest::WaitForExit()
 {
-	if (fProgram.joinable())
-		fProgram.join();
-	return fExitCode.load();
-}
-
-
-BWindow*
-ProgramTest::FindWindow(const char* title)
-{
-	Vix2App* application = Application();
-	if (application == nullptr)
-		return nullptr;
-	for (int32 i = 0; i < application->CountWindows(); i++) {
-		BWindow* window = application->WindowAt(i);
-		if (window != nullptr && strcmp(window->Title(), title) == 0)
-			return window;
-	}
-	return nullptr;
+	return fRun.Wait();
 }
 
 
@@ -182,10 +140,15 @@ ProgramTest::WaitForConnection(uint32 width, uint32 height)
 BMenu*
 ProgramTest::OpenedMenu()
 {
-	Vix2App* application = Application();
+	BApplication* application = Application();
 	for (int32 i = 0; application != nullptr && i < application->CountWindows(); i++) {
 		BWindow* window = application->WindowAt(i);
-		BMenu* menu = window != nullptr ? dynamic_cast<BMenu*>(window->ChildAt(0)) : nullptr;
+		// Through a messenger, which copes with a menu that has just closed.
+		BMessenger messenger(window);
+		if (window == nullptr || messenger.LockTargetWithTimeout(100000) != B_OK)
+			continue;
+		BMenu* menu = dynamic_cast<BMenu*>(window->ChildAt(0));
+		window->Unlock();
 		if (menu != nullptr && menu->IsOpen())
 			return menu;
 	}

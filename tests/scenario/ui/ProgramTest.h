@@ -1,26 +1,23 @@
 #ifndef VIX2_TESTS_PROGRAM_TEST_H
 #define VIX2_TESTS_PROGRAM_TEST_H
 
-#include <atomic>
-#include <string>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include <InterfaceDefs.h>
 #include <MediaNode.h>
 #include <Rect.h>
 
+#include "ProgramRun.h"
 #include "WindowServer.h"
 
+class BApplication;
 class BMenu;
 class BWindow;
-class Vix2App;
 class Vix2Window;
 
-// The whole program against the headless screen: the application runs as
-// main() runs it, on a thread of its own, and the test drives it with input
-// at points of the screen and reads back what it shows.
+// The whole program against the headless screen, main() and all, with the
+// default video input chosen and its live picture shown: the test drives it
+// with input at points of the screen and reads back what it shows.
 class ProgramTest : public testing::Test {
 protected:
 	void SetUp() override;
@@ -33,9 +30,8 @@ protected:
 	// Waits for the program to end; what main() returns.
 	int WaitForExit();
 
-	Vix2App* Application() { return fApplication.load(); }
+	BApplication* Application() { return fRun.Application(); }
 	Vix2Window* VideoWindow() { return fWindow; }
-	BWindow* FindWindow(const char* title);
 	BPoint PictureCentre();
 
 	// The picture goes on changing inside what is visible of the window.
@@ -63,11 +59,8 @@ protected:
 	// Waits until the window's frame is frame, or says what it is.
 	void ExpectFrame(BRect frame, const char* step);
 
-	std::thread fProgram;
-	std::atomic<Vix2App*> fApplication { nullptr };
-	std::atomic<int> fExitCode { -1 };
+	ProgramRun fRun;
 	Vix2Window* fWindow = nullptr;
-	media_node fConsumerNode;
 	int32 fShots = 0;
 };
 
