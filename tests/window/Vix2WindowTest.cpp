@@ -272,6 +272,24 @@ TEST_F(Vix2WindowTest, ContentStaysOnTheFourPixelGrid)
 }
 
 
+TEST_F(Vix2WindowTest, RequestsForTheApplicationArePassedOn)
+{
+	const struct {
+		uint32 command;
+		uint32 posted;
+	} cases[] = {
+		{ 'copn', 'copn' },
+		{ 'cqui', 'cqui' },
+		{ 'hoge', B_SCREEN_CHANGED },
+	};
+	for (const auto& entry : cases) {
+		std::vector<Posted> posted = Command(BMessage(entry.command));
+		ASSERT_EQ(posted.size(), 1u);
+		EXPECT_EQ(posted[0].what, entry.posted);
+	}
+}
+
+
 TEST_F(Vix2WindowTest, APresetOfTheCurrentSizePostsNothingAndHidesNothing)
 {
 	int32 stops = ServerTesting::CountDirectStops(fWindow);

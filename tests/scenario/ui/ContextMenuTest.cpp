@@ -132,3 +132,40 @@ TEST_F(ContextMenuTest, MarksAndEnabledStatesFollowTheWindow)
 	EXPECT_EQ(VideoWindow()->Look(), B_FLOATING_WINDOW_LOOK);
 	ExpectLivePicture("always on top");
 }
+
+
+TEST_F(ContextMenuTest, AReleaseNearThePressLeavesTheMenuOpenAndAFartherOneClosesIt)
+{
+	BPoint where = PictureCentre();
+	const struct {
+		BPoint release;
+		bool open;
+	} releases[] = {
+		{ BPoint(4, 4), true },
+		{ BPoint(-5, -5), true },
+		{ BPoint(-8, -8), false },
+	};
+	for (const auto& release : releases) {
+		SCOPED_TRACE(testing::Message() << release.release.x << "," << release.release.y);
+		ServerTesting::MouseMove(where);
+		ServerTesting::MouseDown(where, B_SECONDARY_MOUSE_BUTTON);
+		BMenu* menu = nullptr;
+		WaitUntil([&] { return (menu = OpenedMenu()) != nullptr; });
+		ServerTesting::MouseMove(where + release.release, B_SECONDARY_MOUSE_BUTTON);
+		ServerTesting::MouseUp(where + release.release);
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		EXPECT_EQ(OpenedMenu() != nullptr, release.open);
+		if (release.open)
+			CloseMenu(menu);
+	}
+	ExpectFrame(BRect(84, 104, 723, 583), "nothing chosen");
+	EXPECT_FALSE(VideoWindow()->IsFullScreen());
+}
+
+
+TEST_F(ContextMenuTest, VideoControlsOpensTheProducersControls)
+{
+	Choose("Video Controls");
+	EXPECT_NE(fRun.WaitForWindow("Video Controls"), nullptr);
+	ExpectLivePicture("controls open");
+}
