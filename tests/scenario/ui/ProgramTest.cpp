@@ -169,7 +169,7 @@ ProgramTest::OpenMenu(BPoint where, uint32 buttons)
 
 
 void
-ProgramTest::ClickItem(BMenu* menu, const char* label)
+ProgramTest::ClickItem(BMenu* menu, const char* label, bool settle)
 {
 	BPoint point;
 	{
@@ -186,15 +186,16 @@ ProgramTest::ClickItem(BMenu* menu, const char* label)
 	ServerTesting::Click(point);
 	WaitUntil([&] { return OpenedMenu() == nullptr; });
 	// The closed menu's window has let go of the mouse.
-	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	if (settle)
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 }
 
 
 void
-ProgramTest::Choose(const char* label)
+ProgramTest::Choose(const char* label, bool settle)
 {
 	BMenu* menu = OpenMenu(PictureCentre());
-	ClickItem(menu, label);
+	ClickItem(menu, label, settle);
 }
 
 

@@ -44,9 +44,10 @@ protected:
 	BMenu* OpenMenu(BPoint where, uint32 buttons = B_SECONDARY_MOUSE_BUTTON);
 	// The open context menu, or null.
 	BMenu* OpenedMenu();
-	// Opens the menu over the picture and clicks the item.
-	void Choose(const char* label);
-	void ClickItem(BMenu* menu, const char* label);
+	// Opens the menu over the picture and clicks the item; then, unless the
+	// choice ends the program, waits until the screen has settled.
+	void Choose(const char* label, bool settle = true);
+	void ClickItem(BMenu* menu, const char* label, bool settle = true);
 	struct ItemState {
 		bool marked;
 		bool enabled;

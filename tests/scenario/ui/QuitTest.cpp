@@ -41,7 +41,7 @@ TEST_F(QuitTest, QuitFromTheMenuInFullScreen)
 {
 	ServerTesting::Type("f", B_COMMAND_KEY);
 	WaitForFullScreen(true);
-	Choose("Quit");
+	Choose("Quit", false);
 	ExpectEnded();
 }
 
