@@ -205,7 +205,8 @@ Vix2Window::_KeepOnScreen(BRect screen, BRect* frame)
 		frame->OffsetBy(0, screen.top - frame->top);
 	if (screen.left > frame->left)
 		frame->OffsetBy(screen.left - frame->left, 0);
-	// Only a frame larger than the screen ends in its corner.
+	// A frame that ends in the screen's corner, as every frame larger than
+	// the screen does, goes to where new windows go.
 	if (screen.left >= frame->left && screen.top >= frame->top)
 		frame->OffsetTo(VUtility::StandardWindowLocation());
 }
@@ -270,8 +271,9 @@ void
 Vix2Window::_EnterFullScreen(BScreen& screen)
 {
 	fWindowedFrame = Frame();
-	// A window that still holds the mode it found (it could not leave full
-	// screen while floating) keeps it: the mode now is its own.
+	// A window that never left full screen (no mode could be set, or it
+	// floated when a size asked it to leave) still holds the mode it found:
+	// the mode now may be its own.
 	status_t status = B_OK;
 	if (!fFullScreen) {
 		status = screen.GetMode(&fSavedMode);
