@@ -59,7 +59,7 @@ protected:
 
 	void WaitForFeel(window_feel feel)
 	{
-		WaitUntil([&] { return VideoWindow()->Feel() == feel; });
+		WaitUntil([&] { return Feel() == feel; });
 	}
 };
 
@@ -129,7 +129,7 @@ TEST_F(ContextMenuTest, MarksAndEnabledStatesFollowTheWindow)
 	Choose("Always on top");
 	WaitForFeel(B_FLOATING_ALL_WINDOW_FEEL);
 	ExpectStates({ "always on top", false, false, true, true, false });
-	EXPECT_EQ(VideoWindow()->Look(), B_FLOATING_WINDOW_LOOK);
+	EXPECT_EQ(Look(), B_FLOATING_WINDOW_LOOK);
 	ExpectLivePicture("always on top");
 }
 

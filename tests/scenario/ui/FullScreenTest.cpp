@@ -42,7 +42,7 @@ protected:
 				break;
 			case kZoomBox: {
 				Decorator decorator;
-				decorator.SetStyle(Decorator::StyleForLook(VideoWindow()->Look()));
+				decorator.SetStyle(Decorator::StyleForLook(Look()));
 				decorator.SetTitle(VideoWindow()->Title());
 				decorator.SetFlags(true, true, false);
 				decorator.SetFrame(VideoWindow()->Frame());
@@ -149,15 +149,24 @@ TEST_F(FullScreenTest, AFloatingWindowOrOneOnEveryWorkspaceNeverChanges)
 		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 	}
 
-	// Nor does it leave full screen once it floats there.
+	// Nor does it leave full screen once it floats or is everywhere there.
 	Toggle(kShortcut);
 	ExpectFullScreen("entered");
-	Choose("Always on top");
-	WaitUntil([&] { return VideoWindow()->Feel() == B_FLOATING_ALL_WINDOW_FEEL; });
-	Toggle(kShortcut);
-	ExpectFullScreen("not left while floating");
-	Choose("Always on top");
-	WaitUntil([&] { return VideoWindow()->Feel() == B_NORMAL_WINDOW_FEEL; });
+	for (const char* setting : { "Always on top", "On all workspaces" }) {
+		SCOPED_TRACE(setting);
+		Choose(setting);
+		WaitUntil([&] {
+			return Feel() == B_FLOATING_ALL_WINDOW_FEEL
+			    || VideoWindow()->Workspaces() == B_ALL_WORKSPACES;
+		});
+		Toggle(kShortcut);
+		ExpectFullScreen("not left");
+		Choose(setting);
+		WaitUntil([&] {
+			return Feel() == B_NORMAL_WINDOW_FEEL
+			    && VideoWindow()->Workspaces() != B_ALL_WORKSPACES;
+		});
+	}
 	Toggle(kShortcut);
 	ExpectWindowed("left");
 }

@@ -74,6 +74,28 @@ ProgramTest::WaitForExit()
 }
 
 
+window_feel
+ProgramTest::Feel()
+{
+	if (!fWindow->Lock())
+		return B_NORMAL_WINDOW_FEEL;
+	window_feel feel = fWindow->Feel();
+	fWindow->Unlock();
+	return feel;
+}
+
+
+window_look
+ProgramTest::Look()
+{
+	if (!fWindow->Lock())
+		return B_TITLED_WINDOW_LOOK;
+	window_look look = fWindow->Look();
+	fWindow->Unlock();
+	return look;
+}
+
+
 BPoint
 ProgramTest::PictureCentre()
 {

@@ -6,6 +6,7 @@
 #include <InterfaceDefs.h>
 #include <MediaNode.h>
 #include <Rect.h>
+#include <Window.h>
 
 #include "ProgramRun.h"
 #include "WindowServer.h"
@@ -32,6 +33,9 @@ protected:
 
 	BApplication* Application() { return fRun.Application(); }
 	Vix2Window* VideoWindow() { return fWindow; }
+	// Read with the window locked, as its thread changes them.
+	window_feel Feel();
+	window_look Look();
 	BPoint PictureCentre();
 
 	// The picture goes on changing inside what is visible of the window.
