@@ -65,7 +65,9 @@ std::mutex sServerLock;
 std::shared_ptr<WindowServer> sServer;
 
 
-// Windows of a higher tier stay in front of all those of a lower one.
+// Windows of a higher tier stay in front of all those of a lower one. A
+// modal window, which takes the input of the windows below it, is never
+// hidden behind one that floats.
 int32
 Tier(int32 feel)
 {
@@ -74,10 +76,10 @@ Tier(int32 feel)
 			return 5;
 		case kModalAllFeel:
 			return 4;
-		case kFloatingAllFeel:
-			return 3;
 		case kModalAppFeel:
 		case kModalSubsetFeel:
+			return 3;
+		case kFloatingAllFeel:
 			return 2;
 		case kFloatingAppFeel:
 		case kFloatingSubsetFeel:

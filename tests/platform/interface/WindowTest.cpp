@@ -257,6 +257,15 @@ TEST_F(ServerTest, AFloatingAllWindowFloatsOnEveryWorkspace)
 	EXPECT_EQ(BRegion(BRect(300, 60, 399, 209)), ServerTesting::VisibleRegion(floating));
 	EXPECT_FALSE(ServerTesting::VisibleRegion(there).Contains(350, 150));
 
+	// A modal window, which takes the input of the others, is never behind it.
+	BWindow* modal = Keep(new BWindow(BRect(320, 120, 419, 169), "Modal", B_MODAL_WINDOW, 0));
+	modal->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(BRegion(BRect(320, 120, 419, 169)), ServerTesting::VisibleRegion(modal));
+	ASSERT_TRUE(modal->Lock());
+	modal->Hide();
+	modal->Unlock();
+
 	// Back to a normal feel, it is on its own workspace only.
 	ASSERT_EQ(B_OK, floating->SetFeel(B_NORMAL_WINDOW_FEEL));
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());

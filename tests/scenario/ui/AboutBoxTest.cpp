@@ -145,3 +145,16 @@ TEST_F(AboutBoxTest, AResizeWhileItIsOpenIsReconnectedWhenItCloses)
 	WaitForConnection(320, 240);
 	ExpectLivePicture("reconnected");
 }
+
+
+TEST_F(AboutBoxTest, OverAWindowThatFloatsOnTopItIsWholeAndAnswers)
+{
+	Choose("Always on top");
+	WaitUntil([&] { return Feel() == B_FLOATING_ALL_WINDOW_FEEL; });
+	BAlert* alert = OpenAbout();
+	ASSERT_NE(alert, nullptr);
+	BRect frame = alert->Frame();
+	EXPECT_EQ(ServerTesting::VisibleRegion(alert), BRegion(frame));
+	PressOK(alert);
+	ExpectLivePicture("closed");
+}
