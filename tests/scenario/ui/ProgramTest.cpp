@@ -43,7 +43,10 @@ ProgramTest::Settings()
 	ServerSettings settings;
 	settings.display = "headless";
 	settings.screen = "1024x768x32";
-	settings.showCursor = true;
+	// The server still writes its pointer into the frame buffer and puts
+	// back what was under it, which races with the producer there; the
+	// obscured state that the tests look at is kept all the same.
+	settings.showCursor = false;
 	settings.clock = "12:00";
 	return settings;
 }
