@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "ClipData.h"
+#include "PixelFormat.h"
 
 
 namespace {
@@ -63,17 +64,7 @@ RampValue(int32 x, int32 width)
 int32
 TestPatternPainter::PixelSize(color_space space)
 {
-	switch (space) {
-		case B_RGB32:
-			return 4;
-		case B_RGB16:
-		case B_RGB15:
-			return 2;
-		case B_CMAP8:
-			return 1;
-		default:
-			return 0;
-	}
+	return PixelFormat::BytesPerPixel(space);
 }
 
 

@@ -15,6 +15,7 @@
 #include <PropertyInfo.h>
 #include <View.h>
 
+#include "PixelFormat.h"
 #include "WindowServer.h"
 
 
@@ -455,7 +456,7 @@ BWindow::SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset, int32
 	if (mode == B_BYTE_ALIGNMENT) {
 		// Bytes of the frame buffer, turned into its pixels.
 		std::shared_ptr<WindowServer> server = WindowServer::Current();
-		int32 bytes = server ? DisplayModes::BitsPerPixel(server->ScreenColorSpace()) / 8 : 4;
+		int32 bytes = server ? PixelFormat::BytesPerPixel(server->ScreenColorSpace()) : 4;
 		bytes = std::max<int32>(1, bytes);
 		rule.horizontal = std::max<int32>(1, rule.horizontal / bytes);
 		rule.width = std::max<int32>(1, rule.width / bytes);

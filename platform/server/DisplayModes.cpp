@@ -154,7 +154,7 @@ DisplayModes::_Parse(const char* modes, const char* screen)
 	}
 	char text[64];
 	snprintf(text, sizeof(text), "%dx%dx%d", (int)fInitialMode.virtual_width,
-	    (int)fInitialMode.virtual_height, (int)BitsPerPixel((color_space)fInitialMode.space));
+	    (int)fInitialMode.virtual_height, (int)Depth((color_space)fInitialMode.space));
 	fErrors.push_back(std::string("VIX2_SCREEN: mode not offered, starting in ") + text);
 }
 
@@ -238,7 +238,7 @@ DisplayModes::MakeMode(int32 width, int32 height, color_space space)
 
 
 int32
-DisplayModes::BitsPerPixel(color_space space)
+DisplayModes::Depth(color_space space)
 {
 	switch (space) {
 		case B_RGB32:

@@ -12,8 +12,10 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <DirectWindow.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
+#include <Window.h>
 #include <private/AppServerHooks.h>
 
 #include "DisplayBackend.h"
@@ -25,37 +27,6 @@
 
 
 namespace {
-
-// The values of <DirectWindow.h>, which the server does not include.
-enum {
-	kDirectStart = 0,
-	kDirectStop = 1,
-	kDirectModify = 2,
-	kClippingModified = 0x10,
-	kBufferResized = 0x20,
-	kBufferMoved = 0x40,
-	kBufferReset = 0x80
-};
-
-// Window feels and flags, as <Window.h> has them.
-enum {
-	kModalAppFeel = 1,
-	kModalSubsetFeel = 2,
-	kModalAllFeel = 3,
-	kFloatingAppFeel = 4,
-	kFloatingSubsetFeel = 5,
-	kFloatingAllFeel = 6,
-
-	kNotMovable = 0x1,
-	kNotResizable = 0x2,
-	kNotHResizable = 0x4,
-	kNotVResizable = 0x8,
-	kNotClosable = 0x20,
-	kNotZoomable = 0x40,
-	kAvoidFront = 0x80,
-	kAvoidFocus = 0x2000,
-	kWillAcceptFirstClick = 0x10
-};
 
 const bigtime_t kDoubleClickTime = 500000;
 const float kDoubleClickDistance = 4;
@@ -71,15 +42,15 @@ Tier(int32 feel)
 	switch (feel) {
 		case kMenuWindowFeel:
 			return 5;
-		case kModalAllFeel:
+		case B_MODAL_ALL_WINDOW_FEEL:
 			return 4;
-		case kFloatingAllFeel:
+		case B_FLOATING_ALL_WINDOW_FEEL:
 			return 3;
-		case kModalAppFeel:
-		case kModalSubsetFeel:
+		case B_MODAL_APP_WINDOW_FEEL:
+		case B_MODAL_SUBSET_WINDOW_FEEL:
 			return 2;
-		case kFloatingAppFeel:
-		case kFloatingSubsetFeel:
+		case B_FLOATING_APP_WINDOW_FEEL:
+		case B_FLOATING_SUBSET_WINDOW_FEEL:
 			return 1;
 		default:
 			return 0;
@@ -630,10 +601,10 @@ WindowServer::_UpdateDecorator(ServerWindow& window)
 	Decorator& decorator = window.decorator;
 	decorator.SetStyle(Decorator::StyleForLook(window.look));
 	decorator.SetTitle(window.title.c_str());
-	bool resizable = (window.flags & kNotResizable) == 0
-	    && (window.flags & (kNotHResizable | kNotVResizable)) != (kNotHResizable | kNotVResizable);
+	bool resizable = (window.flags & B_NOT_RESIZABLE) == 0
+	    && (window.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	decorator.SetFlags(
-	    (window.flags & kNotClosable) == 0, (window.flags & kNotZoomable) == 0, resizable);
+	    (window.flags & B_NOT_CLOSABLE) == 0, (window.flags & B_NOT_ZOOMABLE) == 0, resizable);
 	decorator.SetActive(window.active);
 	decorator.SetFrame(window.frame);
 }
@@ -684,7 +655,7 @@ WindowServer::_ActivateFrontmost(Layout& layout, int32 except)
 {
 	for (ServerWindow& window : layout.windows) {
 		if (window.token != except && IsShown(window, layout.workspace)
-		    && (window.flags & kAvoidFocus) == 0 && window.feel != kMenuWindowFeel) {
+		    && (window.flags & B_AVOID_FOCUS) == 0 && window.feel != kMenuWindowFeel) {
 			_SetActive(layout, window.token);
 			return;
 		}
@@ -719,7 +690,7 @@ WindowServer::_CollectNotices(const Layout& current, Layout& next,
 			kept |= window.token == old.token;
 		if (!kept) {
 			PendingNotice pending { old.token, old.direct, DirectNotice(), old.title };
-			_FillNotice(old, kDirectStop, &pending.notice);
+			_FillNotice(old, B_DIRECT_STOP, &pending.notice);
 			before->push_back(std::move(pending));
 		}
 	}
@@ -731,11 +702,11 @@ WindowServer::_CollectNotices(const Layout& current, Layout& next,
 		clipping_rect bounds = BRegion::ToClippingRect(window.frame);
 		PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
 		if (window.directConnected && !visible) {
-			_FillNotice(window, kDirectStop, &pending.notice);
+			_FillNotice(window, B_DIRECT_STOP, &pending.notice);
 			window.directConnected = false;
 			before->push_back(std::move(pending));
 		} else if (!window.directConnected && visible) {
-			_FillNotice(window, kDirectStart | kBufferMoved | kBufferResized | kClippingModified,
+			_FillNotice(window, B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED,
 			    &pending.notice);
 			window.directConnected = true;
 			window.directBounds = bounds;
@@ -745,15 +716,15 @@ WindowServer::_CollectNotices(const Layout& current, Layout& next,
 			uint32 flags = 0;
 			const clipping_rect& old = window.directBounds;
 			if (old.left != bounds.left || old.top != bounds.top)
-				flags |= kBufferMoved;
+				flags |= B_BUFFER_MOVED;
 			if (old.right - old.left != bounds.right - bounds.left
 			    || old.bottom - old.top != bounds.bottom - bounds.top)
-				flags |= kBufferResized;
+				flags |= B_BUFFER_RESIZED;
 			if (window.directClip != window.visibleContent)
-				flags |= kClippingModified;
+				flags |= B_CLIPPING_MODIFIED;
 			if (flags == 0)
 				continue;
-			_FillNotice(window, kDirectModify | flags, &pending.notice);
+			_FillNotice(window, B_DIRECT_MODIFY | flags, &pending.notice);
 			window.directBounds = bounds;
 			window.directClip = window.visibleContent;
 			before->push_back(std::move(pending));
@@ -986,7 +957,7 @@ WindowServer::ShowWindow(int32 token)
 		layout.windows.erase(found);
 		layout.windows.insert(layout.windows.begin(), std::move(window));
 		ServerWindow& shown = layout.windows.front();
-		if ((shown.flags & kAvoidFocus) == 0 && shown.feel != kMenuWindowFeel
+		if ((shown.flags & B_AVOID_FOCUS) == 0 && shown.feel != kMenuWindowFeel
 		    && IsOnWorkspace(shown, layout.workspace))
 			_SetActive(layout, token);
 		return B_OK;
@@ -1109,13 +1080,13 @@ WindowServer::Activate(int32 token, bool active)
 		}
 		if (found->hidden)
 			return B_OK;
-		if ((found->flags & kAvoidFront) == 0) {
+		if ((found->flags & B_AVOID_FRONT) == 0) {
 			ServerWindow window = std::move(*found);
 			layout.windows.erase(found);
 			layout.windows.insert(layout.windows.begin(), std::move(window));
 			found = layout.windows.begin();
 		}
-		if ((found->flags & kAvoidFocus) == 0)
+		if ((found->flags & B_AVOID_FOCUS) == 0)
 			_SetActive(layout, token);
 		return B_OK;
 	});
@@ -1256,7 +1227,7 @@ WindowServer::SetMode(const display_mode& mode)
 			if (window.direct == nullptr || !window.directConnected)
 				continue;
 			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
-			_FillNotice(window, kDirectStop, &pending.notice);
+			_FillNotice(window, B_DIRECT_STOP, &pending.notice);
 			pending.notice.modeChanged = true;
 			window.directConnected = false;
 			stops.push_back(std::move(pending));
@@ -1290,7 +1261,7 @@ WindowServer::SetMode(const display_mode& mode)
 		fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
 		_RequestRepaint();
 		for (PendingNotice& pending : starts) {
-			pending.notice.state |= kBufferReset;
+			pending.notice.state |= B_BUFFER_RESET;
 			pending.notice.modeChanged = true;
 		}
 		BRect frame(0, 0, buffer.width - 1, buffer.height - 1);
@@ -1594,7 +1565,7 @@ WindowServer::_HandleMouseDown(const display_event& event)
 	if (window == nullptr)
 		return;
 	if (inDecoration) {
-		if (part == B_DECORATOR_TAB && (flags & kNotMovable) == 0) {
+		if (part == B_DECORATOR_TAB && (flags & B_NOT_MOVABLE) == 0) {
 			fDragWindow = token;
 			fDragOffset = event.where - window->frame.LeftTop();
 		} else if (part == B_DECORATOR_CLOSE || part == B_DECORATOR_ZOOM) {
@@ -1604,7 +1575,7 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		return;
 	}
 	fCaptureWindow = token;
-	if (!wasActive && (flags & kWillAcceptFirstClick) == 0)
+	if (!wasActive && (flags & B_WILL_ACCEPT_FIRST_CLICK) == 0)
 		return;
 	BMessage* message = new BMessage(B_MOUSE_DOWN);
 	message->AddInt64("when", event.when);

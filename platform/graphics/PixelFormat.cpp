@@ -17,24 +17,26 @@ PixelBuffer::IsValid() const
 bool
 PixelFormat::IsScreenSpace(color_space space)
 {
-	return BytesPerPixel(space) != 0;
+	switch (space) {
+		case B_RGB32:
+		case B_RGB16:
+		case B_RGB15:
+		case B_CMAP8:
+			return true;
+		default:
+			return false;
+	}
 }
 
 
 int32
 PixelFormat::BytesPerPixel(color_space space)
 {
-	switch (space) {
-		case B_RGB32:
-			return 4;
-		case B_RGB16:
-		case B_RGB15:
-			return 2;
-		case B_CMAP8:
-			return 1;
-		default:
-			return 0;
-	}
+	// The sizes are get_pixel_size_for()'s, the one table of them.
+	size_t pixelChunk = 0;
+	if (!IsScreenSpace(space) || get_pixel_size_for(space, &pixelChunk, nullptr, nullptr) != B_OK)
+		return 0;
+	return (int32)pixelChunk;
 }
 
 
