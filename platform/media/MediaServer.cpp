@@ -16,7 +16,7 @@
 #include <ParameterWeb.h>
 #include <TimeSource.h>
 
-#include "InstalledAddOns.h"
+#include "AddOnRegistry.h"
 #include "ParameterWebPrivate.h"
 #include "ReplyTable.h"
 #include "SystemTimeSource.h"
@@ -183,9 +183,9 @@ MediaServer::_Start()
 	fSystemTimeSource = timeSource;
 	Register(timeSource);
 
-	int32 count = CountInstalledAddOns();
+	int32 count = BPrivate::AddOnRegistry::CountAddOns();
 	for (int32 i = 0; i < count; i++) {
-		BMediaAddOn* addOn = MakeInstalledAddOn(i, kLinkedImage);
+		BMediaAddOn* addOn = BPrivate::AddOnRegistry::MakeAddOn(i, kLinkedImage);
 		if (addOn == NULL)
 			continue;
 		const char* failure = NULL;
