@@ -8,6 +8,7 @@
 #include <MediaEventLooper.h>
 
 #include "VDirectBufferInfo.h"
+#include "VDirectClient.h"
 
 class BBufferGroup;
 class Vix2Window;
@@ -23,7 +24,7 @@ class Vix2Window;
 // runs SwitchContext() and what it calls. Locks: fDirectInfo (held by the
 // direct-access thread for a whole notice), then fGroupLock, never the
 // other way round.
-class Vix2Consumer : public BBufferConsumer, public BMediaEventLooper {
+class Vix2Consumer : public BBufferConsumer, public BMediaEventLooper, public VDirectClient {
 public:
 	// width and height are the right and bottom edges of the window's
 	// content, whose left and top are 0: 639 and 479 give 640 by 480.
@@ -76,7 +77,7 @@ public:
 
 	// Direct output into the frame buffer, on the window's direct-access
 	// thread.
-	void SwitchContext(direct_buffer_info* info);
+	void SwitchContext(direct_buffer_info* info) override;
 	void DirectModify(direct_buffer_info* info);
 	status_t CreateBufferGroup();
 	status_t DeleteBufferGroup();

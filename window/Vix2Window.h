@@ -4,16 +4,16 @@
 #include <Accelerant.h>
 #include <DirectWindow.h>
 
-class Vix2Consumer;
+#include "VDirectClient.h"
 
 // The window that shows the live video. It draws nothing itself: it hands
-// every direct-access notice, unchanged, to its consumer, whose producer
+// every direct-access notice, unchanged, to its client (the consumer), whose producer
 // paints the frames into the window's piece of the frame buffer. Every
 // change of its size, and every change of the screen, reaches the
 // application as '_wrs', so that the producer is reconnected at that size.
 class Vix2Window : public BDirectWindow {
 public:
-	Vix2Window(Vix2Consumer* consumer, BRect frame, const char* title, window_look look,
+	Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
 		window_feel feel, uint32 flags, uint32 workspaces);
 	virtual ~Vix2Window();
 
@@ -23,7 +23,7 @@ public:
 	virtual void DirectConnected(direct_buffer_info* info);
 
 private:
-	Vix2Consumer* fConsumer;
+	VDirectClient* fClient;
 	display_mode fSavedMode;
 	// Whether fSavedMode holds a mode read from the screen: without one
 	// there is nothing to put back.
