@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DirectAccessClient.h"
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 namespace BPrivate {
@@ -54,7 +54,7 @@ public:
 		fQuitting = true;
 		fChanged.notify_all();
 		bool exited = fChanged.wait_for(lock,
-		    std::chrono::microseconds(WindowServer::kDirectTimeout), [this] { return fExited; });
+		    std::chrono::microseconds(ServerLink::kDirectTimeout), [this] { return fExited; });
 		lock.unlock();
 		if (exited) {
 			status_t result;
@@ -206,7 +206,7 @@ BDirectWindow::_InitDirect()
 	fDirect = std::make_shared<BPrivate::DirectAccess>(this);
 	if (fDirect->Start(Title()) != B_OK)
 		return;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->SetDirectClient(_Token(), fDirect.get());
 }
 

@@ -8,7 +8,7 @@
 
 #include "ModalWait.h"
 #include "ServerWindow.h"
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 namespace BPrivate {
@@ -38,7 +38,7 @@ MenuWindow::~MenuWindow()
 BMenuItem*
 MenuWindow::Open(BMenu* menu, const Options& options, bool async)
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Get();
+	std::shared_ptr<ServerLink> server = ServerLink::Get();
 	if (!server)
 		return nullptr;
 	float width;
@@ -248,7 +248,7 @@ MenuWindow::_Close(BMenuItem* chosen)
 	if (fClosed)
 		return;
 	fClosed = true;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->EndMouseGrab(_Token());
 
 	BMenu* menu = fMenu;

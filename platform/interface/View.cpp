@@ -11,7 +11,7 @@
 #include <Window.h>
 
 #include "Painter.h"
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 namespace BPrivate {
@@ -651,7 +651,7 @@ BView::GetClippingRegion(BRegion* region) const
 {
 	_VisibleRect(region);
 	if (fWindow != nullptr) {
-		std::shared_ptr<WindowServer> server = WindowServer::Current();
+		std::shared_ptr<ServerLink> server = ServerLink::Current();
 		if (server)
 			region->IntersectWith(server->VisibleRegion(fWindow->_Token()));
 	}
@@ -853,7 +853,7 @@ BView::GetMouse(BPoint* location, uint32* buttons, bool)
 {
 	BPoint where;
 	uint32 held = 0;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->GetMouse(&where, &held);
 	if (location != nullptr)
 		*location = ConvertFromScreen(where);
@@ -1078,7 +1078,7 @@ template <typename Drawing>
 static void
 DrawInView(BView* view, const BRegion& clip, int32 token, Drawing draw)
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server || clip.CountRects() == 0)
 		return;
 	server->Draw(token, clip, [&](Painter& painter) { draw(painter); });
@@ -1288,7 +1288,7 @@ BView::Invalidate(BRect invalRect)
 	if (fWindow == nullptr)
 		return;
 	BRegion region(invalRect.OffsetByCopy(_ScreenOrigin()));
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Invalidate(fWindow->_Token(), region);
 }
 
@@ -1300,7 +1300,7 @@ BView::Invalidate(const BRegion* invalRegion)
 		return;
 	BRegion region = *invalRegion;
 	region.OffsetBy(_ScreenOrigin());
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Invalidate(fWindow->_Token(), region);
 }
 

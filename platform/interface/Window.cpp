@@ -16,7 +16,7 @@
 #include <View.h>
 
 #include "PixelFormat.h"
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 namespace BPrivate {
@@ -158,7 +158,7 @@ BWindow::_Init(BRect frame, const char* title, window_look look, window_feel fee
 	setup.feel = feel;
 	setup.flags = flags;
 	setup.workspaces = workspace;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Get())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Get())
 		fPrivate->token = server->AddWindow(setup, fPrivate->messenger);
 
 	fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -203,7 +203,7 @@ BWindow::_RemoveFromServer()
 {
 	if (fPrivate->token < 0)
 		return;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->RemoveWindow(fPrivate->token);
 	fPrivate->token = -1;
 }
@@ -247,7 +247,7 @@ BWindow::Show()
 	if (!fPrivate->running) {
 		fPrivate->showLevel--;
 		if (fPrivate->showLevel <= 0) {
-			if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+			if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 				server->ShowWindow(fPrivate->token);
 		}
 		Run();
@@ -257,7 +257,7 @@ BWindow::Show()
 		return;
 	fPrivate->showLevel--;
 	if (fPrivate->showLevel == 0) {
-		if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 			server->ShowWindow(fPrivate->token);
 	}
 	Unlock();
@@ -271,7 +271,7 @@ BWindow::Hide()
 		return;
 	fPrivate->showLevel++;
 	if (fPrivate->showLevel == 1) {
-		if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 			server->HideWindow(fPrivate->token);
 	}
 	if (fPrivate->running)
@@ -299,7 +299,7 @@ BWindow::Minimize(bool minimize)
 	if ((fPrivate->flags & B_NOT_MINIMIZABLE) != 0 && minimize)
 		return;
 	fPrivate->minimized = minimize;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Minimize(fPrivate->token, minimize);
 }
 
@@ -307,7 +307,7 @@ BWindow::Minimize(bool minimize)
 void
 BWindow::Activate(bool active)
 {
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Activate(fPrivate->token, active);
 }
 
@@ -315,7 +315,7 @@ BWindow::Activate(bool active)
 bool
 BWindow::IsActive() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server && server->IsActive(fPrivate->token);
 }
 
@@ -323,7 +323,7 @@ BWindow::IsActive() const
 bool
 BWindow::IsFront() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server && server->IsFront(fPrivate->token);
 }
 
@@ -334,7 +334,7 @@ BWindow::IsFront() const
 BRect
 BWindow::Frame() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->WindowFrame(fPrivate->token) : BRect();
 }
 
@@ -365,7 +365,7 @@ BWindow::MoveTo(BPoint point)
 void
 BWindow::MoveTo(float x, float y)
 {
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->MoveWindowTo(fPrivate->token, BPoint(x, y));
 }
 
@@ -381,7 +381,7 @@ BWindow::ResizeBy(float dx, float dy)
 void
 BWindow::ResizeTo(float width, float height)
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server)
 		return;
 	width = std::clamp(width, fPrivate->minWidth, fPrivate->maxWidth);
@@ -455,14 +455,14 @@ BWindow::SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset, int32
 	rule.heightOffset = heightOffset;
 	if (mode == B_BYTE_ALIGNMENT) {
 		// Bytes of the frame buffer, turned into its pixels.
-		std::shared_ptr<WindowServer> server = WindowServer::Current();
+		std::shared_ptr<ServerLink> server = ServerLink::Current();
 		int32 bytes = server ? PixelFormat::BytesPerPixel(server->ScreenColorSpace()) : 4;
 		bytes = std::max<int32>(1, bytes);
 		rule.horizontal = std::max<int32>(1, rule.horizontal / bytes);
 		rule.width = std::max<int32>(1, rule.width / bytes);
 	}
 	fPrivate->alignment = rule;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server)
 		return B_NO_INIT;
 	BRect before = server->WindowFrame(fPrivate->token);
@@ -572,7 +572,7 @@ BWindow::SetTitle(const char* title)
 {
 	fPrivate->title = title != nullptr ? title : "";
 	SetName(fPrivate->title.c_str());
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->SetTitle(fPrivate->token, fPrivate->title.c_str());
 }
 
@@ -581,7 +581,7 @@ status_t
 BWindow::SetLook(window_look look)
 {
 	fPrivate->look = look;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->SetLook(fPrivate->token, look) : B_NO_INIT;
 }
 
@@ -597,7 +597,7 @@ status_t
 BWindow::SetFeel(window_feel feel)
 {
 	fPrivate->feel = feel;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->SetFeel(fPrivate->token, feel) : B_NO_INIT;
 }
 
@@ -613,7 +613,7 @@ status_t
 BWindow::SetFlags(uint32 flags)
 {
 	fPrivate->flags = flags;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->SetFlags(fPrivate->token, flags) : B_NO_INIT;
 }
 
@@ -647,7 +647,7 @@ BWindow::SetType(window_type type)
 void
 BWindow::SetWorkspaces(uint32 workspaces)
 {
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->SetWorkspaces(fPrivate->token, workspaces);
 }
 
@@ -655,7 +655,7 @@ BWindow::SetWorkspaces(uint32 workspaces)
 uint32
 BWindow::Workspaces() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->WindowWorkspaces(fPrivate->token) : 0;
 }
 
@@ -985,7 +985,7 @@ BWindow::Sync() const
 void
 BWindow::_HandleUpdate()
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server || fTopView == nullptr)
 		return;
 	BRegion region = server->BeginUpdate(fPrivate->token);
@@ -1303,7 +1303,7 @@ void
 BWindow::Zoom()
 {
 	// The whole screen, less the decorations.
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server)
 		return;
 	BRect screen = server->ScreenFrame();

@@ -21,6 +21,7 @@
 #include "DisplayClient.h"
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
+#include "ServerLink.h"
 #include "ServerWindow.h"
 
 class DisplayBackend;
@@ -56,7 +57,7 @@ struct ServerSettings {
 // lock is held while a notice runs); fLock guards the state and the
 // pixels; fQueueLock the input queue. The backend takes fLock around its
 // reads of the screen.
-class WindowServer : public DisplayClient {
+class WindowServer : public DisplayClient, public ServerLink {
 public:
 	// The running server, started with the environment's settings on first
 	// use; null only if it cannot start.
@@ -68,68 +69,52 @@ public:
 	// forgotten.
 	static void Shutdown();
 
-	// A direct-access notice taking longer than this is given up on.
-	static constexpr bigtime_t kDirectTimeout = 3000000;
-	static constexpr int32 kWorkspaceCount = 32;
-
 	~WindowServer() override;
 
-	// Windows. Tokens name them; a token the server does not know is
-	// answered with B_BAD_VALUE or a neutral value.
-	int32 AddWindow(const ServerWindowSetup& setup, const BMessenger& messenger);
-	void RemoveWindow(int32 token);
-	void SetDirectClient(int32 token, DirectAccessClient* client);
-	status_t ShowWindow(int32 token);
-	status_t HideWindow(int32 token);
-	status_t MoveWindowTo(int32 token, BPoint where);
-	status_t ResizeWindowTo(int32 token, float width, float height);
-	status_t SetTitle(int32 token, const char* title);
-	status_t SetLook(int32 token, int32 look);
-	status_t SetFeel(int32 token, int32 feel);
-	status_t SetFlags(int32 token, uint32 flags);
-	status_t SetWorkspaces(int32 token, uint32 workspaces);
-	status_t SetAlignment(int32 token, const window_alignment_rule& rule);
-	status_t Activate(int32 token, bool active);
-	status_t Minimize(int32 token, bool minimize);
+	// ServerLink
+	int32 AddWindow(const ServerWindowSetup& setup, const BMessenger& messenger) override;
+	void RemoveWindow(int32 token) override;
+	void SetDirectClient(int32 token, DirectAccessClient* client) override;
+	status_t ShowWindow(int32 token) override;
+	status_t HideWindow(int32 token) override;
+	status_t MoveWindowTo(int32 token, BPoint where) override;
+	status_t ResizeWindowTo(int32 token, float width, float height) override;
+	status_t SetTitle(int32 token, const char* title) override;
+	status_t SetLook(int32 token, int32 look) override;
+	status_t SetFeel(int32 token, int32 feel) override;
+	status_t SetFlags(int32 token, uint32 flags) override;
+	status_t SetWorkspaces(int32 token, uint32 workspaces) override;
+	status_t SetAlignment(int32 token, const window_alignment_rule& rule) override;
+	status_t Activate(int32 token, bool active) override;
+	status_t Minimize(int32 token, bool minimize) override;
 
-	BRect WindowFrame(int32 token);
-	uint32 WindowWorkspaces(int32 token);
-	bool IsActive(int32 token);
-	bool IsFront(int32 token);
-	// The visible part of the content, screen coordinates.
-	BRegion VisibleRegion(int32 token);
+	BRect WindowFrame(int32 token) override;
+	uint32 WindowWorkspaces(int32 token) override;
+	bool IsActive(int32 token) override;
+	bool IsFront(int32 token) override;
+	BRegion VisibleRegion(int32 token) override;
 
-	// Invalidation: the part of the window to be drawn again, coalesced
-	// into one update message while none is pending.
-	void Invalidate(int32 token, const BRegion& screenRegion);
-	// Takes what is to be drawn (screen coordinates) and clears it.
-	BRegion BeginUpdate(int32 token);
+	void Invalidate(int32 token, const BRegion& screenRegion) override;
+	BRegion BeginUpdate(int32 token) override;
+	void Draw(int32 token, const BRegion& shape,
+		const std::function<void(Painter&)>& draw) override;
 
-	// Draws with the painter clipped to shape (screen coordinates) cut to
-	// what is visible of the window. The painter is only valid inside.
-	void Draw(int32 token, const BRegion& shape, const std::function<void(Painter&)>& draw);
+	BRect ScreenFrame() override;
+	color_space ScreenColorSpace() override;
+	display_mode CurrentMode() override;
+	std::vector<display_mode> ModeList() override;
+	status_t SetMode(const display_mode& mode) override;
+	status_t SetScreenSpace(uint32 space) override;
 
-	// The screen.
-	BRect ScreenFrame();
-	color_space ScreenColorSpace();
-	display_mode CurrentMode();
-	std::vector<display_mode> ModeList();
-	status_t SetMode(const display_mode& mode);
-	status_t SetScreenSpace(uint32 space);
+	int32 CurrentWorkspace() override;
+	status_t ActivateWorkspace(int32 workspace) override;
 
-	int32 CurrentWorkspace();
-	status_t ActivateWorkspace(int32 workspace);
+	BRect DeskbarFrame() override;
+	deskbar_placement DeskbarPlacement() override;
 
-	BRect DeskbarFrame();
-	deskbar_placement DeskbarPlacement();
-
-	// The mouse as last seen.
-	void GetMouse(BPoint* where, uint32* buttons);
-	// While a window holds the grab, every mouse event anywhere on the
-	// screen, and every key, goes to it alone (an open menu tracks the mouse
-	// and the keyboard so). Only the holder ends its grab.
-	void SetMouseGrab(int32 token);
-	void EndMouseGrab(int32 token);
+	void GetMouse(BPoint* where, uint32* buttons) override;
+	void SetMouseGrab(int32 token) override;
+	void EndMouseGrab(int32 token) override;
 	void ShowCursor();
 	void HideCursor();
 	void ObscureCursor();
