@@ -18,12 +18,14 @@
 #include <Window.h>
 #include <private/AppServerHooks.h>
 
+#include "DirectNoticeBroker.h"
 #include "DisplayBackend.h"
 #include "Look.h"
 #include "Painter.h"
 #include "PixelFormat.h"
 #include "ScreenShooter.h"
 #include "VisibleRegions.h"
+#include "WindowStack.h"
 
 
 namespace {
@@ -34,51 +36,6 @@ const float kDoubleClickDistance = 4;
 std::mutex sServerLock;
 std::shared_ptr<WindowServer> sServer;
 
-
-// Windows of a higher tier stay in front of all those of a lower one.
-int32
-Tier(int32 feel)
-{
-	switch (feel) {
-		case kMenuWindowFeel:
-			return 5;
-		case B_MODAL_ALL_WINDOW_FEEL:
-			return 4;
-		case B_FLOATING_ALL_WINDOW_FEEL:
-			return 3;
-		case B_MODAL_APP_WINDOW_FEEL:
-		case B_MODAL_SUBSET_WINDOW_FEEL:
-			return 2;
-		case B_FLOATING_APP_WINDOW_FEEL:
-		case B_FLOATING_SUBSET_WINDOW_FEEL:
-			return 1;
-		default:
-			return 0;
-	}
-}
-
-
-bool
-IsOnWorkspace(const ServerWindow& window, int32 workspace)
-{
-	return (window.workspaces & (1u << workspace)) != 0;
-}
-
-
-bool
-IsShown(const ServerWindow& window, int32 workspace)
-{
-	return !window.hidden && !window.minimized && IsOnWorkspace(window, workspace);
-}
-
-
-float
-RoundToStep(float value, int32 step, int32 offset)
-{
-	if (step <= 1)
-		return value;
-	return roundf((value - offset) / step) * step + offset;
-}
 
 
 void
@@ -257,7 +214,7 @@ WindowServer::_Init(const ServerSettings& settings)
 
 	const display_mode& mode = fFrameBuffer.Mode();
 	fMouse = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
-	_ComputeVisibility(fLayout);
+	WindowStack::ComputeVisibility(fLayout, fFrameBuffer.Buffer().Bounds());
 	fDirty.Set(BRect(0, 0, mode.virtual_width - 1, mode.virtual_height - 1));
 	fRepaintPending = true;
 
@@ -565,189 +522,6 @@ WindowServer::_UpdateDeskbarEntries()
 // #pragma mark - layout
 
 
-ServerWindow*
-WindowServer::_Find(Layout& layout, int32 token)
-{
-	for (ServerWindow& window : layout.windows) {
-		if (window.token == token)
-			return &window;
-	}
-	return nullptr;
-}
-
-
-void
-WindowServer::_Align(ServerWindow& window)
-{
-	const window_alignment_rule& rule = window.alignment;
-	BRect frame = window.frame;
-	float left = floorf(frame.left + 0.5f);
-	float top = floorf(frame.top + 0.5f);
-	float width = std::max(1.0f, floorf(frame.Width() + 0.5f) + 1);
-	float height = std::max(1.0f, floorf(frame.Height() + 0.5f) + 1);
-	left = RoundToStep(left, rule.horizontal, rule.horizontalOffset);
-	top = RoundToStep(top, rule.vertical, rule.verticalOffset);
-	if (rule.width > 1)
-		width = std::max((float)rule.width, RoundToStep(width, rule.width, rule.widthOffset));
-	if (rule.height > 1)
-		height = std::max((float)rule.height, RoundToStep(height, rule.height, rule.heightOffset));
-	window.frame = BRect(left, top, left + width - 1, top + height - 1);
-}
-
-
-void
-WindowServer::_UpdateDecorator(ServerWindow& window)
-{
-	Decorator& decorator = window.decorator;
-	decorator.SetStyle(Decorator::StyleForLook(window.look));
-	decorator.SetTitle(window.title.c_str());
-	bool resizable = (window.flags & B_NOT_RESIZABLE) == 0
-	    && (window.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
-	decorator.SetFlags(
-	    (window.flags & B_NOT_CLOSABLE) == 0, (window.flags & B_NOT_ZOOMABLE) == 0, resizable);
-	decorator.SetActive(window.active);
-	decorator.SetFrame(window.frame);
-}
-
-
-void
-WindowServer::_ComputeVisibility(Layout& layout)
-{
-	std::vector<WindowShape> shapes(layout.windows.size());
-	for (size_t i = 0; i < layout.windows.size(); i++) {
-		const ServerWindow& window = layout.windows[i];
-		shapes[i].content.Set(window.frame);
-		shapes[i].decoration = window.decorator.DecorationRegion();
-		shapes[i].hidden = window.hidden || window.minimized;
-		shapes[i].workspaces = window.workspaces;
-	}
-	std::vector<WindowVisibility> visible;
-	const PixelBuffer& buffer = fFrameBuffer.Buffer();
-	VisibleRegions::Compute(buffer.Bounds(), shapes, layout.workspace, &visible, &layout.desktop);
-	for (size_t i = 0; i < layout.windows.size(); i++) {
-		layout.windows[i].visibleContent = std::move(visible[i].content);
-		layout.windows[i].visibleDecoration = std::move(visible[i].decoration);
-	}
-}
-
-
-void
-WindowServer::_Arrange(Layout& layout)
-{
-	std::stable_sort(layout.windows.begin(), layout.windows.end(),
-	    [](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
-	for (ServerWindow& window : layout.windows)
-		_UpdateDecorator(window);
-	_ComputeVisibility(layout);
-}
-
-
-void
-WindowServer::_SetActive(Layout& layout, int32 token)
-{
-	for (ServerWindow& window : layout.windows)
-		window.active = window.token == token;
-}
-
-
-void
-WindowServer::_ActivateFrontmost(Layout& layout, int32 except)
-{
-	for (ServerWindow& window : layout.windows) {
-		if (window.token != except && IsShown(window, layout.workspace)
-		    && (window.flags & B_AVOID_FOCUS) == 0 && window.feel != kMenuWindowFeel) {
-			_SetActive(layout, window.token);
-			return;
-		}
-	}
-	_SetActive(layout, -1);
-}
-
-
-void
-WindowServer::_FillNotice(const ServerWindow& window, uint32 state, DirectNotice* notice) const
-{
-	notice->state = state;
-	notice->bounds = BRegion::ToClippingRect(window.frame);
-	notice->clip = window.visibleContent;
-	notice->bits = fFrameBuffer.Bits();
-	notice->bytesPerRow = fFrameBuffer.BytesPerRow();
-	notice->bitsPerPixel = fFrameBuffer.BitsPerPixel();
-	notice->space = fFrameBuffer.ColorSpace();
-}
-
-
-void
-WindowServer::_CollectNotices(const Layout& current, Layout& next,
-    std::vector<PendingNotice>* before, std::vector<PendingNotice>* after)
-{
-	// Windows that are going away.
-	for (const ServerWindow& old : current.windows) {
-		if (old.direct == nullptr || !old.directConnected)
-			continue;
-		bool kept = false;
-		for (const ServerWindow& window : next.windows)
-			kept |= window.token == old.token;
-		if (!kept) {
-			PendingNotice pending { old.token, old.direct, DirectNotice(), old.title };
-			_FillNotice(old, B_DIRECT_STOP, &pending.notice);
-			before->push_back(std::move(pending));
-		}
-	}
-
-	for (ServerWindow& window : next.windows) {
-		if (window.direct == nullptr)
-			continue;
-		bool visible = IsShown(window, next.workspace) && fFrameBuffer.IsValid();
-		clipping_rect bounds = BRegion::ToClippingRect(window.frame);
-		PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
-		if (window.directConnected && !visible) {
-			_FillNotice(window, B_DIRECT_STOP, &pending.notice);
-			window.directConnected = false;
-			before->push_back(std::move(pending));
-		} else if (!window.directConnected && visible) {
-			_FillNotice(window, B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED,
-			    &pending.notice);
-			window.directConnected = true;
-			window.directBounds = bounds;
-			window.directClip = window.visibleContent;
-			after->push_back(std::move(pending));
-		} else if (window.directConnected) {
-			uint32 flags = 0;
-			const clipping_rect& old = window.directBounds;
-			if (old.left != bounds.left || old.top != bounds.top)
-				flags |= B_BUFFER_MOVED;
-			if (old.right - old.left != bounds.right - bounds.left
-			    || old.bottom - old.top != bounds.bottom - bounds.top)
-				flags |= B_BUFFER_RESIZED;
-			if (window.directClip != window.visibleContent)
-				flags |= B_CLIPPING_MODIFIED;
-			if (flags == 0)
-				continue;
-			_FillNotice(window, B_DIRECT_MODIFY | flags, &pending.notice);
-			window.directBounds = bounds;
-			window.directClip = window.visibleContent;
-			before->push_back(std::move(pending));
-		}
-	}
-}
-
-
-void
-WindowServer::_Deliver(std::vector<PendingNotice>& notices)
-{
-	for (PendingNotice& pending : notices) {
-		status_t status = pending.client->DeliverNotice(pending.notice, kDirectTimeout);
-		if (status == B_TIMED_OUT) {
-			fprintf(stderr,
-			    "vix2: window server: \"%s\" took longer than %d s to handle direct access; "
-			    "going on without it\n",
-			    pending.title.c_str(), (int)(kDirectTimeout / 1000000));
-		}
-	}
-}
-
-
 status_t
 WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 {
@@ -765,17 +539,17 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 	std::vector<PendingNotice> after;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		_Arrange(next);
-		_CollectNotices(fLayout, next, &before, &after);
+		WindowStack::Arrange(next, fFrameBuffer.Buffer().Bounds());
+		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &before, &after);
 	}
 	// The screen stays as it is until the windows that lose or move their
 	// piece of it have let go.
-	_Deliver(before);
+	DirectNoticeBroker::Deliver(before, kDirectTimeout);
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		_Commit(next);
 	}
-	_Deliver(after);
+	DirectNoticeBroker::Deliver(after, kDirectTimeout);
 	return B_OK;
 }
 
@@ -787,7 +561,7 @@ WindowServer::_ChangeWindow(
     int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
 {
 	return _Change([&](Layout& layout) -> status_t {
-		ServerWindow* window = _Find(layout, token);
+		ServerWindow* window = WindowStack::Find(layout, token);
 		if (window == nullptr)
 			return B_BAD_VALUE;
 		return change(layout, window);
@@ -799,7 +573,7 @@ void
 WindowServer::_Commit(Layout& next)
 {
 	for (ServerWindow& window : next.windows) {
-		ServerWindow* old = _Find(fLayout, window.token);
+		ServerWindow* old = WindowStack::Find(fLayout, window.token);
 		bool sameFrame = old != nullptr && old->frame == window.frame;
 		// Invalidation and updates happen outside of changes.
 		if (old != nullptr) {
@@ -852,11 +626,11 @@ WindowServer::_Commit(Layout& next)
 			_PostToWindow(window, changed);
 		}
 		if (fLayout.workspace != next.workspace
-		    && (IsOnWorkspace(window, fLayout.workspace)
-		        || IsOnWorkspace(window, next.workspace))) {
+		    && (WindowStack::IsOnWorkspace(window, fLayout.workspace)
+		        || WindowStack::IsOnWorkspace(window, next.workspace))) {
 			BMessage* activated = new BMessage(B_WORKSPACE_ACTIVATED);
 			activated->AddInt32("workspace", next.workspace);
-			activated->AddBool("active", IsOnWorkspace(window, next.workspace));
+			activated->AddBool("active", WindowStack::IsOnWorkspace(window, next.workspace));
 			_PostToWindow(window, activated);
 		}
 	}
@@ -892,7 +666,7 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 		    = setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
 		window.frame = setup.frame;
 		window.hidden = true;
-		_Align(window);
+		WindowStack::Align(window);
 		layout.windows.insert(layout.windows.begin(), std::move(window));
 		return B_OK;
 	});
@@ -911,7 +685,7 @@ WindowServer::RemoveWindow(int32 token)
 		bool wasActive = found->active;
 		layout.windows.erase(found);
 		if (wasActive)
-			_ActivateFrontmost(layout, token);
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 	std::lock_guard<std::mutex> lock(fLock);
@@ -932,7 +706,7 @@ void
 WindowServer::SetDirectClient(int32 token, DirectAccessClient* client)
 {
 	_Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
+		ServerWindow* window = WindowStack::Find(layout, token);
 		if (window == nullptr)
 			return B_BAD_VALUE;
 		window->direct = client;
@@ -958,8 +732,8 @@ WindowServer::ShowWindow(int32 token)
 		layout.windows.insert(layout.windows.begin(), std::move(window));
 		ServerWindow& shown = layout.windows.front();
 		if ((shown.flags & B_AVOID_FOCUS) == 0 && shown.feel != kMenuWindowFeel
-		    && IsOnWorkspace(shown, layout.workspace))
-			_SetActive(layout, token);
+		    && WindowStack::IsOnWorkspace(shown, layout.workspace))
+			WindowStack::SetActive(layout, token);
 		return B_OK;
 	});
 }
@@ -973,7 +747,7 @@ WindowServer::HideWindow(int32 token)
 			return B_OK;
 		window->hidden = true;
 		if (window->active)
-			_ActivateFrontmost(layout, token);
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -984,7 +758,7 @@ WindowServer::MoveWindowTo(int32 token, BPoint where)
 {
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->frame.OffsetTo(where);
-		_Align(*window);
+		WindowStack::Align(*window);
 		return B_OK;
 	});
 }
@@ -996,7 +770,7 @@ WindowServer::ResizeWindowTo(int32 token, float width, float height)
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->frame.right = window->frame.left + std::max(0.0f, width);
 		window->frame.bottom = window->frame.top + std::max(0.0f, height);
-		_Align(*window);
+		WindowStack::Align(*window);
 		return B_OK;
 	});
 }
@@ -1047,8 +821,8 @@ WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 {
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->workspaces = workspaces == 0 ? 1u << layout.workspace : workspaces;
-		if (window->active && !IsOnWorkspace(*window, layout.workspace))
-			_ActivateFrontmost(layout, token);
+		if (window->active && !WindowStack::IsOnWorkspace(*window, layout.workspace))
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -1059,7 +833,7 @@ WindowServer::SetAlignment(int32 token, const window_alignment_rule& rule)
 {
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->alignment = rule;
-		_Align(*window);
+		WindowStack::Align(*window);
 		return B_OK;
 	});
 }
@@ -1075,7 +849,7 @@ WindowServer::Activate(int32 token, bool active)
 			return B_BAD_VALUE;
 		if (!active) {
 			if (found->active)
-				_ActivateFrontmost(layout, token);
+				WindowStack::ActivateFrontmost(layout, token);
 			return B_OK;
 		}
 		if (found->hidden)
@@ -1087,7 +861,7 @@ WindowServer::Activate(int32 token, bool active)
 			found = layout.windows.begin();
 		}
 		if ((found->flags & B_AVOID_FOCUS) == 0)
-			_SetActive(layout, token);
+			WindowStack::SetActive(layout, token);
 		return B_OK;
 	});
 }
@@ -1099,7 +873,7 @@ WindowServer::Minimize(int32 token, bool minimize)
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->minimized = minimize;
 		if (minimize && window->active)
-			_ActivateFrontmost(layout, token);
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -1137,7 +911,7 @@ WindowServer::IsFront(int32 token)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	for (const ServerWindow& window : fLayout.windows) {
-		if (window.feel == kMenuWindowFeel || !IsShown(window, fLayout.workspace))
+		if (window.feel == kMenuWindowFeel || !WindowStack::IsShown(window, fLayout.workspace))
 			continue;
 		return window.token == token;
 	}
@@ -1227,13 +1001,13 @@ WindowServer::SetMode(const display_mode& mode)
 			if (window.direct == nullptr || !window.directConnected)
 				continue;
 			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
-			_FillNotice(window, B_DIRECT_STOP, &pending.notice);
+			DirectNoticeBroker::Fill(window, B_DIRECT_STOP, fFrameBuffer, &pending.notice);
 			pending.notice.modeChanged = true;
 			window.directConnected = false;
 			stops.push_back(std::move(pending));
 		}
 	}
-	_Deliver(stops);
+	DirectNoticeBroker::Deliver(stops, kDirectTimeout);
 
 	status_t status;
 	std::vector<PendingNotice> starts;
@@ -1248,8 +1022,8 @@ WindowServer::SetMode(const display_mode& mode)
 		const PixelBuffer& buffer = fFrameBuffer.Buffer();
 		fDeskbar.SetScreenSize(buffer.width, buffer.height);
 		fMouse.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		_Arrange(next);
-		_CollectNotices(fLayout, next, &none, &starts);
+		WindowStack::Arrange(next, fFrameBuffer.Buffer().Bounds());
+		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &none, &starts);
 		// Everything is drawn anew on the new buffer.
 		for (ServerWindow& window : next.windows) {
 			window.dirty.MakeEmpty();
@@ -1272,7 +1046,7 @@ WindowServer::SetMode(const display_mode& mode)
 			_PostToWindow(window, changed);
 		}
 	}
-	_Deliver(starts);
+	DirectNoticeBroker::Deliver(starts, kDirectTimeout);
 	return status;
 }
 
@@ -1294,7 +1068,7 @@ WindowServer::ActivateWorkspace(int32 workspace)
 		if (layout.workspace == workspace)
 			return B_OK;
 		layout.workspace = workspace;
-		_ActivateFrontmost(layout, -1);
+		WindowStack::ActivateFrontmost(layout, -1);
 		return B_OK;
 	});
 }

@@ -17,12 +17,14 @@
 
 #include "CursorSprite.h"
 #include "DeskbarPanel.h"
+#include "DirectNoticeBroker.h"
 #include "DirectAccessClient.h"
 #include "DisplayClient.h"
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
 #include "ServerLink.h"
 #include "ServerWindow.h"
+#include "WindowStack.h"
 
 class DisplayBackend;
 class Painter;
@@ -139,13 +141,6 @@ public:
 	WindowServer& operator=(const WindowServer&) = delete;
 
 private:
-	struct PendingNotice {
-		int32 token;
-		DirectAccessClient* client;
-		DirectNotice notice;
-		std::string title;
-	};
-
 	WindowServer();
 	status_t _Init(const ServerSettings& settings);
 	void _Quit();
@@ -164,19 +159,8 @@ private:
 	status_t _ChangeWindow(
 	    int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
-	void _CollectNotices(const Layout& current, Layout& next, std::vector<PendingNotice>* before,
-	    std::vector<PendingNotice>* after);
-	void _Deliver(std::vector<PendingNotice>& notices);
-	void _FillNotice(const ServerWindow& window, uint32 state, DirectNotice* notice) const;
 
-	void _Arrange(Layout& layout);
-	void _ComputeVisibility(Layout& layout);
-	void _Align(ServerWindow& window);
-	void _UpdateDecorator(ServerWindow& window);
-	void _ActivateFrontmost(Layout& layout, int32 except);
-	void _SetActive(Layout& layout, int32 token);
-	static ServerWindow* _Find(Layout& layout, int32 token);
-	ServerWindow* _Find(int32 token) { return _Find(fLayout, token); }
+	ServerWindow* _Find(int32 token) { return WindowStack::Find(fLayout, token); }
 	int32 _WindowAt(BPoint where, bool* inDecoration);
 
 	void _RequestRepaint();
