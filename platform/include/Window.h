@@ -198,7 +198,6 @@ protected:
 private:
 	friend class BView;
 	friend class BDirectWindow;
-	friend class ServerTesting;
 	friend struct BPrivate::WindowPrivate;
 	friend class BPrivate::MenuWindow;
 

@@ -17,6 +17,7 @@
 
 #include "PixelFormat.h"
 #include "ServerLink.h"
+#include "WindowToken.h"
 
 
 namespace BPrivate {
@@ -56,7 +57,16 @@ struct WindowPrivate {
 	sem_id pulseSem = -1;
 	thread_id pulseThread = -1;
 	BMessenger messenger;
+
+	static int32 TokenOf(const BWindow* window) { return window->fPrivate->token; }
 };
+
+
+int32
+WindowToken(const BWindow* window)
+{
+	return window != nullptr ? WindowPrivate::TokenOf(window) : -1;
+}
 
 }
 
