@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <Message.h>
-#include <private/AppServerHooks.h>
 
+#include "AppServerHooks.h"
 #include "LooperState.h"
 
 

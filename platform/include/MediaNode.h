@@ -2,7 +2,6 @@
 #define _MEDIA_NODE_H
 
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -19,6 +18,7 @@ class BTimeSource;
 namespace BPrivate {
 class MediaServer;
 class NodeDispatcher;
+struct NodeInlineLock;
 }
 
 // What GetNodeAttributes() reports: free-form facts about a node.
@@ -172,7 +172,7 @@ private:
 	std::atomic<bool> fDeleteOnExit;
 	std::atomic<int32> fChangeTag;
 	// Serialises requests of a node without a control thread.
-	std::mutex fInlineLock;
+	BPrivate::NodeInlineLock* fInlineLock;
 	// The message being read; kept between reads so that a steady stream
 	// of buffers allocates nothing here.
 	std::vector<uint8> fMessageBuffer;

@@ -9,6 +9,7 @@
 
 #include "MediaServer.h"
 #include "NodeDispatcher.h"
+#include "NodeInlineLock.h"
 #include "NodeProtocol.h"
 
 
@@ -32,6 +33,7 @@ BMediaNode::BMediaNode(const char* name)
  , fDeleting(false)
  , fDeleteOnExit(false)
  , fChangeTag(0)
+ , fInlineLock(new BPrivate::NodeInlineLock)
 {
 	snprintf(fName, sizeof(fName), "%s", name != NULL ? name : "");
 	fControlPort = create_port(kControlPortCapacity, fName);
@@ -59,6 +61,7 @@ BMediaNode::~BMediaNode()
 		MediaServer::Abandon(code, data.data(), data.size());
 	}
 	delete_port(fControlPort);
+	delete fInlineLock;
 }
 
 

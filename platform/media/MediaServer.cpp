@@ -17,6 +17,7 @@
 #include <TimeSource.h>
 
 #include "AddOnRegistry.h"
+#include "NodeInlineLock.h"
 #include "ParameterWebPrivate.h"
 #include "ReplyTable.h"
 #include "SystemTimeSource.h"
@@ -442,7 +443,7 @@ MediaServer::Release(media_node_id id, port_id port)
 		status_t result;
 		wait_for_thread(thread, &result);
 	} else {
-		std::lock_guard<std::mutex> locker(node->fInlineLock);
+		std::lock_guard<std::mutex> locker(node->fInlineLock->mutex);
 		node->DeleteHook(node);
 		node->fDeleting = true;
 	}
@@ -685,7 +686,7 @@ MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* re
 		if (thread == find_thread(NULL))
 			entry.node->_Dispatch(code, request, size);
 		else if (thread < 0) {
-			std::lock_guard<std::mutex> locker(entry.node->fInlineLock);
+			std::lock_guard<std::mutex> locker(entry.node->fInlineLock->mutex);
 			entry.node->_Dispatch(code, request, size);
 		} else
 			known = false;

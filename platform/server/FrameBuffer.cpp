@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include <AreaPrivate.h>
+#include "AreaPrivate.h"
 
 #include "PixelFormat.h"
 

@@ -16,8 +16,8 @@
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Window.h>
-#include <private/AppServerHooks.h>
 
+#include "AppServerHooks.h"
 #include "DirectNoticeBroker.h"
 #include "DisplayBackend.h"
 #include "Look.h"
