@@ -19,31 +19,23 @@
 #include "PixelFormat.h"
 #include "ScreenShooter.h"
 #include "SdlDisplay.h"
+#include "MemoryScreen.h"
+#include "PngReader.h"
 
 
 namespace {
 
 // A screen in memory with a recognisable picture.
-class TestScreen {
+class TestScreen : public MemoryScreen {
 public:
 	TestScreen(int32 width, int32 height, color_space space)
+		:
+		MemoryScreen(width, height, space)
 	{
-		fBuffer.width = width;
-		fBuffer.height = height;
-		fBuffer.space = space;
-		fBuffer.bytesPerRow = (width * PixelFormat::BytesPerPixel(space) + 64 + 63) / 64 * 64;
-		fMemory.assign((size_t)fBuffer.bytesPerRow * height, 0);
-		fBuffer.bits = fMemory.data();
-		Painter painter(fBuffer);
+		Painter painter(Buffer());
 		painter.FillRect(BRect(0, 0, width - 1, height - 1), make_color(51, 102, 152));
 		painter.FillRect(BRect(10, 10, 29, 19), make_color(255, 203, 0));
 	}
-
-	const PixelBuffer& Buffer() const { return fBuffer; }
-
-private:
-	std::vector<uint8> fMemory;
-	PixelBuffer fBuffer;
 };
 
 
@@ -81,22 +73,6 @@ public:
 };
 
 
-bool
-ReadPng(const std::string& path, std::vector<uint8>* rgb, int32* width, int32* height)
-{
-	png_image image;
-	memset(&image, 0, sizeof(image));
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
-		return false;
-	image.format = PNG_FORMAT_RGB;
-	rgb->resize(PNG_IMAGE_SIZE(image));
-	*width = (int32)image.width;
-	*height = (int32)image.height;
-	bool done = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr);
-	png_image_free(&image);
-	return done;
-}
 
 
 TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)

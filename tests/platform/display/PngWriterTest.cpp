@@ -12,6 +12,7 @@
 
 #include "Painter.h"
 #include "PixelFormat.h"
+#include "PngReader.h"
 
 
 namespace {
@@ -35,22 +36,6 @@ protected:
 };
 
 
-bool
-ReadPng(const std::string& path, std::vector<uint8>* rgb, int32* width, int32* height)
-{
-	png_image image;
-	memset(&image, 0, sizeof(image));
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
-		return false;
-	image.format = PNG_FORMAT_RGB;
-	rgb->resize(PNG_IMAGE_SIZE(image));
-	*width = (int32)image.width;
-	*height = (int32)image.height;
-	bool done = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr);
-	png_image_free(&image);
-	return done;
-}
 
 
 TEST_F(PngWriterTest, EveryColorSpaceReadsBackPixelByPixel)

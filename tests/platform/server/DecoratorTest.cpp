@@ -12,34 +12,12 @@
 #include "Painter.h"
 #include "PixelFormat.h"
 #include "VisibleRegions.h"
+#include "MemoryScreen.h"
 
 
 namespace {
 
-// A screen-sized buffer in memory with a stride wider than its rows.
-class Screen {
-public:
-	Screen(int32 width, int32 height, color_space space)
-	{
-		fBuffer.width = width;
-		fBuffer.height = height;
-		fBuffer.space = space;
-		fBuffer.bytesPerRow = (width * PixelFormat::BytesPerPixel(space) + 64 + 63) / 64 * 64;
-		fMemory.assign((size_t)fBuffer.bytesPerRow * height, 0);
-		fBuffer.bits = fMemory.data();
-	}
-
-	const PixelBuffer& Buffer() const { return fBuffer; }
-	rgb_color ColorAt(int32 x, int32 y) const
-	{
-		return PixelFormat::ColorAt(
-		    fBuffer.space, fBuffer.RowAt(y) + x * PixelFormat::BytesPerPixel(fBuffer.space));
-	}
-
-private:
-	std::vector<uint8> fMemory;
-	PixelBuffer fBuffer;
-};
+using Screen = MemoryScreen;
 
 
 bool
