@@ -84,28 +84,7 @@ const BPrivate::app_server_hooks kHooks = {
 	&ServerApplicationDeleted,
 };
 
-
-std::string
-Setting(const char* name)
-{
-	const char* value = getenv(name);
-	return value != nullptr ? value : "";
-}
-
-}
-
-
-ServerSettings
-ServerSettings::FromEnvironment()
-{
-	ServerSettings settings;
-	settings.display = Setting("VIX2_DISPLAY");
-	settings.screen = Setting("VIX2_SCREEN");
-	settings.modes = Setting("VIX2_MODES");
-	settings.deskbar = Setting("VIX2_DESKBAR");
-	settings.shotPath = Setting("VIX2_SHOT");
-	return settings;
-}
+} // namespace
 
 
 // #pragma mark - starting and stopping

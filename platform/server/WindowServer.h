@@ -23,31 +23,13 @@
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
 #include "ServerLink.h"
+#include "ServerSettings.h"
 #include "ServerWindow.h"
 #include "WindowStack.h"
 
 class DisplayBackend;
 class Painter;
 class ScreenShooter;
-
-// How the server starts: the environment's settings unless a test says
-// otherwise.
-struct ServerSettings {
-	// "headless" or "sdl"; empty picks as VIX2_DISPLAY does.
-	std::string display;
-	// VIX2_SCREEN and VIX2_MODES; empty for the defaults.
-	std::string screen;
-	std::string modes;
-	// VIX2_DESKBAR.
-	std::string deskbar;
-	// VIX2_SHOT; empty for none.
-	std::string shotPath;
-	bool showCursor = true;
-	// A fixed text for the Deskbar's clock; empty for the time of day.
-	std::string clock;
-
-	static ServerSettings FromEnvironment();
-};
 
 // The in-process window server: the screen, every window of all 32
 // workspaces with its place, look, feel and z-order, what is visible of
