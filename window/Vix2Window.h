@@ -15,12 +15,12 @@ class Vix2Window : public BDirectWindow {
 public:
 	Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
 		window_feel feel, uint32 flags, uint32 workspaces);
-	virtual ~Vix2Window();
+	~Vix2Window() override;
 
-	virtual bool QuitRequested();
-	virtual void FrameResized(float width, float height);
-	virtual void ScreenChanged(BRect frame, color_space space);
-	virtual void DirectConnected(direct_buffer_info* info);
+	bool QuitRequested() override;
+	void FrameResized(float width, float height) override;
+	void ScreenChanged(BRect frame, color_space space) override;
+	void DirectConnected(direct_buffer_info* info) override;
 
 private:
 	VDirectClient* fClient;

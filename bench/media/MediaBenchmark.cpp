@@ -70,7 +70,7 @@ PainterAgainstMemset(benchmark::State& state)
 	for (auto _ : state) {
 		Clock::time_point start = Clock::now();
 		painter.Paint(frame.data(), frame.size(), width, height, bytesPerRow, space,
-		    clipped ? &runs : NULL, frameNumber++);
+		    clipped ? &runs : nullptr, frameNumber++);
 		benchmark::ClobberMemory();
 		Clock::time_point middle = Clock::now();
 		memset(frame.data(), static_cast<int>(frameNumber), frame.size());
@@ -153,12 +153,12 @@ public:
 	 , fDone(create_sem(0, "frame done"))
 	{
 	}
-	~FrameConsumer()
+	~FrameConsumer() override
 	{
 		Quit();
 		delete_sem(fDone);
 	}
-	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	BMediaAddOn* AddOn(int32*) const override { return nullptr; }
 	sem_id fDone;
 
 protected:
@@ -188,7 +188,7 @@ protected:
 	}
 	void HandleEvent(const media_timed_event* event, bigtime_t, bool) override
 	{
-		if (event->type == BTimedEventQueue::B_HANDLE_BUFFER && event->pointer != NULL)
+		if (event->type == BTimedEventQueue::B_HANDLE_BUFFER && event->pointer != nullptr)
 			static_cast<BBuffer*>(event->pointer)->Recycle();
 		release_sem(fDone);
 	}
@@ -203,7 +203,7 @@ public:
 	 , BBufferProducer(B_MEDIA_RAW_VIDEO)
 	{
 	}
-	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	BMediaAddOn* AddOn(int32*) const override { return nullptr; }
 	status_t Send(BBuffer* buffer, const media_destination& destination)
 	{
 		return SendBuffer(buffer, media_source(ControlPort(), 0), destination);
@@ -259,7 +259,7 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 {
 	status_t status;
 	BMediaRoster* roster = BMediaRoster::Roster(&status);
-	if (roster == NULL) {
+	if (roster == nullptr) {
 		state.SkipWithError("no media server");
 		return;
 	}
@@ -282,7 +282,7 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 		int64 before = gAllocations.load(std::memory_order_relaxed);
 		Clock::time_point start = Clock::now();
 		BBuffer* buffer = group.RequestBuffer(640 * 480 * 4, 1000000);
-		if (buffer == NULL || sender.Send(buffer, destination) != B_OK) {
+		if (buffer == nullptr || sender.Send(buffer, destination) != B_OK) {
 			state.SkipWithError("the frame did not go out");
 			break;
 		}

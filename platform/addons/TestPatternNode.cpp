@@ -22,16 +22,16 @@ const int32 kOwnBufferCount = 3;
 
 
 TestPatternNode::TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, int32 pattern)
- : BMediaNode(flavor != NULL && flavor->name != NULL ? flavor->name : "Test Pattern")
+ : BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Test Pattern")
  , BBufferProducer(B_MEDIA_RAW_VIDEO)
  , BControllable()
  , BMediaEventLooper()
  , fAddOn(addOn)
- , fInternalID(flavor != NULL ? flavor->internal_id : 0)
+ , fInternalID(flavor != nullptr ? flavor->internal_id : 0)
  , fConnected(false)
  , fEnabled(true)
- , fOwnGroup(NULL)
- , fConsumerGroup(NULL)
+ , fOwnGroup(nullptr)
+ , fConsumerGroup(nullptr)
  , fClipped(false)
  , fStartTime(0)
  , fFrame(0)
@@ -56,7 +56,7 @@ TestPatternNode::~TestPatternNode()
 BMediaAddOn*
 TestPatternNode::AddOn(int32* internalID) const
 {
-	if (internalID != NULL)
+	if (internalID != nullptr)
 		*internalID = fInternalID;
 	return fAddOn;
 }
@@ -145,7 +145,7 @@ TestPatternNode::_Complete(media_format* format) const
 status_t
 TestPatternNode::FormatSuggestionRequested(media_type type, int32, media_format* format)
 {
-	if (format == NULL)
+	if (format == nullptr)
 		return B_BAD_VALUE;
 	if (type != B_MEDIA_UNKNOWN_TYPE && type != B_MEDIA_RAW_VIDEO)
 		return B_MEDIA_BAD_FORMAT;
@@ -186,9 +186,9 @@ TestPatternNode::FormatChangeRequested(const media_source& source,
 	fOutput.format = format;
 	*ioFormat = format;
 	SetBufferDuration(_FramePeriod());
-	if (fConsumerGroup == NULL) {
+	if (fConsumerGroup == nullptr) {
 		delete fOwnGroup;
-		fOwnGroup = NULL;
+		fOwnGroup = nullptr;
 		return _MakeOwnGroup();
 	}
 	return B_OK;
@@ -198,7 +198,7 @@ TestPatternNode::FormatChangeRequested(const media_source& source,
 status_t
 TestPatternNode::GetNextOutput(int32* cookie, media_output* outOutput)
 {
-	if (cookie == NULL || outOutput == NULL || *cookie != 0)
+	if (cookie == nullptr || outOutput == nullptr || *cookie != 0)
 		return B_BAD_INDEX;
 	*outOutput = fOutput;
 	(*cookie)++;
@@ -219,10 +219,10 @@ TestPatternNode::SetBufferGroup(const media_source& forSource, BBufferGroup* gro
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	fConsumerGroup = group;
-	if (group != NULL) {
+	if (group != nullptr) {
 		// Buffers of it still out come back to it and go then.
 		delete fOwnGroup;
-		fOwnGroup = NULL;
+		fOwnGroup = nullptr;
 		return B_OK;
 	}
 	return fConnected ? _MakeOwnGroup() : B_OK;
@@ -248,7 +248,7 @@ TestPatternNode::VideoClippingChanged(const media_source& forSource, int16 numSh
 status_t
 TestPatternNode::GetLatency(bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	*outLatency = EventLatency() + SchedulingLatency();
 	return B_OK;
@@ -285,7 +285,7 @@ TestPatternNode::Connect(status_t error, const media_source& source,
 		return;
 	if (error != B_OK) {
 		fOutput.destination = media_destination::null;
-		fConsumerGroup = NULL;
+		fConsumerGroup = nullptr;
 		return;
 	}
 	fOutput.destination = destination;
@@ -300,7 +300,7 @@ TestPatternNode::Connect(status_t error, const media_source& source,
 		fDownstreamLatency = latency;
 	SetEventLatency(fProcessingLatency + fDownstreamLatency);
 	SetBufferDuration(_FramePeriod());
-	if (fConsumerGroup == NULL)
+	if (fConsumerGroup == nullptr)
 		_MakeOwnGroup();
 }
 
@@ -312,9 +312,9 @@ TestPatternNode::Disconnect(const media_source& what, const media_destination& w
 		return;
 	fOutput.destination = media_destination::null;
 	fConnected = false;
-	fConsumerGroup = NULL;
+	fConsumerGroup = nullptr;
 	delete fOwnGroup;
-	fOwnGroup = NULL;
+	fOwnGroup = nullptr;
 	fClipped = false;
 	fClip.MakeEmpty();
 }
@@ -341,9 +341,9 @@ TestPatternNode::EnableOutput(const media_source& what, bool enabled, int32*)
 status_t
 TestPatternNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value, size_t* ioSize)
 {
-	if (value == NULL || ioSize == NULL)
+	if (value == nullptr || ioSize == nullptr)
 		return B_BAD_VALUE;
-	if (lastChange != NULL)
+	if (lastChange != nullptr)
 		*lastChange = fLastChange;
 	switch (id) {
 		case kBrightnessParameter:
@@ -378,7 +378,7 @@ TestPatternNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value,
 void
 TestPatternNode::SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size)
 {
-	if (value == NULL)
+	if (value == nullptr)
 		return;
 	switch (id) {
 		case kBrightnessParameter:
@@ -488,19 +488,19 @@ TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness,
 void
 TestPatternNode::_ProduceFrame(const media_timed_event* event)
 {
-	BBufferGroup* group = fConsumerGroup != NULL ? fConsumerGroup : fOwnGroup;
-	if (!fConnected || !fEnabled || group == NULL)
+	BBufferGroup* group = fConsumerGroup != nullptr ? fConsumerGroup : fOwnGroup;
+	if (!fConnected || !fEnabled || group == nullptr)
 		return;
 	// A buffer the consumer has not given back yet costs this frame, never
 	// the node's answers.
 	bigtime_t wait = std::min<bigtime_t>(_FramePeriod() / 2, 20000);
 	BBuffer* buffer = group->RequestBuffer(static_cast<size_t>(0), wait);
-	if (buffer == NULL)
+	if (buffer == nullptr)
 		return;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
 	fPainter.Paint(buffer->Data(), buffer->SizeAvailable(), display.line_width,
-	    display.line_count, display.bytes_per_row, display.format, fClipped ? &fClip : NULL,
+	    display.line_count, display.bytes_per_row, display.format, fClipped ? &fClip : nullptr,
 	    fFrame);
 
 	media_header* header = buffer->Header();
@@ -532,7 +532,7 @@ TestPatternNode::_ScheduleFrame(bigtime_t lateness)
 status_t
 TestPatternNode::_MakeOwnGroup()
 {
-	if (fOwnGroup != NULL)
+	if (fOwnGroup != nullptr)
 		return B_OK;
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
 	size_t size = size_t(display.bytes_per_row) * display.line_count;

@@ -132,7 +132,7 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
     uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
 {
 	int32 pixelSize = PixelSize(space);
-	if (base == NULL || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
+	if (base == nullptr || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
 	    || lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
 		return B_BAD_VALUE;
 	}
@@ -196,7 +196,7 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 
 	uint8* bytes = static_cast<uint8*>(base);
 	int32 lastLine = static_cast<int32>(std::min<uint64>(height, sizeAvailable / bytesPerRow + 1));
-	if (clip == NULL) {
+	if (clip == nullptr) {
 		for (int32 y = 0; y < lastLine; y++)
 			_PaintLine(bytes, sizeAvailable, bytesPerRow, y, 0, width - 1, sourceFor(y));
 		return B_OK;
@@ -210,13 +210,13 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		const BPrivate::ClipSpan* spans = clip->SpansOf(group);
 		for (int32 y = top; y < bottom; y++) {
 			// One source line serves every span of the line.
-			const uint8* source = NULL;
+			const uint8* source = nullptr;
 			for (int32 i = 0; i < group.spanCount; i++) {
 				int32 left = std::max(spans[i].left, 0);
 				int32 right = std::min(spans[i].right, width - 1);
 				if (left > right)
 					continue;
-				if (source == NULL)
+				if (source == nullptr)
 					source = sourceFor(y);
 				_PaintLine(bytes, sizeAvailable, bytesPerRow, y, left, right, source);
 			}

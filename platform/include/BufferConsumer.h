@@ -18,7 +18,7 @@ class BRegion;
 // completes.
 class BBufferConsumer : public virtual BMediaNode {
 public:
-	virtual ~BBufferConsumer();
+	~BBufferConsumer() override;
 
 	media_type ConsumerType();
 
@@ -51,19 +51,19 @@ protected:
 	    bigtime_t inTargetTime, uint32 inFlags, media_seek_tag* outSeekTag,
 	    bigtime_t* outTaggedTime, uint32* outFlags);
 
-	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
 
 	status_t SetOutputBuffersFor(const media_source& source, const media_destination& destination,
 	    BBufferGroup* group, void* userData, int32* changeTag, bool willReclaim = false,
-	    void* _reserved_ = NULL);
+	    void* _reserved_ = nullptr);
 	status_t SetOutputEnabled(const media_source& source, const media_destination& destination,
-	    bool enabled, void* userData, int32* changeTag, void* _reserved_ = NULL);
+	    bool enabled, void* userData, int32* changeTag, void* _reserved_ = nullptr);
 	status_t RequestFormatChange(const media_source& source, const media_destination& destination,
-	    const media_format& toFormat, void* userData, int32* changeTag, void* _reserved_ = NULL);
+	    const media_format& toFormat, void* userData, int32* changeTag, void* _reserved_ = nullptr);
 	status_t SetVideoClippingFor(const media_source& source,
 	    const media_destination& destination, const int16* shorts, int32 shortCount,
 	    const media_video_display_info& display, void* userData, int32* changeTag,
-	    void* _reserved_ = NULL);
+	    void* _reserved_ = nullptr);
 	// Tells the producer that a buffer came late.
 	status_t NotifyLateProducer(
 	    const media_source& whatSource, bigtime_t howMuch, bigtime_t performanceTime);

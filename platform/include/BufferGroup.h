@@ -33,7 +33,7 @@ public:
 	// shorter where it would run past the area's end. B_BAD_VALUE when the
 	// offset lies outside the area or nothing is left of it, or for
 	// info.buffer other than 0 (buffers are only ever made new).
-	status_t AddBuffer(const buffer_clone_info& info, BBuffer** _buffer = NULL);
+	status_t AddBuffer(const buffer_clone_info& info, BBuffer** _buffer = nullptr);
 
 	// A free buffer of at least `size` bytes, waiting up to `timeout` for one
 	// to be recycled; null on failure, with the reason in RequestError():

@@ -90,7 +90,7 @@ public:
 	virtual BMediaAddOn* AddOn(int32* internalID) const = 0;
 
 	// Tells the roster's watchers; the node goes on as before.
-	status_t ReportError(node_error what, const BMessage* info = NULL);
+	status_t ReportError(node_error what, const BMessage* info = nullptr);
 	status_t NodeStopped(bigtime_t whenPerformance);
 	void TimerExpired(bigtime_t notifyPoint, int32 cookie, status_t error = B_OK);
 
@@ -110,7 +110,7 @@ protected:
 	// to the base class they belong to, everything else to HandleMessage()
 	// and, when that refuses it, to HandleBadMessage(). B_TIMED_OUT when
 	// nothing came.
-	status_t WaitForMessage(bigtime_t waitUntil, uint32 flags = 0, void* _reserved_ = NULL);
+	status_t WaitForMessage(bigtime_t waitUntil, uint32 flags = 0, void* _reserved_ = nullptr);
 
 	virtual void Start(bigtime_t performanceTime);
 	virtual void Stop(bigtime_t performanceTime, bool immediate);

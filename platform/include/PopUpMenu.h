@@ -10,7 +10,7 @@ class BPopUpMenu : public BMenu {
 public:
 	BPopUpMenu(const char* name, bool radioMode = true, bool autoRename = true,
 	    menu_layout layout = B_ITEMS_IN_COLUMN);
-	virtual ~BPopUpMenu();
+	~BPopUpMenu() override;
 
 	// Opens the menu with its top-left corner at where (screen coordinates;
 	// moved so that all of it is on the screen) and tracks the mouse in a

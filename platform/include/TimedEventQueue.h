@@ -92,7 +92,7 @@ public:
 	status_t RemoveEvent(const media_timed_event* event);
 	// Copies the earliest event out and removes it. With a null outEvent
 	// nobody takes the event over, so it is cleaned up.
-	status_t RemoveFirstEvent(media_timed_event* outEvent = NULL);
+	status_t RemoveFirstEvent(media_timed_event* outEvent = nullptr);
 
 	bool HasEvents() const;
 	int32 EventCount() const;

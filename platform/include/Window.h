@@ -79,9 +79,9 @@ public:
 	    uint32 workspace = B_CURRENT_WORKSPACE);
 	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
 	    uint32 workspace = B_CURRENT_WORKSPACE);
-	virtual ~BWindow();
+	~BWindow() override;
 
-	virtual void Quit();
+	void Quit() override;
 	void Close() { Quit(); }
 
 	void AddChild(BView* child, BView* before = nullptr);
@@ -92,8 +92,8 @@ public:
 	BView* FindView(BPoint point) const;
 	BView* CurrentFocus() const;
 
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
-	virtual void MessageReceived(BMessage* message);
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	void MessageReceived(BMessage* message) override;
 	virtual void FrameMoved(BPoint newPosition);
 	virtual void WorkspacesChanged(uint32 oldWorkspaces, uint32 newWorkspaces);
 	virtual void WorkspaceActivated(int32 workspace, bool state);
@@ -105,8 +105,8 @@ public:
 	virtual void WindowActivated(bool state);
 	virtual void MenusBeginning();
 	virtual void MenusEnded();
-	virtual bool QuitRequested();
-	virtual thread_id Run();
+	bool QuitRequested() override;
+	thread_id Run() override;
 
 	virtual void Show();
 	virtual void Hide();
@@ -188,12 +188,12 @@ public:
 	BRect ConvertFromScreen(BRect rect) const;
 	void ConvertFromScreen(BRect* rect) const;
 
-	virtual BHandler* ResolveSpecifier(
-	    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
-	virtual status_t GetSupportedSuites(BMessage* data);
+	BHandler* ResolveSpecifier(
+	    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property) override;
+	status_t GetSupportedSuites(BMessage* data) override;
 
 protected:
-	virtual void LoopStarted();
+	void LoopStarted() override;
 
 private:
 	friend class BView;

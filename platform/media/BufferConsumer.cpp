@@ -84,7 +84,7 @@ BBufferConsumer::_SendRequest(int32 code, const media_source& source,
 	status_t status = MediaServer::Default().Post(source.port, code, request, size);
 	if (status != B_OK)
 		return status == B_TIMED_OUT ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(B_MEDIA_BAD_SOURCE);
-	if (changeTag != NULL)
+	if (changeTag != nullptr)
 		*changeTag = header.changeTag;
 	return B_OK;
 }
@@ -131,7 +131,7 @@ BBufferConsumer::SetVideoClippingFor(const media_source& source,
     const media_destination& destination, const int16* shorts, int32 shortCount,
     const media_video_display_info& display, void* userData, int32* changeTag, void*)
 {
-	if (shortCount < 0 || shortCount > INT16_MAX || (shorts == NULL && shortCount > 0))
+	if (shortCount < 0 || shortCount > INT16_MAX || (shorts == nullptr && shortCount > 0))
 		return B_BAD_VALUE;
 	BPrivate::ClippingRequest request = {};
 	request.display = display;
@@ -158,7 +158,7 @@ BBufferConsumer::SetVideoClippingFor(const media_source& source,
 		    source.port, BPrivate::kProducerVideoClipping, message.data(), message.size());
 		if (status != B_OK)
 			return status == B_TIMED_OUT ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(B_MEDIA_BAD_SOURCE);
-		if (changeTag != NULL)
+		if (changeTag != nullptr)
 			*changeTag = header.changeTag;
 	}
 	return B_OK;

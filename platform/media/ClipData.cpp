@@ -139,7 +139,7 @@ template <typename RectAt>
 status_t
 Encode(RectAt rectAt, int32 count, void* data, int32* ioSize)
 {
-	if (ioSize == NULL || (data == NULL && *ioSize > 0))
+	if (ioSize == nullptr || (data == nullptr && *ioSize > 0))
 		return B_BAD_VALUE;
 	int32 capacity = std::max<int32>(*ioSize, 0);
 	*ioSize = 0;
@@ -227,8 +227,8 @@ GetValue(const uint8* data, int32 index, int16* value)
 status_t
 EncodeClipRuns(const clipping_rect* rects, int32 count, void* data, int32* ioSize)
 {
-	if (count < 0 || (rects == NULL && count > 0)) {
-		if (ioSize != NULL)
+	if (count < 0 || (rects == nullptr && count > 0)) {
+		if (ioSize != nullptr)
 			*ioSize = 0;
 		return B_BAD_VALUE;
 	}
@@ -243,7 +243,7 @@ EncodeClipRuns(const clipping_rect* rects, int32 count, void* data, int32* ioSiz
 status_t
 RegionToClipRuns(const BRegion* region, int32* format, int32* ioSize, void* data)
 {
-	if (format == NULL || ioSize == NULL)
+	if (format == nullptr || ioSize == nullptr)
 		return B_BAD_VALUE;
 	if (*format == 0)
 		*format = B_CLIP_SHORT_RUNS;
@@ -251,8 +251,8 @@ RegionToClipRuns(const BRegion* region, int32* format, int32* ioSize, void* data
 		*ioSize = 0;
 		return B_MEDIA_BAD_CLIP_FORMAT;
 	}
-	if (region == NULL)
-		return EncodeClipRuns(NULL, 0, data, ioSize);
+	if (region == nullptr)
+		return EncodeClipRuns(nullptr, 0, data, ioSize);
 	try {
 		return Encode([region](int32 index) { return region->RectAtInt(index); },
 		    region->CountRects(), data, ioSize);
@@ -283,7 +283,7 @@ status_t
 ClipRuns::_SetTo(const void* data, int32 size)
 {
 	MakeEmpty();
-	if (data == NULL || size < 4)
+	if (data == nullptr || size < 4)
 		return B_BAD_DATA;
 
 	const uint8* bytes = static_cast<const uint8*>(data);

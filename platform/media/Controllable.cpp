@@ -10,7 +10,7 @@
 
 BControllable::BControllable()
  : BMediaNode("called by BControllable")
- , fWeb(NULL)
+ , fWeb(nullptr)
  , fWebLock("parameter web")
 {
 	AddNodeKind(B_CONTROLLABLE);
@@ -50,7 +50,7 @@ BControllable::SetParameterWeb(BParameterWeb* web)
 	LockParameterWeb();
 	BParameterWeb* old = fWeb;
 	fWeb = web;
-	if (web != NULL)
+	if (web != nullptr)
 		web->SetNode(Node());
 	UnlockParameterWeb();
 	if (old != web)
@@ -86,7 +86,7 @@ status_t
 BControllable::BroadcastNewParameterValue(
     bigtime_t performanceTime, int32 parameterID, void* newValue, size_t valueSize)
 {
-	if (newValue == NULL && valueSize > 0)
+	if (newValue == nullptr && valueSize > 0)
 		return B_BAD_VALUE;
 	BMessage fields(B_MEDIA_NEW_PARAMETER_VALUE);
 	fields.AddInt32("parameter", parameterID);

@@ -31,7 +31,7 @@ public:
 	static void TargetControls(BView* root);
 
 protected:
-	virtual BView* MakeViewFor(BParameterWeb* web, const BRect* hintRect);
+	BView* MakeViewFor(BParameterWeb* web, const BRect* hintRect) override;
 
 private:
 	static BView* _MakePanel(BParameterGroup* group, float controlWidth);

@@ -40,8 +40,8 @@ BMediaEventLooper::~BMediaEventLooper()
 	Quit();
 	// The queues' destructors recycle buffers still queued; user clean-up
 	// can no longer reach the subclass, which is gone.
-	fEventQueue.SetCleanupHook(NULL, NULL);
-	fRealTimeQueue.SetCleanupHook(NULL, NULL);
+	fEventQueue.SetCleanupHook(nullptr, nullptr);
+	fRealTimeQueue.SetCleanupHook(nullptr, nullptr);
 }
 
 
@@ -319,7 +319,7 @@ void
 BMediaEventLooper::Quit()
 {
 	thread_id thread = fThread;
-	if (thread < 0 || thread == find_thread(NULL))
+	if (thread < 0 || thread == find_thread(nullptr))
 		return;
 	fQuitRequested = true;
 	BPrivate::ReplyOnly message = {};
@@ -337,7 +337,7 @@ BMediaEventLooper::Quit()
 void
 BMediaEventLooper::DispatchEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
-	if (event == NULL)
+	if (event == nullptr)
 		return;
 	switch (event->type) {
 		case BTimedEventQueue::B_START:

@@ -28,14 +28,14 @@ BMediaNode::BMediaNode(const char* name)
  , fControlPort(-1)
  , fKinds(0)
  , fRunMode(B_INCREASE_LATENCY)
- , fTimeSource(NULL)
+ , fTimeSource(nullptr)
  , fControlThread(-1)
  , fDeleting(false)
  , fDeleteOnExit(false)
  , fChangeTag(0)
  , fInlineLock(new BPrivate::NodeInlineLock)
 {
-	snprintf(fName, sizeof(fName), "%s", name != NULL ? name : "");
+	snprintf(fName, sizeof(fName), "%s", name != nullptr ? name : "");
 	fControlPort = create_port(kControlPortCapacity, fName);
 	fMessageBuffer.reserve(256);
 }
@@ -69,7 +69,7 @@ BMediaNode*
 BMediaNode::Acquire()
 {
 	if (MediaServer::Default().Acquire(fNodeID) != B_OK)
-		return NULL;
+		return nullptr;
 	return this;
 }
 
@@ -81,12 +81,12 @@ BMediaNode::Release()
 	if (id < 0) {
 		DeleteHook(this);
 		delete this;
-		return NULL;
+		return nullptr;
 	}
 	BPrivate::MediaServer::NodeEntry entry;
 	bool last = MediaServer::Default().FindNode(id, &entry) && entry.references <= 1;
 	MediaServer::Default().Release(id, fControlPort);
-	return last ? NULL : this;
+	return last ? nullptr : this;
 }
 
 
@@ -133,7 +133,7 @@ BTimeSource*
 BMediaNode::TimeSource() const
 {
 	BTimeSource* timeSource = fTimeSource;
-	if (timeSource == NULL)
+	if (timeSource == nullptr)
 		timeSource = MediaServer::Default().SystemTimeSource();
 	return timeSource;
 }
@@ -150,7 +150,7 @@ status_t
 BMediaNode::ReportError(node_error what, const BMessage* info)
 {
 	BMessage fields(what);
-	if (info != NULL)
+	if (info != nullptr)
 		fields = *info;
 	MediaServer::Default().Notify(what, Node(), &fields);
 	return B_OK;

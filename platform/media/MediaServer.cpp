@@ -35,7 +35,7 @@ status_t
 GetParameterValueHook(
     const media_node& node, int32 id, void* buffer, size_t* ioSize, bigtime_t* _when)
 {
-	if (ioSize == NULL || buffer == NULL)
+	if (ioSize == nullptr || buffer == nullptr)
 		return B_BAD_VALUE;
 	BPrivate::ParameterRequest request = {};
 	request.id = id;
@@ -50,7 +50,7 @@ GetParameterValueHook(
 		return B_ERROR;
 	memcpy(buffer, reply.value, reply.size);
 	*ioSize = reply.size;
-	if (_when != NULL)
+	if (_when != nullptr)
 		*_when = reply.when;
 	return B_OK;
 }
@@ -60,7 +60,7 @@ status_t
 SetParameterValueHook(
     const media_node& node, int32 id, const void* buffer, size_t size, bigtime_t when)
 {
-	if (buffer == NULL || size > BPrivate::kMaxParameterValueSize)
+	if (buffer == nullptr || size > BPrivate::kMaxParameterValueSize)
 		return B_BAD_VALUE;
 	uint8 message[sizeof(BPrivate::ParameterRequest) + BPrivate::kMaxParameterValueSize];
 	BPrivate::ParameterRequest request = {};
@@ -89,12 +89,12 @@ MediaServer::Default()
 MediaServer::MediaServer()
  : fState(kRunning)
  , fStarted(false)
- , fRoster(NULL)
+ , fRoster(nullptr)
  , fNextNodeID(1)
- , fSystemTimeSource(NULL)
+ , fSystemTimeSource(nullptr)
 {
 	SetParameterValueHooks(&GetParameterValueHook, &SetParameterValueHook);
-	_ReadState(NULL);
+	_ReadState(nullptr);
 }
 
 
@@ -130,11 +130,11 @@ MediaServer::ReplyTimeout()
 void
 MediaServer::_ReadState(const char* state)
 {
-	if (state == NULL)
+	if (state == nullptr)
 		state = getenv("VIX2_MEDIA_SERVER");
-	if (state != NULL && strcmp(state, "stopped") == 0)
+	if (state != nullptr && strcmp(state, "stopped") == 0)
 		fState = kStopped;
-	else if (state != NULL && strcmp(state, "broken") == 0)
+	else if (state != nullptr && strcmp(state, "broken") == 0)
 		fState = kBroken;
 	else
 		fState = kRunning;
@@ -187,9 +187,9 @@ MediaServer::_Start()
 	int32 count = BPrivate::AddOnRegistry::CountAddOns();
 	for (int32 i = 0; i < count; i++) {
 		BMediaAddOn* addOn = BPrivate::AddOnRegistry::MakeAddOn(i, kLinkedImage);
-		if (addOn == NULL)
+		if (addOn == nullptr)
 			continue;
-		const char* failure = NULL;
+		const char* failure = nullptr;
 		if (addOn->InitCheck(&failure) != B_OK) {
 			delete addOn;
 			continue;
@@ -206,38 +206,38 @@ void
 MediaServer::_StartDefaultVideoInput()
 {
 	const char* wanted = getenv("VIX2_VIDEO_INPUT");
-	if (wanted != NULL && wanted[0] == '\0')
-		wanted = NULL;
+	if (wanted != nullptr && wanted[0] == '\0')
+		wanted = nullptr;
 	const uint64 kinds = B_BUFFER_PRODUCER | B_PHYSICAL_INPUT;
 
 	// The named flavour, else the first physical video input; add-ons are
 	// installed with capture devices ahead of the test pattern.
-	BMediaAddOn* chosenAddOn = NULL;
-	const flavor_info* chosen = NULL;
-	for (int pass = wanted != NULL ? 0 : 1; pass < 2 && chosen == NULL; pass++) {
+	BMediaAddOn* chosenAddOn = nullptr;
+	const flavor_info* chosen = nullptr;
+	for (int pass = wanted != nullptr ? 0 : 1; pass < 2 && chosen == nullptr; pass++) {
 		for (BMediaAddOn* addOn : fAddOns) {
 			int32 flavors = addOn->CountFlavors();
-			for (int32 i = 0; i < flavors && chosen == NULL; i++) {
-				const flavor_info* info = NULL;
-				if (addOn->GetFlavorAt(i, &info) != B_OK || info == NULL)
+			for (int32 i = 0; i < flavors && chosen == nullptr; i++) {
+				const flavor_info* info = nullptr;
+				if (addOn->GetFlavorAt(i, &info) != B_OK || info == nullptr)
 					continue;
 				if ((info->kinds & kinds) != kinds)
 					continue;
-				if (pass == 0 && (info->name == NULL || strcmp(info->name, wanted) != 0))
+				if (pass == 0 && (info->name == nullptr || strcmp(info->name, wanted) != 0))
 					continue;
 				chosenAddOn = addOn;
 				chosen = info;
 			}
-			if (chosen != NULL)
+			if (chosen != nullptr)
 				break;
 		}
 	}
-	if (chosen == NULL)
+	if (chosen == nullptr)
 		return;
 
 	status_t error = B_OK;
-	BMediaNode* node = chosenAddOn->InstantiateNodeFor(chosen, NULL, &error);
-	if (node == NULL)
+	BMediaNode* node = chosenAddOn->InstantiateNodeFor(chosen, nullptr, &error);
+	if (node == nullptr)
 		return;
 	if (Register(node, chosenAddOn->AddonID(), chosen->internal_id) != B_OK) {
 		delete node;
@@ -250,9 +250,9 @@ MediaServer::_StartDefaultVideoInput()
 void
 MediaServer::_Stop()
 {
-	if (fRoster != NULL) {
+	if (fRoster != nullptr) {
 		BMediaRoster* roster = fRoster;
-		fRoster = NULL;
+		fRoster = nullptr;
 		if (roster->Lock())
 			roster->Quit();
 	}
@@ -281,7 +281,7 @@ MediaServer::_Stop()
 			    fNodes.end());
 		}
 	}
-	if (fSystemTimeSource != NULL) {
+	if (fSystemTimeSource != nullptr) {
 		BTimeSource* timeSource = fSystemTimeSource;
 		{
 			std::lock_guard<std::mutex> locker(fLock);
@@ -289,7 +289,7 @@ MediaServer::_Stop()
 				entry.references = 1;
 		}
 		Release(timeSource->ID(), timeSource->ControlPort());
-		fSystemTimeSource = NULL;
+		fSystemTimeSource = nullptr;
 	}
 	for (BMediaAddOn* addOn : fAddOns)
 		delete addOn;
@@ -310,15 +310,15 @@ MediaServer::Roster(status_t* outError)
 {
 	std::lock_guard<std::recursive_mutex> locker(fStateLock);
 	if (!IsRunning()) {
-		if (outError != NULL)
+		if (outError != nullptr)
 			*outError = B_MEDIA_SYSTEM_FAILURE;
-		return NULL;
+		return nullptr;
 	}
-	if (fRoster == NULL) {
+	if (fRoster == nullptr) {
 		fRoster = new BMediaRoster;
 		fRoster->Run();
 	}
-	if (outError != NULL)
+	if (outError != nullptr)
 		*outError = B_OK;
 	return fRoster;
 }
@@ -335,7 +335,7 @@ MediaServer::CurrentRoster()
 status_t
 MediaServer::Register(BMediaNode* node, media_addon_id addon, int32 flavorID)
 {
-	if (node == NULL)
+	if (node == nullptr)
 		return B_BAD_VALUE;
 	{
 		std::lock_guard<std::mutex> locker(fLock);
@@ -352,7 +352,7 @@ MediaServer::Register(BMediaNode* node, media_addon_id addon, int32 flavorID)
 		snprintf(entry.name, sizeof(entry.name), "%s", node->Name());
 		fNodes.push_back(entry);
 		node->fNodeID = entry.id;
-		if (node->fTimeSource.load() == NULL && fSystemTimeSource != NULL)
+		if (node->fTimeSource.load() == nullptr && fSystemTimeSource != nullptr)
 			node->fTimeSource = fSystemTimeSource;
 	}
 	node->NodeRegistered();
@@ -364,7 +364,7 @@ MediaServer::Register(BMediaNode* node, media_addon_id addon, int32 flavorID)
 status_t
 MediaServer::Unregister(BMediaNode* node)
 {
-	if (node == NULL)
+	if (node == nullptr)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> locker(fLock);
 	auto found = std::find_if(fNodes.begin(), fNodes.end(),
@@ -385,7 +385,7 @@ MediaServer::Forget(BMediaNode* node)
 	                 [node](const NodeEntry& entry) { return entry.node == node; }),
 	    fNodes.end());
 	if (node == fSystemTimeSource)
-		fSystemTimeSource = NULL;
+		fSystemTimeSource = nullptr;
 }
 
 
@@ -396,7 +396,7 @@ MediaServer::Acquire(media_node_id id, BMediaNode** outNode)
 	for (NodeEntry& entry : fNodes) {
 		if (entry.id == id) {
 			entry.references++;
-			if (outNode != NULL)
+			if (outNode != nullptr)
 				*outNode = entry.node;
 			return B_OK;
 		}
@@ -420,14 +420,14 @@ MediaServer::Release(media_node_id id, port_id port)
 		entry = *found;
 		fNodes.erase(found);
 		if (entry.node == fSystemTimeSource)
-			fSystemTimeSource = NULL;
+			fSystemTimeSource = nullptr;
 	}
 	_BreakConnectionsOf(id);
 	Notify(B_MEDIA_NODE_DELETED, entry.node->Node());
 
 	BMediaNode* node = entry.node;
 	thread_id thread = node->fControlThread;
-	if (thread >= 0 && thread == find_thread(NULL)) {
+	if (thread >= 0 && thread == find_thread(nullptr)) {
 		// Released on its own control thread: the thread deletes the node
 		// once its loop is over.
 		node->DeleteHook(node);
@@ -534,7 +534,7 @@ MediaServer::TimeSourceFor(media_node_id id)
 		if (entry.id == id)
 			return entry.node->TimeSource();
 	}
-	return NULL;
+	return nullptr;
 }
 
 
@@ -564,7 +564,7 @@ MediaServer::RemoveConnection(
 	});
 	if (found == fConnections.end())
 		return false;
-	if (outConnection != NULL)
+	if (outConnection != nullptr)
 		*outConnection = *found;
 	fConnections.erase(found);
 	return true;
@@ -594,7 +594,7 @@ MediaServer::AddOnAt(int32 index)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	if (index < 0 || index >= static_cast<int32>(fAddOns.size()))
-		return NULL;
+		return nullptr;
 	return fAddOns[index];
 }
 
@@ -607,7 +607,7 @@ MediaServer::AddOnFor(media_addon_id id)
 		if (addOn->AddonID() == id)
 			return addOn;
 	}
-	return NULL;
+	return nullptr;
 }
 
 
@@ -655,12 +655,12 @@ MediaServer::Notify(int32 what, const media_node& node, BMessage* fields)
 	if (targets.empty())
 		return;
 	BMessage message(what);
-	if (fields != NULL)
+	if (fields != nullptr)
 		message = *fields;
 	message.what = what;
 	message.AddData("node", B_RAW_TYPE, &node, sizeof(node));
 	for (const BMessenger& target : targets)
-		target.SendMessage(&message, static_cast<BHandler*>(NULL), 0);
+		target.SendMessage(&message, static_cast<BHandler*>(nullptr), 0);
 }
 
 
@@ -670,7 +670,7 @@ MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* re
 {
 	if (size < sizeof(int32))
 		return B_BAD_VALUE;
-	if (replyLength != NULL)
+	if (replyLength != nullptr)
 		*replyLength = 0;
 
 	NodeEntry entry;
@@ -683,7 +683,7 @@ MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* re
 		thread_id thread = entry.node->fControlThread;
 		// A node's own request to itself, or one to a node without a
 		// control thread, is handled right here.
-		if (thread == find_thread(NULL))
+		if (thread == find_thread(nullptr))
 			entry.node->_Dispatch(code, request, size);
 		else if (thread < 0) {
 			std::lock_guard<std::mutex> locker(entry.node->fInlineLock->mutex);
@@ -722,11 +722,11 @@ MediaServer::Complete(const RequestHeader& header, media_request_info::what_code
 	info.what = what;
 	info.change_tag = header.changeTag;
 	info.status = status;
-	info.cookie = NULL;
+	info.cookie = nullptr;
 	info.user_data = header.userData;
 	info.source = header.source;
 	info.destination = header.destination;
-	if (format != NULL)
+	if (format != nullptr)
 		info.format = *format;
 	// A requester that has gone needs no word.
 	write_port_etc(header.requester, kNodeRequestCompleted, &message, sizeof(message),
@@ -755,7 +755,7 @@ MediaServer::Abandon(int32 code, const void* data, size_t size)
 	if (code == kConsumerBufferReceived && size >= sizeof(BufferMessage)) {
 		BufferMessage message;
 		memcpy(&message, data, sizeof(message));
-		if (message.buffer != NULL)
+		if (message.buffer != nullptr)
 			message.buffer->Recycle();
 	}
 }

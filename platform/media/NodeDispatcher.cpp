@@ -35,7 +35,7 @@ Read(const void* data, size_t size, Message* message)
 
 
 void
-Answer(int32 reply, status_t status, const void* data = NULL, size_t size = 0)
+Answer(int32 reply, status_t status, const void* data = nullptr, size_t size = 0)
 {
 	if (reply != 0)
 		ReplyTable::Default().Answer(reply, status, data, size);
@@ -180,10 +180,10 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			MediaServer::NodeEntry entry;
-			BTimeSource* timeSource = NULL;
+			BTimeSource* timeSource = nullptr;
 			if (MediaServer::Default().FindNode(request.timeSource, &entry))
 				timeSource = dynamic_cast<BTimeSource*>(entry.node);
-			if (timeSource == NULL) {
+			if (timeSource == nullptr) {
 				Answer(request.reply, B_MEDIA_BAD_NODE);
 				return B_OK;
 			}
@@ -296,7 +296,7 @@ NodeDispatcher::HandleConsumer(
 			BufferMessage message;
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
-			if (message.buffer != NULL)
+			if (message.buffer != nullptr)
 				consumer->BufferReceived(message.buffer);
 			return B_OK;
 		}
@@ -527,7 +527,7 @@ NodeDispatcher::HandleProducer(
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
 			producer->AdditionalBufferRequested(message.source, message.previous,
-			    message.previousTime, message.hasTag ? &message.tag : NULL);
+			    message.previousTime, message.hasTag ? &message.tag : nullptr);
 			return B_OK;
 		}
 		case kProducerLatencyChanged:
@@ -558,7 +558,7 @@ NodeDispatcher::HandleControllable(
 			status_t status = B_ERROR;
 			if (controllable->LockParameterWeb()) {
 				BParameterWeb* web = controllable->Web();
-				if (web != NULL) {
+				if (web != nullptr) {
 					flat.resize(web->FlattenedSize());
 					status = web->Flatten(flat.data(), flat.size());
 				}

@@ -22,9 +22,9 @@ SystemTimeSource::~SystemTimeSource()
 BMediaAddOn*
 SystemTimeSource::AddOn(int32* internalID) const
 {
-	if (internalID != NULL)
+	if (internalID != nullptr)
 		*internalID = 0;
-	return NULL;
+	return nullptr;
 }
 
 

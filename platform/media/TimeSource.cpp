@@ -73,7 +73,7 @@ BTimeSource::IsRunning()
 status_t
 BTimeSource::GetTime(bigtime_t* performanceTime, bigtime_t* realTime, float* drift)
 {
-	if (performanceTime == NULL || realTime == NULL || drift == NULL)
+	if (performanceTime == nullptr || realTime == nullptr || drift == nullptr)
 		return B_BAD_VALUE;
 	bigtime_t now = RealTime();
 	*performanceTime = PerformanceTimeFor(now);
@@ -87,7 +87,7 @@ BTimeSource::GetTime(bigtime_t* performanceTime, bigtime_t* realTime, float* dri
 status_t
 BTimeSource::GetStartLatency(bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	*outLatency = 0;
 	return B_OK;
@@ -162,7 +162,7 @@ BTimeSource::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 BTimeSource::_Operate(const time_source_op_info& op)
 {
-	status_t status = TimeSourceOp(op, NULL);
+	status_t status = TimeSourceOp(op, nullptr);
 	if (status != B_OK)
 		return status;
 	std::lock_guard<std::mutex> locker(fTimeLock);

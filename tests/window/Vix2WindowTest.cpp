@@ -34,7 +34,7 @@ class RecordingApplication : public BApplication {
 public:
 	RecordingApplication() : BApplication("application/x-vnd.test-video-window") {}
 
-	virtual void MessageReceived(BMessage* message)
+	void MessageReceived(BMessage* message) override
 	{
 		Posted posted = {message->what, -1, -1};
 		message->FindInt32("width", &posted.width);
@@ -43,7 +43,7 @@ public:
 		fPosted.push_back(posted);
 	}
 
-	virtual bool QuitRequested()
+	bool QuitRequested() override
 	{
 		// Quitting is the test's business, not the window's.
 		std::lock_guard<std::mutex> lock(fLock);

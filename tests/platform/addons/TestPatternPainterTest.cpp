@@ -65,7 +65,7 @@ PaintWhole(
 	std::vector<uint8> picture(size_t(width) * height * space.pixelSize, 0);
 	EXPECT_EQ(B_OK,
 	    painter.Paint(picture.data(), picture.size(), width, height, width * space.pixelSize,
-	        space.space, NULL, frame));
+	        space.space, nullptr, frame));
 	return picture;
 }
 
@@ -113,7 +113,7 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 			TestPatternPainter painter;
 			ASSERT_EQ(B_OK,
 			    painter.Paint(reference.Base(), reference.Size(), kWidth, kHeight, bytesPerRow,
-			        space.space, NULL, 1234));
+			        space.space, nullptr, 1234));
 
 			size_t full = reference.Size();
 			const size_t sizes[] = { full, full - 1, full - padding - 1, full / 2 + 3,
@@ -132,7 +132,7 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 					Picture picture(kWidth, kHeight, bytesPerRow);
 					ASSERT_EQ(B_OK,
 					    painter.Paint(picture.Base(), size, kWidth, kHeight, bytesPerRow,
-					        space.space, clip.clipped ? &runs : NULL, 1234));
+					        space.space, clip.clipped ? &runs : nullptr, 1234));
 
 					for (size_t i = 0; i < picture.memory.size(); i++) {
 						int64 offset = int64(i) - int64(kMargin);
@@ -247,8 +247,8 @@ TEST(TestPatternPainterTest, RefusesWhatItCannotPaint)
 {
 	TestPatternPainter painter;
 	uint8 memory[64];
-	EXPECT_EQ(B_BAD_VALUE, painter.Paint(NULL, 64, 4, 4, 16, B_RGB32, NULL, 0));
-	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 16, B_YCbCr422, NULL, 0));
-	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 15, B_RGB32, NULL, 0));
-	EXPECT_EQ(B_OK, painter.Paint(memory, 64, 0, 4, 16, B_RGB32, NULL, 0));
+	EXPECT_EQ(B_BAD_VALUE, painter.Paint(nullptr, 64, 4, 4, 16, B_RGB32, nullptr, 0));
+	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 16, B_YCbCr422, nullptr, 0));
+	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 15, B_RGB32, nullptr, 0));
+	EXPECT_EQ(B_OK, painter.Paint(memory, 64, 0, 4, 16, B_RGB32, nullptr, 0));
 }

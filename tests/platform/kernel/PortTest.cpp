@@ -63,7 +63,7 @@ struct PortJob {
 	ssize_t
 	Finish()
 	{
-		wait_for_thread(thread, NULL);
+		wait_for_thread(thread, nullptr);
 		return result;
 	}
 };
@@ -76,7 +76,7 @@ TEST(PortTest, MessagesKeepCodeDataAndOrder)
 	port_id port = create_port(4, "round trip");
 	ASSERT_GT(port, 0);
 	EXPECT_EQ(B_OK, write_port(port, 'one ', "first", 6));
-	EXPECT_EQ(B_OK, write_port(port, 'two ', NULL, 0));
+	EXPECT_EQ(B_OK, write_port(port, 'two ', nullptr, 0));
 	EXPECT_EQ(2, port_count(port));
 	EXPECT_EQ(6, port_buffer_size(port));
 
@@ -97,7 +97,7 @@ TEST(PortTest, MessagesKeepCodeDataAndOrder)
 	EXPECT_EQ(0, port_count(port));
 
 	EXPECT_EQ(B_BAD_VALUE, create_port(0, "no room"));
-	EXPECT_EQ(B_BAD_VALUE, write_port(port, 0, NULL, 4));
+	EXPECT_EQ(B_BAD_VALUE, write_port(port, 0, nullptr, 4));
 	EXPECT_EQ(B_OK, delete_port(port));
 	EXPECT_EQ(B_NAME_NOT_FOUND, find_port("round trip"));
 }
@@ -253,7 +253,7 @@ TEST(PortTest, CloseWakesBlockedReadersAndWriters)
 	EXPECT_EQ(B_BAD_PORT_ID, reader.Finish());
 
 	port_id full = create_port(1, "full closing");
-	write_port(full, 1, NULL, 0);
+	write_port(full, 1, nullptr, 0);
 	PortJob writer{full, true};
 	writer.StartBlocked(B_THREAD_WAITING);
 	close_port(full);
@@ -274,7 +274,7 @@ TEST(PortTest, DeleteWakesEveryWaiterWithBadId)
 	timedReader.StartBlocked(B_THREAD_RECEIVING);
 
 	port_id full = create_port(1, "doomed full");
-	write_port(full, 1, NULL, 0);
+	write_port(full, 1, nullptr, 0);
 	PortJob writer{full, true};
 	writer.StartBlocked(B_THREAD_WAITING);
 
@@ -288,8 +288,8 @@ TEST(PortTest, DeleteWakesEveryWaiterWithBadId)
 	for (port_id port : {empty, full, (port_id)-1}) {
 		int32 code;
 		port_info info;
-		EXPECT_EQ(B_BAD_PORT_ID, write_port(port, 1, NULL, 0));
-		EXPECT_EQ(B_BAD_PORT_ID, read_port(port, &code, NULL, 0));
+		EXPECT_EQ(B_BAD_PORT_ID, write_port(port, 1, nullptr, 0));
+		EXPECT_EQ(B_BAD_PORT_ID, read_port(port, &code, nullptr, 0));
 		EXPECT_EQ(B_BAD_PORT_ID, port_count(port));
 		EXPECT_EQ(B_BAD_PORT_ID, port_buffer_size(port));
 		EXPECT_EQ(B_BAD_PORT_ID, close_port(port));

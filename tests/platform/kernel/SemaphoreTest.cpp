@@ -69,7 +69,7 @@ TEST(SemaphoreTest, CountsAreTakenAndGivenInAmounts)
 	sem_info info;
 	ASSERT_EQ(B_OK, get_sem_info(sem, &info));
 	EXPECT_STREQ("counts", info.name);
-	EXPECT_EQ(find_thread(NULL), info.latest_holder);
+	EXPECT_EQ(find_thread(nullptr), info.latest_holder);
 	EXPECT_EQ(B_OK, delete_sem(sem));
 }
 
@@ -161,7 +161,7 @@ TEST(SemaphoreTest, CountIsNegativeByWhatWaitersWant)
 
 	EXPECT_EQ(B_OK, release_sem_etc(sem, 4, 0));
 	for (thread_id thread : threads)
-		wait_for_thread(thread, NULL);
+		wait_for_thread(thread, nullptr);
 	for (AcquireJob& job : jobs)
 		EXPECT_EQ(B_OK, job.result);
 	EXPECT_EQ(0, SemCount(sem));
@@ -188,11 +188,11 @@ TEST(SemaphoreTest, WaitersAreServedInOrderOfArrival)
 	EXPECT_EQ(B_THREAD_WAITING, info.state);
 
 	release_sem(sem);
-	wait_for_thread(largeThread, NULL);
+	wait_for_thread(largeThread, nullptr);
 	EXPECT_EQ(B_OK, large.result);
 	EXPECT_EQ(-1, SemCount(sem));
 	release_sem(sem);
-	wait_for_thread(smallThread, NULL);
+	wait_for_thread(smallThread, nullptr);
 	EXPECT_EQ(B_OK, small.result);
 	delete_sem(sem);
 }
@@ -207,9 +207,9 @@ TEST(SemaphoreTest, TimedOutHeadLetsThoseBehindGo)
 	WaitUntil([&] { return SemCount(sem) == -4; });
 	thread_id behindThread = StartAcquire(&behind);
 
-	wait_for_thread(headThread, NULL);
+	wait_for_thread(headThread, nullptr);
 	EXPECT_EQ(B_TIMED_OUT, head.result);
-	wait_for_thread(behindThread, NULL);
+	wait_for_thread(behindThread, nullptr);
 	EXPECT_EQ(B_OK, behind.result);
 	EXPECT_EQ(0, SemCount(sem));
 	delete_sem(sem);
@@ -231,7 +231,7 @@ TEST(SemaphoreTest, DeleteWakesEveryWaiterWithBadId)
 
 	EXPECT_EQ(B_OK, delete_sem(sem));
 	for (int i = 0; i < kWaiters; i++) {
-		wait_for_thread(threads[i], NULL);
+		wait_for_thread(threads[i], nullptr);
 		EXPECT_EQ(B_BAD_SEM_ID, jobs[i].result) << "waiter " << i;
 	}
 }

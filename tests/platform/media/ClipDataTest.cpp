@@ -36,13 +36,13 @@ MakeRegion(const RegionCase& regionCase)
 
 
 std::vector<int16>
-Encode(const BRegion& region, status_t* status = NULL, int32 capacity = 1 << 20)
+Encode(const BRegion& region, status_t* status = nullptr, int32 capacity = 1 << 20)
 {
 	std::vector<int16> data(capacity / 2 + 1);
 	int32 format = B_CLIP_SHORT_RUNS;
 	int32 size = capacity;
 	status_t result = RegionToClipRuns(&region, &format, &size, data.data());
-	if (status != NULL)
+	if (status != nullptr)
 		*status = result;
 	data.resize(size / 2);
 	return data;

@@ -17,8 +17,8 @@
 // the media kit did to it and on which thread.
 class TestConsumer : public BBufferConsumer, public BMediaEventLooper {
 public:
-	TestConsumer(color_space space, uint32 bytesPerRow, BBufferGroup* group = NULL,
-	    std::atomic<bool>* destroyed = NULL)
+	TestConsumer(color_space space, uint32 bytesPerRow, BBufferGroup* group = nullptr,
+	    std::atomic<bool>* destroyed = nullptr)
 	 : BMediaNode("Test Consumer")
 	 , BBufferConsumer(B_MEDIA_RAW_VIDEO)
 	 , BMediaEventLooper()
@@ -33,20 +33,20 @@ public:
 		AddNodeKind(B_PHYSICAL_OUTPUT);
 	}
 
-	~TestConsumer()
+	~TestConsumer() override
 	{
 		Quit();
 		delete_sem(fBuffers);
 		delete_sem(fCompletions);
-		if (fDestroyed != NULL)
+		if (fDestroyed != nullptr)
 			*fDestroyed = true;
 	}
 
 	BMediaAddOn* AddOn(int32* internalID) const override
 	{
-		if (internalID != NULL)
+		if (internalID != nullptr)
 			*internalID = 0;
-		return NULL;
+		return nullptr;
 	}
 
 	// Test side.
@@ -148,7 +148,7 @@ protected:
 	status_t GetNextInput(int32* cookie, media_input* outInput) override
 	{
 		_Check();
-		if (cookie == NULL || *cookie != 0)
+		if (cookie == nullptr || *cookie != 0)
 			return B_BAD_INDEX;
 		*outInput = Input();
 		(*cookie)++;
@@ -193,9 +193,9 @@ protected:
 			fInput.format = format;
 			*outInput = fInput;
 		}
-		if (fGroup != NULL) {
+		if (fGroup != nullptr) {
 			int32 tag;
-			SetOutputBuffersFor(producer, where, fGroup, NULL, &tag, true);
+			SetOutputBuffersFor(producer, where, fGroup, nullptr, &tag, true);
 		}
 		return B_OK;
 	}
@@ -219,7 +219,7 @@ protected:
 	void HandleEvent(const media_timed_event* event, bigtime_t, bool) override
 	{
 		_Check();
-		if (event->type != BTimedEventQueue::B_HANDLE_BUFFER || event->pointer == NULL)
+		if (event->type != BTimedEventQueue::B_HANDLE_BUFFER || event->pointer == nullptr)
 			return;
 		if (TimeSource()->Now() < event->event_time)
 			fEarly++;
@@ -240,7 +240,7 @@ protected:
 
 	status_t DeleteHook(BMediaNode* node) override
 	{
-		fDeleteHookOnControlThread = find_thread(NULL) == ControlThread();
+		fDeleteHookOnControlThread = find_thread(nullptr) == ControlThread();
 		fDeleteHookRan = true;
 		return BMediaEventLooper::DeleteHook(node);
 	}
@@ -248,7 +248,7 @@ protected:
 private:
 	void _Check()
 	{
-		if (find_thread(NULL) != ControlThread())
+		if (find_thread(nullptr) != ControlThread())
 			fWrongThread++;
 	}
 

@@ -275,5 +275,5 @@ TEST(ParameterWebTest, ValuesGoThroughTheInstalledCalls)
 	size = 2;
 	EXPECT_EQ(B_NO_MEMORY, brightness->GetValue(&value, &size, &when));
 	EXPECT_EQ(B_BAD_VALUE, brightness->SetValue(&value, 8, 0));
-	BPrivate::SetParameterValueHooks(NULL, NULL);
+	BPrivate::SetParameterValueHooks(nullptr, nullptr);
 }

@@ -118,7 +118,7 @@ TEST(TimedEventQueueTest, MatchesByTimeDirectionAndType)
 		if (match.matched.empty())
 			EXPECT_EQ(nullptr, first);
 		else
-			EXPECT_EQ(match.matched.front(), first != NULL ? first->data : -1);
+			EXPECT_EQ(match.matched.front(), first != nullptr ? first->data : -1);
 
 		ASSERT_EQ(
 		    B_OK, queue.FlushEvents(match.time, match.direction, match.inclusive, match.type));
@@ -147,9 +147,9 @@ TEST(TimedEventQueueTest, ForEachActions)
 		}
 		return Queue::B_NO_ACTION;
 	};
-	ASSERT_EQ(B_OK, queue.DoForEach(hook, NULL));
+	ASSERT_EQ(B_OK, queue.DoForEach(hook, nullptr));
 	EXPECT_EQ((std::vector<int32> { 2, 4, 0, 5 }), DrainData(queue));
-	EXPECT_EQ(B_BAD_VALUE, queue.DoForEach(NULL, NULL));
+	EXPECT_EQ(B_BAD_VALUE, queue.DoForEach(nullptr, nullptr));
 }
 
 

@@ -71,7 +71,7 @@ TEST(ListTest, EditsAtIndices)
 			{1, 2, 3}},
 		{"remove index", [](BList& l) { return l.RemoveItem((int32)0) == Item(1); }, true,
 			{2, 3}},
-		{"remove bad index", [](BList& l) { return l.RemoveItem((int32)3) != NULL; }, false,
+		{"remove bad index", [](BList& l) { return l.RemoveItem((int32)3) != nullptr; }, false,
 			{1, 2, 3}},
 		{"remove items", [](BList& l) { return l.RemoveItems(1, 5); }, true, {1}},
 		{"remove items at bad index", [](BList& l) { return l.RemoveItems(3, 1); }, false,
@@ -102,17 +102,17 @@ TEST(ListTest, LooksUpItems)
 {
 	BList empty;
 	EXPECT_TRUE(empty.IsEmpty());
-	EXPECT_EQ(NULL, empty.FirstItem());
-	EXPECT_EQ(NULL, empty.LastItem());
-	EXPECT_EQ(NULL, empty.ItemAt(0));
+	EXPECT_EQ(nullptr, empty.FirstItem());
+	EXPECT_EQ(nullptr, empty.LastItem());
+	EXPECT_EQ(nullptr, empty.ItemAt(0));
 
 	BList list = ListOf({5, 6, 7});
 	EXPECT_EQ(3, list.CountItems());
 	EXPECT_EQ(Item(5), list.FirstItem());
 	EXPECT_EQ(Item(7), list.LastItem());
 	EXPECT_EQ(Item(6), list.ItemAtFast(1));
-	EXPECT_EQ(NULL, list.ItemAt(3));
-	EXPECT_EQ(NULL, list.ItemAt(-1));
+	EXPECT_EQ(nullptr, list.ItemAt(3));
+	EXPECT_EQ(nullptr, list.ItemAt(-1));
 	EXPECT_EQ(2, list.IndexOf(Item(7)));
 	EXPECT_EQ(-1, list.IndexOf(Item(8)));
 	EXPECT_TRUE(list.HasItem(Item(5)));

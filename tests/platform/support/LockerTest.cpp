@@ -42,7 +42,7 @@ TEST_P(LockerTest, IsRecursiveForTheHolder)
 	EXPECT_EQ(B_OK, fLocker.LockWithTimeout(0));
 	EXPECT_EQ(3, fLocker.CountLocks());
 	EXPECT_EQ(1, fLocker.CountLockRequests());
-	EXPECT_EQ(find_thread(NULL), fLocker.LockingThread());
+	EXPECT_EQ(find_thread(nullptr), fLocker.LockingThread());
 
 	fLocker.Unlock();
 	fLocker.Unlock();
@@ -57,7 +57,7 @@ TEST_P(LockerTest, IsRecursiveForTheHolder)
 TEST_P(LockerTest, OtherThreadsSeeItHeldAndTimeOut)
 {
 	ASSERT_TRUE(fLocker.Lock());
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::thread other([&] {
 		EXPECT_FALSE(fLocker.IsLocked());
 		EXPECT_EQ(self, fLocker.LockingThread());

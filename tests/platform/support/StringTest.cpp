@@ -10,8 +10,8 @@
 TEST(StringTest, ConstructionNeverGivesNull)
 {
 	EXPECT_STREQ("", BString().String());
-	EXPECT_STREQ("", BString(NULL).String());
-	EXPECT_STREQ("", BString(NULL, 5).String());
+	EXPECT_STREQ("", BString(nullptr).String());
+	EXPECT_STREQ("", BString(nullptr, 5).String());
 	EXPECT_STREQ("abc", BString("abcdef", 3).String());
 	EXPECT_STREQ("ab", BString("ab", 10).String());
 	EXPECT_STREQ("", BString("abc", -1).String());
@@ -116,7 +116,7 @@ TEST(StringTest, FindsFirstAndLast)
 		{"first char", string.FindFirst('c'), 2},
 		{"first char from offset", string.FindFirst('c', 3), 5},
 		{"first negative offset", string.FindFirst("a", -1), B_BAD_VALUE},
-		{"first null", string.FindFirst((const char*)NULL), B_BAD_VALUE},
+		{"first null", string.FindFirst((const char*)nullptr), B_BAD_VALUE},
 		{"last", string.FindLast("bc"), 4},
 		{"last wholly before offset", string.FindLast("bc", 5), 1},
 		{"last ending at offset", string.FindLast("bc", 6), 4},
@@ -148,7 +148,7 @@ TEST(StringTest, ComparesAsCStrings)
 	EXPECT_EQ(0, BString("ABC").ICompare("abc"));
 	EXPECT_EQ(0, ICompare(BString("x"), BString("X")));
 	EXPECT_GT(Compare(BString("b"), BString("a")), 0);
-	EXPECT_TRUE(BString() == (const char*)NULL);
+	EXPECT_TRUE(BString() == (const char*)nullptr);
 }
 
 

@@ -65,9 +65,9 @@ public:
 
 	BMediaAddOn* AddOn(int32* internalID) const override
 	{
-		if (internalID != NULL)
+		if (internalID != nullptr)
 			*internalID = 0;
-		return NULL;
+		return nullptr;
 	}
 
 	std::atomic<float> fLevel { 25 };
@@ -88,7 +88,7 @@ protected:
 	status_t GetParameterValue(
 	    int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override
 	{
-		if (lastChange != NULL)
+		if (lastChange != nullptr)
 			*lastChange = 0;
 		if (*ioSize < 4)
 			return B_NO_MEMORY;
@@ -105,7 +105,7 @@ protected:
 
 	void SetParameterValue(int32 id, bigtime_t, const void* value, size_t size) override
 	{
-		if (find_thread(NULL) != ControlThread())
+		if (find_thread(nullptr) != ControlThread())
 			fOffThread++;
 		if (size < 4)
 			return;

@@ -54,7 +54,7 @@ public:
 	{
 	}
 
-	virtual void MessageReceived(BMessage* message)
+	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
 			case kMakeConsumer:
@@ -90,7 +90,7 @@ public:
 		}
 	}
 
-	virtual bool QuitRequested()
+	bool QuitRequested() override
 	{
 		delete fConnection;
 		fConnection = nullptr;
