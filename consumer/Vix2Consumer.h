@@ -38,16 +38,16 @@ public:
 	void BufferReceived(BBuffer* buffer) override;
 	void ProducerDataStatus(
 		const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime) override;
-	status_t GetLatencyFor(
-		const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource) override;
+	status_t GetLatencyFor(const media_destination& forWhom, bigtime_t* outLatency,
+		media_node_id* outTimeSource) override;
 	status_t Connected(const media_source& producer, const media_destination& where,
 		const media_format& withFormat, media_input* outInput) override;
 	void Disconnected(const media_source& producer, const media_destination& where) override;
-	status_t FormatChanged(const media_source& producer,
-		const media_destination& consumer, int32 changeTag, const media_format& format) override;
-	status_t SeekTagRequested(const media_destination& destination,
-		bigtime_t inTargetTime, uint32 inFlags, media_seek_tag* outSeekTag,
-		bigtime_t* outTaggedTime, uint32* outFlags) override;
+	status_t FormatChanged(const media_source& producer, const media_destination& consumer,
+		int32 changeTag, const media_format& format) override;
+	status_t SeekTagRequested(const media_destination& destination, bigtime_t inTargetTime,
+		uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime,
+		uint32* outFlags) override;
 
 	// BMediaEventLooper
 	void HandleEvent(
@@ -112,8 +112,8 @@ private:
 	// valid memory; and only the switch being waited for ends a wait, so
 	// that such a late one cannot end the next wait early.
 	struct SwitchRequest {
-		std::atomic<int32> semaphore{-1};
-		std::atomic<uint32> serial{0};
+		std::atomic<int32> semaphore { -1 };
+		std::atomic<uint32> serial { 0 };
 	};
 	static constexpr uint32 kSwitchRecords = 64;
 	SwitchRequest fSwitchRequests[kSwitchRecords];

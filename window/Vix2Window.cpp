@@ -6,15 +6,14 @@
 #include <View.h>
 
 
-Vix2Window::Vix2Window(VDirectClient* client, BRect frame, const char* title,
-	window_look look, window_feel feel, uint32 flags, uint32 workspaces)
-	:
-	BDirectWindow(frame, title, look, feel, flags, workspaces),
-	fClient(client),
-	fSavedMode(),
-	fSavedModeValid(false),
-	fWindowedFrame(0, 0, -1, -1),
-	fFullScreen(false)
+Vix2Window::Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
+	window_feel feel, uint32 flags, uint32 workspaces)
+	: BDirectWindow(frame, title, look, feel, flags, workspaces),
+	  fClient(client),
+	  fSavedMode(),
+	  fSavedModeValid(false),
+	  fWindowedFrame(0, 0, -1, -1),
+	  fFullScreen(false)
 {
 	// The picture covers the content; the view carries the pulse.
 	AddChild(new BView(Bounds(), B_EMPTY_STRING, B_FOLLOW_ALL, B_PULSE_NEEDED));

@@ -19,12 +19,12 @@
 class BenchProducer : public BBufferProducer, public BMediaEventLooper {
 public:
 	BenchProducer()
-	 : BMediaNode("Bench Producer")
-	 , BBufferProducer(B_MEDIA_RAW_VIDEO)
-	 , BMediaEventLooper()
-	 , fOutput()
-	 , fConnected(false)
-	 , fGroup(nullptr)
+		: BMediaNode("Bench Producer"),
+		  BBufferProducer(B_MEDIA_RAW_VIDEO),
+		  BMediaEventLooper(),
+		  fOutput(),
+		  fConnected(false),
+		  fGroup(nullptr)
 	{
 	}
 
@@ -48,7 +48,7 @@ public:
 	{
 		std::unique_lock<std::mutex> lock(fLock);
 		fChanged.wait_for(lock, std::chrono::microseconds(timeout),
-		    [this] { return fConnected && fGroup != nullptr; });
+			[this] { return fConnected && fGroup != nullptr; });
 		fSendSource = fOutput.source;
 		fSendDestination = fOutput.destination;
 		return fConnected ? fGroup : nullptr;
@@ -100,7 +100,7 @@ protected:
 	}
 
 	status_t FormatChangeRequested(
-	    const media_source&, const media_destination&, media_format*, int32*) override
+		const media_source&, const media_destination&, media_format*, int32*) override
 	{
 		// Only ever the same format again, to take up a new group.
 		return B_OK;
@@ -129,13 +129,13 @@ protected:
 	}
 
 	status_t VideoClippingChanged(
-	    const media_source&, int16, int16*, const media_video_display_info&, int32*) override
+		const media_source&, int16, int16*, const media_video_display_info&, int32*) override
 	{
 		return B_OK;
 	}
 
 	status_t PrepareToConnect(const media_source& what, const media_destination& where,
-	    media_format* format, media_source* outSource, char* outName) override
+		media_format* format, media_source* outSource, char* outName) override
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		if (what != fOutput.source)
@@ -152,7 +152,7 @@ protected:
 	}
 
 	void Connect(status_t error, const media_source& source, const media_destination& destination,
-	    const media_format& format, char* ioName) override
+		const media_format& format, char* ioName) override
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		if (source != fOutput.source)

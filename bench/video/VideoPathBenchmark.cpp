@@ -32,12 +32,12 @@
 #include <OS.h>
 #include <TimeSource.h>
 
-#include "common/AllocationCounter.h"
-#include "common/BenchProducer.h"
 #include "MediaServer.h"
 #include "ServerTesting.h"
 #include "Vix2Connection.h"
 #include "Vix2Consumer.h"
+#include "common/AllocationCounter.h"
+#include "common/BenchProducer.h"
 
 
 namespace {
@@ -65,8 +65,8 @@ Seconds(Clock::duration duration)
 class ObservedConsumer : public Vix2Consumer {
 public:
 	ObservedConsumer()
-	 : BMediaNode("Vix2Consumer")
-	 , Vix2Consumer(639, 479)
+		: BMediaNode("Vix2Consumer"),
+		  Vix2Consumer(639, 479)
 	{
 	}
 
@@ -80,11 +80,11 @@ public:
 class BenchApplication : public BApplication {
 public:
 	explicit BenchApplication(sem_id ready)
-	 : BApplication("application/x-vnd.vix2-bench-video")
-	 , fReady(ready)
-	 , fProducer(nullptr)
-	 , fConsumer(nullptr)
-	 , fConnection(nullptr)
+		: BApplication("application/x-vnd.vix2-bench-video"),
+		  fReady(ready),
+		  fProducer(nullptr),
+		  fConsumer(nullptr),
+		  fConnection(nullptr)
 	{
 	}
 
@@ -99,7 +99,7 @@ public:
 				int32 width;
 				int32 height;
 				if (message->FindInt32("width", &width) == B_OK
-				    && message->FindInt32("height", &height) == B_OK) {
+					&& message->FindInt32("height", &height) == B_OK) {
 					_Connect(width, height);
 				}
 				break;
@@ -172,9 +172,9 @@ private:
 class VideoPath {
 public:
 	VideoPath()
-	 : fReady(create_sem(0, "video path ready"))
-	 , fApplication(nullptr)
-	 , fGroup(nullptr)
+		: fReady(create_sem(0, "video path ready")),
+		  fApplication(nullptr),
+		  fGroup(nullptr)
 	{
 	}
 
@@ -210,7 +210,7 @@ public:
 			return "no application";
 		fApplication.load()->PostMessage(kSetUpNodes);
 		if (acquire_sem_etc(fReady, 1, B_RELATIVE_TIMEOUT, kPeerTimeout) != B_OK
-		    || Consumer() == nullptr || Producer() == nullptr) {
+			|| Consumer() == nullptr || Producer() == nullptr) {
 			return "the nodes were not made";
 		}
 		fGroup = Producer()->WaitForGroup(kPeerTimeout);
@@ -344,7 +344,7 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 	// round trip two.
 	state.counters["allocations_per_frame"] = iterations > 0 ? frameAllocations / iterations : 0;
 	state.counters["port_allocations_per_round_trip"]
-	    = iterations > 0 ? portAllocations / iterations : 0;
+		= iterations > 0 ? portAllocations / iterations : 0;
 
 	if (buffer != nullptr)
 		buffer->Recycle();
@@ -360,7 +360,7 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 class IdleDirectWindow : public BDirectWindow {
 public:
 	explicit IdleDirectWindow(BRect frame)
-	 : BDirectWindow(frame, "Idle", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS)
+		: BDirectWindow(frame, "Idle", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS)
 	{
 	}
 
@@ -459,8 +459,8 @@ ModifyNoticeAgainstIdleWindow(benchmark::State& state)
 
 BENCHMARK(FrameAgainstPortRoundTrip)->UseManualTime();
 BENCHMARK(ModifyNoticeAgainstIdleWindow)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+	->Iterations(1)
+	->UseManualTime()
+	->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -16,16 +16,16 @@ struct FlavorText {
 
 const FlavorText kFlavorTexts[] = {
 	{ "Test Pattern", "Colour bars with a moving square and a frame counter",
-	    TestPatternPainter::kColorBars },
+		TestPatternPainter::kColorBars },
 	{ "Test Pattern (Ramps)", "Colour ramps with a moving square and a frame counter",
-	    TestPatternPainter::kRamps },
+		TestPatternPainter::kRamps },
 };
 
 } // namespace
 
 
 TestPatternAddOn::TestPatternAddOn(image_id image)
- : BMediaAddOn(image)
+	: BMediaAddOn(image)
 {
 	fOutputFormat.type = B_MEDIA_RAW_VIDEO;
 	fOutputFormat.u.raw_video = media_raw_video_format::wildcard;

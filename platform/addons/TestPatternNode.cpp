@@ -22,22 +22,22 @@ const int32 kOwnBufferCount = 3;
 
 
 TestPatternNode::TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, int32 pattern)
- : BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Test Pattern")
- , BBufferProducer(B_MEDIA_RAW_VIDEO)
- , BControllable()
- , BMediaEventLooper()
- , fAddOn(addOn)
- , fInternalID(flavor != nullptr ? flavor->internal_id : 0)
- , fConnected(false)
- , fEnabled(true)
- , fOwnGroup(nullptr)
- , fConsumerGroup(nullptr)
- , fClipped(false)
- , fStartTime(0)
- , fFrame(0)
- , fProcessingLatency(kProcessingLatency)
- , fDownstreamLatency(0)
- , fLastChange(0)
+	: BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Test Pattern"),
+	  BBufferProducer(B_MEDIA_RAW_VIDEO),
+	  BControllable(),
+	  BMediaEventLooper(),
+	  fAddOn(addOn),
+	  fInternalID(flavor != nullptr ? flavor->internal_id : 0),
+	  fConnected(false),
+	  fEnabled(true),
+	  fOwnGroup(nullptr),
+	  fConsumerGroup(nullptr),
+	  fClipped(false),
+	  fStartTime(0),
+	  fFrame(0),
+	  fProcessingLatency(kProcessingLatency),
+	  fDownstreamLatency(0),
+	  fLastChange(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 	fPainter.SetPattern(pattern);
@@ -170,7 +170,7 @@ TestPatternNode::FormatProposal(const media_source& output, media_format* format
 
 status_t
 TestPatternNode::FormatChangeRequested(const media_source& source,
-    const media_destination& destination, media_format* ioFormat, int32*)
+	const media_destination& destination, media_format* ioFormat, int32*)
 {
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -231,7 +231,7 @@ TestPatternNode::SetBufferGroup(const media_source& forSource, BBufferGroup* gro
 
 status_t
 TestPatternNode::VideoClippingChanged(const media_source& forSource, int16 numShorts,
-    int16* clipData, const media_video_display_info&, int32*)
+	int16* clipData, const media_video_display_info&, int32*)
 {
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -257,7 +257,7 @@ TestPatternNode::GetLatency(bigtime_t* outLatency)
 
 status_t
 TestPatternNode::PrepareToConnect(const media_source& what, const media_destination& where,
-    media_format* format, media_source* outSource, char* outName)
+	media_format* format, media_source* outSource, char* outName)
 {
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -279,7 +279,7 @@ TestPatternNode::PrepareToConnect(const media_source& what, const media_destinat
 
 void
 TestPatternNode::Connect(status_t error, const media_source& source,
-    const media_destination& destination, const media_format& format, char* ioName)
+	const media_destination& destination, const media_format& format, char* ioName)
 {
 	if (source != fOutput.source)
 		return;
@@ -348,24 +348,22 @@ TestPatternNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value,
 	switch (id) {
 		case kBrightnessParameter:
 		case kContrastParameter:
-		case kSaturationParameter:
-		{
+		case kSaturationParameter: {
 			if (*ioSize < sizeof(float))
 				return B_NO_MEMORY;
 			float result = id == kBrightnessParameter ? fPainter.Brightness()
-			    : id == kContrastParameter            ? fPainter.Contrast()
-			                                          : fPainter.Saturation();
+				: id == kContrastParameter            ? fPainter.Contrast()
+													  : fPainter.Saturation();
 			memcpy(value, &result, sizeof(result));
 			*ioSize = sizeof(result);
 			return B_OK;
 		}
 		case kPatternParameter:
-		case kCounterParameter:
-		{
+		case kCounterParameter: {
 			if (*ioSize < sizeof(int32))
 				return B_NO_MEMORY;
 			int32 result = id == kPatternParameter ? fPainter.CurrentPattern()
-			                                       : (fPainter.ShowsCounter() ? 1 : 0);
+												   : (fPainter.ShowsCounter() ? 1 : 0);
 			memcpy(value, &result, sizeof(result));
 			*ioSize = sizeof(result);
 			return B_OK;
@@ -383,8 +381,7 @@ TestPatternNode::SetParameterValue(int32 id, bigtime_t when, const void* value, 
 	switch (id) {
 		case kBrightnessParameter:
 		case kContrastParameter:
-		case kSaturationParameter:
-		{
+		case kSaturationParameter: {
 			if (size < sizeof(float))
 				return;
 			float newValue;
@@ -397,8 +394,7 @@ TestPatternNode::SetParameterValue(int32 id, bigtime_t when, const void* value, 
 				fPainter.SetSaturation(newValue);
 			break;
 		}
-		case kPatternParameter:
-		{
+		case kPatternParameter: {
 			if (size < sizeof(int32))
 				return;
 			int32 pattern;
@@ -413,8 +409,7 @@ TestPatternNode::SetParameterValue(int32 id, bigtime_t when, const void* value, 
 				SetParameterWeb(_MakeWeb());
 			break;
 		}
-		case kCounterParameter:
-		{
+		case kCounterParameter: {
 			if (size < sizeof(int32))
 				return;
 			int32 shows;
@@ -435,26 +430,26 @@ TestPatternNode::_MakeWeb() const
 {
 	BParameterWeb* web = new BParameterWeb;
 	BParameterGroup* picture = web->MakeGroup("Picture");
-	picture->MakeContinuousParameter(kBrightnessParameter, B_MEDIA_RAW_VIDEO, "Brightness",
-	    B_BRIGHTNESS, "%", -100, 100, 1);
 	picture->MakeContinuousParameter(
-	    kContrastParameter, B_MEDIA_RAW_VIDEO, "Contrast", B_CONTRAST, "%", 0, 200, 1);
+		kBrightnessParameter, B_MEDIA_RAW_VIDEO, "Brightness", B_BRIGHTNESS, "%", -100, 100, 1);
 	picture->MakeContinuousParameter(
-	    kSaturationParameter, B_MEDIA_RAW_VIDEO, "Saturation", B_SATURATION, "%", 0, 200, 1);
+		kContrastParameter, B_MEDIA_RAW_VIDEO, "Contrast", B_CONTRAST, "%", 0, 200, 1);
+	picture->MakeContinuousParameter(
+		kSaturationParameter, B_MEDIA_RAW_VIDEO, "Saturation", B_SATURATION, "%", 0, 200, 1);
 
 	BParameterGroup* pattern = web->MakeGroup("Pattern");
-	BDiscreteParameter* choice
-	    = pattern->MakeDiscreteParameter(kPatternParameter, B_MEDIA_RAW_VIDEO, "Pattern", B_GENERIC);
+	BDiscreteParameter* choice = pattern->MakeDiscreteParameter(
+		kPatternParameter, B_MEDIA_RAW_VIDEO, "Pattern", B_GENERIC);
 	choice->AddItem(TestPatternPainter::kColorBars, "Colour bars");
 	choice->AddItem(TestPatternPainter::kGrid, "Grid");
 	choice->AddItem(TestPatternPainter::kRamps, "Ramps");
 	BDiscreteParameter* counter = pattern->MakeDiscreteParameter(
-	    kCounterParameter, B_MEDIA_RAW_VIDEO, "Frame counter", B_ENABLE);
+		kCounterParameter, B_MEDIA_RAW_VIDEO, "Frame counter", B_ENABLE);
 	counter->AddItem(0, "Off");
 	counter->AddItem(1, "On");
 	if (fPainter.CurrentPattern() == TestPatternPainter::kRamps) {
 		pattern->MakeNullParameter(kRampsNoteParameter, B_MEDIA_RAW_VIDEO,
-		    "Ramps: red, green, blue and grey, dark to light", B_GENERIC);
+			"Ramps: red, green, blue and grey, dark to light", B_GENERIC);
 	}
 	return web;
 }
@@ -499,15 +494,14 @@ TestPatternNode::_ProduceFrame(const media_timed_event* event)
 		return;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
-	fPainter.Paint(buffer->Data(), buffer->SizeAvailable(), display.line_width,
-	    display.line_count, display.bytes_per_row, display.format, fClipped ? &fClip : nullptr,
-	    fFrame);
+	fPainter.Paint(buffer->Data(), buffer->SizeAvailable(), display.line_width, display.line_count,
+		display.bytes_per_row, display.format, fClipped ? &fClip : nullptr, fFrame);
 
 	media_header* header = buffer->Header();
 	header->type = B_MEDIA_RAW_VIDEO;
 	header->start_time = event->event_time;
-	header->size_used = static_cast<uint32>(
-	    std::min<uint64>(uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
+	header->size_used = static_cast<uint32>(std::min<uint64>(
+		uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
 	header->u.raw_video.field_sequence = fFrame;
 	header->u.raw_video.field_number = 0;
 	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);

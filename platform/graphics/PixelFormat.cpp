@@ -10,7 +10,7 @@ PixelBuffer::IsValid() const
 {
 	int32 pixelSize = PixelFormat::BytesPerPixel(space);
 	return bits != nullptr && pixelSize > 0 && width > 0 && height > 0
-	    && (int64)bytesPerRow >= (int64)width * pixelSize;
+		&& (int64)bytesPerRow >= (int64)width * pixelSize;
 }
 
 
@@ -68,7 +68,7 @@ PixelFormat::SystemIndexed()
 		for (int32 i = 0; i < 256; i++) {
 			const rgb_color& color = map->color_list[i];
 			indexed.rgba[i]
-			    = 0xff000000u | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
+				= 0xff000000u | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
 		}
 		// pixman looks colours up by the same 15-bit key as the index map.
 		static_assert(sizeof(indexed.ent) == sizeof(map->index_map));
@@ -87,13 +87,13 @@ PixelFormat::PixelFor(color_space space, rgb_color color)
 			return 0xff000000u | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
 		case B_RGB16:
 			return (uint32)(color.red >> 3) << 11 | (uint32)(color.green >> 2) << 5
-			    | (color.blue >> 3);
+				| (color.blue >> 3);
 		case B_RGB15:
 			return (uint32)(color.red >> 3) << 10 | (uint32)(color.green >> 3) << 5
-			    | (color.blue >> 3);
+				| (color.blue >> 3);
 		case B_CMAP8:
 			return system_colors()
-			    ->index_map[(color.red >> 3) << 10 | (color.green >> 3) << 5 | (color.blue >> 3)];
+				->index_map[(color.red >> 3) << 10 | (color.green >> 3) << 5 | (color.blue >> 3)];
 		default:
 			return 0;
 	}

@@ -23,8 +23,8 @@ enum alert_type { B_EMPTY_ALERT = 0, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT
 class BAlert : public BWindow {
 public:
 	BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
-	    const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
-	    alert_type type = B_INFO_ALERT);
+		const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+		alert_type type = B_INFO_ALERT);
 	~BAlert() override;
 
 	// Shows the alert and waits for a button, deletes the alert and returns

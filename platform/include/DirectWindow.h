@@ -57,9 +57,9 @@ typedef struct {
 class BDirectWindow : public BWindow {
 public:
 	BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
+		uint32 workspace = B_CURRENT_WORKSPACE);
 	BDirectWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
+		uint32 workspace = B_CURRENT_WORKSPACE);
 	~BDirectWindow() override;
 
 	// Returns once the window's start notice has been handled.

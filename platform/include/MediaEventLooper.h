@@ -43,8 +43,8 @@ protected:
 	void SetRunMode(run_mode mode) override;
 
 	virtual void HandleEvent(
-	    const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false)
-	    = 0;
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false)
+		= 0;
 	// Receives flushed events whose clean-up is B_USER_CLEANUP or above.
 	virtual void CleanUpEvent(const media_timed_event* event);
 	// The performance time reached in B_OFFLINE run mode.
@@ -77,7 +77,8 @@ protected:
 
 	// What the control loop does with a due event: the run state follows
 	// start and stop events, timers expire, then HandleEvent().
-	void DispatchEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
+	void DispatchEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
 
 private:
 	static int32 _ControlThreadEntry(void* data);

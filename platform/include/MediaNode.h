@@ -23,11 +23,7 @@ struct NodeInlineLock;
 
 // What GetNodeAttributes() reports: free-form facts about a node.
 struct media_node_attribute {
-	enum {
-		B_R40_COMPILED = 1,
-		B_USER_ATTRIBUTE_NAME = 0x1000000,
-		B_FIRST_USER_ATTRIBUTE
-	};
+	enum { B_R40_COMPILED = 1, B_USER_ATTRIBUTE_NAME = 0x1000000, B_FIRST_USER_ATTRIBUTE };
 
 	uint32 what;
 	uint32 flags;

@@ -23,7 +23,7 @@ public:
 	// controls set the node's values through it); a theme that makes no
 	// view deletes the web at once.
 	static BView* ViewFor(
-	    BParameterWeb* web, const BRect* hintRect = nullptr, BMediaTheme* theme = nullptr);
+		BParameterWeb* web, const BRect* hintRect = nullptr, BMediaTheme* theme = nullptr);
 	static status_t SetPreferredTheme(BMediaTheme* defaultTheme = nullptr);
 	static BMediaTheme* PreferredTheme();
 

@@ -73,7 +73,7 @@ protected:
 	// Opens the menu at where (screen coordinates) as described for
 	// BPopUpMenu::Go(); returns the chosen item when waiting for it.
 	BMenuItem* _Track(BPoint where, bool deliversMessage, bool openAnyway, const BRect* clickToOpen,
-	    bool async, bool autoDestruct);
+		bool async, bool autoDestruct);
 	// Closes the menu if it is open; the first thing a subclass's destructor
 	// does, so that the menu's thread never sees it half destroyed.
 	void _CloseIfOpen();

@@ -121,11 +121,11 @@ public:
 	uint32 Flags() const;
 
 	BNullParameter* MakeNullParameter(
-	    int32 id, media_type type, const char* name, const char* kind);
+		int32 id, media_type type, const char* name, const char* kind);
 	BContinuousParameter* MakeContinuousParameter(int32 id, media_type type, const char* name,
-	    const char* kind, const char* unit, float minimum, float maximum, float step);
+		const char* kind, const char* unit, float minimum, float maximum, float step);
 	BDiscreteParameter* MakeDiscreteParameter(
-	    int32 id, media_type type, const char* name, const char* kind);
+		int32 id, media_type type, const char* name, const char* kind);
 	BParameterGroup* MakeGroup(const char* name);
 
 	int32 CountParameters();
@@ -202,7 +202,7 @@ public:
 
 protected:
 	BParameter(int32 id, media_type mediaType, media_parameter_type type, BParameterWeb* web,
-	    const char* name, const char* kind, const char* unit);
+		const char* name, const char* kind, const char* unit);
 	virtual ~BParameter();
 
 private:
@@ -244,7 +244,7 @@ private:
 	friend class BParameterWeb;
 
 	BContinuousParameter(int32 id, media_type mediaType, BParameterWeb* web, const char* name,
-	    const char* kind, const char* unit, float minimum, float maximum, float step);
+		const char* kind, const char* unit, float minimum, float maximum, float step);
 	~BContinuousParameter() override;
 
 	float fMinimum;
@@ -277,7 +277,7 @@ private:
 	};
 
 	BDiscreteParameter(
-	    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
+		int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
 	~BDiscreteParameter() override;
 
 	std::vector<Item> fItems;
@@ -293,7 +293,7 @@ private:
 	friend class BParameterWeb;
 
 	BNullParameter(
-	    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
+		int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
 	~BNullParameter() override;
 };
 

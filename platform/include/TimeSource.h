@@ -17,7 +17,7 @@ public:
 	~BTimeSource() override;
 
 	status_t SnoozeUntil(
-	    bigtime_t performanceTime, bigtime_t withLatency = 0, bool retrySignals = false);
+		bigtime_t performanceTime, bigtime_t withLatency = 0, bool retrySignals = false);
 	bigtime_t Now();
 	bigtime_t PerformanceTimeFor(bigtime_t realTime);
 	// The real time at which to act so that withLatency later it is

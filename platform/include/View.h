@@ -190,10 +190,10 @@ public:
 	void FillRect(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillRegion(BRegion* region, ::pattern pattern = B_SOLID_HIGH);
 	void StrokeRoundRect(
-	    BRect rect, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
+		BRect rect, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
 	void FillRoundRect(BRect rect, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
 	void StrokeTriangle(
-	    BPoint first, BPoint second, BPoint third, ::pattern pattern = B_SOLID_HIGH);
+		BPoint first, BPoint second, BPoint third, ::pattern pattern = B_SOLID_HIGH);
 	void FillTriangle(BPoint first, BPoint second, BPoint third, ::pattern pattern = B_SOLID_HIGH);
 	void StrokeEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
@@ -215,8 +215,8 @@ public:
 	void Invalidate(BRect invalRect);
 	void Invalidate(const BRegion* invalRegion);
 
-	BHandler* ResolveSpecifier(
-	    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property) override;
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
+		const char* property) override;
 	status_t GetSupportedSuites(BMessage* data) override;
 
 private:

@@ -76,9 +76,9 @@ enum {
 class BWindow : public BLooper {
 public:
 	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
+		uint32 workspace = B_CURRENT_WORKSPACE);
 	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
+		uint32 workspace = B_CURRENT_WORKSPACE);
 	~BWindow() override;
 
 	void Quit() override;
@@ -150,12 +150,12 @@ public:
 	// multiple of width (plus its offset), and likewise vertically; 0 or 1
 	// leaves a direction free.
 	status_t SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset = 0, int32 width = 0,
-	    int32 widthOffset = 0, int32 v = 0, int32 vOffset = 0, int32 height = 0,
-	    int32 heightOffset = 0);
+		int32 widthOffset = 0, int32 v = 0, int32 vOffset = 0, int32 height = 0,
+		int32 heightOffset = 0);
 	status_t GetWindowAlignment(window_alignment* mode = nullptr, int32* h = nullptr,
-	    int32* hOffset = nullptr, int32* width = nullptr, int32* widthOffset = nullptr,
-	    int32* v = nullptr, int32* vOffset = nullptr, int32* height = nullptr,
-	    int32* heightOffset = nullptr) const;
+		int32* hOffset = nullptr, int32* width = nullptr, int32* widthOffset = nullptr,
+		int32* v = nullptr, int32* vOffset = nullptr, int32* height = nullptr,
+		int32* heightOffset = nullptr) const;
 
 	void SetPulseRate(bigtime_t rate);
 	bigtime_t PulseRate() const;
@@ -188,8 +188,8 @@ public:
 	BRect ConvertFromScreen(BRect rect) const;
 	void ConvertFromScreen(BRect* rect) const;
 
-	BHandler* ResolveSpecifier(
-	    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property) override;
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
+		const char* property) override;
 	status_t GetSupportedSuites(BMessage* data) override;
 
 protected:
@@ -202,7 +202,7 @@ private:
 	friend class BPrivate::MenuWindow;
 
 	void _Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-	    uint32 workspace);
+		uint32 workspace);
 	void _HandleUpdate();
 	void _HandleMouse(BMessage* message);
 	bool _HandleKeyDown(BMessage* message);

@@ -7,23 +7,23 @@
 #include <Message.h>
 
 #include "ModalWait.h"
-#include "ServerWindow.h"
 #include "ServerLink.h"
+#include "ServerWindow.h"
 
 
 namespace BPrivate {
 
 
 MenuWindow::MenuWindow(
-    BRect frame, BMenu* menu, const Options& options, std::shared_ptr<Result> result)
- : BWindow(frame, "menu", B_NO_BORDER_WINDOW_LOOK, (window_feel)kMenuWindowFeel,
-     B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_RESIZABLE
-         | B_AVOID_FOCUS | B_WILL_ACCEPT_FIRST_CLICK)
- , fMenu(menu)
- , fOptions(options)
- , fResult(std::move(result))
- , fSticky(false)
- , fClosed(false)
+	BRect frame, BMenu* menu, const Options& options, std::shared_ptr<Result> result)
+	: BWindow(frame, "menu", B_NO_BORDER_WINDOW_LOOK, (window_feel)kMenuWindowFeel,
+		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_RESIZABLE
+			| B_AVOID_FOCUS | B_WILL_ACCEPT_FIRST_CLICK),
+	  fMenu(menu),
+	  fOptions(options),
+	  fResult(std::move(result)),
+	  fSticky(false),
+	  fClosed(false)
 {
 }
 

@@ -8,13 +8,13 @@
 
 
 BScreen::BScreen(screen_id id)
- : fValid(id.id == B_MAIN_SCREEN_ID.id)
+	: fValid(id.id == B_MAIN_SCREEN_ID.id)
 {
 }
 
 
 BScreen::BScreen(BWindow*)
- : fValid(true)
+	: fValid(true)
 {
 }
 

@@ -77,16 +77,15 @@ namespace {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const property_info kWindowProperties[] = {
 	{ "Frame", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_RECT_TYPE } },
+		{ B_RECT_TYPE } },
 	{ "Hidden", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_BOOL_TYPE } },
+		{ B_BOOL_TYPE } },
 	{ "Title", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_STRING_TYPE } },
+		{ B_STRING_TYPE } },
 	{ "View", {}, {}, nullptr, 0, {} },
 	{},
 };
 #pragma GCC diagnostic pop
-
 
 
 void
@@ -125,11 +124,11 @@ LowerKey(uint32 key)
 
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
- : BLooper(title)
- , fPrivate(std::make_unique<BPrivate::WindowPrivate>())
- , fTopView(nullptr)
- , fFocus(nullptr)
- , fDefaultButton(nullptr)
+	: BLooper(title),
+	  fPrivate(std::make_unique<BPrivate::WindowPrivate>()),
+	  fTopView(nullptr),
+	  fFocus(nullptr),
+	  fDefaultButton(nullptr)
 {
 	window_look look;
 	window_feel feel;
@@ -140,12 +139,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-    uint32 workspace)
- : BLooper(title)
- , fPrivate(std::make_unique<BPrivate::WindowPrivate>())
- , fTopView(nullptr)
- , fFocus(nullptr)
- , fDefaultButton(nullptr)
+	uint32 workspace)
+	: BLooper(title),
+	  fPrivate(std::make_unique<BPrivate::WindowPrivate>()),
+	  fTopView(nullptr),
+	  fFocus(nullptr),
+	  fDefaultButton(nullptr)
 {
 	_Init(frame, title, look, feel, flags, workspace);
 }
@@ -153,7 +152,7 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 
 void
 BWindow::_Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-    uint32 workspace)
+	uint32 workspace)
 {
 	fPrivate->title = title != nullptr ? title : "";
 	fPrivate->look = look;
@@ -448,7 +447,7 @@ BWindow::SetZoomLimits(float, float)
 
 status_t
 BWindow::SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset, int32 width,
-    int32 widthOffset, int32 v, int32 vOffset, int32 height, int32 heightOffset)
+	int32 widthOffset, int32 v, int32 vOffset, int32 height, int32 heightOffset)
 {
 	if (mode != B_PIXEL_ALIGNMENT && mode != B_BYTE_ALIGNMENT)
 		return B_BAD_VALUE;
@@ -486,7 +485,7 @@ BWindow::SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset, int32
 
 status_t
 BWindow::GetWindowAlignment(window_alignment* mode, int32* h, int32* hOffset, int32* width,
-    int32* widthOffset, int32* v, int32* vOffset, int32* height, int32* heightOffset) const
+	int32* widthOffset, int32* v, int32* vOffset, int32* height, int32* heightOffset) const
 {
 	const window_alignment_rule& rule = fPrivate->alignment;
 	if (mode != nullptr)
@@ -718,7 +717,7 @@ BWindow::_StartPulse()
 	if (fPrivate->pulseSem < 0)
 		return;
 	fPrivate->pulseThread
-	    = spawn_thread(&_PulseThread, "window pulse", B_NORMAL_PRIORITY, fPrivate.get());
+		= spawn_thread(&_PulseThread, "window pulse", B_NORMAL_PRIORITY, fPrivate.get());
 	if (fPrivate->pulseThread < 0) {
 		delete_sem(fPrivate->pulseSem);
 		fPrivate->pulseSem = -1;
@@ -760,7 +759,7 @@ BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* 
 		return;
 	// The command key is always part of a shortcut.
 	modifiers = (modifiers | B_COMMAND_KEY)
-	    & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+		& (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 	fPrivate->shortcuts.push_back({ LowerKey(key), modifiers, message, target, false });
 }
 
@@ -769,7 +768,7 @@ void
 BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
 {
 	modifiers = (modifiers | B_COMMAND_KEY)
-	    & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+		& (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 	auto& shortcuts = fPrivate->shortcuts;
 	for (auto shortcut = shortcuts.begin(); shortcut != shortcuts.end(); shortcut++) {
 		if (shortcut->key == LowerKey(key) && shortcut->modifiers == modifiers) {
@@ -785,7 +784,7 @@ bool
 BWindow::HasShortcut(uint32 key, uint32 modifiers)
 {
 	modifiers = (modifiers | B_COMMAND_KEY)
-	    & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+		& (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 	for (const auto& shortcut : fPrivate->shortcuts) {
 		if (shortcut.key == LowerKey(key) && shortcut.modifiers == modifiers)
 			return true;
@@ -1050,10 +1049,10 @@ BWindow::_HandleMouse(BMessage* message)
 				BPoint local = under->ConvertFromScreen(screen);
 				message->ReplacePoint("where", local);
 				under->MouseMoved(
-				    local, under == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW, nullptr);
+					local, under == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW, nullptr);
 			}
 			if (tracker != nullptr && tracker != under && tracker != previous
-			    && tracker->Window() == this) {
+				&& tracker->Window() == this) {
 				BPoint local = tracker->ConvertFromScreen(screen);
 				message->ReplacePoint("where", local);
 				tracker->MouseMoved(local, B_OUTSIDE_VIEW, nullptr);
@@ -1083,7 +1082,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			float width;
 			float height;
 			if (message->FindFloat("width", &width) == B_OK
-			    && message->FindFloat("height", &height) == B_OK)
+				&& message->FindFloat("height", &height) == B_OK)
 				FrameResized(width, height);
 			return;
 		}
@@ -1107,7 +1106,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				BRect frame;
 				int32 mode;
 				if (message->FindRect("frame", &frame) == B_OK
-				    && message->FindInt32("mode", &mode) == B_OK) {
+					&& message->FindInt32("mode", &mode) == B_OK) {
 					ScreenChanged(frame, (color_space)mode);
 					return;
 				}
@@ -1117,7 +1116,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			int32 oldWorkspaces;
 			int32 newWorkspaces;
 			if (message->FindInt32("old", &oldWorkspaces) == B_OK
-			    && message->FindInt32("new", &newWorkspaces) == B_OK)
+				&& message->FindInt32("new", &newWorkspaces) == B_OK)
 				WorkspacesChanged((uint32)oldWorkspaces, (uint32)newWorkspaces);
 			return;
 		}
@@ -1125,7 +1124,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			int32 workspace;
 			bool active;
 			if (message->FindInt32("workspace", &workspace) == B_OK
-			    && message->FindBool("active", &active) == B_OK)
+				&& message->FindBool("active", &active) == B_OK)
 				WorkspaceActivated(workspace, active);
 			return;
 		}
@@ -1168,8 +1167,8 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				// Enter presses the default button, unless another control
 				// has the focus and takes it itself.
 				if (fDefaultButton != nullptr && bytes[0] == B_ENTER && bytes[1] == '\0'
-				    && (fFocus == nullptr || fFocus == fDefaultButton
-				        || dynamic_cast<BControl*>(fFocus) == nullptr)) {
+					&& (fFocus == nullptr || fFocus == fDefaultButton
+						|| dynamic_cast<BControl*>(fFocus) == nullptr)) {
 					fDefaultButton->KeyDown(bytes, 1);
 					return;
 				}
@@ -1200,7 +1199,7 @@ BWindow::MessageReceived(BMessage* message)
 		int32 form;
 		const char* property;
 		if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK
-		    && property != nullptr && form == B_DIRECT_SPECIFIER) {
+			&& property != nullptr && form == B_DIRECT_SPECIFIER) {
 			BMessage reply(B_REPLY);
 			bool handled = true;
 			if (strcmp(property, "Frame") == 0 && message->what == B_GET_PROPERTY)
@@ -1245,7 +1244,7 @@ BWindow::MessageReceived(BMessage* message)
 
 BHandler*
 BWindow::ResolveSpecifier(
-    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
 	if (property != nullptr && strcmp(property, "View") == 0) {
 		// The top view stands for the window's views.
@@ -1318,7 +1317,7 @@ BWindow::Zoom()
 		return;
 	BRect screen = server->ScreenFrame();
 	BRect content
-	    = Decorator::ContentForOuterFrame(screen, Decorator::StyleForLook(fPrivate->look));
+		= Decorator::ContentForOuterFrame(screen, Decorator::StyleForLook(fPrivate->look));
 	Zoom(content.LeftTop(), content.Width(), content.Height());
 }
 

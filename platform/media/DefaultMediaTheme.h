@@ -36,7 +36,7 @@ protected:
 private:
 	static BView* _MakePanel(BParameterGroup* group, float controlWidth);
 	static void _AddGroup(BView* panel, BParameterGroup* group, float controlWidth, float* top,
-	    float* right, bool titled);
+		float* right, bool titled);
 	static BView* _MakeControl(BParameter* parameter, float controlWidth);
 };
 

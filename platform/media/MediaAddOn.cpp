@@ -2,8 +2,8 @@
 
 
 BMediaAddOn::BMediaAddOn(image_id image)
- : fImage(image)
- , fAddonID(-1)
+	: fImage(image),
+	  fAddonID(-1)
 {
 }
 

@@ -19,16 +19,16 @@ const bigtime_t kLongestWait = 50000;
 
 
 BMediaEventLooper::BMediaEventLooper(uint32 apiVersion)
- : BMediaNode("called by BMediaEventLooper")
- , fThread(-1)
- , fRunState(B_UNREGISTERED)
- , fPriority(B_URGENT_DISPLAY_PRIORITY)
- , fEventLatency(0)
- , fSchedulingLatency(0)
- , fBufferDuration(0)
- , fOfflineTime(0)
- , fQuitRequested(false)
- , fApiVersion(apiVersion)
+	: BMediaNode("called by BMediaEventLooper"),
+	  fThread(-1),
+	  fRunState(B_UNREGISTERED),
+	  fPriority(B_URGENT_DISPLAY_PRIORITY),
+	  fEventLatency(0),
+	  fSchedulingLatency(0),
+	  fBufferDuration(0),
+	  fOfflineTime(0),
+	  fQuitRequested(false),
+	  fApiVersion(apiVersion)
 {
 	fEventQueue.SetCleanupHook(&_CleanUpEntry, this);
 	fRealTimeQueue.SetCleanupHook(&_CleanUpEntry, this);
@@ -171,7 +171,7 @@ BMediaEventLooper::ControlLoop()
 			continue;
 		// The first event may have changed since `due` was computed.
 		bigtime_t eventDue = realTime ? event.event_time - latency
-		                              : TimeSource()->RealTimeFor(event.event_time, latency);
+									  : TimeSource()->RealTimeFor(event.event_time, latency);
 		if (RunMode() != B_OFFLINE && eventDue > now) {
 			queue.AddEvent(event);
 			continue;
@@ -325,7 +325,7 @@ BMediaEventLooper::Quit()
 	BPrivate::ReplyOnly message = {};
 	// Wakes the loop; it sees the request when the message is handled.
 	write_port_etc(ControlPort(), BPrivate::kNodeQuit, &message, sizeof(message),
-	    B_RELATIVE_TIMEOUT, BPrivate::MediaServer::ReplyTimeout());
+		B_RELATIVE_TIMEOUT, BPrivate::MediaServer::ReplyTimeout());
 	status_t result;
 	wait_for_thread(thread, &result);
 	fThread = -1;
@@ -335,7 +335,8 @@ BMediaEventLooper::Quit()
 
 
 void
-BMediaEventLooper::DispatchEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
+BMediaEventLooper::DispatchEvent(
+	const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	if (event == nullptr)
 		return;

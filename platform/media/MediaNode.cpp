@@ -24,16 +24,16 @@ const int32 kControlPortCapacity = 256;
 
 
 BMediaNode::BMediaNode(const char* name)
- : fNodeID(-1)
- , fControlPort(-1)
- , fKinds(0)
- , fRunMode(B_INCREASE_LATENCY)
- , fTimeSource(nullptr)
- , fControlThread(-1)
- , fDeleting(false)
- , fDeleteOnExit(false)
- , fChangeTag(0)
- , fInlineLock(new BPrivate::NodeInlineLock)
+	: fNodeID(-1),
+	  fControlPort(-1),
+	  fKinds(0),
+	  fRunMode(B_INCREASE_LATENCY),
+	  fTimeSource(nullptr),
+	  fControlThread(-1),
+	  fDeleting(false),
+	  fDeleteOnExit(false),
+	  fChangeTag(0),
+	  fInlineLock(new BPrivate::NodeInlineLock)
 {
 	snprintf(fName, sizeof(fName), "%s", name != nullptr ? name : "");
 	fControlPort = create_port(kControlPortCapacity, fName);
@@ -55,7 +55,7 @@ BMediaNode::~BMediaNode()
 		std::vector<uint8> data(size);
 		int32 code;
 		if (read_port_etc(fControlPort, &code, data.data(), data.size(), B_RELATIVE_TIMEOUT, 0)
-		    < 0) {
+			< 0) {
 			break;
 		}
 		MediaServer::Abandon(code, data.data(), data.size());
@@ -206,13 +206,15 @@ BMediaNode::WaitForMessage(bigtime_t waitUntil, uint32, void*)
 {
 	ssize_t size = port_buffer_size_etc(fControlPort, B_ABSOLUTE_TIMEOUT, waitUntil);
 	if (size < 0)
-		return size == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(size);
+		return size == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT)
+									 : static_cast<status_t>(size);
 	fMessageBuffer.resize(size);
 	int32 code;
 	ssize_t read = read_port_etc(
-	    fControlPort, &code, fMessageBuffer.data(), fMessageBuffer.size(), B_RELATIVE_TIMEOUT, 0);
+		fControlPort, &code, fMessageBuffer.data(), fMessageBuffer.size(), B_RELATIVE_TIMEOUT, 0);
 	if (read < 0)
-		return read == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(read);
+		return read == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT)
+									 : static_cast<status_t>(read);
 	_Dispatch(code, fMessageBuffer.data(), static_cast<size_t>(read));
 	return B_OK;
 }

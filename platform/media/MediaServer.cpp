@@ -33,7 +33,7 @@ const image_id kLinkedImage = 0;
 
 status_t
 GetParameterValueHook(
-    const media_node& node, int32 id, void* buffer, size_t* ioSize, bigtime_t* _when)
+	const media_node& node, int32 id, void* buffer, size_t* ioSize, bigtime_t* _when)
 {
 	if (ioSize == nullptr || buffer == nullptr)
 		return B_BAD_VALUE;
@@ -43,7 +43,7 @@ GetParameterValueHook(
 	BPrivate::ParameterReply reply;
 	size_t length = 0;
 	status_t status = BPrivate::MediaServer::Default().Call(node.port,
-	    BPrivate::kControllableGetValue, &request, sizeof(request), &reply, sizeof(reply), &length);
+		BPrivate::kControllableGetValue, &request, sizeof(request), &reply, sizeof(reply), &length);
 	if (status != B_OK)
 		return status;
 	if (length < offsetof(BPrivate::ParameterReply, value) || reply.size > *ioSize)
@@ -58,7 +58,7 @@ GetParameterValueHook(
 
 status_t
 SetParameterValueHook(
-    const media_node& node, int32 id, const void* buffer, size_t size, bigtime_t when)
+	const media_node& node, int32 id, const void* buffer, size_t size, bigtime_t when)
 {
 	if (buffer == nullptr || size > BPrivate::kMaxParameterValueSize)
 		return B_BAD_VALUE;
@@ -70,7 +70,7 @@ SetParameterValueHook(
 	memcpy(message, &request, sizeof(request));
 	memcpy(message + sizeof(request), buffer, size);
 	return BPrivate::MediaServer::Default().Call(
-	    node.port, BPrivate::kControllableSetValue, message, sizeof(request) + size);
+		node.port, BPrivate::kControllableSetValue, message, sizeof(request) + size);
 }
 
 } // namespace
@@ -87,11 +87,11 @@ MediaServer::Default()
 
 
 MediaServer::MediaServer()
- : fState(kRunning)
- , fStarted(false)
- , fRoster(nullptr)
- , fNextNodeID(1)
- , fSystemTimeSource(nullptr)
+	: fState(kRunning),
+	  fStarted(false),
+	  fRoster(nullptr),
+	  fNextNodeID(1),
+	  fSystemTimeSource(nullptr)
 {
 	SetParameterValueHooks(&GetParameterValueHook, &SetParameterValueHook);
 	_ReadState(nullptr);
@@ -265,9 +265,8 @@ MediaServer::_Stop()
 		NodeEntry victim;
 		{
 			std::lock_guard<std::mutex> locker(fLock);
-			auto found = std::find_if(fNodes.begin(), fNodes.end(), [this](const NodeEntry& entry) {
-				return entry.node != fSystemTimeSource;
-			});
+			auto found = std::find_if(fNodes.begin(), fNodes.end(),
+				[this](const NodeEntry& entry) { return entry.node != fSystemTimeSource; });
 			if (found == fNodes.end())
 				break;
 			victim = *found;
@@ -277,8 +276,8 @@ MediaServer::_Stop()
 			// A node that does not answer is forgotten rather than waited for.
 			std::lock_guard<std::mutex> locker(fLock);
 			fNodes.erase(std::remove_if(fNodes.begin(), fNodes.end(),
-			                 [&](const NodeEntry& entry) { return entry.id == victim.id; }),
-			    fNodes.end());
+							 [&](const NodeEntry& entry) { return entry.id == victim.id; }),
+				fNodes.end());
 		}
 	}
 	if (fSystemTimeSource != nullptr) {
@@ -368,7 +367,7 @@ MediaServer::Unregister(BMediaNode* node)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> locker(fLock);
 	auto found = std::find_if(fNodes.begin(), fNodes.end(),
-	    [node](const NodeEntry& entry) { return entry.node == node; });
+		[node](const NodeEntry& entry) { return entry.node == node; });
 	if (found == fNodes.end())
 		return B_MEDIA_BAD_NODE;
 	fNodes.erase(found);
@@ -382,8 +381,8 @@ MediaServer::Forget(BMediaNode* node)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	fNodes.erase(std::remove_if(fNodes.begin(), fNodes.end(),
-	                 [node](const NodeEntry& entry) { return entry.node == node; }),
-	    fNodes.end());
+					 [node](const NodeEntry& entry) { return entry.node == node; }),
+		fNodes.end());
 	if (node == fSystemTimeSource)
 		fSystemTimeSource = nullptr;
 }
@@ -412,7 +411,7 @@ MediaServer::Release(media_node_id id, port_id port)
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		auto found = std::find_if(fNodes.begin(), fNodes.end(),
-		    [id](const NodeEntry& candidate) { return candidate.id == id; });
+			[id](const NodeEntry& candidate) { return candidate.id == id; });
 		if (found == fNodes.end() || found->port != port)
 			return B_MEDIA_BAD_NODE;
 		if (--found->references > 0)
@@ -460,7 +459,7 @@ MediaServer::_BreakConnectionsOf(media_node_id id)
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		auto end = std::stable_partition(fConnections.begin(), fConnections.end(),
-		    [id](const Connection& c) { return c.producer != id && c.consumer != id; });
+			[id](const Connection& c) { return c.producer != id && c.consumer != id; });
 		broken.assign(end, fConnections.end());
 		fConnections.erase(end, fConnections.end());
 	}
@@ -556,12 +555,11 @@ MediaServer::AddConnection(const Connection& connection)
 
 bool
 MediaServer::RemoveConnection(
-    const media_source& source, const media_destination& destination, Connection* outConnection)
+	const media_source& source, const media_destination& destination, Connection* outConnection)
 {
 	std::lock_guard<std::mutex> locker(fLock);
-	auto found = std::find_if(fConnections.begin(), fConnections.end(), [&](const Connection& c) {
-		return c.source == source && c.destination == destination;
-	});
+	auto found = std::find_if(fConnections.begin(), fConnections.end(),
+		[&](const Connection& c) { return c.source == source && c.destination == destination; });
 	if (found == fConnections.end())
 		return false;
 	if (outConnection != nullptr)
@@ -575,9 +573,8 @@ bool
 MediaServer::IsConnected(const media_source& source, const media_destination& destination)
 {
 	std::lock_guard<std::mutex> locker(fLock);
-	return std::any_of(fConnections.begin(), fConnections.end(), [&](const Connection& c) {
-		return c.source == source && c.destination == destination;
-	});
+	return std::any_of(fConnections.begin(), fConnections.end(),
+		[&](const Connection& c) { return c.source == source && c.destination == destination; });
 }
 
 
@@ -629,11 +626,11 @@ MediaServer::StopWatching(const BMessenger& target, media_node_id node, int32 wh
 	std::lock_guard<std::mutex> locker(fLock);
 	size_t before = fWatchers.size();
 	fWatchers.erase(std::remove_if(fWatchers.begin(), fWatchers.end(),
-	                    [&](const Watcher& watcher) {
-		                    return watcher.target == target
-		                        && (all || (watcher.node == node && watcher.what == what));
-	                    }),
-	    fWatchers.end());
+						[&](const Watcher& watcher) {
+							return watcher.target == target
+								&& (all || (watcher.node == node && watcher.what == what));
+						}),
+		fWatchers.end());
 	return fWatchers.size() < before ? B_OK : B_BAD_VALUE;
 }
 
@@ -646,7 +643,7 @@ MediaServer::Notify(int32 what, const media_node& node, BMessage* fields)
 		std::lock_guard<std::mutex> locker(fLock);
 		for (const Watcher& watcher : fWatchers) {
 			if ((watcher.what == what || watcher.what == B_MEDIA_WILDCARD)
-			    && (watcher.node < 0 || watcher.node == node.node)) {
+				&& (watcher.node < 0 || watcher.node == node.node)) {
 				if (std::find(targets.begin(), targets.end(), watcher.target) == targets.end())
 					targets.push_back(watcher.target);
 			}
@@ -666,7 +663,7 @@ MediaServer::Notify(int32 what, const media_node& node, BMessage* fields)
 
 status_t
 MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* reply,
-    size_t replySize, size_t* replyLength)
+	size_t replySize, size_t* replyLength)
 {
 	if (size < sizeof(int32))
 		return B_BAD_VALUE;
@@ -693,7 +690,7 @@ MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* re
 	}
 	if (!known) {
 		status_t status
-		    = write_port_etc(port, code, request, size, B_RELATIVE_TIMEOUT, gReplyTimeout);
+			= write_port_etc(port, code, request, size, B_RELATIVE_TIMEOUT, gReplyTimeout);
 		if (status != B_OK) {
 			table.Cancel(id);
 			return status == B_TIMED_OUT ? status : static_cast<status_t>(B_MEDIA_BAD_NODE);
@@ -715,7 +712,7 @@ MediaServer::Post(port_id port, int32 code, const void* data, size_t size)
 
 void
 MediaServer::Complete(const RequestHeader& header, media_request_info::what_code what,
-    status_t status, const media_format* format)
+	status_t status, const media_format* format)
 {
 	CompletionMessage message = {};
 	media_request_info& info = message.info;
@@ -730,7 +727,7 @@ MediaServer::Complete(const RequestHeader& header, media_request_info::what_code
 		info.format = *format;
 	// A requester that has gone needs no word.
 	write_port_etc(header.requester, kNodeRequestCompleted, &message, sizeof(message),
-	    B_RELATIVE_TIMEOUT, gReplyTimeout);
+		B_RELATIVE_TIMEOUT, gReplyTimeout);
 }
 
 

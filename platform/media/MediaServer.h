@@ -89,7 +89,7 @@ public:
 	void AddConnection(const Connection& connection);
 	// False when no connection joins the two.
 	bool RemoveConnection(const media_source& source, const media_destination& destination,
-	    Connection* outConnection);
+		Connection* outConnection);
 	bool IsConnected(const media_source& source, const media_destination& destination);
 
 	// Add-ons
@@ -108,11 +108,11 @@ public:
 	// once. Post() sends one nobody waits for, giving up after the reply
 	// timeout when the port stays full.
 	status_t Call(port_id port, int32 code, void* request, size_t size, void* reply = nullptr,
-	    size_t replySize = 0, size_t* replyLength = nullptr);
+		size_t replySize = 0, size_t* replyLength = nullptr);
 	status_t Post(port_id port, int32 code, const void* data, size_t size);
 	// Tells the requester that the request ended.
 	static void Complete(const RequestHeader& header, media_request_info::what_code what,
-	    status_t status, const media_format* format = nullptr);
+		status_t status, const media_format* format = nullptr);
 	// Ends whatever a message left in a closed port asked for: answers and
 	// completions with an error, buffers back to their groups.
 	static void Abandon(int32 code, const void* data, size_t size);

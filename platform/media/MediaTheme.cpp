@@ -27,9 +27,9 @@ DefaultTheme()
 
 
 BMediaTheme::BMediaTheme(const char* name, const char* info, const void*, int32 themeID)
- : fName(strdup(name != nullptr ? name : ""))
- , fInfo(strdup(info != nullptr ? info : ""))
- , fID(themeID)
+	: fName(strdup(name != nullptr ? name : "")),
+	  fInfo(strdup(info != nullptr ? info : "")),
+	  fID(themeID)
 {
 }
 

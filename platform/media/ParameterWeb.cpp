@@ -108,10 +108,10 @@ SetParameterValueHooks(parameter_get_hook get, parameter_set_hook set)
 class ParameterWebWriter {
 public:
 	ParameterWebWriter(void* buffer, size_t capacity)
-	 : fBuffer(static_cast<uint8*>(buffer))
-	 , fCapacity(capacity)
-	 , fPosition(0)
-	 , fOverflow(false)
+		: fBuffer(static_cast<uint8*>(buffer)),
+		  fCapacity(capacity),
+		  fPosition(0),
+		  fOverflow(false)
 	{
 	}
 
@@ -151,9 +151,9 @@ private:
 class ParameterWebReader {
 public:
 	ParameterWebReader(const void* data, size_t size)
-	 : fData(static_cast<const uint8*>(data))
-	 , fSize(size)
-	 , fPosition(0)
+		: fData(static_cast<const uint8*>(data)),
+		  fSize(size),
+		  fPosition(0)
 	{
 	}
 
@@ -424,7 +424,7 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 	uint32 version;
 	media_node node;
 	if (!reader.Get(&magic) || magic != kWebMagic || !reader.Get(&version) || version != kWebVersion
-	    || !reader.Get(&node.node) || !reader.Get(&node.port) || !reader.Get(&node.kind)) {
+		|| !reader.Get(&node.node) || !reader.Get(&node.port) || !reader.Get(&node.kind)) {
 		return B_BAD_DATA;
 	}
 	fNode = node;
@@ -439,11 +439,11 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 		std::string name;
 		uint32 flags;
 		if (!reader.Get(&parent) || parent < -1 || parent >= i || !reader.GetString(&name)
-		    || !reader.Get(&flags)) {
+			|| !reader.Get(&flags)) {
 			return B_BAD_DATA;
 		}
 		BParameterGroup* group
-		    = parent < 0 ? MakeGroup(name.c_str()) : groups[parent]->MakeGroup(name.c_str());
+			= parent < 0 ? MakeGroup(name.c_str()) : groups[parent]->MakeGroup(name.c_str());
 		if (group == nullptr)
 			return B_NO_MEMORY;
 		group->fFlags = flags;
@@ -464,10 +464,10 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 		int32 mediaType;
 		int32 channels;
 		if (!reader.Get(&groupIndex) || groupIndex < 0 || groupIndex >= groupCount
-		    || !reader.Get(&type) || !reader.Get(&id) || !reader.GetString(&name)
-		    || !reader.GetString(&kind) || !reader.GetString(&unit) || !reader.Get(&flags)
-		    || !reader.Get(&mediaType) || !reader.Get(&channels) || channels < 1
-		    || channels > kMaxChannels) {
+			|| !reader.Get(&type) || !reader.Get(&id) || !reader.GetString(&name)
+			|| !reader.GetString(&kind) || !reader.GetString(&unit) || !reader.Get(&flags)
+			|| !reader.Get(&mediaType) || !reader.Get(&channels) || channels < 1
+			|| channels > kMaxChannels) {
 			return B_BAD_DATA;
 		}
 		BParameterGroup* group = groups[groupIndex];
@@ -481,18 +481,18 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 			float factor;
 			float offset;
 			if (!reader.Get(&minimum) || !reader.Get(&maximum) || !reader.Get(&step)
-			    || !reader.Get(&response) || !reader.Get(&factor) || !reader.Get(&offset)) {
+				|| !reader.Get(&response) || !reader.Get(&factor) || !reader.Get(&offset)) {
 				return B_BAD_DATA;
 			}
 			BContinuousParameter* continuous = group->MakeContinuousParameter(
-			    id, media, name.c_str(), kind.c_str(), unit.c_str(), minimum, maximum, step);
+				id, media, name.c_str(), kind.c_str(), unit.c_str(), minimum, maximum, step);
 			if (continuous == nullptr)
 				return B_NO_MEMORY;
 			continuous->SetResponse(response, factor, offset);
 			parameter = continuous;
 		} else if (type == BParameter::B_DISCRETE_PARAMETER) {
 			BDiscreteParameter* discrete
-			    = group->MakeDiscreteParameter(id, media, name.c_str(), kind.c_str());
+				= group->MakeDiscreteParameter(id, media, name.c_str(), kind.c_str());
 			if (discrete == nullptr)
 				return B_NO_MEMORY;
 			int32 itemCount;
@@ -540,10 +540,10 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 
 
 BParameterGroup::BParameterGroup(BParameterWeb* web, BParameterGroup* parent, const char* name)
- : fWeb(web)
- , fParent(parent)
- , fName(StringOrEmpty(name))
- , fFlags(0)
+	: fWeb(web),
+	  fParent(parent),
+	  fName(StringOrEmpty(name)),
+	  fFlags(0)
 {
 }
 
@@ -604,10 +604,10 @@ BParameterGroup::MakeNullParameter(int32 id, media_type type, const char* name, 
 
 BContinuousParameter*
 BParameterGroup::MakeContinuousParameter(int32 id, media_type type, const char* name,
-    const char* kind, const char* unit, float minimum, float maximum, float step)
+	const char* kind, const char* unit, float minimum, float maximum, float step)
 {
 	BContinuousParameter* parameter = new (std::nothrow)
-	    BContinuousParameter(id, type, fWeb, name, kind, unit, minimum, maximum, step);
+		BContinuousParameter(id, type, fWeb, name, kind, unit, minimum, maximum, step);
 	if (parameter == nullptr || !_Adopt(parameter))
 		return nullptr;
 	return parameter;
@@ -616,10 +616,10 @@ BParameterGroup::MakeContinuousParameter(int32 id, media_type type, const char* 
 
 BDiscreteParameter*
 BParameterGroup::MakeDiscreteParameter(
-    int32 id, media_type type, const char* name, const char* kind)
+	int32 id, media_type type, const char* name, const char* kind)
 {
 	BDiscreteParameter* parameter
-	    = new (std::nothrow) BDiscreteParameter(id, type, fWeb, name, kind);
+		= new (std::nothrow) BDiscreteParameter(id, type, fWeb, name, kind);
 	if (parameter == nullptr || !_Adopt(parameter))
 		return nullptr;
 	return parameter;
@@ -697,17 +697,17 @@ BParameterGroup::_Adopt(BParameter* parameter)
 
 
 BParameter::BParameter(int32 id, media_type mediaType, media_parameter_type type,
-    BParameterWeb* web, const char* name, const char* kind, const char* unit)
- : fID(id)
- , fType(type)
- , fWeb(web)
- , fGroup(nullptr)
- , fName(StringOrEmpty(name))
- , fKind(StringOrEmpty(kind))
- , fUnit(StringOrEmpty(unit))
- , fFlags(0)
- , fMediaType(mediaType)
- , fChannels(1)
+	BParameterWeb* web, const char* name, const char* kind, const char* unit)
+	: fID(id),
+	  fType(type),
+	  fWeb(web),
+	  fGroup(nullptr),
+	  fName(StringOrEmpty(name)),
+	  fKind(StringOrEmpty(kind)),
+	  fUnit(StringOrEmpty(unit)),
+	  fFlags(0),
+	  fMediaType(mediaType),
+	  fChannels(1)
 {
 }
 
@@ -892,14 +892,14 @@ BParameter::AddOutput(BParameter* output)
 
 
 BContinuousParameter::BContinuousParameter(int32 id, media_type mediaType, BParameterWeb* web,
-    const char* name, const char* kind, const char* unit, float minimum, float maximum, float step)
- : BParameter(id, mediaType, B_CONTINUOUS_PARAMETER, web, name, kind, unit)
- , fMinimum(minimum)
- , fMaximum(maximum)
- , fStep(step)
- , fResponse(B_LINEAR)
- , fFactor(1.0f)
- , fOffset(0.0f)
+	const char* name, const char* kind, const char* unit, float minimum, float maximum, float step)
+	: BParameter(id, mediaType, B_CONTINUOUS_PARAMETER, web, name, kind, unit),
+	  fMinimum(minimum),
+	  fMaximum(maximum),
+	  fStep(step),
+	  fResponse(B_LINEAR),
+	  fFactor(1.0f),
+	  fOffset(0.0f)
 {
 }
 
@@ -962,8 +962,8 @@ BContinuousParameter::GetResponse(int* response, float* factor, float* offset)
 
 
 BDiscreteParameter::BDiscreteParameter(
-    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
- : BParameter(id, mediaType, B_DISCRETE_PARAMETER, web, name, kind, nullptr)
+	int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
+	: BParameter(id, mediaType, B_DISCRETE_PARAMETER, web, name, kind, nullptr)
 {
 }
 
@@ -1028,8 +1028,8 @@ BDiscreteParameter::MakeEmpty()
 
 
 BNullParameter::BNullParameter(
-    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
- : BParameter(id, mediaType, B_NULL_PARAMETER, web, name, kind, nullptr)
+	int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
+	: BParameter(id, mediaType, B_NULL_PARAMETER, web, name, kind, nullptr)
 {
 }
 

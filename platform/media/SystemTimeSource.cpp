@@ -4,9 +4,9 @@
 namespace BPrivate {
 
 SystemTimeSource::SystemTimeSource()
- : BMediaNode("System clock")
- , BTimeSource()
- , BMediaEventLooper()
+	: BMediaNode("System clock"),
+	  BTimeSource(),
+	  BMediaEventLooper()
 {
 	bigtime_t now = system_time();
 	PublishTime(now, now, 1.0f);

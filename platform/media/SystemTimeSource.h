@@ -18,7 +18,8 @@ public:
 
 protected:
 	status_t TimeSourceOp(const time_source_op_info& op, void* _reserved) override;
-	void HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
 	status_t HandleMessage(int32 message, const void* data, size_t size) override;
 	void SetRunMode(run_mode mode) override;
 };

@@ -6,11 +6,11 @@
 
 
 BTimeSource::BTimeSource()
- : BMediaNode("called by BTimeSource")
- , fPerformanceAnchor(0)
- , fRealAnchor(0)
- , fDrift(1.0f)
- , fRunning(false)
+	: BMediaNode("called by BTimeSource"),
+	  fPerformanceAnchor(0),
+	  fRealAnchor(0),
+	  fDrift(1.0f),
+	  fRunning(false)
 {
 	AddNodeKind(B_TIME_SOURCE);
 }
@@ -45,7 +45,7 @@ BTimeSource::PerformanceTimeFor(bigtime_t realTime)
 	if (!fRunning)
 		return fPerformanceAnchor;
 	return fPerformanceAnchor
-	    + static_cast<bigtime_t>(static_cast<double>(realTime - fRealAnchor) * fDrift);
+		+ static_cast<bigtime_t>(static_cast<double>(realTime - fRealAnchor) * fDrift);
 }
 
 
@@ -123,7 +123,7 @@ BTimeSource::BroadcastTimeWarp(bigtime_t atRealTime, bigtime_t newPerformanceTim
 		request.first = atRealTime;
 		request.second = newPerformanceTime;
 		BPrivate::MediaServer::Default().Post(
-		    entry.port, BPrivate::kNodeTimeWarp, &request, sizeof(request));
+			entry.port, BPrivate::kNodeTimeWarp, &request, sizeof(request));
 	}
 }
 
@@ -137,7 +137,7 @@ BTimeSource::SendRunMode(run_mode mode)
 		BPrivate::RunModeRequest request = {};
 		request.mode = mode;
 		BPrivate::MediaServer::Default().Post(
-		    entry.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
+			entry.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
 	}
 }
 
@@ -168,8 +168,7 @@ BTimeSource::_Operate(const time_source_op_info& op)
 	std::lock_guard<std::mutex> locker(fTimeLock);
 	bigtime_t current = fPerformanceAnchor;
 	if (fRunning) {
-		current += static_cast<bigtime_t>(
-		    static_cast<double>(op.real_time - fRealAnchor) * fDrift);
+		current += static_cast<bigtime_t>(static_cast<double>(op.real_time - fRealAnchor) * fDrift);
 	}
 	switch (op.op) {
 		case B_TIMESOURCE_START:

@@ -21,7 +21,7 @@ media_timed_event::media_timed_event()
 
 
 media_timed_event::media_timed_event(bigtime_t inTime, int32 inType)
- : media_timed_event()
+	: media_timed_event()
 {
 	event_time = inTime;
 	type = inType;
@@ -29,8 +29,8 @@ media_timed_event::media_timed_event(bigtime_t inTime, int32 inType)
 
 
 media_timed_event::media_timed_event(
-    bigtime_t inTime, int32 inType, void* inPointer, uint32 inCleanup)
- : media_timed_event()
+	bigtime_t inTime, int32 inType, void* inPointer, uint32 inCleanup)
+	: media_timed_event()
 {
 	event_time = inTime;
 	type = inType;
@@ -40,8 +40,8 @@ media_timed_event::media_timed_event(
 
 
 media_timed_event::media_timed_event(bigtime_t inTime, int32 inType, void* inPointer,
-    uint32 inCleanup, int32 inData, int64 inBigdata, const char* inUserData, size_t dataSize)
- : media_timed_event()
+	uint32 inCleanup, int32 inData, int64 inBigdata, const char* inUserData, size_t dataSize)
+	: media_timed_event()
 {
 	event_time = inTime;
 	type = inType;
@@ -51,7 +51,7 @@ media_timed_event::media_timed_event(bigtime_t inTime, int32 inType, void* inPoi
 	bigdata = inBigdata;
 	if (inUserData != nullptr) {
 		memcpy(user_data_bytes, inUserData,
-		    dataSize < sizeof(user_data_bytes) ? dataSize : sizeof(user_data_bytes));
+			dataSize < sizeof(user_data_bytes) ? dataSize : sizeof(user_data_bytes));
 	}
 }
 
@@ -60,19 +60,19 @@ bool
 operator==(const media_timed_event& a, const media_timed_event& b)
 {
 	return a.event_time == b.event_time && a.type == b.type && a.pointer == b.pointer
-	    && a.cleanup == b.cleanup && a.user_data == b.user_data && a.data == b.data
-	    && a.bigdata == b.bigdata
-	    && memcmp(a.user_data_bytes, b.user_data_bytes, sizeof(a.user_data_bytes)) == 0;
+		&& a.cleanup == b.cleanup && a.user_data == b.user_data && a.data == b.data
+		&& a.bigdata == b.bigdata
+		&& memcmp(a.user_data_bytes, b.user_data_bytes, sizeof(a.user_data_bytes)) == 0;
 }
 
 
 BTimedEventQueue::BTimedEventQueue()
- : fFirst(nullptr)
- , fLast(nullptr)
- , fFree(nullptr)
- , fCount(0)
- , fCleanupHook(nullptr)
- , fCleanupContext(nullptr)
+	: fFirst(nullptr),
+	  fLast(nullptr),
+	  fFree(nullptr),
+	  fCount(0),
+	  fCleanupHook(nullptr),
+	  fCleanupContext(nullptr)
 {
 }
 
@@ -191,7 +191,7 @@ BTimedEventQueue::LastEventTime() const
 
 const media_timed_event*
 BTimedEventQueue::FindFirstMatch(
-    bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
+	bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
 {
 	std::lock_guard<std::recursive_mutex> locker(fLock);
 	for (Node* node = fFirst; node != nullptr; node = node->next) {
@@ -199,7 +199,7 @@ BTimedEventQueue::FindFirstMatch(
 			return &node->event;
 		// Sorted by time: nothing later can lie before or at eventTime.
 		if ((direction == B_BEFORE_TIME || direction == B_AT_TIME)
-		    && node->event.event_time > eventTime) {
+			&& node->event.event_time > eventTime) {
 			break;
 		}
 	}
@@ -209,7 +209,7 @@ BTimedEventQueue::FindFirstMatch(
 
 status_t
 BTimedEventQueue::DoForEach(for_each_hook hook, void* context, bigtime_t eventTime,
-    time_direction direction, bool inclusive, int32 eventType)
+	time_direction direction, bool inclusive, int32 eventType)
 {
 	if (hook == nullptr)
 		return B_BAD_VALUE;
@@ -223,7 +223,7 @@ BTimedEventQueue::DoForEach(for_each_hook hook, void* context, bigtime_t eventTi
 			// Times may have been changed by the hook: only an untouched
 			// queue is known to hold nothing further.
 			if (!resort && (direction == B_BEFORE_TIME || direction == B_AT_TIME)
-			    && node->event.event_time > eventTime) {
+				&& node->event.event_time > eventTime) {
 				break;
 			}
 			continue;
@@ -255,7 +255,7 @@ BTimedEventQueue::SetCleanupHook(cleanup_hook hook, void* context)
 
 status_t
 BTimedEventQueue::FlushEvents(
-    bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
+	bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
 {
 	// Flushed events are unlinked under the lock and cleaned up without it:
 	// recycling a buffer or a user hook may take other locks.
@@ -270,7 +270,7 @@ BTimedEventQueue::FlushEvents(
 			next = node->next;
 			if (!_Matches(node->event, eventTime, direction, inclusive, eventType)) {
 				if ((direction == B_BEFORE_TIME || direction == B_AT_TIME)
-				    && node->event.event_time > eventTime) {
+					&& node->event.event_time > eventTime) {
 					break;
 				}
 				continue;
@@ -427,7 +427,7 @@ BTimedEventQueue::_CleanUp(const media_timed_event& event, cleanup_hook hook, vo
 
 bool
 BTimedEventQueue::_Matches(const media_timed_event& event, bigtime_t eventTime,
-    time_direction direction, bool inclusive, int32 eventType)
+	time_direction direction, bool inclusive, int32 eventType)
 {
 	if (eventType != B_ANY_EVENT && event.type != eventType)
 		return false;

@@ -23,7 +23,7 @@ DirectNoticeBroker::Fill(
 
 void
 DirectNoticeBroker::Collect(const Layout& current, Layout& next, const FrameBuffer& frameBuffer,
-    std::vector<PendingNotice>* before, std::vector<PendingNotice>* after)
+	std::vector<PendingNotice>* before, std::vector<PendingNotice>* after)
 {
 	// Windows that are going away.
 	for (const ServerWindow& old : current.windows) {
@@ -50,8 +50,8 @@ DirectNoticeBroker::Collect(const Layout& current, Layout& next, const FrameBuff
 			window.directConnected = false;
 			before->push_back(std::move(pending));
 		} else if (!window.directConnected && visible) {
-			Fill(window, B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED, frameBuffer,
-			    &pending.notice);
+			Fill(window, B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED,
+				frameBuffer, &pending.notice);
 			window.directConnected = true;
 			window.directBounds = bounds;
 			window.directClip = window.visibleContent;
@@ -62,7 +62,7 @@ DirectNoticeBroker::Collect(const Layout& current, Layout& next, const FrameBuff
 			if (old.left != bounds.left || old.top != bounds.top)
 				flags |= B_BUFFER_MOVED;
 			if (old.right - old.left != bounds.right - bounds.left
-			    || old.bottom - old.top != bounds.bottom - bounds.top)
+				|| old.bottom - old.top != bounds.bottom - bounds.top)
 				flags |= B_BUFFER_RESIZED;
 			if (window.directClip != window.visibleContent)
 				flags |= B_CLIPPING_MODIFIED;
@@ -84,9 +84,9 @@ DirectNoticeBroker::Deliver(std::vector<PendingNotice>& notices, bigtime_t timeo
 		status_t status = pending.client->DeliverNotice(pending.notice, timeout);
 		if (status == B_TIMED_OUT) {
 			fprintf(stderr,
-			    "vix2: window server: \"%s\" took longer than %d s to handle direct access; "
-			    "going on without it\n",
-			    pending.title.c_str(), (int)(timeout / 1000000));
+				"vix2: window server: \"%s\" took longer than %d s to handle direct access; "
+				"going on without it\n",
+				pending.title.c_str(), (int)(timeout / 1000000));
 		}
 	}
 }

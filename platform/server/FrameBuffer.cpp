@@ -8,7 +8,7 @@
 
 
 FrameBuffer::FrameBuffer()
- : fArea(-1)
+	: fArea(-1)
 {
 	memset(&fMode, 0, sizeof(fMode));
 }

@@ -67,8 +67,8 @@ public:
 	virtual BRegion BeginUpdate(int32 token) = 0;
 	// Draws with the painter clipped to shape (screen coordinates) cut to
 	// what is visible of the window. The painter is only valid inside.
-	virtual void Draw(
-		int32 token, const BRegion& shape, const std::function<void(Painter&)>& draw) = 0;
+	virtual void Draw(int32 token, const BRegion& shape, const std::function<void(Painter&)>& draw)
+		= 0;
 
 	// The screen.
 	virtual BRect ScreenFrame() = 0;

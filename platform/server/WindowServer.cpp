@@ -37,7 +37,6 @@ std::mutex sServerLock;
 std::shared_ptr<WindowServer> sServer;
 
 
-
 void
 ServerShowCursor()
 {
@@ -91,23 +90,23 @@ const BPrivate::app_server_hooks kHooks = {
 
 
 WindowServer::WindowServer()
- : fNextToken(1)
- , fButtons(0)
- , fMouseWindow(-1)
- , fCaptureWindow(-1)
- , fGrabWindow(-1)
- , fDragWindow(-1)
- , fBoxWindow(-1)
- , fBoxPart(B_DECORATOR_NONE)
- , fLastClickTime(0)
- , fClicks(0)
- , fCursorHideCount(0)
- , fCursorObscured(false)
- , fRepaintPending(false)
- , fBusy(false)
- , fQuitting(false)
- , fWork(0)
- , fThread(-1)
+	: fNextToken(1),
+	  fButtons(0),
+	  fMouseWindow(-1),
+	  fCaptureWindow(-1),
+	  fGrabWindow(-1),
+	  fDragWindow(-1),
+	  fBoxWindow(-1),
+	  fBoxPart(B_DECORATOR_NONE),
+	  fLastClickTime(0),
+	  fClicks(0),
+	  fCursorHideCount(0),
+	  fCursorObscured(false),
+	  fRepaintPending(false),
+	  fBusy(false),
+	  fQuitting(false),
+	  fWork(0),
+	  fThread(-1)
 {
 }
 
@@ -203,7 +202,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	resume_thread(fThread);
 
 	fBackend = DisplayBackend::Create(
-	    settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
+		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
 	if (!settings.shotPath.empty()) {
 		fShooter = std::make_unique<ScreenShooter>();
 		if (fShooter->Start(settings.shotPath.c_str(), fBackend.get()) != B_OK)
@@ -537,7 +536,7 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 // that token.
 status_t
 WindowServer::_ChangeWindow(
-    int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
+	int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
 {
 	return _Change([&](Layout& layout) -> status_t {
 		ServerWindow* window = WindowStack::Find(layout, token);
@@ -575,7 +574,7 @@ WindowServer::_Commit(Layout& next)
 
 		BRegion decoration = window.visibleDecoration;
 		bool sameLook = sameFrame && old->title == window.title && old->look == window.look
-		    && old->active == window.active && old->flags == window.flags;
+			&& old->active == window.active && old->flags == window.flags;
 		if (sameLook)
 			decoration.Exclude(&old->visibleDecoration);
 		fDirty.Include(&decoration);
@@ -586,8 +585,8 @@ WindowServer::_Commit(Layout& next)
 			_PostToWindow(window, moved);
 		}
 		if (old != nullptr
-		    && (old->frame.Width() != window.frame.Width()
-		        || old->frame.Height() != window.frame.Height())) {
+			&& (old->frame.Width() != window.frame.Width()
+				|| old->frame.Height() != window.frame.Height())) {
 			BMessage* resized = new BMessage(B_WINDOW_RESIZED);
 			resized->AddFloat("width", window.frame.Width());
 			resized->AddFloat("height", window.frame.Height());
@@ -605,8 +604,8 @@ WindowServer::_Commit(Layout& next)
 			_PostToWindow(window, changed);
 		}
 		if (fLayout.workspace != next.workspace
-		    && (WindowStack::IsOnWorkspace(window, fLayout.workspace)
-		        || WindowStack::IsOnWorkspace(window, next.workspace))) {
+			&& (WindowStack::IsOnWorkspace(window, fLayout.workspace)
+				|| WindowStack::IsOnWorkspace(window, next.workspace))) {
 			BMessage* activated = new BMessage(B_WORKSPACE_ACTIVATED);
 			activated->AddInt32("workspace", next.workspace);
 			activated->AddBool("active", WindowStack::IsOnWorkspace(window, next.workspace));
@@ -642,7 +641,7 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 		window.feel = setup.feel;
 		window.flags = setup.flags;
 		window.workspaces
-		    = setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
+			= setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
 		window.frame = setup.frame;
 		window.hidden = true;
 		WindowStack::Align(window);
@@ -658,7 +657,7 @@ WindowServer::RemoveWindow(int32 token)
 {
 	_Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		bool wasActive = found->active;
@@ -699,7 +698,7 @@ WindowServer::ShowWindow(int32 token)
 {
 	return _Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		found->everShown = true;
@@ -711,7 +710,7 @@ WindowServer::ShowWindow(int32 token)
 		layout.windows.insert(layout.windows.begin(), std::move(window));
 		ServerWindow& shown = layout.windows.front();
 		if ((shown.flags & B_AVOID_FOCUS) == 0 && shown.feel != kMenuWindowFeel
-		    && WindowStack::IsOnWorkspace(shown, layout.workspace))
+			&& WindowStack::IsOnWorkspace(shown, layout.workspace))
 			WindowStack::SetActive(layout, token);
 		return B_OK;
 	});
@@ -823,7 +822,7 @@ WindowServer::Activate(int32 token, bool active)
 {
 	return _Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		if (!active) {
@@ -951,7 +950,7 @@ WindowServer::SetScreenSpace(uint32 space)
 		return status;
 	display_mode mode;
 	status = fModes.Find(
-	    wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
+		wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
 	if (status != B_OK)
 		return B_BAD_VALUE;
 	return SetMode(mode);
@@ -1206,7 +1205,7 @@ WindowServer::_HandleEvent(const display_event& event)
 			if (target == nullptr || event.byteCount <= 0)
 				break;
 			BMessage* message
-			    = new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
+				= new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
 			message->AddInt64("when", event.when);
 			message->AddInt32("modifiers", (int32)event.modifiers);
 			message->AddInt32("key", event.key);
@@ -1249,7 +1248,7 @@ WindowServer::_HandleMouseMoved(const display_event& event)
 		dragOffset = fDragOffset;
 		bool inDecoration = false;
 		target = fCaptureWindow >= 0 && event.buttons != 0 ? fCaptureWindow
-		                                                   : _WindowAt(where, &inDecoration);
+														   : _WindowAt(where, &inDecoration);
 		if (fGrabWindow >= 0) {
 			target = fGrabWindow;
 			inDecoration = false;
@@ -1301,8 +1300,8 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		if (inDecoration)
 			part = window->decorator.HitTest(event.where);
 		if (event.when - fLastClickTime < kDoubleClickTime
-		    && fabsf(event.where.x - fLastClickWhere.x) <= kDoubleClickDistance
-		    && fabsf(event.where.y - fLastClickWhere.y) <= kDoubleClickDistance)
+			&& fabsf(event.where.x - fLastClickWhere.x) <= kDoubleClickDistance
+			&& fabsf(event.where.y - fLastClickWhere.y) <= kDoubleClickDistance)
 			fClicks++;
 		else
 			fClicks = 1;
@@ -1358,7 +1357,7 @@ WindowServer::_HandleMouseUp(const display_event& event)
 			ServerWindow* window = _Find(fBoxWindow);
 			if (window != nullptr && window->decorator.HitTest(event.where) == fBoxPart) {
 				_PostToWindow(*window,
-				    new BMessage(fBoxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
+					new BMessage(fBoxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
 			}
 			if (event.buttons == 0)
 				fBoxWindow = -1;
@@ -1385,7 +1384,7 @@ WindowServer::WaitForIdle(bigtime_t timeout)
 		{
 			std::unique_lock<std::mutex> lock(fQueueLock);
 			bool idle = fQueueChanged.wait_until(
-			    lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
+				lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
 			if (!idle)
 				return B_TIMED_OUT;
 			work = fWork;
@@ -1403,8 +1402,8 @@ WindowServer::WaitForIdle(bigtime_t timeout)
 			BMessage sync(kSyncMessage);
 			BMessage reply;
 			bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
-			    deadline - std::chrono::steady_clock::now())
-			                     .count();
+				deadline - std::chrono::steady_clock::now())
+								 .count();
 			if (left <= 0)
 				return B_TIMED_OUT;
 			messenger.SendMessage(&sync, &reply, B_INFINITE_TIMEOUT, left);
@@ -1427,7 +1426,7 @@ WindowServer::ReadPixel(int32 x, int32 y, rgb_color* color)
 	if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
 		return B_BAD_VALUE;
 	*color = PixelFormat::ColorAt(
-	    buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
+		buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
 	return B_OK;
 }
 

@@ -17,8 +17,8 @@
 
 #include "CursorSprite.h"
 #include "DeskbarPanel.h"
-#include "DirectNoticeBroker.h"
 #include "DirectAccessClient.h"
+#include "DirectNoticeBroker.h"
 #include "DisplayClient.h"
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
@@ -80,8 +80,8 @@ public:
 
 	void Invalidate(int32 token, const BRegion& screenRegion) override;
 	BRegion BeginUpdate(int32 token) override;
-	void Draw(int32 token, const BRegion& shape,
-		const std::function<void(Painter&)>& draw) override;
+	void Draw(
+		int32 token, const BRegion& shape, const std::function<void(Painter&)>& draw) override;
 
 	BRect ScreenFrame() override;
 	color_space ScreenColorSpace() override;
@@ -139,7 +139,7 @@ private:
 	// changes for them, and puts the copy in place.
 	status_t _Change(const std::function<status_t(Layout&)>& change);
 	status_t _ChangeWindow(
-	    int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
+		int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
 
 	ServerWindow* _Find(int32 token) { return WindowStack::Find(fLayout, token); }

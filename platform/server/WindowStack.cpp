@@ -96,9 +96,10 @@ WindowStack::UpdateDecorator(ServerWindow& window)
 	decorator.SetStyle(Decorator::StyleForLook(window.look));
 	decorator.SetTitle(window.title.c_str());
 	bool resizable = (window.flags & B_NOT_RESIZABLE) == 0
-	    && (window.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
+		&& (window.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
+			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	decorator.SetFlags(
-	    (window.flags & B_NOT_CLOSABLE) == 0, (window.flags & B_NOT_ZOOMABLE) == 0, resizable);
+		(window.flags & B_NOT_CLOSABLE) == 0, (window.flags & B_NOT_ZOOMABLE) == 0, resizable);
 	decorator.SetActive(window.active);
 	decorator.SetFrame(window.frame);
 }
@@ -128,7 +129,7 @@ void
 WindowStack::Arrange(Layout& layout, const clipping_rect& screen)
 {
 	std::stable_sort(layout.windows.begin(), layout.windows.end(),
-	    [](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
+		[](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
 	for (ServerWindow& window : layout.windows)
 		UpdateDecorator(window);
 	ComputeVisibility(layout, screen);
@@ -148,7 +149,7 @@ WindowStack::ActivateFrontmost(Layout& layout, int32 except)
 {
 	for (ServerWindow& window : layout.windows) {
 		if (window.token != except && IsShown(window, layout.workspace)
-		    && (window.flags & B_AVOID_FOCUS) == 0 && window.feel != kMenuWindowFeel) {
+			&& (window.flags & B_AVOID_FOCUS) == 0 && window.feel != kMenuWindowFeel) {
 			SetActive(layout, window.token);
 			return;
 		}

@@ -162,5 +162,6 @@ BRegion
 ServerTesting::VisibleRegion(BWindow* window)
 {
 	std::shared_ptr<WindowServer> server = WindowServer::Current();
-	return server && window != nullptr ? server->VisibleRegion(BPrivate::WindowToken(window)) : BRegion();
+	return server && window != nullptr ? server->VisibleRegion(BPrivate::WindowToken(window))
+									   : BRegion();
 }

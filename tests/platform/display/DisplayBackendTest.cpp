@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessDisplay.h"
+#include "MemoryScreen.h"
 #include "Painter.h"
 #include "PixelFormat.h"
+#include "PngReader.h"
 #include "ScreenShooter.h"
 #include "SdlDisplay.h"
-#include "MemoryScreen.h"
-#include "PngReader.h"
 
 
 namespace {
@@ -29,8 +29,7 @@ namespace {
 class TestScreen : public MemoryScreen {
 public:
 	TestScreen(int32 width, int32 height, color_space space)
-		:
-		MemoryScreen(width, height, space)
+		: MemoryScreen(width, height, space)
 	{
 		Painter painter(Buffer());
 		painter.FillRect(BRect(0, 0, width - 1, height - 1), make_color(51, 102, 152));
@@ -73,14 +72,12 @@ public:
 };
 
 
-
-
 TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
 {
 	TestScreen screen(64, 48, B_RGB32);
 	for (const char* setting : { "headless", "bogus" }) {
 		std::unique_ptr<DisplayBackend> backend
-		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
+			= DisplayBackend::Create(setting, nullptr, screen.Buffer());
 		ASSERT_NE(nullptr, backend);
 		EXPECT_STREQ("headless", backend->Name());
 		EXPECT_EQ(screen.Buffer().bits, backend->Screen().bits);
@@ -92,7 +89,7 @@ TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
 	unsetenv("WAYLAND_DISPLAY");
 	for (const char* setting : { (const char*)nullptr, "sdl" }) {
 		std::unique_ptr<DisplayBackend> backend
-		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
+			= DisplayBackend::Create(setting, nullptr, screen.Buffer());
 		EXPECT_STREQ("headless", backend->Name());
 	}
 }
@@ -191,7 +188,7 @@ TEST(DisplayBackendTest, HostEventsBecomeDisplayEvents)
 		{ SDLK_f, KMOD_LALT, true, "f", B_COMMAND_KEY | B_LEFT_COMMAND_KEY },
 		{ SDLK_f, KMOD_LCTRL, true, "f", B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_CONTROL_KEY },
 		{ SDLK_f, KMOD_LALT | KMOD_LSHIFT, true, "F",
-		    B_COMMAND_KEY | B_LEFT_COMMAND_KEY | B_SHIFT_KEY | B_LEFT_SHIFT_KEY },
+			B_COMMAND_KEY | B_LEFT_COMMAND_KEY | B_SHIFT_KEY | B_LEFT_SHIFT_KEY },
 		{ SDLK_RETURN, KMOD_NONE, true, "\n", 0 }, { SDLK_ESCAPE, KMOD_NONE, true, "\x1b", 0 },
 		{ SDLK_LEFT, KMOD_NONE, true, "\x1c", 0 }, { SDLK_DELETE, KMOD_NONE, true, "\x7f", 0 },
 		{ SDLK_a, KMOD_NONE, false, "", 0 }, // arrives as text input

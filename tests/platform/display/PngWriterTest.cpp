@@ -36,8 +36,6 @@ protected:
 };
 
 
-
-
 TEST_F(PngWriterTest, EveryColorSpaceReadsBackPixelByPixel)
 {
 	const int32 kWidth = 37;
@@ -61,7 +59,7 @@ TEST_F(PngWriterTest, EveryColorSpaceReadsBackPixelByPixel)
 		for (int32 y = 0; y < kHeight; y++) {
 			for (int32 x = 0; x < kWidth; x++) {
 				painter.FillRect(BRect(x, y, x, y),
-				    make_color((uint8)(x * 7), (uint8)(y * 11), (uint8)((x ^ y) * 5)));
+					make_color((uint8)(x * 7), (uint8)(y * 11), (uint8)((x ^ y) * 5)));
 			}
 		}
 		painter.DrawString("Vix", BPoint(2, 15), *be_plain_font);
@@ -78,7 +76,7 @@ TEST_F(PngWriterTest, EveryColorSpaceReadsBackPixelByPixel)
 		for (int32 y = 0; y < kHeight; y++) {
 			for (int32 x = 0; x < kWidth; x++) {
 				rgb_color expected = PixelFormat::ColorAt(
-				    space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(space));
+					space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(space));
 				const uint8* actual = &rgb[(size_t)(y * kWidth + x) * 3];
 				ASSERT_EQ(expected.red, actual[0]) << x << "," << y;
 				ASSERT_EQ(expected.green, actual[1]) << x << "," << y;

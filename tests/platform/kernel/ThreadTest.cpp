@@ -43,7 +43,10 @@ SetFlag(void* data)
 
 
 struct Unwound {
-	explicit Unwound(bool* flag) : fFlag(flag) {}
+	explicit Unwound(bool* flag)
+		: fFlag(flag)
+	{
+	}
 	~Unwound() { *fFlag = true; }
 	bool* fFlag;
 };
@@ -191,9 +194,9 @@ TEST(ThreadTest, ForeignThreadsGetStableIdsAndNames)
 TEST(ThreadTest, FindsSpawnedThreadsByNameAndWalk)
 {
 	sem_id gate = create_sem(0, "gate");
-	thread_id thread = spawn_thread(
-		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-		"findable worker", B_DISPLAY_PRIORITY, &gate);
+	thread_id thread
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"findable worker", B_DISPLAY_PRIORITY, &gate);
 	resume_thread(thread);
 	EXPECT_EQ(thread, find_thread("findable worker"));
 
@@ -226,9 +229,9 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 {
 	sem_id sem = create_sem(0, "state sem");
 	port_id port = create_port(1, "state port");
-	thread_id onSem = spawn_thread(
-		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-		"on sem", B_NORMAL_PRIORITY, &sem);
+	thread_id onSem
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"on sem", B_NORMAL_PRIORITY, &sem);
 	thread_id onPort = spawn_thread(
 		[](void* data) -> int32 {
 			int32 code;
@@ -237,7 +240,7 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 		"on port", B_NORMAL_PRIORITY, &port);
 	thread_id asleep = spawn_thread(
 		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, nullptr);
-	for (thread_id thread : {onSem, onPort, asleep})
+	for (thread_id thread : { onSem, onPort, asleep })
 		resume_thread(thread);
 
 	WaitUntil([&] { return StateOf(onSem) == B_THREAD_WAITING; });
@@ -250,11 +253,11 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 	testing::internal::CaptureStderr();
 	vix2_dump_threads();
 	std::string dump = testing::internal::GetCapturedStderr();
-	EXPECT_NE(std::string::npos, dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem)
-		+ " \"state sem\""))
+	EXPECT_NE(std::string::npos,
+		dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem) + " \"state sem\""))
 		<< dump;
-	EXPECT_NE(std::string::npos, dump.find("\"on port\": receiving on port "
-		+ std::to_string(port) + " \"state port\""))
+	EXPECT_NE(std::string::npos,
+		dump.find("\"on port\": receiving on port " + std::to_string(port) + " \"state port\""))
 		<< dump;
 	EXPECT_NE(std::string::npos, dump.find("\"asleep\": asleep")) << dump;
 
@@ -297,7 +300,7 @@ TEST(ThreadTest, SuspendAndResume)
 	struct Pair {
 		sem_id gate;
 		sem_id blocked;
-	} pair = {gate, blocked};
+	} pair = { gate, blocked };
 	thread = spawn_thread(
 		[](void* data) -> int32 {
 			Pair* pair = static_cast<Pair*>(data);

@@ -18,17 +18,17 @@
 class TestConsumer : public BBufferConsumer, public BMediaEventLooper {
 public:
 	TestConsumer(color_space space, uint32 bytesPerRow, BBufferGroup* group = nullptr,
-	    std::atomic<bool>* destroyed = nullptr)
-	 : BMediaNode("Test Consumer")
-	 , BBufferConsumer(B_MEDIA_RAW_VIDEO)
-	 , BMediaEventLooper()
-	 , fSpace(space)
-	 , fBytesPerRow(bytesPerRow)
-	 , fGroup(group)
-	 , fDestroyed(destroyed)
-	 , fBuffers(create_sem(0, "test buffers"))
-	 , fCompletions(create_sem(0, "test completions"))
-	 , fBlock(-1)
+		std::atomic<bool>* destroyed = nullptr)
+		: BMediaNode("Test Consumer"),
+		  BBufferConsumer(B_MEDIA_RAW_VIDEO),
+		  BMediaEventLooper(),
+		  fSpace(space),
+		  fBytesPerRow(bytesPerRow),
+		  fGroup(group),
+		  fDestroyed(destroyed),
+		  fBuffers(create_sem(0, "test buffers")),
+		  fCompletions(create_sem(0, "test completions")),
+		  fBlock(-1)
 	{
 		AddNodeKind(B_PHYSICAL_OUTPUT);
 	}
@@ -68,7 +68,7 @@ public:
 		media_input input = Input();
 		int32 tag;
 		return SetVideoClippingFor(input.source, input.destination, data, count,
-		    input.format.u.raw_video.display, userData, &tag);
+			input.format.u.raw_video.display, userData, &tag);
 	}
 
 	status_t SendBuffers(BBufferGroup* group, void* userData)
@@ -163,13 +163,13 @@ protected:
 		fLastStartTime = buffer->Header()->start_time;
 		fReceived++;
 		EventQueue()->AddEvent(media_timed_event(buffer->Header()->start_time,
-		    BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
+			BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
 	}
 
 	void ProducerDataStatus(const media_destination&, int32, bigtime_t) override { _Check(); }
 
 	status_t GetLatencyFor(
-	    const media_destination&, bigtime_t* outLatency, media_node_id* outTimeSource) override
+		const media_destination&, bigtime_t* outLatency, media_node_id* outTimeSource) override
 	{
 		_Check();
 		if (fBlock >= 0)
@@ -180,7 +180,7 @@ protected:
 	}
 
 	status_t Connected(const media_source& producer, const media_destination& where,
-	    const media_format& format, media_input* outInput) override
+		const media_format& format, media_input* outInput) override
 	{
 		_Check();
 		{
@@ -208,7 +208,7 @@ protected:
 	}
 
 	status_t FormatChanged(
-	    const media_source&, const media_destination&, int32, const media_format& format) override
+		const media_source&, const media_destination&, int32, const media_format& format) override
 	{
 		_Check();
 		std::lock_guard<std::mutex> locker(fLock);

@@ -14,7 +14,10 @@ namespace {
 // Every test runs on both kinds of lock.
 class LockerTest : public testing::TestWithParam<bool> {
 protected:
-	LockerTest() : fLocker("test lock", GetParam()) {}
+	LockerTest()
+		: fLocker("test lock", GetParam())
+	{
+	}
 
 	BLocker fLocker;
 };
@@ -149,15 +152,15 @@ TEST_P(LockerTest, AutolockLocksForItsScope)
 }
 
 
-INSTANTIATE_TEST_SUITE_P(Styles, LockerTest, testing::Values(true, false),
-	[](const testing::TestParamInfo<bool>& info) {
+INSTANTIATE_TEST_SUITE_P(
+	Styles, LockerTest, testing::Values(true, false), [](const testing::TestParamInfo<bool>& info) {
 		return info.param ? "Benaphore" : "Semaphore";
 	});
 
 
 TEST(LockerLifeTest, DeletionWakesAWaiterWithoutTheLock)
 {
-	for (bool benaphore : {true, false}) {
+	for (bool benaphore : { true, false }) {
 		BLocker* locker = new BLocker("doomed", benaphore);
 		ASSERT_TRUE(locker->Lock());
 		sem_id sem = locker->Sem();
