@@ -141,6 +141,8 @@ TEST_F(DirectWindowTest, NoticesInOrderWithTheirFlags)
 		{ "hide", [&] { window->Hide(); }, { B_DIRECT_STOP } },
 		{ "hidden move", [&] { window->MoveTo(10, 10); }, {} },
 		{ "show again", [&] { window->Show(); }, { B_DIRECT_START | kStartFlags } },
+		{ "minimize", [&] { window->Minimize(true); }, { B_DIRECT_STOP } },
+		{ "restore", [&] { window->Minimize(false); }, { B_DIRECT_START | kStartFlags } },
 	};
 	for (const Step& step : kSteps) {
 		SCOPED_TRACE(step.name);
