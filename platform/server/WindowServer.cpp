@@ -30,8 +30,6 @@
 
 namespace {
 
-const bigtime_t kDoubleClickTime = 500000;
-const float kDoubleClickDistance = 4;
 
 std::mutex sServerLock;
 std::shared_ptr<WindowServer> sServer;
@@ -91,15 +89,6 @@ const BPrivate::app_server_hooks kHooks = {
 
 WindowServer::WindowServer()
 	: fNextToken(1),
-	  fButtons(0),
-	  fMouseWindow(-1),
-	  fCaptureWindow(-1),
-	  fGrabWindow(-1),
-	  fDragWindow(-1),
-	  fBoxWindow(-1),
-	  fBoxPart(B_DECORATOR_NONE),
-	  fLastClickTime(0),
-	  fClicks(0),
 	  fCursorHideCount(0),
 	  fCursorObscured(false),
 	  fRepaintPending(false),
@@ -191,7 +180,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	_UpdateDeskbarEntries();
 
 	const display_mode& mode = fFrameBuffer.Mode();
-	fMouse = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
+	fMouse.where = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
 	WindowStack::ComputeVisibility(fLayout, fFrameBuffer.Buffer().Bounds());
 	fDirty.Set(BRect(0, 0, mode.virtual_width - 1, mode.virtual_height - 1));
 	fRepaintPending = true;
@@ -375,7 +364,7 @@ WindowServer::_Repaint()
 void
 WindowServer::_HideCursorFor(const BRegion& region)
 {
-	if (fCursor.IsShown() && region.Intersects(fCursor.FrameAt(fMouse)))
+	if (fCursor.IsShown() && region.Intersects(fCursor.FrameAt(fMouse.where)))
 		fCursor.Hide(fFrameBuffer.Buffer());
 }
 
@@ -391,13 +380,14 @@ WindowServer::_RestoreCursor()
 	// Never over the content of a direct window: that belongs to whoever
 	// paints there.
 	for (const ServerWindow& window : fLayout.windows) {
-		if (window.direct != nullptr && window.visibleContent.Intersects(fCursor.FrameAt(fMouse))) {
+		if (window.direct != nullptr
+			&& window.visibleContent.Intersects(fCursor.FrameAt(fMouse.where))) {
 			if (fCursor.IsShown())
 				fCursor.Hide(fFrameBuffer.Buffer());
 			return;
 		}
 	}
-	fCursor.Show(fFrameBuffer.Buffer(), fMouse);
+	fCursor.Show(fFrameBuffer.Buffer(), fMouse.where);
 }
 
 
@@ -667,16 +657,7 @@ WindowServer::RemoveWindow(int32 token)
 		return B_OK;
 	});
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fMouseWindow == token)
-		fMouseWindow = -1;
-	if (fCaptureWindow == token)
-		fCaptureWindow = -1;
-	if (fGrabWindow == token)
-		fGrabWindow = -1;
-	if (fDragWindow == token)
-		fDragWindow = -1;
-	if (fBoxWindow == token)
-		fBoxWindow = -1;
+	fMouse.Forget(token);
 }
 
 
@@ -999,7 +980,7 @@ WindowServer::SetMode(const display_mode& mode)
 			fBackend->SetScreen(fFrameBuffer.Buffer());
 		const PixelBuffer& buffer = fFrameBuffer.Buffer();
 		fDeskbar.SetScreenSize(buffer.width, buffer.height);
-		fMouse.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
+		fMouse.where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
 		WindowStack::Arrange(next, fFrameBuffer.Buffer().Bounds());
 		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &none, &starts);
 		// Everything is drawn anew on the new buffer.
@@ -1076,9 +1057,9 @@ WindowServer::GetMouse(BPoint* where, uint32* buttons)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (where != nullptr)
-		*where = fMouse;
+		*where = fMouse.where;
 	if (buttons != nullptr)
-		*buttons = fButtons;
+		*buttons = fMouse.buttons;
 }
 
 
@@ -1087,7 +1068,7 @@ WindowServer::SetMouseGrab(int32 token)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (_Find(token) != nullptr)
-		fGrabWindow = token;
+		fMouse.grabWindow = token;
 }
 
 
@@ -1095,8 +1076,8 @@ void
 WindowServer::EndMouseGrab(int32 token)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fGrabWindow == token)
-		fGrabWindow = -1;
+	if (fMouse.grabWindow == token)
+		fMouse.grabWindow = -1;
 }
 
 
@@ -1200,8 +1181,8 @@ WindowServer::_HandleEvent(const display_event& event)
 				if (window.active)
 					target = &window;
 			}
-			if (fGrabWindow >= 0)
-				target = _Find(fGrabWindow);
+			if (fMouse.grabWindow >= 0)
+				target = _Find(fMouse.grabWindow);
 			if (target == nullptr || event.byteCount <= 0)
 				break;
 			BMessage* message
@@ -1238,25 +1219,25 @@ WindowServer::_HandleMouseMoved(const display_event& event)
 		const PixelBuffer& buffer = fFrameBuffer.Buffer();
 		BPoint where = event.where;
 		where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		bool moved = where != fMouse;
-		fMouse = where;
-		fButtons = event.buttons;
+		bool moved = where != fMouse.where;
+		fMouse.where = where;
+		fMouse.buttons = event.buttons;
 		if (moved)
 			fCursorObscured = false;
 		_RestoreCursor();
-		drag = fDragWindow;
-		dragOffset = fDragOffset;
+		drag = fMouse.dragWindow;
+		dragOffset = fMouse.dragOffset;
 		bool inDecoration = false;
-		target = fCaptureWindow >= 0 && event.buttons != 0 ? fCaptureWindow
-														   : _WindowAt(where, &inDecoration);
-		if (fGrabWindow >= 0) {
-			target = fGrabWindow;
+		target = fMouse.captureWindow >= 0 && event.buttons != 0 ? fMouse.captureWindow
+																 : _WindowAt(where, &inDecoration);
+		if (fMouse.grabWindow >= 0) {
+			target = fMouse.grabWindow;
 			inDecoration = false;
 		}
 		if (inDecoration)
 			target = -1;
-		previous = fMouseWindow;
-		fMouseWindow = target;
+		previous = fMouse.pointerWindow;
+		fMouse.pointerWindow = target;
 	}
 	if (drag >= 0) {
 		MoveWindowTo(drag, event.where - dragOffset);
@@ -1281,9 +1262,9 @@ WindowServer::_HandleMouseDown(const display_event& event)
 	int32 grab;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		fMouse = event.where;
-		fButtons = event.buttons;
-		grab = fGrabWindow;
+		fMouse.where = event.where;
+		fMouse.buttons = event.buttons;
+		grab = fMouse.grabWindow;
 	}
 	if (grab >= 0) {
 		_PostMouse(grab, B_MOUSE_DOWN, event, 1);
@@ -1299,15 +1280,7 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		wasActive = window->active || window->feel == kMenuWindowFeel;
 		if (inDecoration)
 			part = window->decorator.HitTest(event.where);
-		if (event.when - fLastClickTime < kDoubleClickTime
-			&& fabsf(event.where.x - fLastClickWhere.x) <= kDoubleClickDistance
-			&& fabsf(event.where.y - fLastClickWhere.y) <= kDoubleClickDistance)
-			fClicks++;
-		else
-			fClicks = 1;
-		fLastClickTime = event.when;
-		fLastClickWhere = event.where;
-		clicks = fClicks;
+		clicks = fMouse.CountClick(event.when, event.where);
 	}
 
 	Activate(token, true);
@@ -1318,15 +1291,15 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		return;
 	if (inDecoration) {
 		if (part == B_DECORATOR_TAB && (flags & B_NOT_MOVABLE) == 0) {
-			fDragWindow = token;
-			fDragOffset = event.where - window->frame.LeftTop();
+			fMouse.dragWindow = token;
+			fMouse.dragOffset = event.where - window->frame.LeftTop();
 		} else if (part == B_DECORATOR_CLOSE || part == B_DECORATOR_ZOOM) {
-			fBoxWindow = token;
-			fBoxPart = part;
+			fMouse.boxWindow = token;
+			fMouse.boxPart = part;
 		}
 		return;
 	}
-	fCaptureWindow = token;
+	fMouse.captureWindow = token;
 	if (!wasActive && (flags & B_WILL_ACCEPT_FIRST_CLICK) == 0)
 		return;
 	BMessage* message = new BMessage(B_MOUSE_DOWN);
@@ -1346,26 +1319,26 @@ WindowServer::_HandleMouseUp(const display_event& event)
 	int32 capture;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		fMouse = event.where;
-		fButtons = event.buttons;
-		if (fDragWindow >= 0) {
+		fMouse.where = event.where;
+		fMouse.buttons = event.buttons;
+		if (fMouse.dragWindow >= 0) {
 			if (event.buttons == 0)
-				fDragWindow = -1;
+				fMouse.dragWindow = -1;
 			return;
 		}
-		if (fBoxWindow >= 0) {
-			ServerWindow* window = _Find(fBoxWindow);
-			if (window != nullptr && window->decorator.HitTest(event.where) == fBoxPart) {
+		if (fMouse.boxWindow >= 0) {
+			ServerWindow* window = _Find(fMouse.boxWindow);
+			if (window != nullptr && window->decorator.HitTest(event.where) == fMouse.boxPart) {
 				_PostToWindow(*window,
-					new BMessage(fBoxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
+					new BMessage(fMouse.boxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
 			}
 			if (event.buttons == 0)
-				fBoxWindow = -1;
+				fMouse.boxWindow = -1;
 			return;
 		}
-		capture = fGrabWindow >= 0 ? fGrabWindow : fCaptureWindow;
+		capture = fMouse.grabWindow >= 0 ? fMouse.grabWindow : fMouse.captureWindow;
 		if (event.buttons == 0)
-			fCaptureWindow = -1;
+			fMouse.captureWindow = -1;
 	}
 	if (capture >= 0)
 		_PostMouse(capture, B_MOUSE_UP, event, 0);

@@ -22,6 +22,7 @@
 #include "DisplayClient.h"
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
+#include "MouseState.h"
 #include "ServerLink.h"
 #include "ServerSettings.h"
 #include "ServerWindow.h"
@@ -169,18 +170,7 @@ private:
 	std::string fClockText;
 
 	// Mouse state, on the server's thread (and read under fLock).
-	BPoint fMouse;
-	uint32 fButtons;
-	int32 fMouseWindow;
-	int32 fCaptureWindow;
-	int32 fGrabWindow;
-	int32 fDragWindow;
-	BPoint fDragOffset;
-	int32 fBoxWindow;
-	int32 fBoxPart;
-	bigtime_t fLastClickTime;
-	BPoint fLastClickWhere;
-	int32 fClicks;
+	MouseState fMouse;
 	int32 fCursorHideCount;
 	bool fCursorObscured;
 
