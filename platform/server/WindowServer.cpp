@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <Window.h>
 
 #include "AppServerHooks.h"
+#include "DeskbarClock.h"
 #include "DirectNoticeBroker.h"
 #include "DisplayBackend.h"
 #include "Look.h"
@@ -246,8 +246,8 @@ WindowServer::_Run()
 			fQueueChanged.notify_all();
 			if (fSettings.clock.empty()) {
 				// Wake for the clock when the minute turns.
-				time_t now = time(nullptr);
-				fQueueChanged.wait_for(lock, std::chrono::seconds(60 - now % 60 + 1));
+				fQueueChanged.wait_for(
+					lock, std::chrono::seconds(DeskbarClock::SecondsToNextMinute()));
 				if (fEvents.empty() && !fRepaintPending && !fQuitting) {
 					lock.unlock();
 					_UpdateDeskbarEntries();
@@ -466,15 +466,7 @@ void
 WindowServer::_UpdateDeskbarEntries()
 {
 	std::string name = program_invocation_short_name;
-	std::string clock = fSettings.clock;
-	if (clock.empty()) {
-		time_t now = time(nullptr);
-		struct tm local;
-		localtime_r(&now, &local);
-		char text[16];
-		snprintf(text, sizeof(text), "%d:%02d", local.tm_hour, local.tm_min);
-		clock = text;
-	}
+	std::string clock = DeskbarClock::Text(fSettings.clock);
 	std::lock_guard<std::mutex> lock(fLock);
 	fDeskbar.SetEntries({ "Tracker", name });
 	if (clock != fClockText) {
