@@ -39,8 +39,8 @@ const Preset kPresets[] = {
 
 
 Vix2View::Vix2View(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
- : BView(frame, name, resizingMode, flags)
- , fPopUpMenu(new BPopUpMenu("Menu", false, false, B_ITEMS_IN_COLUMN))
+	: BView(frame, name, resizingMode, flags),
+	  fPopUpMenu(new BPopUpMenu("Menu", false, false, B_ITEMS_IN_COLUMN))
 {
 	fPopUpMenu->AddItem(new BMenuItem("Full Screen", new BMessage(B_ZOOM), 'F', 0));
 	fPopUpMenu->AddItem(new BMenuItem("Always on top", new BMessage('atop'), 0, 0));
@@ -77,7 +77,7 @@ Vix2View::AttachedToWindow()
 	fPopUpMenu->AddSeparatorItem();
 
 	BMenuItem* about
-	    = new BMenuItem("About Vix\xe2\x80\xa6", new BMessage(B_ABOUT_REQUESTED), 0, 0);
+		= new BMenuItem("About Vix\xe2\x80\xa6", new BMessage(B_ABOUT_REQUESTED), 0, 0);
 	fPopUpMenu->AddItem(about);
 	about->SetTarget(be_app, nullptr);
 
@@ -114,8 +114,8 @@ Vix2View::GetSupportedSuites(BMessage* data)
 {
 	static const property_info sInfo[] = {
 		{ "PopUpMenu", { B_GET_PROPERTY, B_SET_PROPERTY },
-		    { B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER },
-		    nullptr, 0, {}, {}, {} },
+			{ B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER },
+			nullptr, 0, {}, {}, {} },
 		{}
 	};
 
@@ -138,11 +138,11 @@ Vix2View::MouseDown(BPoint where)
 		return;
 
 	_UpdateItems(window->IsFullScreen(), window->Feel() == B_FLOATING_ALL_WINDOW_FEEL,
-	    window->Workspaces() == B_ALL_WORKSPACES);
+		window->Workspaces() == B_ALL_WORKSPACES);
 
 	ConvertToScreen(&where);
 	BRect clickToOpen(
-	    where.x - kClickSlop, where.y - kClickSlop, where.x + kClickSlop, where.y + kClickSlop);
+		where.x - kClickSlop, where.y - kClickSlop, where.x + kClickSlop, where.y + kClickSlop);
 	fPopUpMenu->Go(where, true, false, clickToOpen, true);
 }
 
@@ -188,8 +188,8 @@ Vix2View::Pulse()
 	// Only a picture that covers the screen, in front, under a mouse that
 	// rested for a whole pulse loses the cursor.
 	if (buttons == 0 && point == sPoint
-	    && (window->IsFront() || window->Feel() == B_FLOATING_ALL_WINDOW_FEEL)
-	    && window->IsFullScreen()) {
+		&& (window->IsFront() || window->Feel() == B_FLOATING_ALL_WINDOW_FEEL)
+		&& window->IsFullScreen()) {
 		be_app->ObscureCursor();
 	}
 	sPoint = point;

@@ -16,7 +16,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
-	    const char* property) override;
+		const char* property) override;
 	status_t GetSupportedSuites(BMessage* data) override;
 	void AttachedToWindow() override;
 	void MouseDown(BPoint where) override;

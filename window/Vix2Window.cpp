@@ -10,7 +10,6 @@
 #include <Screen.h>
 
 #include "VUtility.h"
-#include "Vix2Consumer.h"
 #include "Vix2View.h"
 
 
@@ -35,14 +34,14 @@ ReportFailure(const char* call, status_t status)
 }
 
 
-Vix2Window::Vix2Window(Vix2Consumer* consumer, BRect frame, const char* title, window_look look,
-    window_feel feel, uint32 flags, uint32 workspaces)
- : BDirectWindow(frame, title, look, feel, flags, workspaces)
- , fConsumer(consumer)
- , fSavedMode()
- , fSavedModeValid(false)
- , fWindowedFrame(0, 0, -1, -1)
- , fFullScreen(false)
+Vix2Window::Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
+	window_feel feel, uint32 flags, uint32 workspaces)
+	: BDirectWindow(frame, title, look, feel, flags, workspaces),
+	  fClient(client),
+	  fSavedMode(),
+	  fSavedModeValid(false),
+	  fWindowedFrame(0, 0, -1, -1),
+	  fFullScreen(false)
 {
 	AddChild(new Vix2View(Bounds(), B_EMPTY_STRING, B_FOLLOW_ALL, B_PULSE_NEEDED));
 
@@ -144,7 +143,7 @@ Vix2Window::ScreenChanged(BRect, color_space)
 void
 Vix2Window::DirectConnected(direct_buffer_info* info)
 {
-	fConsumer->SwitchContext(info);
+	fClient->SwitchContext(info);
 }
 
 
@@ -175,15 +174,15 @@ Vix2Window::_Resize(BMessage* message)
 
 	if (frame == screen) {
 		Zoom(fWindowedFrame.LeftTop(), fWindowedFrame.right - fWindowedFrame.left,
-		    fWindowedFrame.bottom - fWindowedFrame.top);
+			fWindowedFrame.bottom - fWindowedFrame.top);
 	}
 
 	// The new size, centred on the frame the window has now.
 	BRect next(frame.left, frame.top, frame.left + width, frame.top + height);
 	BRect current = Frame();
 	next.OffsetTo(
-	    current.left + (current.right - current.left) * 0.5f - (next.right - next.left) * 0.5f,
-	    current.top + (current.bottom - current.top) * 0.5f - (next.bottom - next.top) * 0.5f);
+		current.left + (current.right - current.left) * 0.5f - (next.right - next.left) * 0.5f,
+		current.top + (current.bottom - current.top) * 0.5f - (next.bottom - next.top) * 0.5f);
 	if (!screen.Contains(next))
 		_KeepOnScreen(screen, &next);
 
@@ -259,7 +258,7 @@ Vix2Window::_LeaveFullScreen(BScreen& screen)
 	// frame to go back to: it keeps its size.
 	if (fWindowedFrame.IsValid()) {
 		ResizeTo(
-		    fWindowedFrame.right - fWindowedFrame.left, fWindowedFrame.bottom - fWindowedFrame.top);
+			fWindowedFrame.right - fWindowedFrame.left, fWindowedFrame.bottom - fWindowedFrame.top);
 		MoveTo(fWindowedFrame.left, fWindowedFrame.top);
 	}
 	Show();
@@ -293,7 +292,7 @@ Vix2Window::_EnterFullScreen(BScreen& screen)
 		MoveTo(0, 0);
 		BRect frame = Frame();
 		if (frame.right - frame.left == kFullScreenWidth
-		    && frame.bottom - frame.top == kFullScreenHeight) {
+			&& frame.bottom - frame.top == kFullScreenHeight) {
 			// No size notice comes for an unchanged size, yet the producer
 			// must be reconnected in the new mode.
 			FrameResized(kFullScreenWidth, kFullScreenHeight);

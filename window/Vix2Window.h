@@ -4,11 +4,12 @@
 #include <Accelerant.h>
 #include <DirectWindow.h>
 
+#include "VDirectClient.h"
+
 class BScreen;
-class Vix2Consumer;
 
 // The window that shows the live video. It draws nothing itself: it hands
-// every direct-access notice, unchanged, to its consumer, whose producer
+// every direct-access notice, unchanged, to its client (the consumer), whose producer
 // paints the frames into the window's piece of the frame buffer. Every
 // change of its size, and every change of the screen, reaches the
 // application as '_wrs', so that the producer is reconnected at that size.
@@ -16,8 +17,8 @@ class Vix2Consumer;
 // always on top and all workspaces.
 class Vix2Window : public BDirectWindow {
 public:
-	Vix2Window(Vix2Consumer* consumer, BRect frame, const char* title, window_look look,
-	    window_feel feel, uint32 flags, uint32 workspaces);
+	Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
+		window_feel feel, uint32 flags, uint32 workspaces);
 	~Vix2Window() override;
 
 	void MessageReceived(BMessage* message) override;
@@ -40,7 +41,7 @@ private:
 	// limits, whatever came in.
 	float _AcceptedExtent(float extent, bool horizontal);
 
-	Vix2Consumer* fConsumer;
+	VDirectClient* fClient;
 	display_mode fSavedMode;
 	// Whether fSavedMode holds a mode read from the screen: without one
 	// there is nothing to put back.

@@ -35,11 +35,11 @@ struct Posted {
 class RecordingApplication : public BApplication {
 public:
 	RecordingApplication()
-	 : BApplication("application/x-vnd.test-video-window")
+		: BApplication("application/x-vnd.test-video-window")
 	{
 	}
 
-	virtual void MessageReceived(BMessage* message)
+	void MessageReceived(BMessage* message) override
 	{
 		Posted posted = { message->what, -1, -1 };
 		message->FindInt32("width", &posted.width);
@@ -52,7 +52,7 @@ public:
 			message->SendReply(B_REPLY);
 	}
 
-	virtual bool QuitRequested()
+	bool QuitRequested() override
 	{
 		// Quitting is the test's business, not the window's.
 		std::lock_guard<std::mutex> lock(fLock);

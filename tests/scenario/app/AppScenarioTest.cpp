@@ -109,7 +109,7 @@ protected:
 		ProgramRun::WaitForWindowToGo(fSelectionThread);
 		fSelectionThread = -1;
 		WaitUntil(
-		    [&] { return LiveNode("Vix2Consumer") != media_node::null || fProgram->HasEnded(); });
+			[&] { return LiveNode("Vix2Consumer") != media_node::null || fProgram->HasEnded(); });
 		BWindow* window = fProgram->WaitForWindow("Vix2");
 		EXPECT_NE(window, nullptr);
 		return window;
@@ -119,7 +119,7 @@ protected:
 	// chooses it. Unless the choice rebuilds the window, the field then
 	// shows it.
 	void ChooseFromMenuField(
-	    BWindow* window, BMenuField* field, const char* label, bool rebuilds = false)
+		BWindow* window, BMenuField* field, const char* label, bool rebuilds = false)
 	{
 		ASSERT_TRUE(window->Lock());
 		BMenuBar* bar = field->MenuBar();
@@ -192,8 +192,8 @@ protected:
 		media_format format;
 		WaitUntil([&] {
 			return ConnectedFormat(producer, &format)
-			    && format.u.raw_video.display.line_width == width
-			    && format.u.raw_video.display.line_count == height;
+				&& format.u.raw_video.display.line_width == width
+				&& format.u.raw_video.display.line_count == height;
 		});
 	}
 
@@ -303,7 +303,7 @@ TEST_F(ProgramTest, AnotherProducerIsConnectedAndQuittingEndsTheGraphInOrder)
 	WaitUntil([&] {
 		seen = events->Events();
 		return position(B_MEDIA_NODE_DELETED, producer.node) >= 0
-		    && position(B_MEDIA_NODE_DELETED, consumer.node) >= 0;
+			&& position(B_MEDIA_NODE_DELETED, consumer.node) >= 0;
 	});
 	int32 broken = position(B_MEDIA_CONNECTION_BROKEN, producer.node);
 	int32 producerGone = position(B_MEDIA_NODE_DELETED, producer.node);
@@ -407,7 +407,7 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		for (int32 y = 0; y < 40; y++) {
 			for (int32 x = 0; x < 60; x++) {
 				yellow += ServerTesting::PixelAt(int32(frame.left) + x, int32(frame.top) + y)
-				    == kActiveTabColor;
+					== kActiveTabColor;
 			}
 		}
 		EXPECT_GT(yellow, 100);
@@ -582,7 +582,7 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 		bool rebuilt = false;
 		if (controls->Lock()) {
 			rebuilt = controls->ChildAt(0) != nullptr
-			    && FindChild<BView>(controls->ChildAt(0), note) != nullptr;
+				&& FindChild<BView>(controls->ChildAt(0), note) != nullptr;
 			controls->Unlock();
 		}
 		return rebuilt;

@@ -105,7 +105,7 @@ TEST_F(AboutBoxTest, AnInformationAlertWithTheProgramsTextAndOneButton)
 	// Inside the information icon's blue disc, left of its white letter.
 	using BPrivate::AlertView;
 	BPoint icon(frame.left + AlertView::kIconLeft + 6,
-	    frame.top + AlertView::kIconTop + AlertView::kIconSize / 2);
+		frame.top + AlertView::kIconTop + AlertView::kIconSize / 2);
 	WaitUntil([&] { return ServerTesting::PixelAt(icon.x, icon.y) == make_color(40, 90, 200); });
 	std::vector<rgb_color> about = Pixels(alert);
 	PressOK(alert);
@@ -114,7 +114,7 @@ TEST_F(AboutBoxTest, AnInformationAlertWithTheProgramsTextAndOneButton)
 	BString text("Vix2 1.0d1 ");
 	text << kCopyright << "\n\n" << kAuthor;
 	BAlert* same
-	    = new BAlert("", text.String(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+		= new BAlert("", text.String(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	same->Go(nullptr);
 	WaitUntil([&] { return FindAlert() != nullptr; });
 	EXPECT_TRUE(Pixels(same) == about) << "the text differs";

@@ -49,7 +49,7 @@ protected:
 		EXPECT_EQ(everywhere.marked, expected.everywhereMarked);
 		EXPECT_EQ(everywhere.enabled, expected.everywhereEnabled);
 		for (const char* label : { "640 x 480", "320 x 240", "160 x 120", "720 x 480", "352 x 240",
-		         "176 x 120", "Video Controls", "About Vix\xe2\x80\xa6", "Quit" }) {
+				 "176 x 120", "Video Controls", "About Vix\xe2\x80\xa6", "Quit" }) {
 			ItemState state = StateOf(menu, label);
 			EXPECT_FALSE(state.marked) << label;
 			EXPECT_TRUE(state.enabled) << label;

@@ -20,7 +20,7 @@ namespace {
 class PulseCounter : public BView {
 public:
 	PulseCounter()
-	 : BView(BRect(0, 0, 0, 0), "pulses", B_FOLLOW_NONE, B_PULSE_NEEDED)
+		: BView(BRect(0, 0, 0, 0), "pulses", B_FOLLOW_NONE, B_PULSE_NEEDED)
 	{
 	}
 
@@ -103,7 +103,7 @@ TEST_F(CursorTest, TheCursorStaysInEveryOtherCase)
 	ServerTesting::MouseMove(BPoint(300, 200));
 	ServerTesting::MouseDown(BPoint(300, 200), B_PRIMARY_MOUSE_BUTTON);
 	EXPECT_FALSE(HiddenAfterRest(counter, BPoint(300, 200), B_PRIMARY_MOUSE_BUTTON))
-	    << "a button held";
+		<< "a button held";
 	ServerTesting::MouseUp(BPoint(300, 200));
 	CloseMenu(OpenedMenu());
 

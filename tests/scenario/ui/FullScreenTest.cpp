@@ -157,14 +157,14 @@ TEST_F(FullScreenTest, AFloatingWindowOrOneOnEveryWorkspaceNeverChanges)
 		Choose(setting);
 		WaitUntil([&] {
 			return Feel() == B_FLOATING_ALL_WINDOW_FEEL
-			    || VideoWindow()->Workspaces() == B_ALL_WORKSPACES;
+				|| VideoWindow()->Workspaces() == B_ALL_WORKSPACES;
 		});
 		Toggle(kShortcut);
 		ExpectFullScreen("not left");
 		Choose(setting);
 		WaitUntil([&] {
 			return Feel() == B_NORMAL_WINDOW_FEEL
-			    && VideoWindow()->Workspaces() != B_ALL_WORKSPACES;
+				&& VideoWindow()->Workspaces() != B_ALL_WORKSPACES;
 		});
 	}
 	Toggle(kShortcut);
@@ -181,7 +181,7 @@ TEST_F(NoFullScreenModeTest, WithoutA640By480ModeThreeLinesAreWrittenAndTheWindo
 
 	int lines = 0;
 	for (size_t at = written.find("set_screen_space: "); at != std::string::npos;
-	     at = written.find("set_screen_space: ", at + 1)) {
+		 at = written.find("set_screen_space: ", at + 1)) {
 		lines++;
 		EXPECT_NE(written.find('\n', at), std::string::npos);
 	}

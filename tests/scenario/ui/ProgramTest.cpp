@@ -122,7 +122,7 @@ ProgramTest::ExpectLivePicture(const char* step)
 	if (const char* prefix = getenv("VIX2_SCENARIO_SHOT")) {
 		BString path(prefix);
 		path << "-" << testing::UnitTest::GetInstance()->current_test_info()->name() << "-"
-		     << ++fShots << ".png";
+			 << ++fShots << ".png";
 		ServerTesting::WriteScreenShot(path.String());
 	}
 }
@@ -137,8 +137,8 @@ ProgramTest::ConnectedSize(uint32* width, uint32* height)
 	live_node_info info;
 	int32 count = 1;
 	if (roster == nullptr
-	    || roster->GetLiveNodes(&info, &count, nullptr, nullptr, "Vix2Consumer") != B_OK
-	    || count != 1) {
+		|| roster->GetLiveNodes(&info, &count, nullptr, nullptr, "Vix2Consumer") != B_OK
+		|| count != 1) {
 		return;
 	}
 	media_input input;
@@ -204,7 +204,7 @@ ProgramTest::ClickItem(BMenu* menu, const char* label, bool settle)
 		ASSERT_NE(item, nullptr) << label;
 		BRect frame = menu->ConvertToScreen(item->Frame());
 		point = BPoint(
-		    floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+			floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
 		window->Unlock();
 	}
 	ServerTesting::MouseMove(point);
@@ -254,7 +254,7 @@ ProgramTest::ExpectFrame(BRect frame, const char* step)
 	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 	BRect actual = fWindow->Frame();
 	EXPECT_EQ(actual, frame) << step << ": " << actual.left << "," << actual.top << ","
-	                         << actual.right << "," << actual.bottom;
+							 << actual.right << "," << actual.bottom;
 }
 
 
@@ -264,7 +264,7 @@ ProgramTest::WaitForFullScreen(bool fullScreen)
 	// The switch hides the window and shows it again at the end.
 	WaitUntil([&] {
 		return fWindow->IsFullScreen() == fullScreen
-		    && ServerTesting::VisibleRegion(fWindow).CountRects() > 0;
+			&& ServerTesting::VisibleRegion(fWindow).CountRects() > 0;
 	});
 	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 }

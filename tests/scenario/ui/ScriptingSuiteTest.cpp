@@ -62,7 +62,7 @@ TEST_F(ScriptingSuiteTest, TheViewsSuiteComesFirstThenThePlatformsViewSuite)
 	EXPECT_EQ(popUp.commands[1], (uint32)B_SET_PROPERTY);
 	EXPECT_EQ(popUp.commands[2], 0u);
 	const uint32 forms[]
-	    = { B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, 0 };
+		= { B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER, 0 };
 	for (int i = 0; i < 5; i++)
 		EXPECT_EQ(popUp.specifiers[i], forms[i]) << i;
 	EXPECT_EQ(popUp.usage, nullptr);
