@@ -321,6 +321,35 @@ TEST_F(ProgramTest, AnotherProducerIsConnectedAndQuittingEndsTheGraphInOrder)
 }
 
 
+TEST_F(ProgramTest, WithoutADefaultInputTheFirstEntrySaysSo)
+{
+	// The default input has gone: its last reference, the server's, is
+	// given back.
+	BPrivate::MediaServer::ResetForTesting("running");
+	status_t error;
+	BMediaRoster* roster = BMediaRoster::Roster(&error);
+	ASSERT_NE(roster, nullptr);
+	ASSERT_EQ(roster->ReleaseNode(LiveNode(kDefaultInput)), B_OK);
+	ASSERT_EQ(LiveNode(kDefaultInput), media_node::null);
+
+	fProgram = std::make_unique<ProgramRun>();
+	fProgram->Start();
+	BWindow* window = WaitForSelection();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(window->Lock());
+	BMenu* menu = dynamic_cast<BMenuField*>(window->FindView("Input"))->Menu();
+	ASSERT_EQ(menu->CountItems(), 4);
+	EXPECT_STREQ(menu->ItemAt(0)->Label(), "No video input");
+	EXPECT_TRUE(menu->ItemAt(0)->IsMarked());
+	EXPECT_STREQ(menu->ItemAt(2)->Label(), kDefaultInput);
+	EXPECT_STREQ(menu->ItemAt(3)->Label(), kOtherProducer);
+	BButton* cancel = dynamic_cast<BButton*>(window->FindView("Cancel"));
+	window->Unlock();
+	PressButton(window, cancel);
+	EXPECT_EQ(fProgram->Wait(), 0);
+}
+
+
 TEST_F(ProgramTest, CancelEndsTheProgramWithNothingConnected)
 {
 	StartProgram();
