@@ -243,6 +243,10 @@ TEST_F(ProgramTest, SelectionWindowOffersTheSourcesAndEnterConnectsTheDefaultInp
 	// It is on the screen: its panel where the desktop was.
 	EXPECT_NE(ServerTesting::PixelAt(int32(location.x) + 4, int32(location.y) + 4), kDesktopColor);
 
+	// An entry number the list does not hold is not taken for a choice.
+	BMessage stray('inpt');
+	stray.AddInt32("item", 99);
+	ASSERT_EQ(window->PostMessage(&stray), B_OK);
 	ServerTesting::Type("\n");
 	BWindow* video = WaitForVideo();
 	ASSERT_NE(video, nullptr);
