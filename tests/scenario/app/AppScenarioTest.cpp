@@ -455,11 +455,9 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 			BButton* cancel = dynamic_cast<BButton*>(window->FindView("Cancel"));
 			window->Unlock();
 			PressButton(window, cancel);
-		} else {
-			// Nothing more is shown: the program ends by itself.
-			WaitUntil([&] { return fProgram->HasEnded() || fProgram->FindWindow("") != nullptr; });
-			EXPECT_TRUE(fProgram->HasEnded());
 		}
+		// Otherwise nothing more is shown and the program ends by itself: a
+		// second alert would hold it until the watchdog fires.
 		EXPECT_EQ(fProgram->Wait(), 0);
 		fProgram.reset();
 	}
