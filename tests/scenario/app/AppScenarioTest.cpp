@@ -30,6 +30,7 @@
 #include "ProgramRun.h"
 #include "ServerTesting.h"
 #include "VUtility.h"
+#include "Vix2App.h"
 #include "WaitUntil.h"
 
 using namespace ScenarioMedia;
@@ -431,6 +432,10 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		EXPECT_EQ(alert->ButtonAt(2), nullptr);
 		EXPECT_STREQ(alert->ButtonAt(0)->Label(), "  Quit  ");
 		EXPECT_STREQ(alert->ButtonAt(1)->Label(), "Start Media Server");
+		Vix2App* application = dynamic_cast<Vix2App*>(fProgram->Application());
+		ASSERT_NE(application, nullptr);
+		EXPECT_STREQ(application->FindString(1001),
+		    "Could not connect to the Media Server.  Would you like to start it?");
 		BRect frame = alert->Frame();
 		BButton* button = alert->ButtonAt(entry.button);
 		thread_id alertThread = alert->Thread();
