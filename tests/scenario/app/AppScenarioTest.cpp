@@ -526,8 +526,14 @@ TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 	BMessage chosen('hoge');
 	chosen.AddData("dormant_node_info", B_RAW_TYPE, &other, sizeof(other));
 	PostToApplication(&chosen);
-	WaitUntil([&] { return LiveNode(kOtherProducer) != media_node::null; });
-	media_node producer = LiveNode(kOtherProducer);
+	// Asked only once the server has told of it: a node is listed while it
+	// is still being registered.
+	media_node producer;
+	WaitUntil([&] {
+		producer = LiveNode(kOtherProducer);
+		return producer != media_node::null
+		    && events->Count(B_MEDIA_NODE_CREATED, producer.node) == 1;
+	});
 	ExpectConnectedAt(producer, 640, 480);
 	// Notices come in order: once the next reconnection's is in, every
 	// connection so far is counted. Six were the default input's.
