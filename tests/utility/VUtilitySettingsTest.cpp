@@ -217,6 +217,18 @@ TEST(VUtilitySettingsTest, VersionOfTheBuiltProgram)
 }
 
 
+TEST(VUtilitySettingsTest, EachKindReadsItsOwnRecord)
+{
+	// The program's two records are alike; this executable's are not.
+	version_info info = Unread();
+	ASSERT_EQ(VUtility::GetVersionInfo(CARRIER_PATH, &info, B_APP_VERSION_KIND), B_OK);
+	EXPECT_STREQ(info.short_info, "9.8.7d6");
+	ASSERT_EQ(VUtility::GetVersionInfo(CARRIER_PATH, &info, B_SYSTEM_VERSION_KIND), B_OK);
+	EXPECT_STREQ(info.short_info, "2.1");
+	EXPECT_EQ(VUtility::GetVersionInfo(CARRIER_PATH, &info, (version_kind)2), B_BAD_VALUE);
+}
+
+
 TEST(VUtilitySettingsTest, VersionOfAFileThatCannotTellGivesNoRecord)
 {
 	TemporaryFolder folder;
