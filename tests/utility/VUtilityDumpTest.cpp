@@ -278,9 +278,10 @@ TEST(VUtilityDumpTest, EveryColourSpaceLine)
 		{ 0x2008, "B_RGBA32\n" },
 		{ 0x3008, "B_RGBA32_BIG\n" },
 		{ 0x4000, "B_YCbCr422\n" },
+		// Unused, and colour spaces that the list leaves out.
 		{ 0x0006, "?\n" },
-		{ 0x2010, "?\n" },
-		{ 0xffffffff, "?\n" },
+		{ B_RGBA15, "?\n" },
+		{ B_YUV422, "?\n" },
 	};
 	for (const auto& test : cases) {
 		SCOPED_TRACE(test.value);
