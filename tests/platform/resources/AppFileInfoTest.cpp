@@ -37,13 +37,13 @@ TEST(AppFileInfoTest, ReadsBothVersionRecords)
 
 	version_info info = Unread();
 	ASSERT_EQ(fileInfo.GetVersionInfo(&info, B_APP_VERSION_KIND), B_OK);
-	EXPECT_EQ(info.major, 3u);
+	EXPECT_EQ(info.major, 1u);
 	EXPECT_EQ(info.middle, 2u);
-	EXPECT_EQ(info.minor, 1u);
+	EXPECT_EQ(info.minor, 3u);
 	EXPECT_EQ(info.variety, (uint32)B_BETA_VERSION);
-	EXPECT_EQ(info.internal, 7u);
-	EXPECT_STREQ(info.short_info, "3.2.1b7");
-	EXPECT_STREQ(info.long_info, "Storage test 3.2.1b7");
+	EXPECT_EQ(info.internal, 4u);
+	EXPECT_STREQ(info.short_info, "1.2.3b4");
+	EXPECT_STREQ(info.long_info, "Resource tests 1.2.3b4 \xc2\xa9 the test authors");
 
 	info = Unread();
 	ASSERT_EQ(fileInfo.GetVersionInfo(&info, B_SYSTEM_VERSION_KIND), B_OK);
@@ -52,7 +52,7 @@ TEST(AppFileInfoTest, ReadsBothVersionRecords)
 	EXPECT_EQ(info.variety, (uint32)B_FINAL_VERSION);
 	EXPECT_EQ(info.internal, 0u);
 	EXPECT_STREQ(info.short_info, "5.0");
-	EXPECT_STREQ(info.long_info, "Storage test system 5.0");
+	EXPECT_STREQ(info.long_info, "System 5.0");
 
 	EXPECT_EQ(fileInfo.GetVersionInfo(&info, (version_kind)2), B_BAD_VALUE);
 	EXPECT_EQ(fileInfo.GetVersionInfo(nullptr, B_APP_VERSION_KIND), B_BAD_VALUE);
@@ -65,10 +65,10 @@ TEST(AppFileInfoTest, SignatureAndFlags)
 	BAppFileInfo fileInfo(&file);
 	char signature[B_MIME_TYPE_LENGTH];
 	ASSERT_EQ(fileInfo.GetSignature(signature), B_OK);
-	EXPECT_STREQ(signature, "application/x-vnd.vix2-storage-test");
+	EXPECT_STREQ(signature, "application/x-vnd.vix2-resource-tests");
 	uint32 flags = 0;
 	ASSERT_EQ(fileInfo.GetAppFlags(&flags), B_OK);
-	EXPECT_EQ(flags, 0x105u);
+	EXPECT_EQ(flags, 0xcu);
 }
 
 
