@@ -17,8 +17,8 @@ enum directory_which {
 };
 
 // The path of a well-known folder. With createIt a missing folder is made,
-// with any missing parents, readable by its owner only; without it the path
-// is given whether or not the folder exists. There is one volume: volume
+// with any missing parents, private to its owner (mode 0700); without it
+// the path is given whether or not the folder exists. There is one volume: volume
 // must be null (the boot volume). B_ENTRY_NOT_FOUND when the user has no
 // home folder, B_NOT_A_DIRECTORY when createIt finds something else there.
 status_t find_directory(
