@@ -250,7 +250,7 @@ VUtility::Dump(const media_format& format)
 	fputs("type: ", stdout);
 	fputs(LineFor(kMediaTypeLines, format.type, "type?\n"), stdout);
 	printf("user_data_type: %lu(0x%08lX)\n", (unsigned long)format.user_data_type,
-	    (unsigned long)format.user_data_type);
+		(unsigned long)format.user_data_type);
 	PrintUserData(format.user_data);
 
 	switch (format.type) {

@@ -22,15 +22,15 @@ const char* const kAppFlagsName = "BEOS:APP_FLAGS";
 
 
 BAppFileInfo::BAppFileInfo()
- : fResources(nullptr)
- , fInitStatus(B_NO_INIT)
+	: fResources(nullptr),
+	  fInitStatus(B_NO_INIT)
 {
 }
 
 
 BAppFileInfo::BAppFileInfo(BFile* file)
- : fResources(nullptr)
- , fInitStatus(B_NO_INIT)
+	: fResources(nullptr),
+	  fInitStatus(B_NO_INIT)
 {
 	SetTo(file);
 }

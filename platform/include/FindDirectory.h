@@ -22,6 +22,6 @@ enum directory_which {
 // must be null (the boot volume). B_ENTRY_NOT_FOUND when the user has no
 // home folder, B_NOT_A_DIRECTORY when createIt finds something else there.
 status_t find_directory(
-    directory_which which, BPath* path, bool createIt = false, BVolume* volume = nullptr);
+	directory_which which, BPath* path, bool createIt = false, BVolume* volume = nullptr);
 
 #endif

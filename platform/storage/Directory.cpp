@@ -12,35 +12,35 @@ using BPrivate::StatusForErrno;
 
 
 BDirectory::BDirectory()
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 }
 
 
 BDirectory::BDirectory(const char* path)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(path);
 }
 
 
 BDirectory::BDirectory(const BEntry* entry)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(entry);
 }
 
 
 BDirectory::BDirectory(const BDirectory* dir, const char* path)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(dir, path);
 }
 
 
 BDirectory::BDirectory(const BDirectory& other)
- : fPath(other.fPath)
- , fInitStatus(other.fInitStatus)
+	: fPath(other.fPath),
+	  fInitStatus(other.fInitStatus)
 {
 }
 

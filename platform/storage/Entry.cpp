@@ -72,28 +72,28 @@ CheckFolderOf(const BPath& path)
 
 
 BEntry::BEntry()
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 }
 
 
 BEntry::BEntry(const char* path, bool traverse)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(path, traverse);
 }
 
 
 BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(dir, path, traverse);
 }
 
 
 BEntry::BEntry(const BEntry& other)
- : fPath(other.fPath)
- , fInitStatus(other.fInitStatus)
+	: fPath(other.fPath),
+	  fInitStatus(other.fInitStatus)
 {
 }
 

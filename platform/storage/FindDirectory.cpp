@@ -40,7 +40,7 @@ HomeFolder(std::string& folder)
 	struct passwd account;
 	struct passwd* found = nullptr;
 	if (getpwuid_r(getuid(), &account, buffer.data(), buffer.size(), &found) != 0
-	    || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
+		|| found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
 		return B_ENTRY_NOT_FOUND;
 	folder = found->pw_dir;
 	return B_OK;

@@ -58,35 +58,35 @@ Tidy(std::string_view name)
 
 
 BPath::BPath()
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 }
 
 
 BPath::BPath(const char* dir, const char* leaf, bool normalize)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(dir, leaf, normalize);
 }
 
 
 BPath::BPath(const BDirectory* dir, const char* leaf, bool normalize)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(dir, leaf, normalize);
 }
 
 
 BPath::BPath(const BEntry* entry)
- : fInitStatus(B_NO_INIT)
+	: fInitStatus(B_NO_INIT)
 {
 	SetTo(entry);
 }
 
 
 BPath::BPath(const BPath& other)
- : fName(other.fName)
- , fInitStatus(other.fInitStatus)
+	: fName(other.fName),
+	  fInitStatus(other.fInitStatus)
 {
 }
 

@@ -100,32 +100,32 @@ MultiInfo()
 
 
 const char* const kDisplayText = "format: B_RGB32\n"
-                                 "line_width: 4000000000\n"
-                                 "line_count: 480\n"
-                                 "bytes_per_row: 2560\n"
-                                 "pixel_offset: 3\n"
-                                 "line_offset: 4\n";
+								 "line_width: 4000000000\n"
+								 "line_count: 480\n"
+								 "bytes_per_row: 2560\n"
+								 "pixel_offset: 3\n"
+								 "line_offset: 4\n";
 
 const std::string kRawVideoText = std::string("field_rate: 29.500000\n"
-                                              "interlace: 1\n"
-                                              "first_active: 0\n"
-                                              "last_active: 479\n"
-                                              "orientation: B_VIDEO_TOP_LEFT_RIGHT\n"
-                                              "pixel_width_aspect: 65535\n"
-                                              "pixel_height_aspect: 3\n"
-                                              "\n")
-    + kDisplayText;
+											  "interlace: 1\n"
+											  "first_active: 0\n"
+											  "last_active: 479\n"
+											  "orientation: B_VIDEO_TOP_LEFT_RIGHT\n"
+											  "pixel_width_aspect: 65535\n"
+											  "pixel_height_aspect: 3\n"
+											  "\n")
+	+ kDisplayText;
 
 const char* const kRawAudioText = "frame_rate: 44100.000000\n"
-                                  "channel_count: 2\n"
-                                  "format: B_AUDIO_SHORT\n"
-                                  "byte_order: 2\n"
-                                  "byte_order: B_LITTLE_ENDIAN\n"
-                                  "buffer_size: 4096\n";
+								  "channel_count: 2\n"
+								  "format: B_AUDIO_SHORT\n"
+								  "byte_order: 2\n"
+								  "byte_order: B_LITTLE_ENDIAN\n"
+								  "buffer_size: 4096\n";
 
 const char* const kMultiInfoText = "channel_mask: 0x8000003F\n"
-                                   "valid_bits: -8\n"
-                                   "matrix_mask: 0xBEEF\n";
+								   "valid_bits: -8\n"
+								   "matrix_mask: 0xBEEF\n";
 
 
 media_format
@@ -145,15 +145,15 @@ std::string
 Framed(const char* typeLine, const std::string& body)
 {
 	return std::string("+++++\n"
-	                   "type: ")
-	    + typeLine
-	    + "user_data_type: 1633837924(0x61626364)\n"
-	      "user_data: \n"
-	      "\t 80 91 A2 B3 C4 D5 E6 F7 08 19 2A 3B 4C 5D 6E 7F\n"
-	      "\t 90 A1 B2 C3 D4 E5 F6 07 18 29 3A 4B 5C 6D 7E 8F\n"
-	      "\t A0 B1 C2 D3 E4 F5 06 17 28 39 4A 5B 6C 7D 8E 9F\n"
-	      "\n"
-	    + body + "+++++\n";
+					   "type: ")
+		+ typeLine
+		+ "user_data_type: 1633837924(0x61626364)\n"
+		  "user_data: \n"
+		  "\t 80 91 A2 B3 C4 D5 E6 F7 08 19 2A 3B 4C 5D 6E 7F\n"
+		  "\t 90 A1 B2 C3 D4 E5 F6 07 18 29 3A 4B 5C 6D 7E 8F\n"
+		  "\t A0 B1 C2 D3 E4 F5 06 17 28 39 4A 5B 6C 7D 8E 9F\n"
+		  "\n"
+		+ body + "+++++\n";
 }
 
 }
@@ -164,7 +164,7 @@ TEST(VUtilityDumpTest, RawVideoFrame)
 	media_format format = Format(B_MEDIA_RAW_VIDEO);
 	format.u.raw_video = RawVideo();
 	EXPECT_EQ(
-	    Printed([&] { VUtility::Dump(format); }), Framed("B_MEDIA_RAW_VIDEO\n", kRawVideoText));
+		Printed([&] { VUtility::Dump(format); }), Framed("B_MEDIA_RAW_VIDEO\n", kRawVideoText));
 }
 
 
@@ -174,7 +174,7 @@ TEST(VUtilityDumpTest, EachTypePrintsItsOwnPart)
 	static_cast<media_raw_audio_format&>(audio.u.raw_audio) = RawAudio();
 	static_cast<media_multi_audio_info&>(audio.u.raw_audio) = MultiInfo();
 	EXPECT_EQ(Printed([&] { VUtility::Dump(audio); }),
-	    Framed("B_MEDIA_RAW_AUDIO\n", std::string(kRawAudioText) + kMultiInfoText));
+		Framed("B_MEDIA_RAW_AUDIO\n", std::string(kRawAudioText) + kMultiInfoText));
 
 	media_format encodedAudio = Format(B_MEDIA_ENCODED_AUDIO);
 	encodedAudio.u.encoded_audio.output = RawAudio();
@@ -182,9 +182,9 @@ TEST(VUtilityDumpTest, EachTypePrintsItsOwnPart)
 	encodedAudio.u.encoded_audio.frame_size = 1152;
 	encodedAudio.u.encoded_audio.multi_info = MultiInfo();
 	EXPECT_EQ(Printed([&] { VUtility::Dump(encodedAudio); }),
-	    Framed("B_MEDIA_ENCODED_AUDIO\n",
-	        std::string(kRawAudioText) + "bit_rate: 128000.000000\nframe_size: 1152\n"
-	            + kMultiInfoText));
+		Framed("B_MEDIA_ENCODED_AUDIO\n",
+			std::string(kRawAudioText) + "bit_rate: 128000.000000\nframe_size: 1152\n"
+				+ kMultiInfoText));
 
 	media_format encodedVideo = Format(B_MEDIA_ENCODED_VIDEO);
 	encodedVideo.u.encoded_video.output = RawVideo();
@@ -194,13 +194,13 @@ TEST(VUtilityDumpTest, EachTypePrintsItsOwnPart)
 	encodedVideo.u.encoded_video.forward_history = -1;
 	encodedVideo.u.encoded_video.backward_history = 32767;
 	EXPECT_EQ(Printed([&] { VUtility::Dump(encodedVideo); }),
-	    Framed("B_MEDIA_ENCODED_VIDEO\n",
-	        kRawVideoText
-	            + "avg_bit_rate: 0.250000\n"
-	              "max_bit_rate: 1000000.000000\n"
-	              "frame_size: 3000000000\n"
-	              "forward_history: -1\n"
-	              "backward_history: 32767\n"));
+		Framed("B_MEDIA_ENCODED_VIDEO\n",
+			kRawVideoText
+				+ "avg_bit_rate: 0.250000\n"
+				  "max_bit_rate: 1000000.000000\n"
+				  "frame_size: 3000000000\n"
+				  "forward_history: -1\n"
+				  "backward_history: 32767\n"));
 }
 
 
@@ -242,18 +242,18 @@ TEST(VUtilityDumpTest, VideoRecordsOnTheirOwn)
 	media_raw_video_format video = RawVideo();
 	video.orientation = B_VIDEO_BOTTOM_LEFT_RIGHT;
 	EXPECT_NE(
-	    Printed([&] { VUtility::Dump(video); }).find("orientation: B_VIDEO_BOTTOM_LEFT_RIGHT\n"),
-	    std::string::npos);
+		Printed([&] { VUtility::Dump(video); }).find("orientation: B_VIDEO_BOTTOM_LEFT_RIGHT\n"),
+		std::string::npos);
 	video.orientation = 0;
 	EXPECT_NE(Printed([&] { VUtility::Dump(video); }).find("\norientation: ?\npixel_width"),
-	    std::string::npos);
+		std::string::npos);
 
 	media_encoded_video_format encoded = media_encoded_video_format::wildcard;
 	encoded.output = RawVideo();
 	EXPECT_EQ(Printed([&] { VUtility::Dump(encoded); }),
-	    kRawVideoText
-	        + "avg_bit_rate: 0.000000\nmax_bit_rate: 0.000000\nframe_size: 0\n"
-	          "forward_history: 0\nbackward_history: 0\n");
+		kRawVideoText
+			+ "avg_bit_rate: 0.000000\nmax_bit_rate: 0.000000\nframe_size: 0\n"
+			  "forward_history: 0\nbackward_history: 0\n");
 }
 
 
@@ -288,9 +288,9 @@ TEST(VUtilityDumpTest, EveryColourSpaceLine)
 		media_video_display_info display = media_video_display_info::wildcard;
 		display.format = (color_space)test.value;
 		EXPECT_EQ(Printed([&] { VUtility::Dump(display); }),
-		    std::string("format: ") + test.line
-		        + "line_width: 0\nline_count: 0\nbytes_per_row: 0\npixel_offset: 0\n"
-		          "line_offset: 0\n");
+			std::string("format: ") + test.line
+				+ "line_width: 0\nline_count: 0\nbytes_per_row: 0\npixel_offset: 0\n"
+				  "line_offset: 0\n");
 	}
 }
 
@@ -311,7 +311,7 @@ TEST(VUtilityDumpTest, AudioRecordsOnTheirOwn)
 	encoded.frame_size = 7;
 	encoded.multi_info = MultiInfo();
 	EXPECT_EQ(Printed([&] { VUtility::Dump(encoded); }),
-	    std::string(kRawAudioText) + "bit_rate: 0.500000\nframe_size: 7\n" + kMultiInfoText);
+		std::string(kRawAudioText) + "bit_rate: 0.500000\nframe_size: 7\n" + kMultiInfoText);
 }
 
 
@@ -323,13 +323,13 @@ TEST(VUtilityDumpTest, SampleFormatsAndByteOrders)
 		const char* lines;
 	} cases[] = {
 		{ 0x1, B_MEDIA_BIG_ENDIAN,
-		    "format: B_AUDIO_CHAR\nbyte_order: 1\nbyte_order: B_BIG_ENDIAN\n" },
+			"format: B_AUDIO_CHAR\nbyte_order: 1\nbyte_order: B_BIG_ENDIAN\n" },
 		{ 0x2, B_MEDIA_LITTLE_ENDIAN,
-		    "format: B_AUDIO_SHORT\nbyte_order: 2\nbyte_order: B_LITTLE_ENDIAN\n" },
+			"format: B_AUDIO_SHORT\nbyte_order: 2\nbyte_order: B_LITTLE_ENDIAN\n" },
 		{ 0x4, 0, "format: B_AUDIO_INT\nbyte_order: 0\nbyte_order: unknown\n" },
 		{ 0x11, 3, "format: B_AUDIO_UCHAR\nbyte_order: 3\nbyte_order: unknown\n" },
 		{ 0x24, 0xffffffff,
-		    "format: B_AUDIO_FLOAT\nbyte_order: 4294967295\nbyte_order: unknown\n" },
+			"format: B_AUDIO_FLOAT\nbyte_order: 4294967295\nbyte_order: unknown\n" },
 		// An unlisted sample format has no line of its own.
 		{ 0x20, B_MEDIA_BIG_ENDIAN, "byte_order: 1\nbyte_order: B_BIG_ENDIAN\n" },
 		{ 0, B_MEDIA_BIG_ENDIAN, "byte_order: 1\nbyte_order: B_BIG_ENDIAN\n" },
@@ -340,8 +340,8 @@ TEST(VUtilityDumpTest, SampleFormatsAndByteOrders)
 		audio.format = test.format;
 		audio.byte_order = test.byteOrder;
 		EXPECT_EQ(Printed([&] { VUtility::Dump(audio); }),
-		    std::string("frame_rate: 44100.000000\nchannel_count: 2\n") + test.lines
-		        + "buffer_size: 4096\n");
+			std::string("frame_rate: 44100.000000\nchannel_count: 2\n") + test.lines
+				+ "buffer_size: 4096\n");
 	}
 }
 

@@ -61,7 +61,7 @@ const FindCase kFindCases[] = {
 class SettingsScene {
 public:
 	explicit SettingsScene(const FindCase& test)
-	 : fCase(test)
+		: fCase(test)
 	{
 		_Prepare();
 	}
@@ -81,7 +81,7 @@ public:
 				EXPECT_EQ(present, fCase.create);
 				EXPECT_TRUE(!present || S_ISDIR(info.st_mode));
 				EXPECT_EQ(access(Settings().c_str(), F_OK) == 0,
-				    fCase.create || fCase.before == Before::kEmptySettingsFolder);
+					fCase.create || fCase.before == Before::kEmptySettingsFolder);
 				break;
 			case Before::kSettingsPathIsAFile:
 				EXPECT_EQ(TemporaryFolder::ReadFile(fOther.Path() + "/config").size(), 6u);
@@ -93,7 +93,7 @@ public:
 				ASSERT_TRUE(present);
 				EXPECT_TRUE(S_ISREG(info.st_mode));
 				EXPECT_EQ(TemporaryFolder::ReadFile(MakersFolder()).size(), 7u)
-				    << "the file is left alone";
+					<< "the file is left alone";
 				break;
 			case Before::kLinkToFolder:
 			case Before::kDanglingLink:

@@ -43,7 +43,7 @@ TEST(FindDirectoryTest, SettingsFolderFollowsTheEnvironment)
 		BPath path;
 		ASSERT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, &path), B_OK);
 		EXPECT_EQ(path, test.expected.c_str())
-		    << "XDG_CONFIG_HOME=" << (test.configSetting ? test.configSetting : "(unset)");
+			<< "XDG_CONFIG_HOME=" << (test.configSetting ? test.configSetting : "(unset)");
 	}
 	EXPECT_FALSE(IsFolder(home.SettingsPath())) << "nothing is made without createIt";
 	EXPECT_FALSE(IsFolder(configHome));

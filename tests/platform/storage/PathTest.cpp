@@ -46,7 +46,7 @@ TEST(PathTest, NamesAreAbsoluteAndTidy)
 	char folder[B_PATH_NAME_LENGTH];
 	ASSERT_NE(getcwd(folder, sizeof(folder)), nullptr);
 	EXPECT_EQ(BPath("x/./y"), (std::string(folder) + "/x/y").c_str())
-	    << "a relative name is taken from the current folder";
+		<< "a relative name is taken from the current folder";
 }
 
 

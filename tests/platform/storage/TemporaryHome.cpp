@@ -27,7 +27,7 @@ void
 TemporaryHome::SetVariable(const char* name, const char* value)
 {
 	bool known = std::any_of(
-	    fSaved.begin(), fSaved.end(), [name](const auto& saved) { return saved.first == name; });
+		fSaved.begin(), fSaved.end(), [name](const auto& saved) { return saved.first == name; });
 	if (!known) {
 		const char* old = getenv(name);
 		fSaved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
