@@ -36,13 +36,13 @@ const int32 kStartServerButton = 1;
 
 
 Vix2App::Vix2App(status_t* error)
- : BApplication(kSignature, error)
- , fConsumer(nullptr)
- , fProducerNode(media_node::null)
- , fConsumerNode(media_node::null)
- , fConnection(nullptr)
- , fControlsWindow(nullptr)
- , fStrings(new BResourceStrings())
+	: BApplication(kSignature, error),
+	  fConsumer(nullptr),
+	  fProducerNode(media_node::null),
+	  fConsumerNode(media_node::null),
+	  fConnection(nullptr),
+	  fControlsWindow(nullptr),
+	  fStrings(new BResourceStrings())
 {
 }
 
@@ -89,8 +89,8 @@ bool
 Vix2App::_OfferToStartMediaServer()
 {
 	BAlert* alert
-	    = new BAlert(B_EMPTY_STRING, FindString(kServerAlertText), FindString(kServerAlertQuit),
-	        FindString(kServerAlertStart), nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
+		= new BAlert(B_EMPTY_STRING, FindString(kServerAlertText), FindString(kServerAlertQuit),
+			FindString(kServerAlertStart), nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
 	if (alert->Go() != kStartServerButton)
 		return false;
 	if (launch_media_server(0) != B_OK)
@@ -113,7 +113,7 @@ Vix2App::MessageReceived(BMessage* message)
 			int32 width;
 			int32 height;
 			if (message->FindInt32("width", &width) != B_OK
-			    || message->FindInt32("height", &height) != B_OK) {
+				|| message->FindInt32("height", &height) != B_OK) {
 				break;
 			}
 			_Reconnect(uint32(width), uint32(height));

@@ -15,11 +15,12 @@ const uint32 kControlsClosed = 'cqui';
 
 
 VMediaCtrlWindow::VMediaCtrlWindow(
-    const BRect& frame, BLooper* target, BView* view, media_node node)
- : BWindow(frame, "Video Controls", B_TITLED_WINDOW, B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE)
- , fTarget(target)
- , fControlView(view)
- , fNode(node)
+	const BRect& frame, BLooper* target, BView* view, media_node node)
+	: BWindow(
+		frame, "Video Controls", B_TITLED_WINDOW, B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE),
+	  fTarget(target),
+	  fControlView(view),
+	  fNode(node)
 {
 	// The destructor gives this reference back, not the caller's.
 	BMediaRoster* roster = BMediaRoster::CurrentRoster();

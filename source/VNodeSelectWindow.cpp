@@ -27,11 +27,11 @@ const char* const kNoVideoInput = "No video input";
 
 
 VNodeSelectWindow::VNodeSelectWindow(BRect frame, const char* title)
- : BWindow(frame, title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-     B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE,
-     B_CURRENT_WORKSPACE)
- , fDormantNodes()
- , fSelectedIndex(kDefaultInput)
+	: BWindow(frame, title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+		B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE,
+		B_CURRENT_WORKSPACE),
+	  fDormantNodes(),
+	  fSelectedIndex(kDefaultInput)
 {
 	SetupNodeList();
 
@@ -53,8 +53,8 @@ VNodeSelectWindow::VNodeSelectWindow(BRect frame, const char* title)
 		roster->ReleaseNode(node);
 	}
 	BMenuItem* first
-	    = new BMenuItem(defaultInput.name[0] != '\0' ? defaultInput.name : kNoVideoInput,
-	        new BMessage(itemTemplate));
+		= new BMenuItem(defaultInput.name[0] != '\0' ? defaultInput.name : kNoVideoInput,
+			new BMessage(itemTemplate));
 	first->SetMarked(true);
 	menu->AddItem(first);
 
@@ -99,7 +99,7 @@ VNodeSelectWindow::SetupNodeList()
 		dormant_node_info dormantNodes[kMaxNodes];
 		int32 dormantCount = kMaxNodes;
 		roster->GetDormantNodes(dormantNodes, &dormantCount, nullptr, format, nullptr,
-		    B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT, 0);
+			B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT, 0);
 		if (dormantCount < 0 || dormantCount > kMaxNodes)
 			dormantCount = 0;
 
@@ -126,7 +126,7 @@ VNodeSelectWindow::_BuildViews(BMenu* menu)
 	const uint32 flags = B_WILL_DRAW | B_NAVIGABLE;
 
 	BMenuField* field = new BMenuField(BRect(kSpacing, kSpacing, 1040, kSpacing), "Input",
-	    "Video Input:", menu, resizingMode, flags);
+		"Video Input:", menu, resizingMode, flags);
 	AddChild(field);
 	field->SetDivider(be_plain_font->StringWidth("Video Input:") + 8);
 	field->ResizeToPreferred();
@@ -134,21 +134,21 @@ VNodeSelectWindow::_BuildViews(BMenu* menu)
 	BRect fieldFrame = field->Frame();
 	BPoint cancelCorner(fieldFrame.left, fieldFrame.bottom + kSpacing);
 	BButton* cancel = new BButton(BRect(cancelCorner, cancelCorner), "Cancel", "Cancel",
-	    new BMessage(B_CANCEL), resizingMode, flags);
+		new BMessage(B_CANCEL), resizingMode, flags);
 	AddChild(cancel);
 	cancel->ResizeToPreferred();
 
 	BRect cancelFrame = cancel->Frame();
 	BPoint okCorner(cancelFrame.right + kSpacing, cancelFrame.top);
 	BButton* ok = new BButton(
-	    BRect(okCorner, okCorner), "OK", "OK", new BMessage(kConfirmed), resizingMode, flags);
+		BRect(okCorner, okCorner), "OK", "OK", new BMessage(kConfirmed), resizingMode, flags);
 	AddChild(ok);
 	ok->ResizeToPreferred();
 
 	BRect menuBarFrame = ConvertFromScreen(field->ConvertToScreen(field->MenuBar()->Frame()));
 	BRect okFrame = ok->Frame();
 	float width = menuBarFrame.right > okFrame.right ? menuBarFrame.right + kSpacing
-	                                                 : okFrame.right + kSpacing;
+													 : okFrame.right + kSpacing;
 	ResizeTo(width, okFrame.bottom + kSpacing);
 
 	ok->MakeDefault(true);
@@ -164,7 +164,7 @@ VNodeSelectWindow::MessageReceived(BMessage* message)
 			// past it.
 			int32 item;
 			if (message->FindInt32("item", &item) == B_OK
-			    && (item == kDefaultInput || (item >= 0 && size_t(item) < fDormantNodes.size())))
+				&& (item == kDefaultInput || (item >= 0 && size_t(item) < fDormantNodes.size())))
 				fSelectedIndex = item;
 			break;
 		}
@@ -178,7 +178,7 @@ VNodeSelectWindow::MessageReceived(BMessage* message)
 			BMessage choice(kSourceChosen);
 			if (fSelectedIndex != kDefaultInput) {
 				choice.AddData("dormant_node_info", B_RAW_TYPE, &fDormantNodes[fSelectedIndex],
-				    sizeof(dormant_node_info));
+					sizeof(dormant_node_info));
 			}
 			be_app->PostMessage(&choice);
 			Quit();

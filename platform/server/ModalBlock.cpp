@@ -12,7 +12,7 @@ bool
 IsModal(const ServerWindow& window)
 {
 	return window.feel == kModalAppFeel || window.feel == kModalSubsetFeel
-	    || window.feel == kModalAllFeel;
+		|| window.feel == kModalAllFeel;
 }
 
 

@@ -27,9 +27,9 @@ namespace {
 class WebNode : public BControllable, public BMediaEventLooper {
 public:
 	WebNode()
-	 : BMediaNode("Web node")
-	 , BControllable()
-	 , BMediaEventLooper()
+		: BMediaNode("Web node"),
+		  BControllable(),
+		  BMediaEventLooper()
 	{
 	}
 
@@ -73,7 +73,7 @@ protected:
 class ClosedCounter : public BLooper {
 public:
 	ClosedCounter()
-	 : BLooper("closed counter")
+		: BLooper("closed counter")
 	{
 	}
 
@@ -204,7 +204,7 @@ TEST_F(ControlsWindowTest, RebuildsOnTheSelectedTabAndWaitsOutAMissingWeb)
 	BRect box = decorator.CloseBoxFrame();
 	window->Unlock();
 	ServerTesting::Click(
-	    BPoint(floorf((box.left + box.right) / 2), floorf((box.top + box.bottom) / 2)));
+		BPoint(floorf((box.left + box.right) / 2), floorf((box.top + box.bottom) / 2)));
 	status_t result;
 	wait_for_thread(thread, &result);
 	fCounter->PostMessage('sync');

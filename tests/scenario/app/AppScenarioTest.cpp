@@ -110,7 +110,7 @@ protected:
 		ProgramRun::WaitForWindowToGo(fSelectionThread);
 		fSelectionThread = -1;
 		WaitUntil(
-		    [&] { return LiveNode("Vix2Consumer") != media_node::null || fProgram->HasEnded(); });
+			[&] { return LiveNode("Vix2Consumer") != media_node::null || fProgram->HasEnded(); });
 		BWindow* window = fProgram->WaitForWindow("Vix2");
 		EXPECT_NE(window, nullptr);
 		return window;
@@ -120,7 +120,7 @@ protected:
 	// chooses it. Unless the choice rebuilds the window, the field then
 	// shows it.
 	void ChooseFromMenuField(
-	    BWindow* window, BMenuField* field, const char* label, bool rebuilds = false)
+		BWindow* window, BMenuField* field, const char* label, bool rebuilds = false)
 	{
 		ASSERT_TRUE(window->Lock());
 		BMenuBar* bar = field->MenuBar();
@@ -193,8 +193,8 @@ protected:
 		media_format format;
 		WaitUntil([&] {
 			return ConnectedFormat(producer, &format)
-			    && format.u.raw_video.display.line_width == width
-			    && format.u.raw_video.display.line_count == height;
+				&& format.u.raw_video.display.line_width == width
+				&& format.u.raw_video.display.line_count == height;
 		});
 	}
 
@@ -308,7 +308,7 @@ TEST_F(ProgramTest, AnotherProducerIsConnectedAndQuittingEndsTheGraphInOrder)
 	WaitUntil([&] {
 		seen = events->Events();
 		return position(B_MEDIA_NODE_DELETED, producer.node) >= 0
-		    && position(B_MEDIA_NODE_DELETED, consumer.node) >= 0;
+			&& position(B_MEDIA_NODE_DELETED, consumer.node) >= 0;
 	});
 	int32 broken = position(B_MEDIA_CONNECTION_BROKEN, producer.node);
 	int32 producerGone = position(B_MEDIA_NODE_DELETED, producer.node);
@@ -435,7 +435,7 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		Vix2App* application = dynamic_cast<Vix2App*>(fProgram->Application());
 		ASSERT_NE(application, nullptr);
 		EXPECT_STREQ(application->FindString(1001),
-		    "Could not connect to the Media Server.  Would you like to start it?");
+			"Could not connect to the Media Server.  Would you like to start it?");
 		BRect frame = alert->Frame();
 		BButton* button = alert->ButtonAt(entry.button);
 		thread_id alertThread = alert->Thread();
@@ -445,7 +445,7 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		for (int32 y = 0; y < 40; y++) {
 			for (int32 x = 0; x < 60; x++) {
 				yellow += ServerTesting::PixelAt(int32(frame.left) + x, int32(frame.top) + y)
-				    == kActiveTabColor;
+					== kActiveTabColor;
 			}
 		}
 		EXPECT_GT(yellow, 100);
@@ -532,7 +532,7 @@ TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 	WaitUntil([&] {
 		producer = LiveNode(kOtherProducer);
 		return producer != media_node::null
-		    && events->Count(B_MEDIA_NODE_CREATED, producer.node) == 1;
+			&& events->Count(B_MEDIA_NODE_CREATED, producer.node) == 1;
 	});
 	ExpectConnectedAt(producer, 640, 480);
 	// Notices come in order: once the next reconnection's is in, every
@@ -624,7 +624,7 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 		bool rebuilt = false;
 		if (controls->Lock()) {
 			rebuilt = controls->ChildAt(0) != nullptr
-			    && FindChild<BView>(controls->ChildAt(0), note) != nullptr;
+				&& FindChild<BView>(controls->ChildAt(0), note) != nullptr;
 			controls->Unlock();
 		}
 		return rebuilt;

@@ -26,7 +26,7 @@ TEST(MissingStringTest, AStringMissingFromTheResourcesShowsQuestionMarks)
 		BRect frame = quit->ConvertToScreen(quit->Bounds());
 		alert->Unlock();
 		ServerTesting::Click(
-		    BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
+			BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
 		EXPECT_EQ(program.Wait(), 0);
 	}
 	BPrivate::MediaServer::ResetForTesting("running");

@@ -17,9 +17,9 @@ int Vix2Main();
 
 
 ProgramRun::ProgramRun()
- : fThread(-1)
- , fApplication(nullptr)
- , fExitCode(-1)
+	: fThread(-1),
+	  fApplication(nullptr),
+	  fExitCode(-1)
 {
 }
 
@@ -142,7 +142,7 @@ ProgramRun::ViewCentre(BWindow* window, const char* viewName)
 	if (view != nullptr) {
 		BRect frame = view->ConvertToScreen(view->Bounds());
 		centre = BPoint(
-		    floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+			floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
 	}
 	window->Unlock();
 	return centre;
@@ -183,7 +183,7 @@ ProgramRun::TabTitle(BWindow* window)
 
 
 MediaEvents::MediaEvents()
- : BLooper("media events")
+	: BLooper("media events")
 {
 }
 
@@ -274,7 +274,7 @@ ConnectedFormat(const media_node& producer, media_format* format)
 	media_output output;
 	int32 count = 0;
 	if (roster == nullptr || producer == media_node::null
-	    || roster->GetConnectedOutputsFor(producer, &output, 1, &count) != B_OK || count < 1)
+		|| roster->GetConnectedOutputsFor(producer, &output, 1, &count) != B_OK || count < 1)
 		return false;
 	*format = output.format;
 	return true;
@@ -309,7 +309,7 @@ CountAreas()
 	// Ids are handed out in order; a new area's id bounds every live one.
 	void* address = nullptr;
 	area_id last = create_area(
-	    "probe", &address, B_ANY_ADDRESS, B_PAGE_SIZE, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+		"probe", &address, B_ANY_ADDRESS, B_PAGE_SIZE, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
 	if (last < 0)
 		return -1;
 	delete_area(last);
