@@ -30,6 +30,7 @@
 #include "ProgramRun.h"
 #include "ServerTesting.h"
 #include "VUtility.h"
+#include "Vix2App.h"
 #include "WaitUntil.h"
 
 using namespace ScenarioMedia;
@@ -243,6 +244,10 @@ TEST_F(ProgramTest, SelectionWindowOffersTheSourcesAndEnterConnectsTheDefaultInp
 	// It is on the screen: its panel where the desktop was.
 	EXPECT_NE(ServerTesting::PixelAt(int32(location.x) + 4, int32(location.y) + 4), kDesktopColor);
 
+	// An entry number the list does not hold is not taken for a choice.
+	BMessage stray('inpt');
+	stray.AddInt32("item", 99);
+	ASSERT_EQ(window->PostMessage(&stray), B_OK);
 	ServerTesting::Type("\n");
 	BWindow* video = WaitForVideo();
 	ASSERT_NE(video, nullptr);
@@ -318,6 +323,35 @@ TEST_F(ProgramTest, AnotherProducerIsConnectedAndQuittingEndsTheGraphInOrder)
 	EXPECT_EQ(CountAreas(), areas);
 	if (events->Lock())
 		events->Quit();
+}
+
+
+TEST_F(ProgramTest, WithoutADefaultInputTheFirstEntrySaysSo)
+{
+	// The default input has gone: its last reference, the server's, is
+	// given back.
+	BPrivate::MediaServer::ResetForTesting("running");
+	status_t error;
+	BMediaRoster* roster = BMediaRoster::Roster(&error);
+	ASSERT_NE(roster, nullptr);
+	ASSERT_EQ(roster->ReleaseNode(LiveNode(kDefaultInput)), B_OK);
+	ASSERT_EQ(LiveNode(kDefaultInput), media_node::null);
+
+	fProgram = std::make_unique<ProgramRun>();
+	fProgram->Start();
+	BWindow* window = WaitForSelection();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(window->Lock());
+	BMenu* menu = dynamic_cast<BMenuField*>(window->FindView("Input"))->Menu();
+	ASSERT_EQ(menu->CountItems(), 4);
+	EXPECT_STREQ(menu->ItemAt(0)->Label(), "No video input");
+	EXPECT_TRUE(menu->ItemAt(0)->IsMarked());
+	EXPECT_STREQ(menu->ItemAt(2)->Label(), kDefaultInput);
+	EXPECT_STREQ(menu->ItemAt(3)->Label(), kOtherProducer);
+	BButton* cancel = dynamic_cast<BButton*>(window->FindView("Cancel"));
+	window->Unlock();
+	PressButton(window, cancel);
+	EXPECT_EQ(fProgram->Wait(), 0);
 }
 
 
@@ -398,6 +432,10 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		EXPECT_EQ(alert->ButtonAt(2), nullptr);
 		EXPECT_STREQ(alert->ButtonAt(0)->Label(), "  Quit  ");
 		EXPECT_STREQ(alert->ButtonAt(1)->Label(), "Start Media Server");
+		Vix2App* application = dynamic_cast<Vix2App*>(fProgram->Application());
+		ASSERT_NE(application, nullptr);
+		EXPECT_STREQ(application->FindString(1001),
+			"Could not connect to the Media Server.  Would you like to start it?");
 		BRect frame = alert->Frame();
 		BButton* button = alert->ButtonAt(entry.button);
 		thread_id alertThread = alert->Thread();
@@ -422,11 +460,9 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 			BButton* cancel = dynamic_cast<BButton*>(window->FindView("Cancel"));
 			window->Unlock();
 			PressButton(window, cancel);
-		} else {
-			// Nothing more is shown: the program ends by itself.
-			WaitUntil([&] { return fProgram->HasEnded() || fProgram->FindWindow("") != nullptr; });
-			EXPECT_TRUE(fProgram->HasEnded());
 		}
+		// Otherwise nothing more is shown and the program ends by itself: a
+		// second alert would hold it until the watchdog fires.
 		EXPECT_EQ(fProgram->Wait(), 0);
 		fProgram.reset();
 	}
@@ -490,8 +526,14 @@ TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 	BMessage chosen('hoge');
 	chosen.AddData("dormant_node_info", B_RAW_TYPE, &other, sizeof(other));
 	PostToApplication(&chosen);
-	WaitUntil([&] { return LiveNode(kOtherProducer) != media_node::null; });
-	media_node producer = LiveNode(kOtherProducer);
+	// Asked only once the server has told of it: a node is listed while it
+	// is still being registered.
+	media_node producer;
+	WaitUntil([&] {
+		producer = LiveNode(kOtherProducer);
+		return producer != media_node::null
+			&& events->Count(B_MEDIA_NODE_CREATED, producer.node) == 1;
+	});
 	ExpectConnectedAt(producer, 640, 480);
 	// Notices come in order: once the next reconnection's is in, every
 	// connection so far is counted. Six were the default input's.

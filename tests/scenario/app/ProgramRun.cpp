@@ -28,8 +28,9 @@ ProgramRun::~ProgramRun()
 {
 	if (fThread < 0)
 		return;
-	if (!HasEnded() && fApplication != nullptr)
-		fApplication->PostMessage(B_QUIT_REQUESTED);
+	// A messenger copes with an application that ends meanwhile.
+	if (!HasEnded())
+		fMessenger.SendMessage(B_QUIT_REQUESTED);
 	Wait();
 }
 
@@ -52,6 +53,8 @@ ProgramRun::Start()
 	// there, its construction is seen whole.
 	WaitUntil([this] { return BLooper::LooperForThread(fThread) != nullptr || HasEnded(); });
 	fApplication = dynamic_cast<BApplication*>(BLooper::LooperForThread(fThread));
+	if (fApplication != nullptr)
+		fMessenger = BMessenger(fApplication);
 }
 
 

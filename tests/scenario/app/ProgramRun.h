@@ -8,6 +8,7 @@
 #include <Looper.h>
 #include <MediaAddOn.h>
 #include <MediaDefs.h>
+#include <Messenger.h>
 #include <OS.h>
 #include <Point.h>
 
@@ -55,6 +56,7 @@ private:
 
 	thread_id fThread;
 	BApplication* fApplication;
+	BMessenger fMessenger;
 	int32 fExitCode;
 };
 
