@@ -1,17 +1,14 @@
 #include "WindowServer.h"
 
 #include <errno.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include <AppDefs.h>
 #include <Application.h>
-#include <DirectWindow.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Window.h>
@@ -22,7 +19,6 @@
 #include "DisplayBackend.h"
 #include "Look.h"
 #include "Painter.h"
-#include "PixelFormat.h"
 #include "VisibleRegions.h"
 #include "WindowStack.h"
 
