@@ -1,5 +1,6 @@
 #include "InstalledAddOns.h"
 
+#include "CaptureAddOn.h"
 #include "TestPatternAddOn.h"
 
 
@@ -9,14 +10,22 @@ typedef BMediaAddOn* (*AddOnMaker)(image_id image);
 
 
 BMediaAddOn*
+MakeCapture(image_id image)
+{
+	return new CaptureAddOn(image);
+}
+
+
+BMediaAddOn*
 MakeTestPattern(image_id image)
 {
 	return new TestPatternAddOn(image);
 }
 
 
-// Capture devices go ahead of the test pattern when they come.
-const AddOnMaker kInstalledAddOns[] = { &MakeTestPattern };
+// Capture devices go ahead of the test pattern, so that the first of them
+// is the default video input.
+const AddOnMaker kInstalledAddOns[] = { &MakeCapture, &MakeTestPattern };
 
 } // namespace
 
