@@ -20,8 +20,11 @@ namespace {
 const int32 kDeviceReadyMessage = 'cpRd';
 const int32 kDeviceFailedMessage = 'cpFl';
 
-// The poll thread looks at its quit flag at least this often.
+// The poll thread looks at its quit flag at least this often, and while the
+// device does not stream (when only control events can come), whether it
+// has started.
 const int kPollBoundMs = 100;
+const int kIdlePollBoundMs = 20;
 const bigtime_t kNoticeWait = 100000;
 // Converting a frame takes well under this; frames are stamped this late.
 const bigtime_t kProcessingLatency = 10000;
@@ -262,7 +265,9 @@ CaptureNode::_PollLoop()
 		}
 		bool frame = false;
 		bool event = false;
-		status_t status = fDevice.Poll(fPollFrames, kPollBoundMs, &frame, &event);
+		bool frames = fPollFrames;
+		status_t status
+		    = fDevice.Poll(frames, frames ? kPollBoundMs : kIdlePollBoundMs, &frame, &event);
 		if (status == B_TIMED_OUT || fPollQuit)
 			continue;
 		if (status != B_OK) {
@@ -399,8 +404,9 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 	if (captured <= 0 || captured > now || now - captured > kTimestampTrust)
 		captured = now;
 	bigtime_t startTime = TimeSource()->PerformanceTimeFor(captured) + EventLatency();
-	// Late frames are dropped, never queued.
-	if (startTime < TimeSource()->Now())
+	// Frames older than the newest were dropped as they came off the
+	// device; one that is a whole frame late is stale and goes too.
+	if (startTime + _FramePeriod() < TimeSource()->Now())
 		return;
 
 	const AVFrame* decoded = nullptr;

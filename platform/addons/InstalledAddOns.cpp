@@ -1,6 +1,11 @@
 #include "InstalledAddOns.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include "CaptureAddOn.h"
+#include "SimulatedCaptureDeviceIO.h"
 #include "TestPatternAddOn.h"
 
 
@@ -9,10 +14,22 @@ namespace {
 typedef BMediaAddOn* (*AddOnMaker)(image_id image);
 
 
+// VIX2_CAPTURE_DEVICES: the system's video devices, or a simulated camera
+// for trying the program on a machine without one.
 BMediaAddOn*
 MakeCapture(image_id image)
 {
-	return new CaptureAddOn(image);
+	const char* devices = getenv("VIX2_CAPTURE_DEVICES");
+	if (devices == NULL || devices[0] == '\0' || strcmp(devices, "system") == 0)
+		return new CaptureAddOn(image);
+	if (strcmp(devices, "simulated") == 0) {
+		SimulatedCaptureDeviceIO* simulated = new SimulatedCaptureDeviceIO;
+		simulated->DeliverContinuously();
+		return new CaptureAddOn(image, std::unique_ptr<CaptureDeviceIO>(simulated));
+	}
+	fprintf(stderr, "vix2: VIX2_CAPTURE_DEVICES: unknown value \"%s\" (system or simulated)\n",
+	    devices);
+	exit(2);
 }
 
 

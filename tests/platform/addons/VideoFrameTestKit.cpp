@@ -103,10 +103,16 @@ ReadPixel(const uint8* pixel, color_space space)
 int32
 NearestQuadrant(rgb_color color, bool grey)
 {
-	const rgb_color* colors = grey ? kGreyQuadrants : kQuadrants;
+	return NearestOf(color, grey ? kGreyQuadrants : kQuadrants, 4);
+}
+
+
+int32
+NearestOf(rgb_color color, const rgb_color* colors, int32 count)
+{
 	int32 nearest = -1;
 	int32 best = 60 * 60 * 3;
-	for (int32 i = 0; i < 4; i++) {
+	for (int32 i = 0; i < count; i++) {
 		int32 red = color.red - colors[i].red;
 		int32 green = color.green - colors[i].green;
 		int32 blue = color.blue - colors[i].blue;

@@ -34,6 +34,9 @@ std::vector<uint8> PackedBytes(const AVFrame* frame);
 rgb_color ReadPixel(const uint8* pixel, color_space space);
 // The index of the quadrant colour nearest to `color`; -1 when none is near.
 int32 NearestQuadrant(rgb_color color, bool grey);
+// The index of the colour of `colors` nearest to `color`; -1 when none is
+// near.
+int32 NearestOf(rgb_color color, const rgb_color* colors, int32 count);
 
 } // namespace VideoFrameTestKit
 
