@@ -16,6 +16,7 @@
 
 #include "CaptureAddOn.h"
 #include "CaptureNode.h"
+#include "CaptureRig.h"
 #include "MediaServer.h"
 #include "MediaTestNodes.h"
 #include "SimulatedCaptureDeviceIO.h"
@@ -27,7 +28,6 @@ using BPrivate::MediaServer;
 
 namespace {
 
-const uint8 kUntouched = 0xa5;
 const bigtime_t kWait = 5000000;
 
 
@@ -89,8 +89,7 @@ public:
 };
 
 
-// A simulated camera's node connected to a consumer whose one buffer lies in
-// an area of the test's own, with guard bytes around the picture.
+// A simulated camera's node, connected through a rig when a test asks.
 class CaptureNodeTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -103,79 +102,25 @@ protected:
 		fNode = new CaptureNode(nullptr, &fFlavor, SimulatedCaptureDeviceIO::kCapturePath, fDevice);
 		ASSERT_EQ(B_OK, fNode->InitCheck());
 		ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
+		fRig = std::make_unique<CaptureRig>(fRoster, fNode->Node());
 	}
 
 	void TearDown() override
 	{
-		if (fConsumer != nullptr) {
-			if (fNode != nullptr)
-				fRoster->Disconnect(
-				    fNode->ID(), fOutput.source, fConsumer->ID(), fInput.destination);
-			fRoster->ReleaseNode(fConsumer->Node());
-		}
+		fRig.reset();
 		if (fNode != nullptr)
 			fRoster->ReleaseNode(fNode->Node());
-		delete fGroup;
-		if (fArea >= 0)
-			delete_area(fArea);
 		MediaServer::ResetForTesting("running");
 	}
 
 	void Connect(color_space space, uint32 width, uint32 height)
 	{
-		fSpace = space;
-		fWidth = width;
-		fHeight = height;
-		int32 pixelSize = VideoFrameConverter::PixelSize(space);
-		fStride = (width + 8) * pixelSize;
-		size_t size = (size_t(fStride) * height + B_PAGE_SIZE - 1) / B_PAGE_SIZE * B_PAGE_SIZE;
-		void* address = nullptr;
-		fArea = create_area(
-		    "capture test", &address, B_ANY_ADDRESS, size, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
-		ASSERT_GE(fArea, 0);
-		fBits = static_cast<uint8*>(address);
-		memset(fBits, kUntouched, size);
-		fGroup = new BBufferGroup;
-		buffer_clone_info clone;
-		clone.area = fArea;
-		clone.offset = 0;
-		clone.size = size_t(fStride) * height;
-		ASSERT_EQ(B_OK, fGroup->AddBuffer(clone));
-
-		fConsumer = new TestConsumer(space, fStride, fGroup);
-		ASSERT_EQ(B_OK, fRoster->RegisterNode(fConsumer));
-		int32 count = 0;
-		ASSERT_EQ(B_OK, fRoster->GetFreeOutputsFor(fNode->Node(), &fOutput, 1, &count));
-		ASSERT_EQ(B_OK, fRoster->GetFreeInputsFor(fConsumer->Node(), &fInput, 1, &count));
-		media_format format;
-		format.type = B_MEDIA_RAW_VIDEO;
-		format.u.raw_video = media_raw_video_format::wildcard;
-		format.u.raw_video.display.format = space;
-		format.u.raw_video.display.line_width = width;
-		format.u.raw_video.display.line_count = height;
-		ASSERT_EQ(
-		    B_OK, fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput));
-	}
-
-	void Clip(const BRegion& visible)
-	{
-		int16 clip[512];
-		int32 clipFormat = B_CLIP_SHORT_RUNS;
-		int32 clipSize = sizeof(clip);
-		ASSERT_EQ(B_OK, BBufferConsumer::RegionToClipData(&visible, &clipFormat, &clipSize, clip));
-		ASSERT_EQ(B_OK, fConsumer->SendClipping(clip, clipSize / 2, nullptr));
-		media_request_info info;
-		ASSERT_TRUE(fConsumer->WaitForCompletion(&info));
+		ASSERT_TRUE(fRig->Connect(space, width, height));
 	}
 
 	void Start()
 	{
-		BTimeSource* timeSource = fRoster->MakeTimeSourceFor(fNode->Node());
-		ASSERT_NE(nullptr, timeSource);
-		bigtime_t start = timeSource->Now() + 5000;
-		timeSource->Release();
-		ASSERT_EQ(B_OK, fRoster->StartNode(fNode->Node(), start));
-		ASSERT_EQ(B_OK, fRoster->StartNode(fConsumer->Node(), start));
+		ASSERT_TRUE(fRig->Start());
 		// The start is a timed event: the device streams from its time on.
 		WaitUntil([this]() { return fDevice.CountStreamOns() > 0; });
 	}
@@ -183,88 +128,31 @@ protected:
 	// Delivers a frame and waits until it has reached the consumer.
 	bool NextFrame()
 	{
-		int32 before = fConsumer->fReceived;
+		int32 before = fRig->Received();
 		if (!fDevice.DeliverFrame())
 			return false;
-		return fConsumer->WaitForBuffer() && fConsumer->fReceived > before;
-	}
-
-	const uint8* Pixel(int32 x, int32 y) const
-	{
-		return fBits + size_t(y) * fStride + size_t(x) * VideoFrameConverter::PixelSize(fSpace);
-	}
-
-	bool Untouched(int32 x, int32 y) const
-	{
-		for (int32 i = 0; i < VideoFrameConverter::PixelSize(fSpace); i++) {
-			if (Pixel(x, y)[i] != kUntouched)
-				return false;
-		}
-		return true;
+		return fRig->WaitForFrame() && fRig->Received() > before;
 	}
 
 	int32 QuadrantAt(int32 x, int32 y) const
 	{
-		rgb_color color = VideoFrameTestKit::ReadPixel(Pixel(x, y), fSpace);
-		return VideoFrameTestKit::NearestOf(color, SimulatedCaptureDeviceIO::kQuadrants, 4);
+		return VideoFrameTestKit::NearestOf(
+		    fRig->ColorAt(x, y), SimulatedCaptureDeviceIO::kQuadrants, 4);
 	}
 
-	BParameter* Parameter(BParameterWeb* web, int32 id)
-	{
-		for (int32 i = 0; i < web->CountParameters(); i++) {
-			if (web->ParameterAt(i)->ID() == id)
-				return web->ParameterAt(i);
-		}
-		return nullptr;
-	}
-
-	// Sets a parameter through the web the roster hands out.
+	void Choose(int32 id, int32 index) { fRig->Choose(id, index); }
 	void SetParameter(int32 id, const void* value, size_t size)
 	{
-		BParameterWeb* web = nullptr;
-		ASSERT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
-		BParameter* parameter = Parameter(web, id);
-		ASSERT_NE(nullptr, parameter);
-		ASSERT_EQ(B_OK, parameter->SetValue(value, size, 0));
-		// A value read back is read after the change.
-		uint8 readBack[64];
-		size_t readSize = sizeof(readBack);
-		parameter->GetValue(readBack, &readSize, nullptr);
-		delete web;
+		fRig->SetParameter(id, value, size);
 	}
-
-	void Choose(int32 id, int32 index) { SetParameter(id, &index, sizeof(index)); }
-
-	// The index of the item named `name` of discrete parameter `id`.
-	int32 ItemNamed(int32 id, const char* name)
-	{
-		BParameterWeb* web = nullptr;
-		EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
-		BDiscreteParameter* parameter = dynamic_cast<BDiscreteParameter*>(Parameter(web, id));
-		int32 found = -1;
-		for (int32 i = 0; parameter != nullptr && i < parameter->CountItems(); i++) {
-			if (strcmp(parameter->ItemNameAt(i), name) == 0)
-				found = parameter->ItemValueAt(i);
-		}
-		delete web;
-		return found;
-	}
+	int32 ItemNamed(int32 id, const char* name) { return fRig->ItemNamed(id, name); }
 
 	BMediaRoster* fRoster = nullptr;
 	status_t fStatus = B_OK;
 	SimulatedCaptureDeviceIO fDevice;
 	flavor_info fFlavor;
 	CaptureNode* fNode = nullptr;
-	TestConsumer* fConsumer = nullptr;
-	BBufferGroup* fGroup = nullptr;
-	area_id fArea = -1;
-	uint8* fBits = nullptr;
-	color_space fSpace = B_RGB32;
-	uint32 fWidth = 0;
-	uint32 fHeight = 0;
-	uint32 fStride = 0;
-	media_output fOutput;
-	media_input fInput;
+	std::unique_ptr<CaptureRig> fRig;
 };
 
 
@@ -293,7 +181,7 @@ TEST_P(CaptureNodeSpaceTest, AFrameOfKnownColoursLandsScaledAndClipped)
 	BRegion visible(clipping_rect { 0, 0, 199, 149 });
 	clipping_rect hole = { 60, 40, 139, 109 };
 	visible.Exclude(hole);
-	Clip(visible);
+	ASSERT_TRUE(fRig->Clip(visible));
 	Start();
 	ASSERT_TRUE(NextFrame());
 
@@ -303,7 +191,7 @@ TEST_P(CaptureNodeSpaceTest, AFrameOfKnownColoursLandsScaledAndClipped)
 		for (int32 x = 0; x < 208; x++) {
 			bool inHole = x >= hole.left && x <= hole.right && y >= hole.top && y <= hole.bottom;
 			if (x >= 200 || inHole) {
-				misplaced += Untouched(x, y) ? 0 : 1;
+				misplaced += fRig->Untouched(x, y) ? 0 : 1;
 				continue;
 			}
 			// Edges between quadrants are blended by the scaler.
@@ -442,7 +330,7 @@ TEST_F(CaptureNodeTest, ADeviceThatGoesMidStreamStopsTheNodeWithOneLine)
 	Connect(B_RGB32, 160, 120);
 	Start();
 	ASSERT_TRUE(NextFrame());
-	int32 received = fConsumer->fReceived;
+	int32 received = fRig->Received();
 
 	testing::internal::CaptureStderr();
 	fDevice.FailWith(ENODEV);
@@ -454,7 +342,7 @@ TEST_F(CaptureNodeTest, ADeviceThatGoesMidStreamStopsTheNodeWithOneLine)
 	EXPECT_NE(std::string::npos, errors.find(SimulatedCaptureDeviceIO::kCardName));
 
 	EXPECT_FALSE(fDevice.DeliverFrame());
-	EXPECT_EQ(received, fConsumer->fReceived);
+	EXPECT_EQ(received, fRig->Received());
 	// The rest goes on: the node still answers, and goes when released.
 	BParameterWeb* web = nullptr;
 	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
@@ -465,18 +353,13 @@ TEST_F(CaptureNodeTest, ADeviceThatGoesMidStreamStopsTheNodeWithOneLine)
 TEST_F(CaptureNodeTest, ADeviceThatNeverDeliversHoldsNothingUp)
 {
 	Connect(B_RGB16, 160, 120);
-	BTimeSource* timeSource = fRoster->MakeTimeSourceFor(fNode->Node());
-	bigtime_t start = timeSource->Now();
-	timeSource->Release();
-	ASSERT_EQ(B_OK, fRoster->StartNode(fNode->Node(), start));
-	ASSERT_EQ(B_OK, fRoster->StartNode(fConsumer->Node(), start));
+	ASSERT_TRUE(fRig->Start());
 	// Requests still reach the node at once, and it disconnects and goes.
 	BParameterWeb* web = nullptr;
 	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
 	delete web;
-	EXPECT_EQ(B_OK,
-	    fRoster->Disconnect(fNode->ID(), fOutput.source, fConsumer->ID(), fInput.destination));
-	EXPECT_EQ(0, fConsumer->fReceived);
+	fRig->Disconnect();
+	EXPECT_EQ(0, fRig->Received());
 	EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
 	fNode = nullptr;
 	EXPECT_EQ(0, fDevice.CountOpenDescriptors());
@@ -490,7 +373,7 @@ TEST_F(CaptureNodeTest, AFormatThatDoesNotAddUpShowsNothingAndReadsNothingPast)
 	fDevice.SetReportedLayout(100, 320 * 240 * 2);
 	Choose(CaptureNode::kSizeParameter, ItemNamed(CaptureNode::kSizeParameter, "320x240"));
 	Start();
-	int32 before = fConsumer->fReceived;
+	int32 before = fRig->Received();
 	for (int32 i = 0; i < 3; i++)
 		fDevice.DeliverFrame();
 	// Whatever reached the node by now was refused: a request answered after
@@ -498,8 +381,8 @@ TEST_F(CaptureNodeTest, AFormatThatDoesNotAddUpShowsNothingAndReadsNothingPast)
 	BParameterWeb* web = nullptr;
 	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
 	delete web;
-	EXPECT_EQ(before, fConsumer->fReceived);
-	EXPECT_TRUE(Untouched(10, 10));
+	EXPECT_EQ(before, fRig->Received());
+	EXPECT_TRUE(fRig->Untouched(10, 10));
 }
 
 
