@@ -120,7 +120,13 @@ CaptureRig::Start()
 bool
 CaptureRig::WaitForFrame()
 {
-	return fConsumer->WaitForBuffer(30000000);
+	// Buffers that came before the call are counted, but not waited for.
+	int32 before = Received();
+	while (Received() <= before) {
+		if (!fConsumer->WaitForBuffer(30000000))
+			return false;
+	}
+	return true;
 }
 
 

@@ -30,6 +30,7 @@ public:
 	bool Connect(color_space space, uint32 width, uint32 height);
 	bool Clip(const BRegion& visible);
 	bool Start();
+	// Until a buffer comes that the consumer did not have at the call.
 	bool WaitForFrame();
 	void Disconnect();
 
