@@ -589,8 +589,12 @@ SimulatedCaptureDeviceIO::Poll(int fd, short events, int timeoutMs)
 			result |= POLLPRI;
 		return result;
 	};
-	fChanged.wait_for(
-	    locker, std::chrono::milliseconds(timeoutMs), [&]() { return ready() != 0 || fQuit; });
+	// A negative time-out waits without bound, as poll(2) does.
+	auto woken = [&]() { return ready() != 0 || fQuit; };
+	if (timeoutMs < 0)
+		fChanged.wait(locker, woken);
+	else
+		fChanged.wait_for(locker, std::chrono::milliseconds(timeoutMs), woken);
 	return ready();
 }
 
@@ -600,6 +604,33 @@ SimulatedCaptureDeviceIO::DeliverFrame()
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	return _DeliverLocked();
+}
+
+
+int32
+SimulatedCaptureDeviceIO::DeliverFrames(int32 count)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	int32 filled = 0;
+	while (filled < count && _DeliverLocked())
+		filled++;
+	return filled;
+}
+
+
+int32
+SimulatedCaptureDeviceIO::CountQueuedBuffers()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return static_cast<int32>(fQueued.size());
+}
+
+
+int32
+SimulatedCaptureDeviceIO::CountBuffers()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return static_cast<int32>(fBuffers.size());
 }
 
 

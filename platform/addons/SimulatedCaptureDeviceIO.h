@@ -47,6 +47,12 @@ public:
 	// Fills the oldest queued buffer with a frame; false when none is
 	// queued (not streaming, or every buffer is out).
 	bool DeliverFrame();
+	// Fills `count` buffers at once, as when the reader fell behind; the
+	// number filled.
+	int32 DeliverFrames(int32 count);
+	// Buffers the device holds to fill, and buffers it has in all.
+	int32 CountQueuedBuffers();
+	int32 CountBuffers();
 	// Frames at the mode's rate from a thread of its own.
 	void DeliverContinuously();
 	void SetPresent(bool present);

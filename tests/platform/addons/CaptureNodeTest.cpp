@@ -251,6 +251,21 @@ TEST_F(CaptureNodeTest, FormatSizeAndRateChoicesReachTheDeviceAndRestartOnlyOnCh
 }
 
 
+TEST_F(CaptureNodeTest, FramesThatWaitedBehindANewerOneAreDroppedAndTheirBuffersGoBack)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+	int32 before = fRig->Received();
+	ASSERT_EQ(3, fDevice.DeliverFrames(3));
+	ASSERT_TRUE(fRig->WaitForFrame());
+	// Every buffer is back with the device, and only the newest was shown.
+	WaitUntil([this]() { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
+	ASSERT_TRUE(NextFrame());
+	EXPECT_EQ(before + 2, fRig->Received());
+}
+
+
 TEST_F(CaptureNodeTest, ControlsMakeTabsAndValuesTravelBothWays)
 {
 	BParameterWeb* web = nullptr;
