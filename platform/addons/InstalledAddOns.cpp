@@ -7,6 +7,7 @@
 #include "CaptureAddOn.h"
 #include "SimulatedCaptureDeviceIO.h"
 #include "TestPatternAddOn.h"
+#include "VideoFileAddOn.h"
 
 
 namespace {
@@ -34,6 +35,13 @@ MakeCapture(image_id image)
 
 
 BMediaAddOn*
+MakeVideoFiles(image_id image)
+{
+	return new VideoFileAddOn(image);
+}
+
+
+BMediaAddOn*
 MakeTestPattern(image_id image)
 {
 	return new TestPatternAddOn(image);
@@ -41,8 +49,8 @@ MakeTestPattern(image_id image)
 
 
 // Capture devices go ahead of the test pattern, so that the first of them
-// is the default video input.
-const AddOnMaker kInstalledAddOns[] = { &MakeCapture, &MakeTestPattern };
+// is the default video input; files and streams are only chosen.
+const AddOnMaker kInstalledAddOns[] = { &MakeCapture, &MakeTestPattern, &MakeVideoFiles };
 
 } // namespace
 

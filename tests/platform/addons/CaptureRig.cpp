@@ -118,15 +118,22 @@ CaptureRig::Start()
 
 
 bool
-CaptureRig::WaitForFrame()
+CaptureRig::WaitForFrame(bigtime_t timeout)
 {
 	// Buffers that came before the call are counted, but not waited for.
 	int32 before = Received();
 	while (Received() <= before) {
-		if (!fConsumer->WaitForBuffer(30000000))
+		if (!fConsumer->WaitForBuffer(timeout))
 			return false;
 	}
 	return true;
+}
+
+
+bigtime_t
+CaptureRig::LastStartTime() const
+{
+	return fConsumer != nullptr ? fConsumer->fLastStartTime.load() : 0;
 }
 
 

@@ -31,7 +31,9 @@ public:
 	bool Clip(const BRegion& visible);
 	bool Start();
 	// Until a buffer comes that the consumer did not have at the call.
-	bool WaitForFrame();
+	bool WaitForFrame(bigtime_t timeout = 30000000);
+	// The start time of the last buffer the consumer received.
+	bigtime_t LastStartTime() const;
 	void Disconnect();
 
 	int32 Received() const;

@@ -3,7 +3,10 @@
 #include <stdlib.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/time.h>
 #include <libswscale/swscale.h>
 }
 
@@ -73,6 +76,73 @@ PackedBytes(const AVFrame* frame)
 	av_image_copy_to_buffer(
 	    bytes.data(), size, frame->data, frame->linesize, format, frame->width, frame->height, 1);
 	return bytes;
+}
+
+
+status_t
+WriteClip(const char* url, const char* container, int32 width, int32 height, int32 rate,
+    int32 frames, bool realTime, const std::atomic<bool>* stop)
+{
+	AVFormatContext* output = nullptr;
+	if (avformat_alloc_output_context2(&output, nullptr, container, url) < 0)
+		return B_ERROR;
+	const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+	AVStream* stream = avformat_new_stream(output, nullptr);
+	AVCodecContext* encoder = avcodec_alloc_context3(codec);
+	encoder->width = width;
+	encoder->height = height;
+	encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+	encoder->time_base = { 1, rate };
+	encoder->framerate = { rate, 1 };
+	encoder->gop_size = 5;
+	encoder->bit_rate = 400000;
+	if (output->oformat->flags & AVFMT_GLOBALHEADER)
+		encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+	status_t status = B_ERROR;
+	Frame picture = MakeQuadrants(AV_PIX_FMT_YUV420P, width, height);
+	AVPacket* packet = av_packet_alloc();
+	if (avcodec_open2(encoder, codec, nullptr) >= 0
+	    && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0) {
+		stream->time_base = encoder->time_base;
+		bool opened = (output->oformat->flags & AVFMT_NOFILE) != 0
+		    || avio_open(&output->pb, url, AVIO_FLAG_WRITE) >= 0;
+		if (opened && avformat_write_header(output, nullptr) >= 0) {
+			status = B_OK;
+			int64_t begin = av_gettime_relative();
+			auto drain = [&]() {
+				while (avcodec_receive_packet(encoder, packet) >= 0) {
+					av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+					packet->stream_index = stream->index;
+					if (av_interleaved_write_frame(output, packet) < 0)
+						status = B_ERROR;
+				}
+			};
+			for (int32 i = 0; (frames < 0 || i < frames) && status == B_OK; i++) {
+				if (stop != nullptr && *stop)
+					break;
+				av_frame_make_writable(picture.get());
+				picture->pts = i;
+				if (avcodec_send_frame(encoder, picture.get()) < 0)
+					status = B_ERROR;
+				drain();
+				if (realTime) {
+					int64_t due = begin + int64_t(i + 1) * 1000000 / rate;
+					int64_t wait = due - av_gettime_relative();
+					if (wait > 0)
+						av_usleep(static_cast<unsigned>(wait));
+				}
+			}
+			avcodec_send_frame(encoder, nullptr);
+			drain();
+			av_write_trailer(output);
+		}
+		if (opened && (output->oformat->flags & AVFMT_NOFILE) == 0)
+			avio_closep(&output->pb);
+	}
+	av_packet_free(&packet);
+	avcodec_free_context(&encoder);
+	avformat_free_context(output);
+	return status;
 }
 
 

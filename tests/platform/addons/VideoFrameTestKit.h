@@ -1,6 +1,7 @@
 #ifndef _VIDEO_FRAME_TEST_KIT_H
 #define _VIDEO_FRAME_TEST_KIT_H
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,13 @@ Frame MakeQuadrants(AVPixelFormat format, int32 width, int32 height);
 // The frame's planes one after another without padding, as a capture
 // device lays them out.
 std::vector<uint8> PackedBytes(const AVFrame* frame);
+
+// Encodes `frames` frames of quadrants, MPEG-4 part 2 at `rate` frames
+// per second, into `url` in the container `container` ("matroska",
+// "mpegts", ...); with `realTime`, one frame every 1 / rate seconds, until
+// `*stop` when it is given. B_OK when every frame went out.
+status_t WriteClip(const char* url, const char* container, int32 width, int32 height, int32 rate,
+    int32 frames, bool realTime = false, const std::atomic<bool>* stop = nullptr);
 
 rgb_color ReadPixel(const uint8* pixel, color_space space);
 // The index of the quadrant colour nearest to `color`; -1 when none is near.
