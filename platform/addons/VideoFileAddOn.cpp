@@ -139,8 +139,14 @@ VideoFileAddOn::_Scan()
 			continue;
 		// Only what opens with a video stream; a file name is never taken
 		// for a protocol.
-		VideoFileReader probe;
-		if (probe.Open(("file:" + path).c_str(), kProbeTimeout) == B_OK)
+		std::pair<int64, int64> version(int64(status.st_mtime), int64(status.st_size));
+		auto probed = fProbed.find(path);
+		if (probed == fProbed.end() || probed->second.first != version) {
+			VideoFileReader probe;
+			bool opens = probe.Open(("file:" + path).c_str(), kProbeTimeout) == B_OK;
+			probed = fProbed.insert_or_assign(path, std::make_pair(version, opens)).first;
+		}
+		if (probed->second.second)
 			_Offer(name, "file:" + path);
 	}
 

@@ -2,6 +2,7 @@
 #define _VIDEO_FILE_ADD_ON_H
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ private:
 	// Flavours are never removed, so that the records handed out stay.
 	std::deque<Flavor> fFlavors;
 	std::vector<Flavor*> fPresent;
+	// Whether a file opened, by its path, change time and size: a file is
+	// probed once, not at every listing.
+	std::map<std::string, std::pair<std::pair<int64, int64>, bool>> fProbed;
 	media_format fOutputFormat;
 };
 

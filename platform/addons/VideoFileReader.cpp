@@ -1,10 +1,13 @@
 #include "VideoFileReader.h"
 
+#include <string.h>
+
 #include <OS.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 }
 
@@ -70,8 +73,15 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 		return B_NO_MEMORY;
 	fFormat->interrupt_callback.callback = &_Interrupted;
 	fFormat->interrupt_callback.opaque = this;
+	// A file may only read files: a playlist or a concatenation inside it
+	// never makes the reader open a network address or a device.
+	AVDictionary* options = nullptr;
+	if (strncmp(url, "file:", 5) == 0)
+		av_dict_set(&options, "protocol_whitelist", "file,crypto,data", 0);
 	// Opening and probing are bounded by the same deadline.
-	if (avformat_open_input(&fFormat, url, nullptr, nullptr) < 0) {
+	int opened = avformat_open_input(&fFormat, url, nullptr, &options);
+	av_dict_free(&options);
+	if (opened < 0) {
 		fFormat = nullptr;
 		return B_MEDIA_BAD_FORMAT;
 	}
