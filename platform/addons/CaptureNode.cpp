@@ -403,11 +403,10 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 	bigtime_t captured = frame.timestamp;
 	if (captured <= 0 || captured > now || now - captured > kTimestampTrust)
 		captured = now;
+	// Frames that a newer one had caught up with were dropped as they came
+	// off the device; the newest is shown even when it is late, since
+	// nothing better is there.
 	bigtime_t startTime = TimeSource()->PerformanceTimeFor(captured) + EventLatency();
-	// Frames older than the newest were dropped as they came off the
-	// device; one that is a whole frame late is stale and goes too.
-	if (startTime + _FramePeriod() < TimeSource()->Now())
-		return;
 
 	const AVFrame* decoded = nullptr;
 	if (fDecoder.Decode(frame, fMode, &decoded) != B_OK)

@@ -93,6 +93,8 @@ TEST_P(VideoFileSpaceTest, AFrameOfKnownColoursLandsScaledAndClipped)
 	ASSERT_TRUE(fRig->Clip(visible));
 	ASSERT_TRUE(fRig->Start());
 	ASSERT_TRUE(fRig->WaitForFrame());
+	// Nothing is written while the pixels are read.
+	fRig->Disconnect();
 	int32 misplaced = 0;
 	for (int32 y = 0; y < 2 * kHeight; y++) {
 		for (int32 x = 0; x < 2 * kWidth + 8; x++) {
