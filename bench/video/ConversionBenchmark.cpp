@@ -62,7 +62,7 @@ ConverterAgainstPrivateBuffer(benchmark::State& state)
 
 	std::vector<uint8> privateFrame(size_t(width) * height * 4);
 	SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_YUYV422, width, height,
-	    AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+		AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
 	uint8* privateData[4] = { privateFrame.data() };
 	int privateLines[4] = { width * 4 };
 
@@ -89,7 +89,7 @@ ConverterAgainstPrivateBuffer(benchmark::State& state)
 		state.counters["direct_lines"] = double(directLines) / iterations;
 	}
 	state.counters["ratio_converter_vs_private"]
-	    = privateTime > 0 ? converterTime / privateTime : 0;
+		= privateTime > 0 ? converterTime / privateTime : 0;
 	state.counters["visible_pixels"] = double(runs.CountPixels(width, height));
 	sws_freeContext(scaler);
 	av_frame_free(&source);
@@ -99,8 +99,8 @@ ConverterAgainstPrivateBuffer(benchmark::State& state)
 
 
 BENCHMARK(ConverterAgainstPrivateBuffer)
-    ->ArgNames({ "covered" })
-    ->Args({ 0 })
-    ->Args({ 1 })
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+	->ArgNames({ "covered" })
+	->Args({ 0 })
+	->Args({ 1 })
+	->UseManualTime()
+	->Unit(benchmark::kMicrosecond);

@@ -76,7 +76,7 @@ DecodeOnly(const char* path)
 // into a window of the frame buffer.
 int32
 Produce(const char* path, std::vector<uint8>& screen, uint32 screenBytesPerRow, int32 width,
-    int32 height)
+	int32 height)
 {
 	VideoFileReader reader;
 	if (reader.Open(path, 2000000) != B_OK)
@@ -115,9 +115,9 @@ ProducerAgainstDecoding(benchmark::State& state)
 	int32 width = int32(state.range(0));
 	int32 height = int32(state.range(1));
 	std::string path
-	    = "/tmp/vix2-bench-" + std::to_string(getpid()) + "-" + std::to_string(width) + ".mkv";
+		= "/tmp/vix2-bench-" + std::to_string(getpid()) + "-" + std::to_string(width) + ".mkv";
 	if (VideoFrameTestKit::WriteClip(path.c_str(), "matroska", width, height, 25, kFrames)
-	    != B_OK) {
+		!= B_OK) {
 		state.SkipWithError("the clip could not be made");
 		return;
 	}
@@ -152,8 +152,8 @@ ProducerAgainstDecoding(benchmark::State& state)
 
 
 BENCHMARK(ProducerAgainstDecoding)
-    ->ArgNames({ "width", "height" })
-    ->Args({ 640, 480 })
-    ->Args({ 1920, 1080 })
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+	->ArgNames({ "width", "height" })
+	->Args({ 640, 480 })
+	->Args({ 1920, 1080 })
+	->UseManualTime()
+	->Unit(benchmark::kMillisecond);

@@ -8,8 +8,8 @@
 
 
 CaptureAddOn::CaptureAddOn(image_id image, std::unique_ptr<CaptureDeviceIO> io)
- : BMediaAddOn(image)
- , fIO(io != nullptr ? std::move(io) : std::make_unique<KernelCaptureDeviceIO>())
+	: BMediaAddOn(image),
+	  fIO(io != nullptr ? std::move(io) : std::make_unique<KernelCaptureDeviceIO>())
 {
 	fOutputFormat.type = B_MEDIA_RAW_VIDEO;
 	fOutputFormat.u.raw_video = media_raw_video_format::wildcard;

@@ -27,7 +27,7 @@ public:
 	int32 CountFlavors() override;
 	status_t GetFlavorAt(int32 index, const flavor_info** outInfo) override;
 	BMediaNode* InstantiateNodeFor(
-	    const flavor_info* info, BMessage* config, status_t* outError) override;
+		const flavor_info* info, BMessage* config, status_t* outError) override;
 
 private:
 	struct Flavor {

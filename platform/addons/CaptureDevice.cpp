@@ -67,7 +67,7 @@ std::string
 TextOf(const uint8* text, size_t size)
 {
 	return std::string(
-	    reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), size));
+		reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), size));
 }
 
 
@@ -83,9 +83,9 @@ OnStep(uint32 value, uint32 minimum, uint32 maximum, uint32 step)
 
 
 CaptureDevice::CaptureDevice(CaptureDeviceIO& io)
- : fIO(io)
- , fFD(-1)
- , fStreaming(false)
+	: fIO(io),
+	  fFD(-1),
+	  fStreaming(false)
 {
 }
 
@@ -116,9 +116,9 @@ CaptureDevice::Open(const char* path)
 	v4l2_capability capability = {};
 	status_t status = _Ioctl(VIDIOC_QUERYCAP, &capability);
 	uint32 caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps
-	                                                                    : capability.capabilities;
+																		: capability.capabilities;
 	if (status == B_OK
-	    && ((caps & V4L2_CAP_VIDEO_CAPTURE) == 0 || (caps & V4L2_CAP_STREAMING) == 0)) {
+		&& ((caps & V4L2_CAP_VIDEO_CAPTURE) == 0 || (caps & V4L2_CAP_STREAMING) == 0)) {
 		status = B_UNSUPPORTED;
 	}
 	if (status != B_OK) {
@@ -181,7 +181,7 @@ CaptureDevice::SizesFor(uint32 pixelFormat)
 		// A range is the only answer there is.
 		const v4l2_frmsize_stepwise& range = size.stepwise;
 		if (range.min_width == 0 || range.min_height == 0 || range.max_width < range.min_width
-		    || range.max_height < range.min_height) {
+			|| range.max_height < range.min_height) {
 			break;
 		}
 		uint32 widthStep = size.type == V4L2_FRMSIZE_TYPE_CONTINUOUS ? 1 : range.step_width;
@@ -189,7 +189,7 @@ CaptureDevice::SizesFor(uint32 pixelFormat)
 		sizes.push_back({ range.min_width, range.min_height });
 		for (const CaptureSize& common : kCommonSizes) {
 			if (OnStep(common.width, range.min_width, range.max_width, widthStep)
-			    && OnStep(common.height, range.min_height, range.max_height, heightStep)) {
+				&& OnStep(common.height, range.min_height, range.max_height, heightStep)) {
 				sizes.push_back(common);
 			}
 		}
@@ -224,7 +224,7 @@ CaptureDevice::IntervalsFor(uint32 pixelFormat, CaptureSize captureSize)
 		}
 		const v4l2_frmival_stepwise& range = interval.stepwise;
 		if (range.min.numerator == 0 || range.min.denominator == 0 || range.max.numerator == 0
-		    || range.max.denominator == 0) {
+			|| range.max.denominator == 0) {
 			break;
 		}
 		// Shortest interval (fastest rate) first, as devices list them.
@@ -254,13 +254,13 @@ CaptureDevice::_CheckFormat(const void* answer, CaptureMode* mode) const
 	const v4l2_format& format = *static_cast<const v4l2_format*>(answer);
 	const v4l2_pix_format& pixels = format.fmt.pix;
 	if (format.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || pixels.width == 0 || pixels.height == 0
-	    || pixels.width > 16384 || pixels.height > 16384 || pixels.sizeimage == 0) {
+		|| pixels.width > 16384 || pixels.height > 16384 || pixels.sizeimage == 0) {
 		return B_BAD_DATA;
 	}
 	// Uncompressed lines must fit their pixels' bytes, and the image its
 	// lines; the decoder checks the rest against the pixel format.
 	if (pixels.bytesperline != 0
-	    && uint64(pixels.bytesperline) * pixels.height > uint64(pixels.sizeimage)) {
+		&& uint64(pixels.bytesperline) * pixels.height > uint64(pixels.sizeimage)) {
 		return B_BAD_DATA;
 	}
 	mode->pixelFormat = pixels.pixelformat;
@@ -456,7 +456,7 @@ CaptureDevice::_Dequeue(CaptureFrame* outFrame)
 	// Never more than the mapping holds, whatever the device says.
 	outFrame->bytesUsed = std::min<size_t>(buffer.bytesused, mapped.length);
 	outFrame->timestamp
-	    = bigtime_t(buffer.timestamp.tv_sec) * 1000000 + bigtime_t(buffer.timestamp.tv_usec);
+		= bigtime_t(buffer.timestamp.tv_sec) * 1000000 + bigtime_t(buffer.timestamp.tv_usec);
 	if ((buffer.flags & V4L2_BUF_FLAG_ERROR) != 0)
 		outFrame->bytesUsed = 0;
 	return B_OK;
@@ -516,7 +516,7 @@ CaptureDevice::Controls()
 			break;
 		// A device that answers with the same control again would never end.
 		if ((query.id & ~V4L2_CTRL_FLAG_NEXT_CTRL) <= (id & ~V4L2_CTRL_FLAG_NEXT_CTRL)
-		    && id != V4L2_CTRL_FLAG_NEXT_CTRL) {
+			&& id != V4L2_CTRL_FLAG_NEXT_CTRL) {
 			break;
 		}
 		id = query.id | V4L2_CTRL_FLAG_NEXT_CTRL;
@@ -551,15 +551,15 @@ CaptureDevice::Controls()
 		control.className = className.empty() ? "Controls" : className;
 		if (query.type == V4L2_CTRL_TYPE_MENU || query.type == V4L2_CTRL_TYPE_INTEGER_MENU) {
 			for (int64 value = query.minimum;
-			     value <= query.maximum && control.items.size() < kMaximumEntries; value++) {
+				 value <= query.maximum && control.items.size() < kMaximumEntries; value++) {
 				v4l2_querymenu item = {};
 				item.id = query.id;
 				item.index = static_cast<uint32>(value);
 				if (_Ioctl(VIDIOC_QUERYMENU, &item) != B_OK)
 					continue;
 				std::string name = query.type == V4L2_CTRL_TYPE_MENU
-				    ? TextOf(item.name, sizeof(item.name))
-				    : std::to_string(item.value);
+					? TextOf(item.name, sizeof(item.name))
+					: std::to_string(item.value);
 				control.items.push_back({ static_cast<int32>(value), name });
 			}
 			if (control.items.empty())

@@ -12,9 +12,9 @@ extern "C" {
 
 
 CaptureFrameDecoder::CaptureFrameDecoder()
- : fFrame(av_frame_alloc())
- , fDecoder(nullptr)
- , fPacket(av_packet_alloc())
+	: fFrame(av_frame_alloc()),
+	  fDecoder(nullptr),
+	  fPacket(av_packet_alloc())
 {
 }
 
@@ -57,13 +57,13 @@ bool
 CaptureFrameDecoder::Handles(uint32 pixelFormat)
 {
 	return RawFormatFor(pixelFormat) != AV_PIX_FMT_NONE || pixelFormat == V4L2_PIX_FMT_MJPEG
-	    || pixelFormat == V4L2_PIX_FMT_JPEG;
+		|| pixelFormat == V4L2_PIX_FMT_JPEG;
 }
 
 
 status_t
 CaptureFrameDecoder::Decode(
-    const CaptureFrame& frame, const CaptureMode& mode, const AVFrame** outFrame)
+	const CaptureFrame& frame, const CaptureMode& mode, const AVFrame** outFrame)
 {
 	if (fFrame == nullptr || fPacket == nullptr)
 		return B_NO_MEMORY;
@@ -85,7 +85,7 @@ CaptureFrameDecoder::Decode(
 
 status_t
 CaptureFrameDecoder::_DescribeRaw(
-    const CaptureFrame& frame, const CaptureMode& mode, AVPixelFormat format)
+	const CaptureFrame& frame, const CaptureMode& mode, AVPixelFormat format)
 {
 	av_frame_unref(fFrame);
 	int width = static_cast<int>(mode.size.width);

@@ -12,6 +12,7 @@
 #include <TimeSource.h>
 
 #include "CaptureDeviceIO.h"
+#include "PixelFormat.h"
 
 
 namespace {
@@ -92,33 +93,33 @@ KindFor(uint32 id)
 
 
 CaptureNode::CaptureNode(
-    BMediaAddOn* addOn, const flavor_info* flavor, const char* path, CaptureDeviceIO& io)
- : BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Capture device")
- , BBufferProducer(B_MEDIA_RAW_VIDEO)
- , BControllable()
- , BMediaEventLooper()
- , fAddOn(addOn)
- , fInternalID(flavor != nullptr ? flavor->internal_id : 0)
- , fPath(path != nullptr ? path : "")
- , fIO(io)
- , fDevice(io)
- , fInitStatus(B_NO_INIT)
- , fFailed(false)
- , fPollThread(-1)
- , fPollQuit(false)
- , fPollFrames(false)
- , fNoticePending(false)
- , fNoticeHandled(create_sem(0, "capture notice handled"))
- , fConnected(false)
- , fEnabled(true)
- , fRunning(false)
- , fOwnGroup(nullptr)
- , fConsumerGroup(nullptr)
- , fClipped(false)
- , fFrame(0)
- , fProcessingLatency(kProcessingLatency)
- , fDownstreamLatency(0)
- , fLastChange(0)
+	BMediaAddOn* addOn, const flavor_info* flavor, const char* path, CaptureDeviceIO& io)
+	: BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Capture device"),
+	  BBufferProducer(B_MEDIA_RAW_VIDEO),
+	  BControllable(),
+	  BMediaEventLooper(),
+	  fAddOn(addOn),
+	  fInternalID(flavor != nullptr ? flavor->internal_id : 0),
+	  fPath(path != nullptr ? path : ""),
+	  fIO(io),
+	  fDevice(io),
+	  fInitStatus(B_NO_INIT),
+	  fFailed(false),
+	  fPollThread(-1),
+	  fPollQuit(false),
+	  fPollFrames(false),
+	  fNoticePending(false),
+	  fNoticeHandled(create_sem(0, "capture notice handled")),
+	  fConnected(false),
+	  fEnabled(true),
+	  fRunning(false),
+	  fOwnGroup(nullptr),
+	  fConsumerGroup(nullptr),
+	  fClipped(false),
+	  fFrame(0),
+	  fProcessingLatency(kProcessingLatency),
+	  fDownstreamLatency(0),
+	  fLastChange(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 	fInitStatus = fDevice.Open(fPath.c_str());
@@ -267,7 +268,7 @@ CaptureNode::_PollLoop()
 		bool event = false;
 		bool frames = fPollFrames;
 		status_t status
-		    = fDevice.Poll(frames, frames ? kPollBoundMs : kIdlePollBoundMs, &frame, &event);
+			= fDevice.Poll(frames, frames ? kPollBoundMs : kIdlePollBoundMs, &frame, &event);
 		if (status == B_TIMED_OUT || fPollQuit)
 			continue;
 		if (status != B_OK) {
@@ -285,8 +286,8 @@ CaptureNode::_Notify(int32 code)
 	fNoticePending = true;
 	Notice notice;
 	if (write_port_etc(
-	        ControlPort(), code, &notice, sizeof(notice), B_RELATIVE_TIMEOUT, kNoticeWait)
-	    != B_OK) {
+			ControlPort(), code, &notice, sizeof(notice), B_RELATIVE_TIMEOUT, kNoticeWait)
+		!= B_OK) {
 		fNoticePending = false;
 	}
 }
@@ -435,7 +436,7 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 	header->type = B_MEDIA_RAW_VIDEO;
 	header->start_time = startTime;
 	header->size_used = static_cast<uint32>(std::min<uint64>(
-	    uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
+		uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
 	header->u.raw_video.field_sequence = fFrame++;
 	header->u.raw_video.field_number = 0;
 	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);
@@ -458,7 +459,7 @@ CaptureNode::_Complete(media_format* format) const
 	media_video_display_info& display = video.display;
 	if (display.format == B_NO_COLOR_SPACE)
 		display.format = B_RGB32;
-	int32 pixelSize = VideoFrameConverter::PixelSize(display.format);
+	int32 pixelSize = PixelFormat::BytesPerPixel(display.format);
 	if (pixelSize == 0)
 		return false;
 	if (display.line_width == 0)
@@ -516,7 +517,7 @@ CaptureNode::FormatProposal(const media_source& output, media_format* format)
 
 status_t
 CaptureNode::FormatChangeRequested(const media_source& source, const media_destination& destination,
-    media_format* ioFormat, int32*)
+	media_format* ioFormat, int32*)
 {
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -576,7 +577,7 @@ CaptureNode::SetBufferGroup(const media_source& forSource, BBufferGroup* group)
 
 status_t
 CaptureNode::VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
-    const media_video_display_info&, int32*)
+	const media_video_display_info&, int32*)
 {
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -602,7 +603,7 @@ CaptureNode::GetLatency(bigtime_t* outLatency)
 
 status_t
 CaptureNode::PrepareToConnect(const media_source& what, const media_destination& where,
-    media_format* format, media_source* outSource, char* outName)
+	media_format* format, media_source* outSource, char* outName)
 {
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -622,7 +623,7 @@ CaptureNode::PrepareToConnect(const media_source& what, const media_destination&
 
 void
 CaptureNode::Connect(status_t error, const media_source& source,
-    const media_destination& destination, const media_format& format, char* ioName)
+	const media_destination& destination, const media_format& format, char* ioName)
 {
 	if (source != fOutput.source)
 		return;
@@ -749,7 +750,7 @@ CaptureNode::_ReadChoices()
 		fSizes.insert(fSizes.begin(), fMode.size);
 	fIntervals = fDevice.IntervalsFor(fMode.pixelFormat, fMode.size);
 	if (fMode.interval.numerator > 0
-	    && std::find(fIntervals.begin(), fIntervals.end(), fMode.interval) == fIntervals.end()) {
+		&& std::find(fIntervals.begin(), fIntervals.end(), fMode.interval) == fIntervals.end()) {
 		fIntervals.insert(fIntervals.begin(), fMode.interval);
 	}
 }
@@ -786,14 +787,14 @@ CaptureNode::_Choose(int32 id, int32 index)
 	if (id != kRateParameter) {
 		// The rate stays when the new mode offers it, else the fastest.
 		std::vector<CaptureInterval> intervals
-		    = fDevice.IntervalsFor(wanted.pixelFormat, wanted.size);
+			= fDevice.IntervalsFor(wanted.pixelFormat, wanted.size);
 		if (!intervals.empty()
-		    && std::find(intervals.begin(), intervals.end(), wanted.interval) == intervals.end()) {
+			&& std::find(intervals.begin(), intervals.end(), wanted.interval) == intervals.end()) {
 			wanted.interval = intervals.front();
 		}
 	}
 	if (wanted.pixelFormat == fMode.pixelFormat && wanted.size == fMode.size
-	    && wanted.interval == fMode.interval) {
+		&& wanted.interval == fMode.interval) {
 		return B_OK;
 	}
 
@@ -841,14 +842,14 @@ CaptureNode::_MakeWeb() const
 	BParameterWeb* web = new BParameterWeb;
 	BParameterGroup* capture = web->MakeGroup("Capture");
 	BDiscreteParameter* format = capture->MakeDiscreteParameter(
-	    kFormatParameter, B_MEDIA_RAW_VIDEO, "Format", B_VIDEO_FORMAT);
+		kFormatParameter, B_MEDIA_RAW_VIDEO, "Format", B_VIDEO_FORMAT);
 	for (size_t i = 0; i < fFormats.size(); i++) {
 		std::string name = fFormats[i].description.empty() ? FourCharacters(fFormats[i].pixelFormat)
-		                                                   : fFormats[i].description;
+														   : fFormats[i].description;
 		format->AddItem(static_cast<int32>(i), name.c_str());
 	}
 	BDiscreteParameter* size
-	    = capture->MakeDiscreteParameter(kSizeParameter, B_MEDIA_RAW_VIDEO, "Size", B_RESOLUTION);
+		= capture->MakeDiscreteParameter(kSizeParameter, B_MEDIA_RAW_VIDEO, "Size", B_RESOLUTION);
 	for (size_t i = 0; i < fSizes.size(); i++) {
 		char name[32];
 		snprintf(name, sizeof(name), "%ux%u", fSizes[i].width, fSizes[i].height);
@@ -856,7 +857,7 @@ CaptureNode::_MakeWeb() const
 	}
 	if (!fIntervals.empty()) {
 		BDiscreteParameter* rate = capture->MakeDiscreteParameter(
-		    kRateParameter, B_MEDIA_RAW_VIDEO, "Frame rate", B_FRAME_RATE);
+			kRateParameter, B_MEDIA_RAW_VIDEO, "Frame rate", B_FRAME_RATE);
 		for (size_t i = 0; i < fIntervals.size(); i++)
 			rate->AddItem(static_cast<int32>(i), RateText(fIntervals[i]).c_str());
 	}
@@ -879,11 +880,11 @@ CaptureNode::_MakeWeb() const
 		switch (control.type) {
 			case V4L2_CTRL_TYPE_INTEGER:
 				group->MakeContinuousParameter(id, B_MEDIA_RAW_VIDEO, name, KindFor(control.id), "",
-				    control.minimum, control.maximum, std::max(1, control.step));
+					control.minimum, control.maximum, std::max(1, control.step));
 				break;
 			case V4L2_CTRL_TYPE_BOOLEAN: {
 				BDiscreteParameter* choice
-				    = group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_ENABLE);
+					= group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_ENABLE);
 				choice->AddItem(0, "Off");
 				choice->AddItem(1, "On");
 				break;
@@ -891,7 +892,7 @@ CaptureNode::_MakeWeb() const
 			case V4L2_CTRL_TYPE_MENU:
 			case V4L2_CTRL_TYPE_INTEGER_MENU: {
 				BDiscreteParameter* choice
-				    = group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_GENERIC);
+					= group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_GENERIC);
 				for (const auto& item : control.items)
 					choice->AddItem(item.first, item.second.c_str());
 				break;
@@ -899,7 +900,7 @@ CaptureNode::_MakeWeb() const
 			case V4L2_CTRL_TYPE_BUTTON: {
 				// Choosing the one item presses the button.
 				BDiscreteParameter* button
-				    = group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_GENERIC);
+					= group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_GENERIC);
 				button->AddItem(0, "");
 				button->AddItem(1, "Press");
 				break;
@@ -927,12 +928,12 @@ CaptureNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value, siz
 			break;
 		case kSizeParameter:
 			result = static_cast<int32>(
-			    std::find(fSizes.begin(), fSizes.end(), fMode.size) - fSizes.begin());
+				std::find(fSizes.begin(), fSizes.end(), fMode.size) - fSizes.begin());
 			break;
 		case kRateParameter:
 			result
-			    = static_cast<int32>(std::find(fIntervals.begin(), fIntervals.end(), fMode.interval)
-			        - fIntervals.begin());
+				= static_cast<int32>(std::find(fIntervals.begin(), fIntervals.end(), fMode.interval)
+					- fIntervals.begin());
 			break;
 		default: {
 			const CaptureControl* control = _ControlFor(id);
@@ -980,7 +981,7 @@ CaptureNode::SetParameterValue(int32 id, bigtime_t when, const void* value, size
 		float continuous;
 		memcpy(&continuous, value, sizeof(continuous));
 		newValue = static_cast<int32>(std::clamp<float>(
-		    continuous + (continuous < 0 ? -0.5f : 0.5f), control->minimum, control->maximum));
+			continuous + (continuous < 0 ? -0.5f : 0.5f), control->minimum, control->maximum));
 	} else
 		memcpy(&newValue, value, sizeof(newValue));
 	if (control->type == V4L2_CTRL_TYPE_BUTTON) {

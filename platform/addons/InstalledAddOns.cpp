@@ -1,9 +1,13 @@
-#include "InstalledAddOns.h"
-
+// The producers installed into the platform, registered with the media
+// services in the order the media server installs them: capture devices
+// first, then the test pattern, then video files and streams. This file is
+// linked into every program that links the add-ons (see CMakeLists.txt),
+// since nothing refers to it.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "AddOnRegistry.h"
 #include "CaptureAddOn.h"
 #include "SimulatedCaptureDeviceIO.h"
 #include "TestPatternAddOn.h"
@@ -12,16 +16,13 @@
 
 namespace {
 
-typedef BMediaAddOn* (*AddOnMaker)(image_id image);
-
-
 // VIX2_CAPTURE_DEVICES: the system's video devices, or a simulated camera
 // for trying the program on a machine without one.
 BMediaAddOn*
 MakeCapture(image_id image)
 {
 	const char* devices = getenv("VIX2_CAPTURE_DEVICES");
-	if (devices == NULL || devices[0] == '\0' || strcmp(devices, "system") == 0)
+	if (devices == nullptr || devices[0] == '\0' || strcmp(devices, "system") == 0)
 		return new CaptureAddOn(image);
 	if (strcmp(devices, "simulated") == 0) {
 		SimulatedCaptureDeviceIO* simulated = new SimulatedCaptureDeviceIO;
@@ -29,7 +30,7 @@ MakeCapture(image_id image)
 		return new CaptureAddOn(image, std::unique_ptr<CaptureDeviceIO>(simulated));
 	}
 	fprintf(stderr, "vix2: VIX2_CAPTURE_DEVICES: unknown value \"%s\" (system or simulated)\n",
-	    devices);
+		devices);
 	exit(2);
 }
 
@@ -50,26 +51,18 @@ MakeTestPattern(image_id image)
 
 // Capture devices go ahead of the test pattern, so that the first of them
 // is the default video input; files and streams are only chosen.
-const AddOnMaker kInstalledAddOns[] = { &MakeCapture, &MakeTestPattern, &MakeVideoFiles };
+const BPrivate::media_add_on_maker kInstalledAddOns[]
+	= { &MakeCapture, &MakeTestPattern, &MakeVideoFiles };
+
+
+struct Installer {
+	Installer()
+	{
+		for (BPrivate::media_add_on_maker maker : kInstalledAddOns)
+			BPrivate::AddOnRegistry::Register(maker);
+	}
+};
+
+const Installer sInstaller;
 
 } // namespace
-
-
-namespace BPrivate {
-
-int32
-CountInstalledAddOns()
-{
-	return sizeof(kInstalledAddOns) / sizeof(kInstalledAddOns[0]);
-}
-
-
-BMediaAddOn*
-MakeInstalledAddOn(int32 index, image_id image)
-{
-	if (index < 0 || index >= CountInstalledAddOns())
-		return NULL;
-	return kInstalledAddOns[index](image);
-}
-
-} // namespace BPrivate

@@ -83,31 +83,31 @@ const rgb_color SimulatedCaptureDeviceIO::kQuadrants[4] = {
 
 
 SimulatedCaptureDeviceIO::SimulatedCaptureDeviceIO()
- : fPresent(true)
- , fError(0)
- , fNextFD(100)
- , fPixelFormat(V4L2_PIX_FMT_YUYV)
- , fWidth(640)
- , fHeight(480)
- , fRate(30)
- , fReportedBytesPerLine(0)
- , fReportedImageSize(0)
- , fReportedBufferLength(0)
- , fStreaming(false)
- , fStreamOns(0)
- , fSequence(0)
- , fQuit(false)
+	: fPresent(true),
+	  fError(0),
+	  fNextFD(100),
+	  fPixelFormat(V4L2_PIX_FMT_YUYV),
+	  fWidth(640),
+	  fHeight(480),
+	  fRate(30),
+	  fReportedBytesPerLine(0),
+	  fReportedImageSize(0),
+	  fReportedBufferLength(0),
+	  fStreaming(false),
+	  fStreamOns(0),
+	  fSequence(0),
+	  fQuit(false)
 {
 	fControls = {
 		{ V4L2_CID_USER_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "User Controls", 0, 0, 0, 0, 0 },
 		{ V4L2_CID_BRIGHTNESS, V4L2_CTRL_TYPE_INTEGER, "Brightness", 0, 255, 1, 128, 128 },
 		{ V4L2_CID_HFLIP, V4L2_CTRL_TYPE_BOOLEAN, "Horizontal Flip", 0, 1, 1, 0, 0 },
 		{ V4L2_CID_POWER_LINE_FREQUENCY, V4L2_CTRL_TYPE_MENU, "Power Line Frequency", 0, 2, 1, 1,
-		    1 },
+			1 },
 		{ V4L2_CID_CAMERA_CLASS, V4L2_CTRL_TYPE_CTRL_CLASS, "Camera Controls", 0, 0, 0, 0, 0 },
 		{ V4L2_CID_PAN_RESET, V4L2_CTRL_TYPE_BUTTON, "Pan, Reset", 0, 0, 0, 0, 0 },
 		{ V4L2_CID_PAN_ABSOLUTE, V4L2_CTRL_TYPE_INTEGER, "Pan, Absolute", -36000, 36000, 3600, 0,
-		    0 },
+			0 },
 	};
 }
 
@@ -139,7 +139,7 @@ SimulatedCaptureDeviceIO::Open(const char* path)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	if (!fPresent || path == nullptr
-	    || (strcmp(path, kCapturePath) != 0 && strcmp(path, kOutputPath) != 0)) {
+		|| (strcmp(path, kCapturePath) != 0 && strcmp(path, kOutputPath) != 0)) {
 		return -ENOENT;
 	}
 	int fd = fNextFD++;
@@ -187,15 +187,15 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			Copy(capability->driver, sizeof(capability->driver), "simulated");
 			Copy(capability->card, sizeof(capability->card), kCardName);
 			capability->device_caps = capture ? V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING
-			                                  : V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_STREAMING;
+											  : V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_STREAMING;
 			capability->capabilities = capability->device_caps | V4L2_CAP_DEVICE_CAPS
-			    | V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_OUTPUT;
+				| V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_OUTPUT;
 			return 0;
 		}
 		case VIDIOC_ENUM_FMT: {
 			v4l2_fmtdesc* description = static_cast<v4l2_fmtdesc*>(argument);
 			if (description->type != V4L2_BUF_TYPE_VIDEO_CAPTURE
-			    || description->index >= sizeof(kFormats) / sizeof(kFormats[0])) {
+				|| description->index >= sizeof(kFormats) / sizeof(kFormats[0])) {
 				return -EINVAL;
 			}
 			const FormatChoice& format = kFormats[description->index];
@@ -215,10 +215,10 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 				return 0;
 			}
 			const SizeChoice* sizes
-			    = size->pixel_format == V4L2_PIX_FMT_GREY ? kGreySizes : kYUYVSizes;
+				= size->pixel_format == V4L2_PIX_FMT_GREY ? kGreySizes : kYUYVSizes;
 			uint32 count = size->pixel_format == V4L2_PIX_FMT_GREY
-			    ? sizeof(kGreySizes) / sizeof(kGreySizes[0])
-			    : sizeof(kYUYVSizes) / sizeof(kYUYVSizes[0]);
+				? sizeof(kGreySizes) / sizeof(kGreySizes[0])
+				: sizeof(kYUYVSizes) / sizeof(kYUYVSizes[0]);
 			if (!Known(size->pixel_format) || size->index >= count)
 				return -EINVAL;
 			size->type = V4L2_FRMSIZE_TYPE_DISCRETE;
@@ -293,7 +293,7 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			if (buffer->index >= fBuffers.size())
 				return -EINVAL;
 			buffer->length = fReportedBufferLength != 0 ? fReportedBufferLength
-			                                            : fBuffers[buffer->index].memory.size();
+														: fBuffers[buffer->index].memory.size();
 			buffer->m.offset = buffer->index * kMapStride;
 			return 0;
 		}
@@ -303,7 +303,7 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 				return -EINVAL;
 			int32 index = static_cast<int32>(buffer->index);
 			if (std::find(fQueued.begin(), fQueued.end(), index) != fQueued.end()
-			    || std::find(fDone.begin(), fDone.end(), index) != fDone.end()) {
+				|| std::find(fDone.begin(), fDone.end(), index) != fDone.end()) {
 				return -EINVAL;
 			}
 			fQueued.push_back(index);
@@ -439,7 +439,7 @@ SimulatedCaptureDeviceIO::_SetFormat(void* argument, bool apply)
 		int64 best = -1;
 		for (int32 i = 0; i < count; i++) {
 			int64 distance = llabs(int64(sizes[i].width) - pixels.width)
-			    + llabs(int64(sizes[i].height) - pixels.height);
+				+ llabs(int64(sizes[i].height) - pixels.height);
 			if (best < 0 || distance < best) {
 				best = distance;
 				width = sizes[i].width;
@@ -662,8 +662,8 @@ SimulatedCaptureDeviceIO::DeliverContinuously()
 		while (!fQuit) {
 			_DeliverLocked();
 			fChanged.wait_for(locker,
-			    std::chrono::microseconds(1000000 / std::max<uint32>(fRate, 1)),
-			    [this]() { return fQuit; });
+				std::chrono::microseconds(1000000 / std::max<uint32>(fRate, 1)),
+				[this]() { return fQuit; });
 		}
 	});
 }
@@ -695,9 +695,9 @@ SimulatedCaptureDeviceIO::_Paint(Buffer& buffer)
 	buffer.bytesUsed = 0;
 	if (fPixelFormat != V4L2_PIX_FMT_MJPEG) {
 		AVPixelFormat format
-		    = fPixelFormat == V4L2_PIX_FMT_GREY ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_YUYV422;
+			= fPixelFormat == V4L2_PIX_FMT_GREY ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_YUYV422;
 		SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, format,
-		    SWS_POINT, nullptr, nullptr, nullptr);
+			SWS_POINT, nullptr, nullptr, nullptr);
 		if (context == nullptr)
 			return;
 		uint8* target[4] = { buffer.memory.data() };
@@ -721,13 +721,13 @@ SimulatedCaptureDeviceIO::_Paint(Buffer& buffer)
 		frame->width = width;
 		frame->height = height;
 		SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height,
-		    encoder->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
+			encoder->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
 		if (context != nullptr && avcodec_open2(encoder, codec, nullptr) >= 0
-		    && av_frame_get_buffer(frame, 0) >= 0) {
+			&& av_frame_get_buffer(frame, 0) >= 0) {
 			sws_scale(context, source, sourceLines, 0, height, frame->data, frame->linesize);
 			if (avcodec_send_frame(encoder, frame) >= 0
-			    && avcodec_receive_packet(encoder, packet) >= 0
-			    && size_t(packet->size) <= buffer.memory.size()) {
+				&& avcodec_receive_packet(encoder, packet) >= 0
+				&& size_t(packet->size) <= buffer.memory.size()) {
 				memcpy(buffer.memory.data(), packet->data, packet->size);
 				buffer.bytesUsed = packet->size;
 			}

@@ -61,7 +61,7 @@ VideosFolderOfUserDirs()
 
 
 VideoFileAddOn::VideoFileAddOn(image_id image)
- : BMediaAddOn(image)
+	: BMediaAddOn(image)
 {
 	fOutputFormat.type = B_MEDIA_RAW_VIDEO;
 	fOutputFormat.u.raw_video = media_raw_video_format::wildcard;

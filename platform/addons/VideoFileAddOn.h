@@ -23,7 +23,7 @@ public:
 	int32 CountFlavors() override;
 	status_t GetFlavorAt(int32 index, const flavor_info** outInfo) override;
 	BMediaNode* InstantiateNodeFor(
-	    const flavor_info* info, BMessage* config, status_t* outError) override;
+		const flavor_info* info, BMessage* config, status_t* outError) override;
 
 	// VIX2_VIDEO_DIR, else XDG_VIDEOS_DIR of the user's user-dirs.dirs,
 	// else $HOME/Videos.

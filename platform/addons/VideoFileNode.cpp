@@ -10,6 +10,7 @@
 #include <ParameterWeb.h>
 #include <TimeSource.h>
 
+#include "PixelFormat.h"
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -29,29 +30,29 @@ const int32 kOwnBufferCount = 3;
 
 
 VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, const char* url)
- : BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Video file")
- , BBufferProducer(B_MEDIA_RAW_VIDEO)
- , BControllable()
- , BMediaEventLooper()
- , fAddOn(addOn)
- , fInternalID(flavor != nullptr ? flavor->internal_id : 0)
- , fURL(url != nullptr ? url : "")
- , fInitStatus(B_NO_INIT)
- , fFailed(false)
- , fConnected(false)
- , fEnabled(true)
- , fRunning(false)
- , fPaused(false)
- , fLoops(false)
- , fOwnGroup(nullptr)
- , fConsumerGroup(nullptr)
- , fClipped(false)
- , fBase(0)
- , fBased(false)
- , fPosition(0)
- , fPausedAt(0)
- , fFrame(0)
- , fLastChange(0)
+	: BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Video file"),
+	  BBufferProducer(B_MEDIA_RAW_VIDEO),
+	  BControllable(),
+	  BMediaEventLooper(),
+	  fAddOn(addOn),
+	  fInternalID(flavor != nullptr ? flavor->internal_id : 0),
+	  fURL(url != nullptr ? url : ""),
+	  fInitStatus(B_NO_INIT),
+	  fFailed(false),
+	  fConnected(false),
+	  fEnabled(true),
+	  fRunning(false),
+	  fPaused(false),
+	  fLoops(false),
+	  fOwnGroup(nullptr),
+	  fConsumerGroup(nullptr),
+	  fClipped(false),
+	  fBase(0),
+	  fBased(false),
+	  fPosition(0),
+	  fPausedAt(0),
+	  fFrame(0),
+	  fLastChange(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
@@ -228,7 +229,7 @@ VideoFileNode::_Present(AVFrame* frame, bigtime_t startTime)
 	header->type = B_MEDIA_RAW_VIDEO;
 	header->start_time = startTime;
 	header->size_used = static_cast<uint32>(std::min<uint64>(
-	    uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
+		uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
 	header->u.raw_video.field_sequence = fFrame++;
 	header->u.raw_video.field_number = 0;
 	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);
@@ -260,7 +261,7 @@ VideoFileNode::_Complete(media_format* format) const
 	media_video_display_info& display = video.display;
 	if (display.format == B_NO_COLOR_SPACE)
 		display.format = B_RGB32;
-	int32 pixelSize = VideoFrameConverter::PixelSize(display.format);
+	int32 pixelSize = PixelFormat::BytesPerPixel(display.format);
 	if (pixelSize == 0)
 		return false;
 	const VideoFileReader::Info& info = fReader.StreamInfo();
@@ -319,7 +320,7 @@ VideoFileNode::FormatProposal(const media_source& output, media_format* format)
 
 status_t
 VideoFileNode::FormatChangeRequested(const media_source& source,
-    const media_destination& destination, media_format* ioFormat, int32*)
+	const media_destination& destination, media_format* ioFormat, int32*)
 {
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -376,7 +377,7 @@ VideoFileNode::SetBufferGroup(const media_source& forSource, BBufferGroup* group
 
 status_t
 VideoFileNode::VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
-    const media_video_display_info&, int32*)
+	const media_video_display_info&, int32*)
 {
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -400,7 +401,7 @@ VideoFileNode::GetLatency(bigtime_t* outLatency)
 
 status_t
 VideoFileNode::PrepareToConnect(const media_source& what, const media_destination& where,
-    media_format* format, media_source* outSource, char* outName)
+	media_format* format, media_source* outSource, char* outName)
 {
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -420,7 +421,7 @@ VideoFileNode::PrepareToConnect(const media_source& what, const media_destinatio
 
 void
 VideoFileNode::Connect(status_t error, const media_source& source,
-    const media_destination& destination, const media_format& format, char* ioName)
+	const media_destination& destination, const media_format& format, char* ioName)
 {
 	if (source != fOutput.source)
 		return;
@@ -503,19 +504,19 @@ VideoFileNode::_MakeWeb() const
 	BParameterWeb* web = new BParameterWeb;
 	BParameterGroup* playback = web->MakeGroup("Playback");
 	BDiscreteParameter* pause
-	    = playback->MakeDiscreteParameter(kPauseParameter, B_MEDIA_RAW_VIDEO, "Pause", B_ENABLE);
+		= playback->MakeDiscreteParameter(kPauseParameter, B_MEDIA_RAW_VIDEO, "Pause", B_ENABLE);
 	pause->AddItem(0, "Playing");
 	pause->AddItem(1, "Paused");
 	if (info.seekable) {
 		BDiscreteParameter* loop
-		    = playback->MakeDiscreteParameter(kLoopParameter, B_MEDIA_RAW_VIDEO, "Loop", B_ENABLE);
+			= playback->MakeDiscreteParameter(kLoopParameter, B_MEDIA_RAW_VIDEO, "Loop", B_ENABLE);
 		loop->AddItem(0, "Off");
 		loop->AddItem(1, "On");
 		playback->MakeContinuousParameter(kPositionParameter, B_MEDIA_RAW_VIDEO, "Position",
-		    B_GENERIC, "s", 0, static_cast<float>(info.duration), 0.1f);
+			B_GENERIC, "s", 0, static_cast<float>(info.duration), 0.1f);
 	}
 	BDiscreteParameter* restart = playback->MakeDiscreteParameter(
-	    kRestartParameter, B_MEDIA_RAW_VIDEO, "Restart", B_GENERIC);
+		kRestartParameter, B_MEDIA_RAW_VIDEO, "Restart", B_GENERIC);
 	restart->AddItem(0, "");
 	restart->AddItem(1, "From the start");
 

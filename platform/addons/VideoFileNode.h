@@ -49,31 +49,31 @@ protected:
 	status_t DeleteHook(BMediaNode* node) override;
 
 	status_t FormatSuggestionRequested(
-	    media_type type, int32 quality, media_format* format) override;
+		media_type type, int32 quality, media_format* format) override;
 	status_t FormatProposal(const media_source& output, media_format* format) override;
 	status_t FormatChangeRequested(const media_source& source, const media_destination& destination,
-	    media_format* ioFormat, int32* _deprecated_) override;
+		media_format* ioFormat, int32* _deprecated_) override;
 	status_t GetNextOutput(int32* cookie, media_output* outOutput) override;
 	status_t DisposeOutputCookie(int32 cookie) override;
 	status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group) override;
 	status_t VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
-	    const media_video_display_info& display, int32* _deprecated_) override;
+		const media_video_display_info& display, int32* _deprecated_) override;
 	status_t GetLatency(bigtime_t* outLatency) override;
 	status_t PrepareToConnect(const media_source& what, const media_destination& where,
-	    media_format* format, media_source* outSource, char* outName) override;
+		media_format* format, media_source* outSource, char* outName) override;
 	void Connect(status_t error, const media_source& source, const media_destination& destination,
-	    const media_format& format, char* ioName) override;
+		const media_format& format, char* ioName) override;
 	void Disconnect(const media_source& what, const media_destination& where) override;
 	void LateNoticeReceived(
-	    const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
+		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
 	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
 
 	status_t GetParameterValue(
-	    int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override;
+		int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override;
 	void SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size) override;
 
 	void HandleEvent(
-	    const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
 
 private:
 	enum { kFrameEvent = BTimedEventQueue::B_USER_EVENT + 1 };

@@ -32,17 +32,17 @@ ErrorText(int error)
 
 
 VideoFileReader::VideoFileReader()
- : fFormat(nullptr)
- , fDecoder(nullptr)
- , fStream(-1)
- , fTimeBase(0)
- , fStartSeconds(0)
- , fReadTimeout(0)
- , fReadDeadline(0)
- , fQuit(false)
- , fLoops(false)
- , fSeekTo(-1)
- , fEnded(false)
+	: fFormat(nullptr),
+	  fDecoder(nullptr),
+	  fStream(-1),
+	  fTimeBase(0),
+	  fStartSeconds(0),
+	  fReadTimeout(0),
+	  fReadDeadline(0),
+	  fQuit(false),
+	  fLoops(false),
+	  fSeekTo(-1),
+	  fEnded(false)
 {
 }
 
@@ -104,7 +104,7 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	// Threads where the codec offers them.
 	fDecoder->thread_count = 0;
 	if (avcodec_open2(fDecoder, codec, nullptr) < 0 || fDecoder->width <= 0
-	    || fDecoder->height <= 0) {
+		|| fDecoder->height <= 0) {
 		_Close();
 		return B_MEDIA_BAD_FORMAT;
 	}
@@ -117,7 +117,7 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	fInfo.codec = codec->name;
 	fInfo.duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	fInfo.seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
-	    && fInfo.duration > 0;
+		&& fInfo.duration > 0;
 	return B_OK;
 }
 
@@ -311,8 +311,8 @@ VideoFileReader::_Run()
 		}
 		if (got) {
 			int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE
-			    ? frame->best_effort_timestamp
-			    : frame->pts;
+				? frame->best_effort_timestamp
+				: frame->pts;
 			double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
 			fFrames.push_back({ frame, seconds });
 			continue;

@@ -9,6 +9,7 @@
 #include <MediaDefs.h>
 
 #include "ClipData.h"
+#include "PixelFormat.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -66,7 +67,7 @@ ScalerFormatFor(color_space space)
 // A frame the scaler may keep a reference to, over memory it does not own.
 FramePointer
 WrapFrame(
-    AVPixelFormat format, int32 width, int32 height, uint8* base, size_t size, int32 bytesPerRow)
+	AVPixelFormat format, int32 width, int32 height, uint8* base, size_t size, int32 bytesPerRow)
 {
 	FramePointer frame(av_frame_alloc());
 	if (!frame)
@@ -133,7 +134,7 @@ ColorspaceTable(AVColorSpace space)
 // lines' pixels; false when the scaler fails.
 bool
 TrialConversion(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
-    int32 height, int32 bytesPerRow, std::vector<uint8>& trial)
+	int32 height, int32 bytesPerRow, std::vector<uint8>& trial)
 {
 	trial.assign(size_t(bytesPerRow) * height + kTrialGuardSize, kTrialGuard);
 	FramePointer output = WrapFrame(format, width, height, trial.data(), trial.size(), bytesPerRow);
@@ -150,15 +151,15 @@ TrialConversion(SwsContext* context, AVFrame* source, AVPixelFormat format, int3
 // scaler writes exactly the lines' pixels.
 bool
 WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
-    int32 height, int32 bytesPerRow, int32 pixelSize)
+	int32 height, int32 bytesPerRow, int32 pixelSize)
 {
 	size_t rowBytes = size_t(width) * pixelSize;
 	int32 roomyBytesPerRow = static_cast<int32>(
-	    (rowBytes + 2 * kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment);
+		(rowBytes + 2 * kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment);
 	std::vector<uint8> trial;
 	std::vector<uint8> roomy;
 	if (!TrialConversion(context, source, format, width, height, bytesPerRow, trial)
-	    || !TrialConversion(context, source, format, width, height, roomyBytesPerRow, roomy)) {
+		|| !TrialConversion(context, source, format, width, height, roomyBytesPerRow, roomy)) {
 		return false;
 	}
 	size_t size = size_t(bytesPerRow) * height;
@@ -169,8 +170,8 @@ WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format
 	}
 	for (int32 y = 0; y < height; y++) {
 		if (memcmp(trial.data() + size_t(y) * bytesPerRow,
-		        roomy.data() + size_t(y) * roomyBytesPerRow, rowBytes)
-		    != 0) {
+				roomy.data() + size_t(y) * roomyBytesPerRow, rowBytes)
+			!= 0) {
 			return false;
 		}
 	}
@@ -193,7 +194,7 @@ CoversLine(const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group,
 
 
 VideoFrameConverter::VideoFrameConverter()
- : fScratchRowBytes(0)
+	: fScratchRowBytes(0)
 {
 	static std::once_flag sQuiet;
 	// The producers report their own failures, in one line each.
@@ -208,34 +209,17 @@ VideoFrameConverter::~VideoFrameConverter()
 }
 
 
-int32
-VideoFrameConverter::PixelSize(color_space space)
-{
-	switch (space) {
-		case B_RGB32:
-			return 4;
-		case B_RGB16:
-		case B_RGB15:
-			return 2;
-		case B_CMAP8:
-			return 1;
-		default:
-			return 0;
-	}
-}
-
-
 status_t
 VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& target)
 {
-	int32 pixelSize = PixelSize(target.space);
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
 	if (target.base == nullptr || pixelSize == 0 || target.bytesPerRow > INT_MAX
-	    || target.lineWidth > B_INT16_MAX * 2u || target.lineCount > B_INT16_MAX * 2u
-	    || uint64(target.bytesPerRow) < uint64(target.lineWidth) * pixelSize) {
+		|| target.lineWidth > B_INT16_MAX * 2u || target.lineCount > B_INT16_MAX * 2u
+		|| uint64(target.bytesPerRow) < uint64(target.lineWidth) * pixelSize) {
 		return B_BAD_VALUE;
 	}
 	if (source == nullptr || source->width <= 0 || source->height <= 0
-	    || source->data[0] == nullptr) {
+		|| source->data[0] == nullptr) {
 		return B_MEDIA_BAD_FORMAT;
 	}
 	fDirectLines = 0;
@@ -248,10 +232,10 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 	int32 fullLines = 0;
 	if (target.sizeAvailable >= rowBytes) {
 		fullLines = static_cast<int32>(std::min<uint64>(
-		    target.lineCount, (target.sizeAvailable - rowBytes) / target.bytesPerRow + 1));
+			target.lineCount, (target.sizeAvailable - rowBytes) / target.bytesPerRow + 1));
 	}
 	int32 lastLine = static_cast<int32>(std::min<uint64>(
-	    target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
+		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
 
 	FramePointer input = ReferenceSource(source);
 	if (!input)
@@ -263,15 +247,15 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 
 	if (!fDirectBands.empty()) {
 		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space), width,
-		    height, static_cast<int32>(target.bytesPerRow), pixelSize);
+			height, static_cast<int32>(target.bytesPerRow), pixelSize);
 		if (status != B_OK)
 			return status;
 		_KeepDirectBandsSafe(height);
 	}
 	if (!fDirectBands.empty()) {
 		FramePointer output = WrapFrame(ScalerFormatFor(target.space), width, height,
-		    static_cast<uint8*>(target.base), target.sizeAvailable,
-		    static_cast<int32>(target.bytesPerRow));
+			static_cast<uint8*>(target.base), target.sizeAvailable,
+			static_cast<int32>(target.bytesPerRow));
 		if (!output)
 			return B_NO_MEMORY;
 		status_t status = _Scale(fDirect, input.get(), output.get(), fDirectBands);
@@ -316,7 +300,7 @@ VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
 		fDirectBands.swap(aligned);
 	}
 	std::sort(fPartialBands.begin(), fPartialBands.end(),
-	    [](const Band& a, const Band& b) { return a.top < b.top; });
+		[](const Band& a, const Band& b) { return a.top < b.top; });
 	// Bands from both lists may touch.
 	std::vector<Band> merged;
 	for (const Band& band : fPartialBands)
@@ -348,7 +332,7 @@ VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines,
 		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
 		int32 top = std::max(group.top, 0);
 		int32 bottom
-		    = static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
 		if (top >= bottom)
 			continue;
 		if (direct && CoversLine(clip, group, width)) {
@@ -377,19 +361,19 @@ VideoFrameConverter::_AddBand(std::vector<Band>& bands, int32 top, int32 count)
 
 status_t
 VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat targetFormat,
-    int32 width, int32 height, int32 bytesPerRow, int32 trialPixelSize)
+	int32 width, int32 height, int32 bytesPerRow, int32 trialPixelSize)
 {
 	AVPixelFormat sourceFormat = static_cast<AVPixelFormat>(source->format);
 	if (scaler.context != nullptr && scaler.sourceFormat == sourceFormat
-	    && scaler.sourceWidth == source->width && scaler.sourceHeight == source->height
-	    && scaler.targetFormat == targetFormat && scaler.targetWidth == width
-	    && scaler.targetHeight == height && scaler.bytesPerRow == bytesPerRow) {
+		&& scaler.sourceWidth == source->width && scaler.sourceHeight == source->height
+		&& scaler.targetFormat == targetFormat && scaler.targetWidth == width
+		&& scaler.targetHeight == height && scaler.bytesPerRow == bytesPerRow) {
 		return B_OK;
 	}
 	sws_freeContext(scaler.context);
 	scaler = Scaler();
 	SwsContext* context = sws_getContext(source->width, source->height, sourceFormat, width, height,
-	    targetFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+		targetFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
 	if (context == nullptr)
 		return B_MEDIA_BAD_FORMAT;
 
@@ -403,13 +387,13 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 	int contrast;
 	int saturation;
 	if (sws_getColorspaceDetails(context, &inverseTable, &sourceRange, &table, &targetRange,
-	        &brightness, &contrast, &saturation)
-	    >= 0) {
+			&brightness, &contrast, &saturation)
+		>= 0) {
 		if (source->color_range == AVCOL_RANGE_JPEG)
 			sourceRange = 1;
 		const int* coefficients = sws_getCoefficients(ColorspaceTable(source->colorspace));
 		sws_setColorspaceDetails(context, coefficients, sourceRange, table, targetRange, brightness,
-		    contrast, saturation);
+			contrast, saturation);
 	}
 
 	scaler.context = context;
@@ -421,15 +405,15 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 	scaler.targetHeight = height;
 	scaler.bytesPerRow = bytesPerRow;
 	scaler.staysInside = trialPixelSize == 0
-	    || WritesExactlyTheLines(
-	        context, source, targetFormat, width, height, bytesPerRow, trialPixelSize);
+		|| WritesExactlyTheLines(
+			context, source, targetFormat, width, height, bytesPerRow, trialPixelSize);
 	return B_OK;
 }
 
 
 status_t
 VideoFrameConverter::_Scale(
-    Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands)
+	Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands)
 {
 	if (sws_frame_start(scaler.context, target, source) < 0)
 		return B_MEDIA_BAD_FORMAT;
@@ -447,16 +431,16 @@ VideoFrameConverter::_Scale(
 
 status_t
 VideoFrameConverter::_ConvertPartial(
-    AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
+	AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
 {
 	int32 width = static_cast<int32>(target.lineWidth);
 	int32 height = static_cast<int32>(target.lineCount);
 	AVPixelFormat format = ScalerFormatFor(target.space);
-	int32 scratchPixelSize = target.space == B_CMAP8 ? 2 : PixelSize(target.space);
+	int32 scratchPixelSize = target.space == B_CMAP8 ? 2 : PixelFormat::BytesPerPixel(target.space);
 	// Room past every line for the scaler's whole blocks.
 	int32 rowBytes
-	    = (width * scratchPixelSize + kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment
-	    + kScratchAlignment;
+		= (width * scratchPixelSize + kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment
+		+ kScratchAlignment;
 	size_t scratchSize = size_t(rowBytes) * height + kScratchAlignment + kTrialGuardSize;
 	status_t status = _Prepare(fScratch, source, format, width, height, rowBytes, 0);
 	if (status != B_OK)
@@ -471,7 +455,7 @@ VideoFrameConverter::_ConvertPartial(
 	fScratchRowBytes = rowBytes;
 	uint8* scratch = fScratchPixels.data();
 	scratch += (kScratchAlignment - reinterpret_cast<uintptr_t>(scratch) % kScratchAlignment)
-	    % kScratchAlignment;
+		% kScratchAlignment;
 
 	// Scratch lines may be written in whole aligned slices.
 	int32 alignment = static_cast<int32>(sws_receive_slice_alignment(fScratch.context));
@@ -479,11 +463,11 @@ VideoFrameConverter::_ConvertPartial(
 	for (const Band& band : fPartialBands) {
 		int32 top = band.top / alignment * alignment;
 		int32 end
-		    = std::min(height, (band.top + band.count + alignment - 1) / alignment * alignment);
+			= std::min(height, (band.top + band.count + alignment - 1) / alignment * alignment);
 		_AddBand(slices, top, end - top);
 	}
 	FramePointer output
-	    = WrapFrame(format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes);
+		= WrapFrame(format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes);
 	if (!output)
 		return B_NO_MEMORY;
 	status = _Scale(fScratch, source, output.get(), slices);
@@ -501,8 +485,8 @@ VideoFrameConverter::_ConvertPartial(
 				continue;
 			}
 			while (groupIndex < clip->CountGroups()
-			    && int64(clip->GroupAt(groupIndex).top) + clip->GroupAt(groupIndex).lineCount
-			        <= y) {
+				&& int64(clip->GroupAt(groupIndex).top) + clip->GroupAt(groupIndex).lineCount
+					<= y) {
 				groupIndex++;
 			}
 			if (groupIndex >= clip->CountGroups())
@@ -521,13 +505,13 @@ VideoFrameConverter::_ConvertPartial(
 
 void
 VideoFrameConverter::_CopyRun(
-    const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const
+	const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const
 {
 	left = std::max(left, 0);
 	right = std::min(right, static_cast<int32>(target.lineWidth) - 1);
 	if (left > right)
 		return;
-	int32 pixelSize = PixelSize(target.space);
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
 	uint64 start = uint64(y) * target.bytesPerRow + uint64(left) * pixelSize;
 	if (start >= target.sizeAvailable)
 		return;

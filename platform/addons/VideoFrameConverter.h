@@ -49,10 +49,6 @@ public:
 	VideoFrameConverter(const VideoFrameConverter&) = delete;
 	VideoFrameConverter& operator=(const VideoFrameConverter&) = delete;
 
-	// The bytes of one pixel in a target colour space; 0 for spaces the
-	// converter cannot write.
-	static int32 PixelSize(color_space space);
-
 	// `source` is a frame as libavutil describes one (format, width,
 	// height, planes and their strides); it need not be reference counted.
 	// B_BAD_VALUE for a target the converter cannot write (unknown space,
@@ -83,15 +79,15 @@ private:
 	};
 
 	status_t _Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat targetFormat, int32 width,
-	    int32 height, int32 bytesPerRow, int32 trialPixelSize);
+		int32 height, int32 bytesPerRow, int32 trialPixelSize);
 	void _KeepDirectBandsSafe(int32 height);
 	status_t _Scale(
-	    Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands);
+		Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands);
 	void _PlanBands(const VideoFrameTarget& target, int32 fullLines, int32 lastLine);
 	void _AddBand(std::vector<Band>& bands, int32 top, int32 count);
 	status_t _ConvertPartial(AVFrame* source, const VideoFrameTarget& target, int32 lastLine);
 	void _CopyRun(
-	    const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const;
+		const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const;
 
 	Scaler fDirect;
 	Scaler fScratch;

@@ -35,9 +35,9 @@ const bigtime_t kWait = 5000000;
 class ParameterWatcher : public BLooper {
 public:
 	ParameterWatcher()
-	 : BLooper("parameter watcher")
-	 , fValues(create_sem(0, "new values"))
-	 , fWebs(create_sem(0, "new webs"))
+		: BLooper("parameter watcher"),
+		  fValues(create_sem(0, "new values")),
+		  fWebs(create_sem(0, "new webs"))
 	{
 	}
 
@@ -59,10 +59,10 @@ public:
 		ssize_t size;
 		int32 parameter;
 		if (message->FindInt32("parameter", &parameter) == B_OK
-		    && message->FindData("value", B_RAW_TYPE, &data, &size) == B_OK) {
+			&& message->FindData("value", B_RAW_TYPE, &data, &size) == B_OK) {
 			std::lock_guard<std::mutex> locker(fLock);
 			fLast.push_back(
-			    { parameter, std::vector<uint8>((const uint8*)data, (const uint8*)data + size) });
+				{ parameter, std::vector<uint8>((const uint8*)data, (const uint8*)data + size) });
 		}
 		release_sem(fValues);
 	}
@@ -137,7 +137,7 @@ protected:
 	int32 QuadrantAt(int32 x, int32 y) const
 	{
 		return VideoFrameTestKit::NearestOf(
-		    fRig->ColorAt(x, y), SimulatedCaptureDeviceIO::kQuadrants, 4);
+			fRig->ColorAt(x, y), SimulatedCaptureDeviceIO::kQuadrants, 4);
 	}
 
 	void Choose(int32 id, int32 index) { fRig->Choose(id, index); }
@@ -164,7 +164,7 @@ struct SpaceCase {
 
 
 class CaptureNodeSpaceTest : public CaptureNodeTest,
-                             public testing::WithParamInterface<SpaceCase> { };
+							 public testing::WithParamInterface<SpaceCase> { };
 
 } // namespace
 
@@ -208,8 +208,8 @@ TEST_P(CaptureNodeSpaceTest, AFrameOfKnownColoursLandsScaledAndClipped)
 
 
 INSTANTIATE_TEST_SUITE_P(EverySpace, CaptureNodeSpaceTest,
-    testing::Values(SpaceCase { B_RGB32, "YUYV 4:2:2" }, SpaceCase { B_RGB16, "Motion-JPEG" },
-        SpaceCase { B_RGB15, "YUYV 4:2:2" }, SpaceCase { B_CMAP8, "Motion-JPEG" }));
+	testing::Values(SpaceCase { B_RGB32, "YUYV 4:2:2" }, SpaceCase { B_RGB16, "Motion-JPEG" },
+		SpaceCase { B_RGB15, "YUYV 4:2:2" }, SpaceCase { B_CMAP8, "Motion-JPEG" }));
 
 
 TEST_F(CaptureNodeTest, FormatSizeAndRateChoicesReachTheDeviceAndRestartOnlyOnChange)
@@ -314,7 +314,7 @@ TEST_F(CaptureNodeTest, ControlsMakeTabsAndValuesTravelBothWays)
 	ParameterWatcher* watcher = new ParameterWatcher;
 	watcher->Run();
 	ASSERT_EQ(B_OK,
-	    fRoster->StartWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE));
+		fRoster->StartWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE));
 	fDevice.ChangeControl(V4L2_CID_PAN_ABSOLUTE, 7200);
 	std::vector<uint8> value;
 	ASSERT_TRUE(watcher->WaitForValue(pan, &value));
@@ -457,7 +457,7 @@ TEST(CaptureFrameDecoderTest, BuffersThatHoldLessThanTheirFormatAreRefused)
 	};
 	for (const Case& test : kCases) {
 		SCOPED_TRACE(testing::Message() << std::hex << test.pixelFormat << std::dec << " line "
-		                                << test.bytesPerLine << " used " << test.bytesUsed);
+										<< test.bytesPerLine << " used " << test.bytesUsed);
 		// Exactly as much memory as the device says it filled, so that a
 		// read past it shows under the address sanitizer.
 		std::vector<uint8> memory(std::max<size_t>(test.bytesUsed, 1), 0x80);

@@ -11,22 +11,23 @@
 #include <TimeSource.h>
 
 #include "MediaTestNodes.h"
+#include "PixelFormat.h"
 #include "VideoFrameConverter.h"
 #include "VideoFrameTestKit.h"
 
 
 CaptureRig::CaptureRig(BMediaRoster* roster, const media_node& producer)
- : fRoster(roster)
- , fProducer(producer)
- , fConsumer(nullptr)
- , fGroup(nullptr)
- , fArea(-1)
- , fBits(nullptr)
- , fSpace(B_RGB32)
- , fWidth(0)
- , fHeight(0)
- , fStride(0)
- , fConnected(false)
+	: fRoster(roster),
+	  fProducer(producer),
+	  fConsumer(nullptr),
+	  fGroup(nullptr),
+	  fArea(-1),
+	  fBits(nullptr),
+	  fSpace(B_RGB32),
+	  fWidth(0),
+	  fHeight(0),
+	  fStride(0),
+	  fConnected(false)
 {
 }
 
@@ -48,12 +49,12 @@ CaptureRig::Connect(color_space space, uint32 width, uint32 height)
 	fSpace = space;
 	fWidth = width;
 	fHeight = height;
-	int32 pixelSize = VideoFrameConverter::PixelSize(space);
+	int32 pixelSize = PixelFormat::BytesPerPixel(space);
 	fStride = (width + 8) * pixelSize;
 	size_t size = (size_t(fStride) * height + B_PAGE_SIZE - 1) / B_PAGE_SIZE * B_PAGE_SIZE;
 	void* address = nullptr;
 	fArea = create_area(
-	    "capture rig", &address, B_ANY_ADDRESS, size, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+		"capture rig", &address, B_ANY_ADDRESS, size, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
 	EXPECT_GE(fArea, 0);
 	if (fArea < 0)
 		return false;
@@ -78,7 +79,7 @@ CaptureRig::Connect(color_space space, uint32 width, uint32 height)
 	format.u.raw_video.display.line_width = width;
 	format.u.raw_video.display.line_count = height;
 	status_t status
-	    = fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput);
+		= fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput);
 	EXPECT_EQ(B_OK, status);
 	fConnected = status == B_OK;
 	return fConnected;
@@ -157,14 +158,14 @@ CaptureRig::Received() const
 const uint8*
 CaptureRig::Pixel(int32 x, int32 y) const
 {
-	return fBits + size_t(y) * fStride + size_t(x) * VideoFrameConverter::PixelSize(fSpace);
+	return fBits + size_t(y) * fStride + size_t(x) * PixelFormat::BytesPerPixel(fSpace);
 }
 
 
 bool
 CaptureRig::Untouched(int32 x, int32 y) const
 {
-	for (int32 i = 0; i < VideoFrameConverter::PixelSize(fSpace); i++) {
+	for (int32 i = 0; i < PixelFormat::BytesPerPixel(fSpace); i++) {
 		if (Pixel(x, y)[i] != kUntouched)
 			return false;
 	}
@@ -211,7 +212,7 @@ CaptureRig::ItemNamed(int32 id, const char* name)
 	BParameterWeb* web = nullptr;
 	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fProducer, &web));
 	BDiscreteParameter* parameter
-	    = web != nullptr ? dynamic_cast<BDiscreteParameter*>(_Find(web, id)) : nullptr;
+		= web != nullptr ? dynamic_cast<BDiscreteParameter*>(_Find(web, id)) : nullptr;
 	int32 found = -1;
 	for (int32 i = 0; parameter != nullptr && i < parameter->CountItems(); i++) {
 		if (strcmp(parameter->ItemNameAt(i), name) == 0)

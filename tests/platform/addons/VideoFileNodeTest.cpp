@@ -40,7 +40,7 @@ protected:
 		fFolder = pattern;
 		fClip = fFolder + "/clip.mkv";
 		ASSERT_EQ(B_OK,
-		    VideoFrameTestKit::WriteClip(fClip.c_str(), "matroska", kWidth, kHeight, kRate, 30));
+			VideoFrameTestKit::WriteClip(fClip.c_str(), "matroska", kWidth, kHeight, kRate, 30));
 		MediaServer::ResetForTesting("running");
 		fRoster = BMediaRoster::Roster(&fStatus);
 		ASSERT_NE(nullptr, fRoster);
@@ -79,7 +79,7 @@ protected:
 
 
 class VideoFileSpaceTest : public VideoFileNodeTest,
-                           public testing::WithParamInterface<color_space> { };
+						   public testing::WithParamInterface<color_space> { };
 
 } // namespace
 
@@ -115,7 +115,7 @@ TEST_P(VideoFileSpaceTest, AFrameOfKnownColoursLandsScaledAndClipped)
 
 
 INSTANTIATE_TEST_SUITE_P(
-    EverySpace, VideoFileSpaceTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
+	EverySpace, VideoFileSpaceTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
 
 
 TEST_F(VideoFileNodeTest, FramesAreShownAtTheClipsRateOnTheTimeSource)
@@ -175,7 +175,7 @@ TEST_F(VideoFileNodeTest, TruncatedAndCorruptedCopiesEndCleanly)
 {
 	std::ifstream file(fClip, std::ios::binary);
 	std::vector<char> bytes(
-	    (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		(std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	ASSERT_GT(bytes.size(), 1000u);
 	std::string truncated = fFolder + "/truncated.mkv";
 	std::ofstream(truncated, std::ios::binary).write(bytes.data(), bytes.size() / 2);
@@ -218,14 +218,14 @@ TEST_F(VideoFileNodeTest, AStreamServedOnTheLoopbackAddressPlaysAndEndsWhenCutOf
 	std::atomic<bool> stop(false);
 	std::thread sender([&]() {
 		VideoFrameTestKit::WriteClip(
-		    target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &stop);
+			target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &stop);
 	});
 	Play("udp://127.0.0.1:" + std::to_string(port));
 	ASSERT_TRUE(fRig->Start());
 	for (int32 i = 0; i < 3; i++)
 		ASSERT_TRUE(fRig->WaitForFrame());
 	EXPECT_EQ(3,
-	    VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(3 * kWidth / 2, 3 * kHeight / 2), false));
+		VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(3 * kWidth / 2, 3 * kHeight / 2), false));
 
 	testing::internal::CaptureStderr();
 	stop = true;
@@ -250,7 +250,7 @@ TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 	mkdir(config.c_str(), 0700);
 	mkdir((config + "/vix2").c_str(), 0700);
 	std::ofstream(config + "/vix2/streams")
-	    << "# cameras\nGarden camera rtsp://127.0.0.1:1/garden\n\n";
+		<< "# cameras\nGarden camera rtsp://127.0.0.1:1/garden\n\n";
 	setenv("VIX2_VIDEO_DIR", fFolder.c_str(), 1);
 	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 	VideoFileAddOn addOn(0);

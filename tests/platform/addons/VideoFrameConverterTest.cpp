@@ -8,6 +8,7 @@
 #include <Region.h>
 
 #include "ClipData.h"
+#include "PixelFormat.h"
 #include "VideoFrameConverter.h"
 #include "VideoFrameTestKit.h"
 
@@ -22,8 +23,8 @@ const size_t kMargin = 64;
 // Target memory inside guard bytes, rows padded past their pixels.
 struct Target {
 	Target(color_space space, uint32 width, uint32 height, uint32 padding)
-	 : pixelSize(VideoFrameConverter::PixelSize(space))
-	 , memory(kMargin + size_t(width * pixelSize + padding) * height + kMargin, kGuard)
+		: pixelSize(PixelFormat::BytesPerPixel(space)),
+		  memory(kMargin + size_t(width * pixelSize + padding) * height + kMargin, kGuard)
 	{
 		target.space = space;
 		target.lineWidth = width;
@@ -36,7 +37,7 @@ struct Target {
 	const uint8* Pixel(int32 x, int32 y) const
 	{
 		return static_cast<const uint8*>(target.base) + size_t(y) * target.bytesPerRow
-		    + size_t(x) * pixelSize;
+			+ size_t(x) * pixelSize;
 	}
 
 	bool Untouched(int32 x, int32 y) const
@@ -57,7 +58,7 @@ struct Target {
 		for (size_t i = 0; i < memory.size(); i++) {
 			const uint8* byte = memory.data() + i;
 			bool inside = byte >= base && size_t(byte - base) < target.sizeAvailable
-			    && size_t(byte - base) % target.bytesPerRow < target.lineWidth * size_t(pixelSize);
+				&& size_t(byte - base) % target.bytesPerRow < target.lineWidth * size_t(pixelSize);
 			if (!inside && *byte != kGuard)
 				touched++;
 		}
@@ -120,7 +121,7 @@ TEST_P(VideoFrameConverterTest, QuadrantsLandWhereTheyBelongAndOnlyInVisibleRuns
 {
 	const Case& test = GetParam();
 	VideoFrameTestKit::Frame source
-	    = VideoFrameTestKit::MakeQuadrants(test.sourceFormat, test.sourceWidth, test.sourceHeight);
+		= VideoFrameTestKit::MakeQuadrants(test.sourceFormat, test.sourceWidth, test.sourceHeight);
 	ASSERT_NE(nullptr, source.get());
 	bool grey = test.sourceFormat == AV_PIX_FMT_GRAY8;
 
@@ -136,7 +137,7 @@ TEST_P(VideoFrameConverterTest, QuadrantsLandWhereTheyBelongAndOnlyInVisibleRuns
 		bool clipped = run % 2 == 1;
 		uint32 padding = run < 2 ? 0 : 12;
 		SCOPED_TRACE(
-		    testing::Message() << (clipped ? "clipped" : "whole") << ", padding " << padding);
+			testing::Message() << (clipped ? "clipped" : "whole") << ", padding " << padding);
 		Target target(test.space, test.targetWidth, test.targetHeight, padding);
 		target.target.clip = clipped ? &runs : nullptr;
 		VideoFrameConverter converter;
@@ -180,7 +181,7 @@ TEST(VideoFrameConverterEdgeTest, ABufferShorterThanTheFrameIsWrittenOnlyAsFarAs
 		Target target(space, 64, 48, 8);
 		// Ends in the middle of a pixel, half-way along line 20.
 		target.target.sizeAvailable
-		    = size_t(target.target.bytesPerRow) * 20 + 33 * target.pixelSize - 1;
+			= size_t(target.target.bytesPerRow) * 20 + 33 * target.pixelSize - 1;
 		VideoFrameConverter converter;
 		ASSERT_EQ(B_OK, converter.Convert(source.get(), target.target));
 		EXPECT_EQ(0, target.CountTouchedGuardBytes());

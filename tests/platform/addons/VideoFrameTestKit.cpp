@@ -58,7 +58,7 @@ MakeQuadrants(AVPixelFormat format, int32 width, int32 height)
 	if (av_frame_get_buffer(frame.get(), 0) < 0)
 		return Frame();
 	SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, format,
-	    SWS_POINT, nullptr, nullptr, nullptr);
+		SWS_POINT, nullptr, nullptr, nullptr);
 	if (context == nullptr)
 		return Frame();
 	sws_scale(context, rgb->data, rgb->linesize, 0, height, frame->data, frame->linesize);
@@ -74,14 +74,14 @@ PackedBytes(const AVFrame* frame)
 	int size = av_image_get_buffer_size(format, frame->width, frame->height, 1);
 	std::vector<uint8> bytes(size > 0 ? size : 0);
 	av_image_copy_to_buffer(
-	    bytes.data(), size, frame->data, frame->linesize, format, frame->width, frame->height, 1);
+		bytes.data(), size, frame->data, frame->linesize, format, frame->width, frame->height, 1);
 	return bytes;
 }
 
 
 status_t
 WriteClip(const char* url, const char* container, int32 width, int32 height, int32 rate,
-    int32 frames, bool realTime, const std::atomic<bool>* stop)
+	int32 frames, bool realTime, const std::atomic<bool>* stop)
 {
 	AVFormatContext* output = nullptr;
 	if (avformat_alloc_output_context2(&output, nullptr, container, url) < 0)
@@ -102,10 +102,10 @@ WriteClip(const char* url, const char* container, int32 width, int32 height, int
 	Frame picture = MakeQuadrants(AV_PIX_FMT_YUV420P, width, height);
 	AVPacket* packet = av_packet_alloc();
 	if (avcodec_open2(encoder, codec, nullptr) >= 0
-	    && avcodec_parameters_from_context(stream->codecpar, encoder) >= 0) {
+		&& avcodec_parameters_from_context(stream->codecpar, encoder) >= 0) {
 		stream->time_base = encoder->time_base;
 		bool opened = (output->oformat->flags & AVFMT_NOFILE) != 0
-		    || avio_open(&output->pb, url, AVIO_FLAG_WRITE) >= 0;
+			|| avio_open(&output->pb, url, AVIO_FLAG_WRITE) >= 0;
 		if (opened && avformat_write_header(output, nullptr) >= 0) {
 			status = B_OK;
 			int64_t begin = av_gettime_relative();
@@ -155,12 +155,12 @@ ReadPixel(const uint8* pixel, color_space space)
 		case B_RGB16: {
 			uint16 value = pixel[0] | pixel[1] << 8;
 			return make_color(
-			    (value >> 11 & 0x1f) << 3, (value >> 5 & 0x3f) << 2, (value & 0x1f) << 3);
+				(value >> 11 & 0x1f) << 3, (value >> 5 & 0x3f) << 2, (value & 0x1f) << 3);
 		}
 		case B_RGB15: {
 			uint16 value = pixel[0] | pixel[1] << 8;
 			return make_color(
-			    (value >> 10 & 0x1f) << 3, (value >> 5 & 0x1f) << 3, (value & 0x1f) << 3);
+				(value >> 10 & 0x1f) << 3, (value >> 5 & 0x1f) << 3, (value & 0x1f) << 3);
 		}
 		case B_CMAP8:
 			return system_colors()->color_list[pixel[0]];

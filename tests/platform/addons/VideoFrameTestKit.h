@@ -37,7 +37,7 @@ std::vector<uint8> PackedBytes(const AVFrame* frame);
 // "mpegts", ...); with `realTime`, one frame every 1 / rate seconds, until
 // `*stop` when it is given. B_OK when every frame went out.
 status_t WriteClip(const char* url, const char* container, int32 width, int32 height, int32 rate,
-    int32 frames, bool realTime = false, const std::atomic<bool>* stop = nullptr);
+	int32 frames, bool realTime = false, const std::atomic<bool>* stop = nullptr);
 
 rgb_color ReadPixel(const uint8* pixel, color_space space);
 // The index of the quadrant colour nearest to `color`; -1 when none is near.

@@ -71,16 +71,16 @@ protected:
 		std::string text = "colours along the bars:";
 		for (int32 bar = 0; bar < 8; bar++) {
 			rgb_color color
-			    = fRig->ColorAt(static_cast<int32>((bar * 2 + 1) * kWidth / 16), kBarLine);
+				= fRig->ColorAt(static_cast<int32>((bar * 2 + 1) * kWidth / 16), kBarLine);
 			text += " " + std::to_string(color.red) + "," + std::to_string(color.green) + ","
-			    + std::to_string(color.blue);
+				+ std::to_string(color.blue);
 		}
 		for (int32 y = 5; y < int32(kHeight); y += 20) {
 			text += "\n";
 			for (int32 x = 5; x < int32(kWidth); x += 10) {
 				rgb_color color = fRig->ColorAt(x, y);
 				text += std::to_string(color.red / 64) + std::to_string(color.green / 64)
-				    + std::to_string(color.blue / 64) + " ";
+					+ std::to_string(color.blue / 64) + " ";
 			}
 		}
 		return text + ", frames " + std::to_string(fRig->Received());
