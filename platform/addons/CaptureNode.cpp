@@ -264,14 +264,19 @@ CaptureNode::_PollLoop()
 			acquire_sem_etc(fNoticeHandled, 1, B_RELATIVE_TIMEOUT, kNoticeWait);
 			continue;
 		}
+		uint32 changes = fStreamChanges;
+		bool frames = fPollFrames;
 		bool frame = false;
 		bool event = false;
-		bool frames = fPollFrames;
 		status_t status
 			= fDevice.Poll(frames, frames ? kPollBoundMs : kIdlePollBoundMs, &frame, &event);
 		if (status == B_TIMED_OUT || fPollQuit)
 			continue;
 		if (status != B_OK) {
+			// A capture device that stops streaming answers a poll with an
+			// error.
+			if (fStreamChanges != changes)
+				continue;
 			_Notify(kDeviceFailedMessage);
 			return;
 		}
@@ -373,6 +378,7 @@ CaptureNode::_StartStreaming()
 {
 	if (fFailed || !fDevice.IsOpen())
 		return B_NO_INIT;
+	fStreamChanges++;
 	status_t status = fDevice.StartStreaming(kDeviceBufferCount);
 	if (status != B_OK) {
 		_Fail(status);
@@ -386,6 +392,7 @@ CaptureNode::_StartStreaming()
 void
 CaptureNode::_StopStreaming()
 {
+	fStreamChanges++;
 	fPollFrames = false;
 	fDevice.StopStreaming();
 }

@@ -127,6 +127,10 @@ private:
 	std::atomic<bool> fPollQuit;
 	std::atomic<bool> fPollFrames;
 	std::atomic<bool> fNoticePending;
+	// Counts the starts and stops of streaming: an error that the device
+	// reports while streaming is being stopped or started is its answer to
+	// that, not a failure.
+	std::atomic<uint32> fStreamChanges;
 	sem_id fNoticeHandled;
 
 	media_output fOutput;
