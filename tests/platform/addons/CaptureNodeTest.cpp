@@ -129,9 +129,9 @@ protected:
 	bool NextFrame()
 	{
 		int32 before = fRig->Received();
-		if (!fDevice.DeliverFrame())
+		if (!fRig->WaitUntilBufferIsBack() || !fDevice.DeliverFrame())
 			return false;
-		return fRig->WaitForFrame() && fRig->Received() > before;
+		return fRig->WaitForFrameAfter(before);
 	}
 
 	int32 QuadrantAt(int32 x, int32 y) const
@@ -257,8 +257,9 @@ TEST_F(CaptureNodeTest, FramesThatWaitedBehindANewerOneAreDroppedAndTheirBuffers
 	Start();
 	ASSERT_TRUE(NextFrame());
 	int32 before = fRig->Received();
+	ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
 	ASSERT_EQ(3, fDevice.DeliverFrames(3));
-	ASSERT_TRUE(fRig->WaitForFrame());
+	ASSERT_TRUE(fRig->WaitForFrameAfter(before));
 	// Every buffer is back with the device, and only the newest was shown.
 	WaitUntil([this]() { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
 	ASSERT_TRUE(NextFrame());

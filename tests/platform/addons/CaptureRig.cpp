@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <Buffer.h>
 #include <BufferGroup.h>
 #include <MediaRoster.h>
 #include <ParameterWeb.h>
@@ -119,14 +120,25 @@ CaptureRig::Start()
 
 
 bool
-CaptureRig::WaitForFrame(bigtime_t timeout)
+CaptureRig::WaitForFrameAfter(int32 count, bigtime_t timeout)
 {
-	// Buffers that came before the call are counted, but not waited for.
-	int32 before = Received();
-	while (Received() <= before) {
+	// Every buffer releases the consumer's semaphore once; those that came
+	// before are counted, not waited for.
+	while (Received() <= count) {
 		if (!fConsumer->WaitForBuffer(timeout))
 			return false;
 	}
+	return true;
+}
+
+
+bool
+CaptureRig::WaitUntilBufferIsBack()
+{
+	BBuffer* buffer = fGroup != nullptr ? fGroup->RequestBuffer(size_t(0), 30000000) : nullptr;
+	if (buffer == nullptr)
+		return false;
+	buffer->Recycle();
 	return true;
 }
 

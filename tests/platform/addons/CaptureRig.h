@@ -31,7 +31,15 @@ public:
 	bool Clip(const BRegion& visible);
 	bool Start();
 	// Until a buffer comes that the consumer did not have at the call.
-	bool WaitForFrame(bigtime_t timeout = 30000000);
+	bool WaitForFrame(bigtime_t timeout = 30000000)
+	{
+		return WaitForFrameAfter(Received(), timeout);
+	}
+	// Until the consumer has received more than `count` buffers.
+	bool WaitForFrameAfter(int32 count, bigtime_t timeout = 30000000);
+	// Until the consumer has given its one buffer back, so that the producer
+	// gets it at once for the next frame.
+	bool WaitUntilBufferIsBack();
 	// The start time of the last buffer the consumer received.
 	bigtime_t LastStartTime() const;
 	void Disconnect();
