@@ -5,14 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <Buffer.h>
-#include <BufferGroup.h>
 #include <MediaAddOn.h>
 #include <ParameterWeb.h>
 #include <TimeSource.h>
 
 #include "CaptureDeviceIO.h"
-#include "PixelFormat.h"
 
 
 namespace {
@@ -27,12 +24,7 @@ const int32 kDeviceFailedMessage = 'cpFl';
 const int kPollBoundMs = 100;
 const int kIdlePollBoundMs = 20;
 const bigtime_t kNoticeWait = 100000;
-// Converting a frame takes well under this; frames are stamped this late.
-const bigtime_t kProcessingLatency = 10000;
-const bigtime_t kMaximumProcessingLatency = 100000;
 const int32 kDeviceBufferCount = 4;
-const int32 kOwnBufferCount = 3;
-const float kFallbackRate = 30.0f;
 // A device timestamp further than this from now is not believed.
 const bigtime_t kTimestampTrust = 1000000;
 
@@ -95,11 +87,9 @@ KindFor(uint32 id)
 CaptureNode::CaptureNode(
 	BMediaAddOn* addOn, const flavor_info* flavor, const char* path, CaptureDeviceIO& io)
 	: BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Capture device"),
-	  BBufferProducer(B_MEDIA_RAW_VIDEO),
-	  BControllable(),
-	  BMediaEventLooper(),
-	  fAddOn(addOn),
-	  fInternalID(flavor != nullptr ? flavor->internal_id : 0),
+	  VideoProducerNode(
+		  flavor != nullptr && flavor->name != nullptr ? flavor->name : "Capture device", addOn,
+		  flavor != nullptr ? flavor->internal_id : 0),
 	  fPath(path != nullptr ? path : ""),
 	  fIO(io),
 	  fDevice(io),
@@ -109,19 +99,11 @@ CaptureNode::CaptureNode(
 	  fPollQuit(false),
 	  fPollFrames(false),
 	  fNoticePending(false),
+	  fStreamChanges(0),
 	  fNoticeHandled(create_sem(0, "capture notice handled")),
-	  fConnected(false),
-	  fEnabled(true),
 	  fRunning(false),
-	  fOwnGroup(nullptr),
-	  fConsumerGroup(nullptr),
-	  fClipped(false),
-	  fFrame(0),
-	  fProcessingLatency(kProcessingLatency),
-	  fDownstreamLatency(0),
 	  fLastChange(0)
 {
-	AddNodeKind(B_PHYSICAL_INPUT);
 	fInitStatus = fDevice.Open(fPath.c_str());
 	if (fInitStatus != B_OK)
 		return;
@@ -155,35 +137,15 @@ CaptureNode::~CaptureNode()
 	Quit();
 	_StopPolling();
 	fDevice.Close();
-	delete fOwnGroup;
 	delete_sem(fNoticeHandled);
-}
-
-
-BMediaAddOn*
-CaptureNode::AddOn(int32* internalID) const
-{
-	if (internalID != nullptr)
-		*internalID = fInternalID;
-	return fAddOn;
 }
 
 
 void
 CaptureNode::NodeRegistered()
 {
-	fOutput.node = Node();
-	fOutput.source = media_source(ControlPort(), 0);
-	fOutput.destination = media_destination::null;
-	fOutput.format = media_format();
-	fOutput.format.type = B_MEDIA_RAW_VIDEO;
-	fOutput.format.u.raw_video = media_raw_video_format::wildcard;
-	snprintf(fOutput.name, sizeof(fOutput.name), "%s output", Name());
-
-	SetEventLatency(fProcessingLatency);
-	SetBufferDuration(_FramePeriod());
 	SetParameterWeb(_MakeWeb());
-	BMediaEventLooper::NodeRegistered();
+	VideoProducerNode::NodeRegistered();
 	_StartPolling();
 }
 
@@ -201,9 +163,37 @@ CaptureNode::HandleMessage(int32 message, const void* data, size_t size)
 			_Fail(B_DEV_NOT_READY);
 			return B_OK;
 	}
-	if (BBufferProducer::HandleMessage(message, data, size) == B_OK)
-		return B_OK;
-	return BControllable::HandleMessage(message, data, size);
+	return VideoProducerNode::HandleMessage(message, data, size);
+}
+
+
+void
+CaptureNode::NaturalSize(uint32* outWidth, uint32* outHeight) const
+{
+	*outWidth = fMode.size.width;
+	*outHeight = fMode.size.height;
+}
+
+
+float
+CaptureNode::NaturalRate() const
+{
+	return fMode.interval.Rate();
+}
+
+
+void
+CaptureNode::OutputConnected()
+{
+	if (fRunning)
+		_StartStreaming();
+}
+
+
+void
+CaptureNode::OutputDisconnecting()
+{
+	_StopStreaming();
 }
 
 
@@ -401,8 +391,7 @@ CaptureNode::_StopStreaming()
 void
 CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 {
-	BBufferGroup* group = fConsumerGroup != nullptr ? fConsumerGroup : fOwnGroup;
-	if (!fConnected || !fEnabled || group == nullptr || RunState() != B_STARTED)
+	if (!IsConnected() || RunState() != B_STARTED)
 		return;
 
 	// The device's clock is the system's; a stamp that is not believable
@@ -417,278 +406,8 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 	bigtime_t startTime = TimeSource()->PerformanceTimeFor(captured) + EventLatency();
 
 	const AVFrame* decoded = nullptr;
-	if (fDecoder.Decode(frame, fMode, &decoded) != B_OK)
-		return;
-
-	bigtime_t wait = std::min<bigtime_t>(_FramePeriod() / 2, 20000);
-	BBuffer* buffer = group->RequestBuffer(static_cast<size_t>(0), wait);
-	if (buffer == nullptr)
-		return;
-
-	const media_video_display_info& display = fOutput.format.u.raw_video.display;
-	VideoFrameTarget target;
-	target.base = buffer->Data();
-	target.sizeAvailable = buffer->SizeAvailable();
-	target.lineWidth = display.line_width;
-	target.lineCount = display.line_count;
-	target.bytesPerRow = display.bytes_per_row;
-	target.space = display.format;
-	target.clip = fClipped ? &fClip : nullptr;
-	if (fConverter.Convert(decoded, target) != B_OK) {
-		buffer->Recycle();
-		return;
-	}
-
-	media_header* header = buffer->Header();
-	header->type = B_MEDIA_RAW_VIDEO;
-	header->start_time = startTime;
-	header->size_used = static_cast<uint32>(std::min<uint64>(
-		uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
-	header->u.raw_video.field_sequence = fFrame++;
-	header->u.raw_video.field_number = 0;
-	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);
-	if (SendBuffer(buffer, fOutput.source, fOutput.destination) != B_OK)
-		buffer->Recycle();
-}
-
-
-// #pragma mark - Format
-
-
-bool
-CaptureNode::_Complete(media_format* format) const
-{
-	if (format->type == B_MEDIA_UNKNOWN_TYPE)
-		format->type = B_MEDIA_RAW_VIDEO;
-	if (format->type != B_MEDIA_RAW_VIDEO)
-		return false;
-	media_raw_video_format& video = format->u.raw_video;
-	media_video_display_info& display = video.display;
-	if (display.format == B_NO_COLOR_SPACE)
-		display.format = B_RGB32;
-	int32 pixelSize = PixelFormat::BytesPerPixel(display.format);
-	if (pixelSize == 0)
-		return false;
-	if (display.line_width == 0)
-		display.line_width = fMode.size.width;
-	if (display.line_count == 0)
-		display.line_count = fMode.size.height;
-	if (display.line_width == 0 || display.line_count == 0)
-		return false;
-	if (video.field_rate <= 0)
-		video.field_rate = fMode.interval.Rate() > 0 ? fMode.interval.Rate() : kFallbackRate;
-	if (video.interlace == 0)
-		video.interlace = 1;
-	if (video.orientation == 0)
-		video.orientation = B_VIDEO_TOP_LEFT_RIGHT;
-	if (video.pixel_width_aspect == 0)
-		video.pixel_width_aspect = 1;
-	if (video.pixel_height_aspect == 0)
-		video.pixel_height_aspect = 1;
-	if (video.last_active == 0)
-		video.last_active = video.first_active + display.line_count - 1;
-	uint64 rowBytes = uint64(display.line_width) * pixelSize;
-	if (rowBytes > UINT32_MAX / 2)
-		return false;
-	if (display.bytes_per_row == 0)
-		display.bytes_per_row = static_cast<uint32>(rowBytes);
-	return display.bytes_per_row >= rowBytes;
-}
-
-
-status_t
-CaptureNode::FormatSuggestionRequested(media_type type, int32, media_format* format)
-{
-	if (format == nullptr)
-		return B_BAD_VALUE;
-	if (type != B_MEDIA_UNKNOWN_TYPE && type != B_MEDIA_RAW_VIDEO)
-		return B_MEDIA_BAD_FORMAT;
-	*format = media_format();
-	format->type = B_MEDIA_RAW_VIDEO;
-	format->u.raw_video = media_raw_video_format::wildcard;
-	_Complete(format);
-	return B_OK;
-}
-
-
-status_t
-CaptureNode::FormatProposal(const media_source& output, media_format* format)
-{
-	if (output != fOutput.source)
-		return B_MEDIA_BAD_SOURCE;
-	if (!_Complete(format))
-		return B_MEDIA_BAD_FORMAT;
-	return B_OK;
-}
-
-
-status_t
-CaptureNode::FormatChangeRequested(const media_source& source, const media_destination& destination,
-	media_format* ioFormat, int32*)
-{
-	if (source != fOutput.source)
-		return B_MEDIA_BAD_SOURCE;
-	if (!fConnected || destination != fOutput.destination)
-		return B_MEDIA_BAD_DESTINATION;
-	// The same format again only asks to take up the buffers just handed
-	// over, which SetBufferGroup() has done.
-	if (*ioFormat == fOutput.format)
-		return B_OK;
-	media_format format = *ioFormat;
-	if (!_Complete(&format))
-		return B_MEDIA_BAD_FORMAT;
-	fOutput.format = format;
-	*ioFormat = format;
-	SetBufferDuration(_FramePeriod());
-	if (fConsumerGroup == nullptr) {
-		delete fOwnGroup;
-		fOwnGroup = nullptr;
-		return _MakeOwnGroup();
-	}
-	return B_OK;
-}
-
-
-status_t
-CaptureNode::GetNextOutput(int32* cookie, media_output* outOutput)
-{
-	if (cookie == nullptr || outOutput == nullptr || *cookie != 0)
-		return B_BAD_INDEX;
-	*outOutput = fOutput;
-	(*cookie)++;
-	return B_OK;
-}
-
-
-status_t
-CaptureNode::DisposeOutputCookie(int32)
-{
-	return B_OK;
-}
-
-
-status_t
-CaptureNode::SetBufferGroup(const media_source& forSource, BBufferGroup* group)
-{
-	if (forSource != fOutput.source)
-		return B_MEDIA_BAD_SOURCE;
-	fConsumerGroup = group;
-	if (group != nullptr) {
-		delete fOwnGroup;
-		fOwnGroup = nullptr;
-		return B_OK;
-	}
-	return fConnected ? _MakeOwnGroup() : B_OK;
-}
-
-
-status_t
-CaptureNode::VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
-	const media_video_display_info&, int32*)
-{
-	if (forSource != fOutput.source)
-		return B_MEDIA_BAD_SOURCE;
-	status_t status = fClip.SetTo(clipData, numShorts * static_cast<int32>(sizeof(int16)));
-	if (status != B_OK) {
-		// Nothing is painted rather than something in the wrong place.
-		fClip.MakeEmpty();
-	}
-	fClipped = true;
-	return status;
-}
-
-
-status_t
-CaptureNode::GetLatency(bigtime_t* outLatency)
-{
-	if (outLatency == nullptr)
-		return B_BAD_VALUE;
-	*outLatency = EventLatency() + SchedulingLatency();
-	return B_OK;
-}
-
-
-status_t
-CaptureNode::PrepareToConnect(const media_source& what, const media_destination& where,
-	media_format* format, media_source* outSource, char* outName)
-{
-	if (what != fOutput.source)
-		return B_MEDIA_BAD_SOURCE;
-	if (fOutput.destination != media_destination::null)
-		return B_MEDIA_ALREADY_CONNECTED;
-	if (!_Complete(format))
-		return B_MEDIA_BAD_FORMAT;
-	fOutput.destination = where;
-	fOutput.format = *format;
-	fClipped = false;
-	fClip.MakeEmpty();
-	*outSource = fOutput.source;
-	snprintf(outName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
-	return B_OK;
-}
-
-
-void
-CaptureNode::Connect(status_t error, const media_source& source,
-	const media_destination& destination, const media_format& format, char* ioName)
-{
-	if (source != fOutput.source)
-		return;
-	if (error != B_OK) {
-		fOutput.destination = media_destination::null;
-		fConsumerGroup = nullptr;
-		return;
-	}
-	fOutput.destination = destination;
-	fOutput.format = format;
-	fConnected = true;
-	fEnabled = true;
-	snprintf(ioName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
-
-	bigtime_t latency = 0;
-	media_node_id timeSource = -1;
-	if (FindLatencyFor(destination, &latency, &timeSource) == B_OK)
-		fDownstreamLatency = latency;
-	SetEventLatency(fProcessingLatency + fDownstreamLatency);
-	SetBufferDuration(_FramePeriod());
-	if (fConsumerGroup == nullptr)
-		_MakeOwnGroup();
-	if (fRunning)
-		_StartStreaming();
-}
-
-
-void
-CaptureNode::Disconnect(const media_source& what, const media_destination& where)
-{
-	if (what != fOutput.source || where != fOutput.destination)
-		return;
-	_StopStreaming();
-	fOutput.destination = media_destination::null;
-	fConnected = false;
-	fConsumerGroup = nullptr;
-	delete fOwnGroup;
-	fOwnGroup = nullptr;
-	fClipped = false;
-	fClip.MakeEmpty();
-}
-
-
-void
-CaptureNode::LateNoticeReceived(const media_source& what, bigtime_t howMuch, bigtime_t)
-{
-	if (what != fOutput.source || RunMode() != B_INCREASE_LATENCY || howMuch <= 0)
-		return;
-	fProcessingLatency = std::min(fProcessingLatency + howMuch, kMaximumProcessingLatency);
-	SetEventLatency(fProcessingLatency + fDownstreamLatency);
-}
-
-
-void
-CaptureNode::EnableOutput(const media_source& what, bool enabled, int32*)
-{
-	if (what == fOutput.source)
-		fEnabled = enabled;
+	if (fDecoder.Decode(frame, fMode, &decoded) == B_OK)
+		SendFrame(decoded, startTime);
 }
 
 
@@ -698,7 +417,7 @@ CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
 			fRunning = true;
-			if (fConnected)
+			if (IsConnected())
 				_StartStreaming();
 			break;
 		case BTimedEventQueue::B_STOP:
@@ -708,36 +427,6 @@ CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 		default:
 			break;
 	}
-}
-
-
-status_t
-CaptureNode::_MakeOwnGroup()
-{
-	if (fOwnGroup != nullptr)
-		return B_OK;
-	const media_video_display_info& display = fOutput.format.u.raw_video.display;
-	size_t size = size_t(display.bytes_per_row) * display.line_count;
-	if (size == 0)
-		return B_MEDIA_BAD_FORMAT;
-	BBufferGroup* group = new BBufferGroup(size, kOwnBufferCount);
-	status_t status = group->InitCheck();
-	if (status != B_OK) {
-		delete group;
-		return status;
-	}
-	fOwnGroup = group;
-	return B_OK;
-}
-
-
-bigtime_t
-CaptureNode::_FramePeriod() const
-{
-	float rate = fMode.interval.Rate();
-	if (rate <= 0)
-		rate = kFallbackRate;
-	return static_cast<bigtime_t>(1000000.0 / rate);
 }
 
 
@@ -817,7 +506,7 @@ CaptureNode::_Choose(int32 id, int32 index)
 		fDevice.SetMode(fMode, &fMode);
 		status = B_MEDIA_BAD_FORMAT;
 	}
-	SetBufferDuration(_FramePeriod());
+	RateChanged();
 	if (streaming)
 		_StartStreaming();
 	_ReadChoices();

@@ -3,15 +3,9 @@
 
 #include <string>
 
-#include <BufferProducer.h>
-#include <Controllable.h>
-#include <MediaEventLooper.h>
-
-#include "ClipData.h"
 #include "VideoFileReader.h"
-#include "VideoFrameConverter.h"
+#include "VideoProducerNode.h"
 
-class BBufferGroup;
 class BMediaAddOn;
 struct flavor_info;
 
@@ -23,15 +17,13 @@ struct flavor_info;
 // loop, restart and the position make its web, with the stream's size,
 // codec and rate as text. A stream that fails stops with one line on the
 // standard error stream.
-class VideoFileNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
+class VideoFileNode : public VideoProducerNode {
 public:
 	VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, const char* url);
 	~VideoFileNode() override;
 
 	// B_OK when the file or stream opened with a video stream.
 	status_t InitCheck() const { return fInitStatus; }
-
-	BMediaAddOn* AddOn(int32* internalID) const override;
 
 	enum {
 		kPauseParameter = 1,
@@ -44,29 +36,11 @@ public:
 	};
 
 protected:
-	void NodeRegistered() override;
-	status_t HandleMessage(int32 message, const void* data, size_t size) override;
-	status_t DeleteHook(BMediaNode* node) override;
+	void NaturalSize(uint32* outWidth, uint32* outHeight) const override;
+	float NaturalRate() const override;
 
-	status_t FormatSuggestionRequested(
-		media_type type, int32 quality, media_format* format) override;
-	status_t FormatProposal(const media_source& output, media_format* format) override;
-	status_t FormatChangeRequested(const media_source& source, const media_destination& destination,
-		media_format* ioFormat, int32* _deprecated_) override;
-	status_t GetNextOutput(int32* cookie, media_output* outOutput) override;
-	status_t DisposeOutputCookie(int32 cookie) override;
-	status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group) override;
-	status_t VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
-		const media_video_display_info& display, int32* _deprecated_) override;
-	status_t GetLatency(bigtime_t* outLatency) override;
-	status_t PrepareToConnect(const media_source& what, const media_destination& where,
-		media_format* format, media_source* outSource, char* outName) override;
-	void Connect(status_t error, const media_source& source, const media_destination& destination,
-		const media_format& format, char* ioName) override;
-	void Disconnect(const media_source& what, const media_destination& where) override;
-	void LateNoticeReceived(
-		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
-	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
+	void NodeRegistered() override;
+	status_t DeleteHook(BMediaNode* node) override;
 
 	status_t GetParameterValue(
 		int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override;
@@ -78,41 +52,25 @@ protected:
 private:
 	enum { kFrameEvent = BTimedEventQueue::B_USER_EVENT + 1 };
 
-	bool _Complete(media_format* format) const;
 	BParameterWeb* _MakeWeb() const;
 	void _PresentDue();
-	void _Present(AVFrame* frame, bigtime_t startTime);
 	void _ScheduleNext();
 	bigtime_t _PerformanceTimeOf(double seconds) const;
 	void _Restart(double seconds);
-	status_t _MakeOwnGroup();
-	bigtime_t _FramePeriod() const;
 
-	BMediaAddOn* fAddOn;
-	int32 fInternalID;
 	std::string fURL;
 	VideoFileReader fReader;
-	VideoFrameConverter fConverter;
 	status_t fInitStatus;
 	bool fFailed;
 
-	media_output fOutput;
-	bool fConnected;
-	bool fEnabled;
 	bool fRunning;
 	bool fPaused;
 	bool fLoops;
-	BBufferGroup* fOwnGroup;
-	BBufferGroup* fConsumerGroup;
-	BPrivate::ClipRuns fClip;
-	bool fClipped;
 	// The performance time at which the stream's time 0 is shown, and the
 	// time of the last frame shown.
 	bigtime_t fBase;
 	bool fBased;
 	double fPosition;
-	double fPausedAt;
-	uint32 fFrame;
 	bigtime_t fLastChange;
 };
 

@@ -222,10 +222,18 @@ TEST_F(VideoFileNodeTest, AStreamServedOnTheLoopbackAddressPlaysAndEndsWhenCutOf
 	});
 	Play("udp://127.0.0.1:" + std::to_string(port));
 	ASSERT_TRUE(fRig->Start());
-	for (int32 i = 0; i < 3; i++)
+	// A receiver that joins a stream may see a few pictures that decode
+	// without the key frame they need: the right one comes soon after.
+	bool shown = false;
+	for (int32 i = 0; i < 30 && !shown; i++) {
 		ASSERT_TRUE(fRig->WaitForFrame());
-	EXPECT_EQ(3,
-		VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(3 * kWidth / 2, 3 * kHeight / 2), false));
+		// Paused, so that nothing is written while the pixels are read.
+		ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
+		rgb_color color = fRig->ColorAt(3 * kWidth / 2, 3 * kHeight / 2);
+		shown = VideoFrameTestKit::NearestQuadrant(color, false) == 3;
+		ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 0));
+	}
+	EXPECT_TRUE(shown);
 
 	testing::internal::CaptureStderr();
 	stop = true;
