@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <chrono>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "Decorator.h"
 #include "Look.h"
 #include "ServerTesting.h"
 
@@ -346,6 +348,49 @@ TEST_F(ServerTest, MouseAndKeysReachTheViews)
 }
 
 
+// While a modal window is up, the other windows take no input: a press on
+// one only brings the modal window forward, keys go to the modal window,
+// and once it is gone everything is as before.
+TEST_F(ServerTest, ModalWindowKeepsInputFromTheOthers)
+{
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
+	RecordingView* view = new RecordingView(window->Bounds());
+	window->AddChild(view);
+	window->Show();
+	BWindow* modal = Keep(new BWindow(BRect(350, 100, 549, 199), "Modal", B_MODAL_WINDOW, 0));
+	RecordingView* modalView = new RecordingView(modal->Bounds());
+	modal->AddChild(modalView);
+	modal->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(modal->Lock());
+	modalView->MakeFocus();
+	modal->Unlock();
+
+	ServerTesting::Click(BPoint(150, 150));
+	BPoint tab(128, 100 - kBorderWidth - 5);
+	ServerTesting::MouseDown(tab);
+	ServerTesting::MouseMove(tab + BPoint(40, 30), B_PRIMARY_MOUSE_BUTTON);
+	ServerTesting::MouseUp(tab + BPoint(40, 30));
+	ServerTesting::Type("k");
+	ASSERT_TRUE(modalView->received.try_acquire_for(std::chrono::seconds(10)));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(0, view->downCount);
+	EXPECT_EQ("", view->keys);
+	EXPECT_EQ("k", modalView->keys);
+	EXPECT_EQ(BRect(100, 100, 299, 249), window->Frame());
+	EXPECT_TRUE(modal->IsActive());
+	EXPECT_FALSE(window->IsActive());
+
+	ASSERT_TRUE(modal->Lock());
+	modal->Hide();
+	modal->Unlock();
+	ServerTesting::Click(BPoint(150, 150));
+	ASSERT_TRUE(view->received.try_acquire_for(std::chrono::seconds(10)));
+	EXPECT_EQ(1, view->downCount);
+	EXPECT_TRUE(window->IsActive());
+}
+
+
 TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 {
 	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
@@ -358,6 +403,48 @@ TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 	EXPECT_EQ(BRect(140, 130, 339, 279), window->Frame());
 }
 
+
+// A box answers a press only when the button also comes up inside it: the
+// close box asks the window to quit, the zoom box zooms it.
+TEST_F(ServerTest, TheCloseAndZoomBoxesAnswerAClickInThem)
+{
+	BRect frame(100, 100, 299, 249);
+	RecordingWindow* window = Keep(new RecordingWindow(frame));
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	Decorator decorator;
+	decorator.SetStyle(B_DECORATOR_TITLED);
+	decorator.SetFlags(true, true, true);
+	decorator.SetTitle("Test");
+	decorator.SetFrame(frame);
+	auto middle = [](BRect box) {
+		return BPoint(floorf((box.left + box.right) / 2), floorf((box.top + box.bottom) / 2));
+	};
+	BPoint close = middle(decorator.CloseBoxFrame());
+	BPoint zoom = middle(decorator.ZoomBoxFrame());
+
+	ServerTesting::MouseDown(close);
+	ServerTesting::MouseUp(BPoint(200, 200));
+	ServerTesting::MouseDown(zoom);
+	ServerTesting::MouseUp(close);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(0, window->quitRequests);
+	EXPECT_EQ(frame, window->Frame());
+	window->Unlock();
+
+	ServerTesting::MouseDown(close);
+	ServerTesting::MouseUp(close);
+	window->asked.acquire();
+	ServerTesting::MouseDown(zoom);
+	ServerTesting::MouseUp(zoom);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(1, window->quitRequests);
+	EXPECT_EQ(Decorator::ContentForOuterFrame(BRect(0, 0, 639, 479), B_DECORATOR_TITLED),
+		window->Frame());
+	window->Unlock();
+}
 
 TEST(DeskbarTest, FrameFollowsThePlacement)
 {
