@@ -171,6 +171,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	if (status != B_OK)
 		return status;
 	fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
+	fProducerDamage.SetScreen(fFrameBuffer.Buffer());
 
 	bool valid = true;
 	fDeskbar.SetPlacement(DeskbarPanel::PlacementFromSetting(settings.deskbar.c_str(), &valid));
@@ -190,8 +191,16 @@ WindowServer::_Init(const ServerSettings& settings)
 		return fThread;
 	resume_thread(fThread);
 
-	fBackend = DisplayBackend::Create(
+	// The server's thread may be painting already: it sees the backend
+	// once it is there, and the backend starts with the whole screen to
+	// show.
+	std::unique_ptr<DisplayBackend> backend = DisplayBackend::Create(
 		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fBackend = std::move(backend);
+		fProducerDamage.SetDisplay(fBackend.get());
+	}
 	if (!settings.shotPath.empty()) {
 		fShooter = std::make_unique<ScreenShooter>();
 		if (fShooter->Start(settings.shotPath.c_str(), fBackend.get()) != B_OK)
@@ -208,9 +217,15 @@ WindowServer::_Quit()
 		fShooter->Stop();
 		fShooter.reset();
 	}
-	if (fBackend) {
-		fBackend->Stop();
-		fBackend.reset();
+	std::unique_ptr<DisplayBackend> backend;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fProducerDamage.SetDisplay(nullptr);
+		backend = std::move(fBackend);
+	}
+	if (backend) {
+		backend->Stop();
+		backend.reset();
 	}
 	if (fThread >= 0) {
 		{
@@ -357,7 +372,16 @@ WindowServer::_Repaint()
 		if (part.CountRects() > 0)
 			window.decorator.Draw(*fPainter, part);
 	}
+	_Drew(dirty);
 	_RestoreCursor();
+}
+
+
+void
+WindowServer::_Drew(const BRegion& region)
+{
+	if (fBackend)
+		fBackend->Invalidate(region);
 }
 
 
@@ -405,6 +429,7 @@ WindowServer::Draw(int32 token, const BRegion& shape, const std::function<void(P
 	_HideCursorFor(clip);
 	fPainter->SetClipping(clip);
 	draw(*fPainter);
+	_Drew(clip);
 	_RestoreCursor();
 }
 
@@ -598,6 +623,12 @@ WindowServer::_Commit(Layout& next)
 	exposedDesktop.Exclude(&fLayout.desktop);
 	fDirty.Include(&exposedDesktop);
 	fLayout = std::move(next);
+	BRegion directContent;
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.direct != nullptr)
+			directContent.Include(&window.visibleContent);
+	}
+	fProducerDamage.SetDirectContent(directContent);
 	if (fDirty.CountRects() > 0)
 		_RequestRepaint();
 }
@@ -968,6 +999,7 @@ WindowServer::SetMode(const display_mode& mode)
 		fCursor.Forget();
 		status = fFrameBuffer.SetMode(mode);
 		fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
+		fProducerDamage.SetScreen(fFrameBuffer.Buffer());
 		if (fBackend)
 			fBackend->SetScreen(fFrameBuffer.Buffer());
 		const PixelBuffer& buffer = fFrameBuffer.Buffer();

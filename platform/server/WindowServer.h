@@ -23,6 +23,7 @@
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
 #include "MouseState.h"
+#include "ProducerDamage.h"
 #include "ServerLink.h"
 #include "ServerSettings.h"
 #include "ServerWindow.h"
@@ -151,6 +152,8 @@ private:
 	void _PostToWindow(const ServerWindow& window, BMessage* message);
 	void _PostLocked(const BMessenger& messenger, BMessage* message);
 	void _UpdateDeskbarEntries();
+	// With fLock held: tells the display what was drawn.
+	void _Drew(const BRegion& region);
 	void _HideCursorFor(const BRegion& region);
 	void _RestoreCursor();
 
@@ -159,6 +162,7 @@ private:
 	ServerSettings fSettings;
 	DisplayModes fModes;
 	FrameBuffer fFrameBuffer;
+	ProducerDamage fProducerDamage;
 	std::unique_ptr<Painter> fPainter;
 	std::unique_ptr<DisplayBackend> fBackend;
 	std::unique_ptr<ScreenShooter> fShooter;
