@@ -8,6 +8,7 @@
 
 ProducerDamage::ProducerDamage()
 	: fDisplay(nullptr),
+	  fAnyDirect(false),
 	  fWatch(-1)
 {
 }
@@ -47,16 +48,17 @@ ProducerDamage::SetScreen(const PixelBuffer& screen)
 
 
 void
-ProducerDamage::SetDirectContent(const BRegion& content)
+ProducerDamage::SetDirectContent(const BRegion& content, bool anyDirect)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fDirectContent = content;
+	fAnyDirect = anyDirect;
 }
 
 
 BRegion
-ProducerDamage::DamageFor(
-	const PixelBuffer& screen, const BRegion& directContent, size_t offset, size_t size)
+ProducerDamage::DamageFor(const PixelBuffer& screen, const BRegion& directContent,
+	bool anyDirect, size_t offset, size_t size)
 {
 	BRegion damage;
 	if (!screen.IsValid() || size == 0)
@@ -69,7 +71,7 @@ ProducerDamage::DamageFor(
 	clipping_rect rows = { 0, top, screen.width - 1, bottom };
 	damage = directContent;
 	damage.IntersectWith(rows);
-	if (damage.CountRects() == 0)
+	if (!anyDirect)
 		damage.Set(rows);
 	return damage;
 }
@@ -82,5 +84,5 @@ ProducerDamage::_Written(const uint8* start, size_t size)
 	if (fDisplay == nullptr || !fScreen.IsValid())
 		return;
 	size_t offset = (size_t)(start - (const uint8*)fScreen.bits);
-	fDisplay->Invalidate(DamageFor(fScreen, fDirectContent, offset, size));
+	fDisplay->Invalidate(DamageFor(fScreen, fDirectContent, fAnyDirect, offset, size));
 }

@@ -624,11 +624,14 @@ WindowServer::_Commit(Layout& next)
 	fDirty.Include(&exposedDesktop);
 	fLayout = std::move(next);
 	BRegion directContent;
+	bool anyDirect = false;
 	for (const ServerWindow& window : fLayout.windows) {
-		if (window.direct != nullptr)
+		if (window.direct != nullptr) {
 			directContent.Include(&window.visibleContent);
+			anyDirect = true;
+		}
 	}
-	fProducerDamage.SetDirectContent(directContent);
+	fProducerDamage.SetDirectContent(directContent, anyDirect);
 	if (fDirty.CountRects() > 0)
 		_RequestRepaint();
 }
