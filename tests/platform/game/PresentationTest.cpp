@@ -182,6 +182,32 @@ TEST_F(PresentationTest, AProducersFrameIsPresentedWhereTheWindowShows)
 }
 
 
+TEST_F(PresentationTest, TheCursorShowsOverTheVideoAndNeverInTheFrameBuffer)
+{
+	PaintedDirectWindow* window = new PaintedDirectWindow(BRect(100, 100, 299, 249));
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	window->Paint(0xffff0000);
+
+	// Over the video: the arrow's fill shows on the host, the producer's
+	// picture stays under it in the frame buffer, and a new frame painted
+	// there does not erase it.
+	ServerTesting::MouseMove(BPoint(150, 150));
+	EXPECT_EQ(make_color(255, 255, 255), Presented(151, 153));
+	EXPECT_EQ(kRed, ServerTesting::PixelAt(151, 153));
+	window->Paint(0xff00ff00);
+	EXPECT_EQ(make_color(255, 255, 255), Presented(151, 153));
+	EXPECT_EQ(kGreen, Presented(180, 180));
+
+	// Moved on: the video shows where it was.
+	ServerTesting::MouseMove(BPoint(400, 400));
+	EXPECT_EQ(kGreen, Presented(151, 153));
+	EXPECT_EQ(make_color(255, 255, 255), Presented(401, 403));
+	EXPECT_EQ(kDesktopColor, ServerTesting::PixelAt(401, 403));
+	Quit(window);
+}
+
+
 TEST_F(PresentationTest, AModeChangeIsPresentedWhole)
 {
 	ASSERT_EQ(B_OK, set_screen_space(0, B_16_BIT_800x600, false));
