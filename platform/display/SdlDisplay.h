@@ -49,6 +49,9 @@ public:
 	// Whether the screen goes through a renderer's texture rather than the
 	// window's surface; valid once Start succeeded.
 	bool UsesRenderer() const { return fRenderer != nullptr; }
+	// The host's refresh period, the shortest time between two
+	// presentations; valid once Start succeeded.
+	bigtime_t RefreshPeriod() const { return fRefreshPeriod; }
 
 	// The display event for a host event; false for host events that mean
 	// nothing to the screen.
