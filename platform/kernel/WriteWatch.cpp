@@ -17,9 +17,20 @@ struct Watched {
 };
 
 
-std::mutex gWatchLock;
-std::vector<Watched> gWatches;
-int32 gNextWatch = 1;
+struct Watches {
+	std::mutex lock;
+	std::vector<Watched> list;
+	int32 next = 1;
+};
+
+
+// Never destroyed: a watcher may go away after the program's statics have.
+Watches&
+TheWatches()
+{
+	static Watches* sWatches = new Watches;
+	return *sWatches;
+}
 
 } // namespace
 
@@ -27,10 +38,11 @@ int32 gNextWatch = 1;
 int32
 WriteWatch::Watch(const void* start, size_t size, Listener listener)
 {
-	std::lock_guard<std::mutex> lock(gWatchLock);
-	int32 id = gNextWatch++;
+	Watches& watches = TheWatches();
+	std::lock_guard<std::mutex> lock(watches.lock);
+	int32 id = watches.next++;
 	const uint8* first = (const uint8*)start;
-	gWatches.push_back(Watched { id, first, first + size, std::move(listener) });
+	watches.list.push_back(Watched { id, first, first + size, std::move(listener) });
 	return id;
 }
 
@@ -38,10 +50,12 @@ WriteWatch::Watch(const void* start, size_t size, Listener listener)
 void
 WriteWatch::Unwatch(int32 watch)
 {
-	std::lock_guard<std::mutex> lock(gWatchLock);
-	gWatches.erase(std::remove_if(gWatches.begin(), gWatches.end(),
-					   [watch](const Watched& watched) { return watched.id == watch; }),
-		gWatches.end());
+	Watches& watches = TheWatches();
+	std::lock_guard<std::mutex> lock(watches.lock);
+	std::vector<Watched>& list = watches.list;
+	list.erase(std::remove_if(list.begin(), list.end(),
+				   [watch](const Watched& watched) { return watched.id == watch; }),
+		list.end());
 }
 
 
@@ -50,8 +64,9 @@ WriteWatch::NoteWritten(const void* start, size_t size)
 {
 	const uint8* first = (const uint8*)start;
 	const uint8* end = first + size;
-	std::lock_guard<std::mutex> lock(gWatchLock);
-	for (const Watched& watched : gWatches) {
+	Watches& watches = TheWatches();
+	std::lock_guard<std::mutex> lock(watches.lock);
+	for (const Watched& watched : watches.list) {
 		const uint8* from = std::max(first, watched.start);
 		const uint8* to = std::min(end, watched.end);
 		if (from < to)

@@ -57,8 +57,8 @@ ProducerDamage::SetDirectContent(const BRegion& content, bool anyDirect)
 
 
 BRegion
-ProducerDamage::DamageFor(const PixelBuffer& screen, const BRegion& directContent,
-	bool anyDirect, size_t offset, size_t size)
+ProducerDamage::DamageFor(const PixelBuffer& screen, const BRegion& directContent, bool anyDirect,
+	size_t offset, size_t size)
 {
 	BRegion damage;
 	if (!screen.IsValid() || size == 0)
