@@ -233,6 +233,15 @@ TEST(SdlScenarioTest, WindowsOnTheHostScreen)
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	EXPECT_EQ(BPoint(105, 114), window->Frame().LeftTop());
 
+	// The pointer is laid over the host picture, not drawn into the screen.
+	display_event pointer;
+	pointer.type = B_DISPLAY_MOUSE_MOVED;
+	pointer.where = BPoint(300, 400);
+	windowServer->DisplayEvent(pointer);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(B_OK, sdl->WaitForPresentedColor(301, 403, make_color(255, 255, 255), 10000000));
+	EXPECT_EQ(kDesktopColor, ServerTesting::PixelAt(301, 403));
+
 	// Controls work the same on the host screen: a button pressed with the
 	// mouse, then an item chosen from a pop-up menu.
 	ChoiceCounter* counter = new ChoiceCounter();
