@@ -31,6 +31,7 @@ public:
 	void Restore();
 
 	bool IsShown() const { return fShown; }
+	bool IsObscured() const { return fObscured; }
 
 	ScreenCursor(const ScreenCursor&) = delete;
 	ScreenCursor& operator=(const ScreenCursor&) = delete;
