@@ -364,11 +364,21 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 				return -ENOENT;
 			v4l2_event* event = static_cast<v4l2_event*>(argument);
 			memset(event, 0, sizeof(*event));
-			event->type = V4L2_EVENT_CTRL;
-			event->id = fEvents.front().first;
-			event->u.ctrl.changes = V4L2_EVENT_CTRL_CH_VALUE;
-			event->u.ctrl.value = fEvents.front().second;
+			// The event tells the control's state when it is taken, as the
+			// kernel's does.
+			ControlEvent change = fEvents.front();
 			fEvents.pop_front();
+			const Control* control = _Find(change.id);
+			event->type = V4L2_EVENT_CTRL;
+			event->id = change.id;
+			event->u.ctrl.changes = change.changes;
+			event->u.ctrl.type = control->type;
+			event->u.ctrl.value = control->value;
+			event->u.ctrl.flags = control->flags;
+			event->u.ctrl.minimum = control->minimum;
+			event->u.ctrl.maximum = control->maximum;
+			event->u.ctrl.step = control->step;
+			event->u.ctrl.default_value = control->defaultValue;
 			return 0;
 		}
 		default:
@@ -504,6 +514,7 @@ SimulatedCaptureDeviceIO::_QueryControl(void* argument)
 	query->maximum = found->maximum;
 	query->step = found->step;
 	query->default_value = found->defaultValue;
+	query->flags = found->flags;
 	return 0;
 }
 
@@ -528,7 +539,7 @@ SimulatedCaptureDeviceIO::_SetControl(uint32 id, int32 value)
 	if (control->type == V4L2_CTRL_TYPE_BUTTON) {
 		if (id == V4L2_CID_PAN_RESET && _Find(V4L2_CID_PAN_ABSOLUTE)->value != 0) {
 			_Find(V4L2_CID_PAN_ABSOLUTE)->value = 0;
-			_QueueEvent(V4L2_CID_PAN_ABSOLUTE, 0);
+			_QueueEvent(V4L2_CID_PAN_ABSOLUTE, V4L2_EVENT_CTRL_CH_VALUE);
 		}
 		return 0;
 	}
@@ -538,18 +549,18 @@ SimulatedCaptureDeviceIO::_SetControl(uint32 id, int32 value)
 		value = control->minimum + (value - control->minimum) / control->step * control->step;
 	if (control->value != value) {
 		control->value = value;
-		_QueueEvent(id, value);
+		_QueueEvent(id, V4L2_EVENT_CTRL_CH_VALUE);
 	}
 	return 0;
 }
 
 
 void
-SimulatedCaptureDeviceIO::_QueueEvent(uint32 id, int32 value)
+SimulatedCaptureDeviceIO::_QueueEvent(uint32 id, uint32 changes)
 {
 	if (std::find(fSubscribed.begin(), fSubscribed.end(), id) == fSubscribed.end())
 		return;
-	fEvents.push_back({ id, value });
+	fEvents.push_back({ id, changes });
 	fChanged.notify_all();
 }
 
@@ -764,6 +775,37 @@ SimulatedCaptureDeviceIO::ChangeControl(uint32 id, int32 value)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	_SetControl(id, value);
+}
+
+
+void
+SimulatedCaptureDeviceIO::ChangeControlRange(uint32 id, int32 minimum, int32 maximum)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	Control* control = _Find(id);
+	if (control == nullptr)
+		return;
+	control->minimum = minimum;
+	control->maximum = maximum;
+	uint32 changes = V4L2_EVENT_CTRL_CH_RANGE;
+	int32 value = std::clamp(control->value, minimum, maximum);
+	if (value != control->value) {
+		control->value = value;
+		changes |= V4L2_EVENT_CTRL_CH_VALUE;
+	}
+	_QueueEvent(id, changes);
+}
+
+
+void
+SimulatedCaptureDeviceIO::ChangeControlFlags(uint32 id, uint32 flags)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	Control* control = _Find(id);
+	if (control == nullptr)
+		return;
+	control->flags = flags;
+	_QueueEvent(id, V4L2_EVENT_CTRL_CH_FLAGS);
 }
 
 
