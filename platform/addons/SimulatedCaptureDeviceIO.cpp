@@ -94,7 +94,9 @@ SimulatedCaptureDeviceIO::SimulatedCaptureDeviceIO()
 	  fReportedImageSize(0),
 	  fReportedBufferLength(0),
 	  fStreaming(false),
+	  fReadEmulation(false),
 	  fStreamOns(0),
+	  fPolls(0),
 	  fSequence(0),
 	  fQuit(false)
 {
@@ -156,6 +158,7 @@ SimulatedCaptureDeviceIO::Close(int fd)
 	if (fOpen.empty()) {
 		// The last close ends streaming, as a driver does.
 		fStreaming = false;
+		fReadEmulation = false;
 		fQueued.clear();
 		fDone.clear();
 		fEvents.clear();
@@ -277,7 +280,7 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			v4l2_requestbuffers* request = static_cast<v4l2_requestbuffers*>(argument);
 			if (request->memory != V4L2_MEMORY_MMAP)
 				return -EINVAL;
-			if (fStreaming && request->count > 0)
+			if ((fStreaming && request->count > 0) || fReadEmulation)
 				return -EBUSY;
 			fQueued.clear();
 			fDone.clear();
@@ -433,7 +436,7 @@ SimulatedCaptureDeviceIO::_SetFormat(void* argument, bool apply)
 	v4l2_format* format = static_cast<v4l2_format*>(argument);
 	if (format->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
 		return -EINVAL;
-	if (apply && fStreaming)
+	if (apply && (fStreaming || fReadEmulation))
 		return -EBUSY;
 	v4l2_pix_format& pixels = format->fmt.pix;
 	uint32 pixelFormat = Known(pixels.pixelformat) ? pixels.pixelformat : V4L2_PIX_FMT_YUYV;
@@ -593,6 +596,10 @@ SimulatedCaptureDeviceIO::Poll(int fd, short events, int timeoutMs)
 			return POLLNVAL;
 		if (fError != 0)
 			return POLLERR;
+		// Asked for frames with no buffers, the kernel starts its read()
+		// emulation, which holds the queue from then on.
+		if ((events & POLLIN) != 0 && !fStreaming && fBuffers.empty())
+			fReadEmulation = true;
 		int result = 0;
 		if ((events & POLLIN) != 0 && !fDone.empty())
 			result |= POLLIN;
@@ -606,6 +613,7 @@ SimulatedCaptureDeviceIO::Poll(int fd, short events, int timeoutMs)
 		fChanged.wait(locker, woken);
 	else
 		fChanged.wait_for(locker, std::chrono::milliseconds(timeoutMs), woken);
+	fPolls++;
 	return ready();
 }
 
@@ -831,6 +839,14 @@ SimulatedCaptureDeviceIO::CountStreamOns()
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	return fStreamOns;
+}
+
+
+int32
+SimulatedCaptureDeviceIO::CountPolls()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return fPolls;
 }
 
 

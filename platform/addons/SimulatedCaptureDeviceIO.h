@@ -72,6 +72,8 @@ public:
 	void SetReportedBufferLength(uint32 length);
 
 	int32 CountStreamOns();
+	// Polls that have ended.
+	int32 CountPolls();
 	int32 ControlValue(uint32 id);
 	uint32 PixelFormat();
 	uint32 Width();
@@ -135,7 +137,9 @@ private:
 	std::deque<int32> fQueued;
 	std::deque<int32> fDone;
 	bool fStreaming;
+	bool fReadEmulation;
 	int32 fStreamOns;
+	int32 fPolls;
 	uint32 fSequence;
 	std::vector<Control> fControls;
 	std::vector<uint32> fSubscribed;

@@ -251,6 +251,21 @@ TEST_F(CaptureNodeTest, FormatSizeAndRateChoicesReachTheDeviceAndRestartOnlyOnCh
 }
 
 
+TEST_F(CaptureNodeTest, AStreamThatStopsLeavesTheDeviceFreeForANewFormat)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+	// The node polls for the next frame while its buffers go; a poll for
+	// frames that outlived them would hold the device's queue.
+	fRig->Disconnect();
+	int32 polls = fDevice.CountPolls();
+	WaitUntil([&] { return fDevice.CountPolls() > polls + 1; });
+	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
+	EXPECT_EQ(uint32(V4L2_PIX_FMT_MJPEG), fDevice.PixelFormat());
+}
+
+
 TEST_F(CaptureNodeTest, FramesThatWaitedBehindANewerOneAreDroppedAndTheirBuffersGoBack)
 {
 	Connect(B_RGB32, 160, 120);
