@@ -19,20 +19,19 @@
 
 
 Vix2Consumer::Vix2Consumer(float width, float height)
-	:
-	BMediaNode("Vix2Consumer"),
-	BBufferConsumer(B_MEDIA_RAW_VIDEO),
-	BMediaEventLooper(),
-	fBufferGroup(nullptr),
-	fRequestSem(-1),
-	fWindow(nullptr),
-	fInput(),
-	fClipData(nullptr),
-	fDirectInfo(),
-	fGroupLock(true),
-	fClipDataCount(0),
-	fSwitchSerial(0),
-	fAwaitedSwitch(0)
+ : BMediaNode("Vix2Consumer")
+ , BBufferConsumer(B_MEDIA_RAW_VIDEO)
+ , BMediaEventLooper()
+ , fBufferGroup(nullptr)
+ , fRequestSem(-1)
+ , fWindow(nullptr)
+ , fInput()
+ , fClipData(nullptr)
+ , fDirectInfo()
+ , fGroupLock(true)
+ , fClipDataCount(0)
+ , fSwitchSerial(0)
+ , fAwaitedSwitch(0)
 {
 	AddNodeKind(B_PHYSICAL_OUTPUT);
 
@@ -42,7 +41,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	BRect frame(0, 0, width, height);
 	frame.OffsetBy(VUtility::StandardWindowLocation());
 	fWindow = new Vix2Window(this, frame, "Vix2", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-		B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE);
+	    B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE);
 	// From here on the window's direct-access thread may call SwitchContext.
 	fWindow->Show();
 }
@@ -129,8 +128,8 @@ Vix2Consumer::BufferReceived(BBuffer* buffer)
 
 	// The pixels are on the screen already: the buffer only waits for its
 	// time to be given back. Flushed unhandled, the queue recycles it.
-	media_timed_event event(buffer->Header()->start_time, BTimedEventQueue::B_HANDLE_BUFFER,
-		buffer, BTimedEventQueue::B_RECYCLE_BUFFER);
+	media_timed_event event(buffer->Header()->start_time, BTimedEventQueue::B_HANDLE_BUFFER, buffer,
+	    BTimedEventQueue::B_RECYCLE_BUFFER);
 	EventQueue()->AddEvent(event);
 }
 
@@ -143,7 +142,7 @@ Vix2Consumer::ProducerDataStatus(const media_destination&, int32, bigtime_t)
 
 status_t
 Vix2Consumer::GetLatencyFor(
-	const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource)
+    const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource)
 {
 	if (forWhom != fInput.destination)
 		return B_MEDIA_BAD_DESTINATION;
@@ -157,7 +156,7 @@ Vix2Consumer::GetLatencyFor(
 
 status_t
 Vix2Consumer::Connected(const media_source& producer, const media_destination& where,
-	const media_format& withFormat, media_input* outInput)
+    const media_format& withFormat, media_input* outInput)
 {
 	if (where != fInput.destination)
 		return B_MEDIA_BAD_DESTINATION;
@@ -173,15 +172,14 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 
 	CreateBufferGroup();
 	int32 changeTag = 0;
-	SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag,
-		true);
+	SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
 	// A new connection knows nothing of what is visible and would paint the
 	// whole picture, over whatever covers the window or lies beyond a
 	// smaller one, until the next clipping change: hand it the clipping
 	// there is.
 	if (fClipDataCount > 0) {
 		SetVideoClippingFor(fInput.source, fInput.destination, fClipData, fClipDataCount,
-			fInput.format.u.raw_video.display, nullptr, &changeTag);
+		    fInput.format.u.raw_video.display, nullptr, &changeTag);
 	}
 	return B_OK;
 }
@@ -196,7 +194,7 @@ Vix2Consumer::Disconnected(const media_source&, const media_destination&)
 
 status_t
 Vix2Consumer::FormatChanged(
-	const media_source&, const media_destination&, int32, const media_format& format)
+    const media_source&, const media_destination&, int32, const media_format& format)
 {
 	BAutolock lock(fGroupLock);
 	fInput.format = format;
@@ -206,10 +204,10 @@ Vix2Consumer::FormatChanged(
 
 status_t
 Vix2Consumer::SeekTagRequested(const media_destination& destination, bigtime_t inTargetTime,
-	uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime, uint32* outFlags)
+    uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime, uint32* outFlags)
 {
 	return BBufferConsumer::SeekTagRequested(
-		destination, inTargetTime, inFlags, outSeekTag, outTaggedTime, outFlags);
+	    destination, inTargetTime, inFlags, outSeekTag, outTaggedTime, outFlags);
 }
 
 
@@ -220,7 +218,7 @@ void
 Vix2Consumer::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 {
 	if (event == nullptr || event->type != BTimedEventQueue::B_HANDLE_BUFFER
-		|| event->pointer == nullptr) {
+	    || event->pointer == nullptr) {
 		return;
 	}
 	static_cast<BBuffer*>(event->pointer)->Recycle();
@@ -326,15 +324,11 @@ Vix2Consumer::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
-	// Only the output switches carry user data: the semaphore their wait is
-	// on. This must never block.
-	if (info.user_data != nullptr) {
-		const SwitchRequest* request = static_cast<const SwitchRequest*>(info.user_data);
-		uint32 serial = request->serial;
-		int32 semaphore = request->semaphore;
-		if (semaphore > 0 && fAwaitedSwitch.compare_exchange_strong(serial, 0))
-			release_sem(semaphore);
-	}
+	// Only the output switches carry user data: their number. This must
+	// never block.
+	uintptr_t serial = reinterpret_cast<uintptr_t>(info.user_data);
+	if (serial != 0 && fRequestSem > 0 && fAwaitedSwitch.compare_exchange_strong(serial, 0))
+		release_sem(fRequestSem);
 	return BMediaNode::RequestCompleted(info);
 }
 
@@ -423,11 +417,11 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		// The steps run even if locking fails.
 		BAutolock lock(fGroupLock);
 		CreateBufferGroup();
-		SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag,
-			true);
+		SetOutputBuffersFor(
+		    fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
 		// The format unchanged, so that the producer takes up the new buffer.
 		RequestFormatChange(
-			fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);
+		    fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);
 	}
 
 	if ((info->buffer_state & B_CLIPPING_MODIFIED) != 0) {
@@ -447,7 +441,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		fClipDataCount = size / 2;
 
 		SetVideoClippingFor(fInput.source, fInput.destination, fClipData, fClipDataCount,
-			fInput.format.u.raw_video.display, nullptr, &changeTag);
+		    fInput.format.u.raw_video.display, nullptr, &changeTag);
 	}
 }
 
@@ -477,7 +471,7 @@ Vix2Consumer::CreateBufferGroup()
 	if (status == B_OK) {
 		// The byte of the content's top-left pixel, from the area's start.
 		cloneInfo.offset = size_t((bits - static_cast<uint8*>(areaInfo.address))
-			+ int64(bytesPerRow) * bounds.top + int64(bitsPerPixel / 8) * bounds.left);
+		    + int64(bytesPerRow) * bounds.top + int64(bitsPerPixel / 8) * bounds.left);
 		cloneInfo.size = areaInfo.size;
 	}
 	fBufferGroup->AddBuffer(cloneInfo);
@@ -570,15 +564,12 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 
 	if (++fSwitchSerial == 0)
 		fSwitchSerial++;
-	uint32 serial = fSwitchSerial;
-	SwitchRequest& request = fSwitchRequests[serial % kSwitchRecords];
-	request.semaphore = fRequestSem;
-	request.serial = serial;
+	uintptr_t serial = fSwitchSerial;
 	fAwaitedSwitch = serial;
 
 	int32 changeTag = 0;
-	status_t status
-		= SetOutputEnabled(input.source, input.destination, enabled, &request, &changeTag);
+	status_t status = SetOutputEnabled(
+	    input.source, input.destination, enabled, reinterpret_cast<void*>(serial), &changeTag);
 	if (status != B_OK) {
 		fAwaitedSwitch = 0;
 		return;
@@ -591,7 +582,7 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 
 	// Given up. If the completion took the wait first, its release is on
 	// its way and must not be left for the next switch to find.
-	uint32 expected = serial;
+	uintptr_t expected = serial;
 	if (!fAwaitedSwitch.compare_exchange_strong(expected, 0))
 		acquire_sem_etc(fRequestSem, 1, B_RELATIVE_TIMEOUT, kAcknowledgeTimeout);
 }

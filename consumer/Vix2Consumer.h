@@ -1,6 +1,8 @@
 #ifndef VIX2_CONSUMER_H
 #define VIX2_CONSUMER_H
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include <BufferConsumer.h>
@@ -36,21 +38,20 @@ public:
 	virtual void DisposeInputCookie(int32 cookie);
 	virtual void BufferReceived(BBuffer* buffer);
 	virtual void ProducerDataStatus(
-		const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime);
+	    const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime);
 	virtual status_t GetLatencyFor(
-		const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource);
+	    const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource);
 	virtual status_t Connected(const media_source& producer, const media_destination& where,
-		const media_format& withFormat, media_input* outInput);
+	    const media_format& withFormat, media_input* outInput);
 	virtual void Disconnected(const media_source& producer, const media_destination& where);
-	virtual status_t FormatChanged(const media_source& producer,
-		const media_destination& consumer, int32 changeTag, const media_format& format);
-	virtual status_t SeekTagRequested(const media_destination& destination,
-		bigtime_t inTargetTime, uint32 inFlags, media_seek_tag* outSeekTag,
-		bigtime_t* outTaggedTime, uint32* outFlags);
+	virtual status_t FormatChanged(const media_source& producer, const media_destination& consumer,
+	    int32 changeTag, const media_format& format);
+	virtual status_t SeekTagRequested(const media_destination& destination, bigtime_t inTargetTime,
+	    uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime, uint32* outFlags);
 
 	// BMediaEventLooper
 	virtual void HandleEvent(
-		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
+	    const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
 	virtual void CleanUpEvent(const media_timed_event* event);
 	virtual bigtime_t OfflineTime();
 	virtual void ControlLoop();
@@ -105,21 +106,14 @@ private:
 	BLocker fGroupLock;
 	// How many values of fClipData the last clipping change wrote.
 	int32 fClipDataCount;
-	// What an output switch carries as user data: the semaphore its wait is
-	// on, and the switch's number. The records live as long as the node, so
-	// that a completion that comes after its wait has given up still reads
-	// valid memory; and only the switch being waited for ends a wait, so
-	// that such a late one cannot end the next wait early.
-	struct SwitchRequest {
-		std::atomic<int32> semaphore{-1};
-		std::atomic<uint32> serial{0};
-	};
-	static constexpr uint32 kSwitchRecords = 64;
-	SwitchRequest fSwitchRequests[kSwitchRecords];
-	uint32 fSwitchSerial;
+	// Every output switch has a number of its own, carried as the request's
+	// user data itself rather than as a pointer to a record, so that a
+	// completion, however late, names its switch exactly and can never be
+	// mistaken for a later one. 0 is never used.
+	uintptr_t fSwitchSerial;
 	// The number of the switch being waited for, 0 for none; taken back by
 	// whichever of its completion and the wait's time-out comes first.
-	std::atomic<uint32> fAwaitedSwitch;
+	std::atomic<uintptr_t> fAwaitedSwitch;
 };
 
 #endif

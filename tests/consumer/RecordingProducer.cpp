@@ -7,13 +7,13 @@
 
 
 RecordingProducer::RecordingProducer()
-	:
-	BMediaNode("Recording Producer"),
-	BBufferProducer(B_MEDIA_RAW_VIDEO),
-	BMediaEventLooper(),
-	fStartTime(-1),
-	fHold(create_sem(0, "recording producer hold")),
-	fHolding(false)
+ : BMediaNode("Recording Producer")
+ , BBufferProducer(B_MEDIA_RAW_VIDEO)
+ , BMediaEventLooper()
+ , fStartTime(-1)
+ , fHold(create_sem(0, "recording producer hold"))
+ , fHolding(false)
+ , fHeldSwitches(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 }
@@ -93,6 +93,14 @@ RecordingProducer::ReleaseSwitches()
 }
 
 
+int32
+RecordingProducer::HeldSwitches()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fHeldSwitches;
+}
+
+
 BMediaAddOn*
 RecordingProducer::AddOn(int32* internalID) const
 {
@@ -149,7 +157,7 @@ RecordingProducer::FormatProposal(const media_source& output, media_format* form
 
 status_t
 RecordingProducer::FormatChangeRequested(
-	const media_source&, const media_destination&, media_format*, int32*)
+    const media_source&, const media_destination&, media_format*, int32*)
 {
 	_Record("format");
 	return B_OK;
@@ -190,7 +198,7 @@ RecordingProducer::SetBufferGroup(const media_source&, BBufferGroup* group)
 
 status_t
 RecordingProducer::VideoClippingChanged(
-	const media_source&, int16, int16*, const media_video_display_info&, int32*)
+    const media_source&, int16, int16*, const media_video_display_info&, int32*)
 {
 	_Record("clipping");
 	return B_OK;
@@ -199,7 +207,7 @@ RecordingProducer::VideoClippingChanged(
 
 status_t
 RecordingProducer::PrepareToConnect(const media_source& what, const media_destination& where,
-	media_format* format, media_source* outSource, char* outName)
+    media_format* format, media_source* outSource, char* outName)
 {
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -215,7 +223,7 @@ RecordingProducer::PrepareToConnect(const media_source& what, const media_destin
 
 void
 RecordingProducer::Connect(status_t error, const media_source&, const media_destination&,
-	const media_format& format, char*)
+    const media_format& format, char*)
 {
 	if (error != B_OK) {
 		fOutput.destination = media_destination::null;
@@ -246,6 +254,8 @@ RecordingProducer::EnableOutput(const media_source&, bool enabled, int32*)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		holding = fHolding;
+		if (holding)
+			fHeldSwitches++;
 	}
 	if (holding)
 		acquire_sem(fHold);

@@ -28,31 +28,33 @@ public:
 	// While held, EnableOutput() waits on the test.
 	void HoldSwitches();
 	void ReleaseSwitches();
+	// How many switches have come to the hold so far.
+	int32 HeldSwitches();
 
 	virtual BMediaAddOn* AddOn(int32* internalID) const;
 	virtual void NodeRegistered();
 	virtual void Start(bigtime_t performanceTime);
 
 	virtual status_t FormatSuggestionRequested(
-		media_type type, int32 quality, media_format* format);
+	    media_type type, int32 quality, media_format* format);
 	virtual status_t FormatProposal(const media_source& output, media_format* format);
 	virtual status_t FormatChangeRequested(const media_source& source,
-		const media_destination& destination, media_format* ioFormat, int32* _deprecated_);
+	    const media_destination& destination, media_format* ioFormat, int32* _deprecated_);
 	virtual status_t GetNextOutput(int32* cookie, media_output* outOutput);
 	virtual status_t DisposeOutputCookie(int32 cookie);
 	virtual status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group);
 	virtual status_t VideoClippingChanged(const media_source& forSource, int16 numShorts,
-		int16* clipData, const media_video_display_info& display, int32* _deprecated_);
+	    int16* clipData, const media_video_display_info& display, int32* _deprecated_);
 	virtual status_t PrepareToConnect(const media_source& what, const media_destination& where,
-		media_format* format, media_source* outSource, char* outName);
+	    media_format* format, media_source* outSource, char* outName);
 	virtual void Connect(status_t error, const media_source& source,
-		const media_destination& destination, const media_format& format, char* ioName);
+	    const media_destination& destination, const media_format& format, char* ioName);
 	virtual void Disconnect(const media_source& what, const media_destination& where);
 	virtual void LateNoticeReceived(
-		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime);
+	    const media_source& what, bigtime_t howMuch, bigtime_t performanceTime);
 	virtual void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_);
 	virtual void HandleEvent(
-		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
+	    const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
 
 private:
 	void _Record(const char* request);
@@ -66,6 +68,7 @@ private:
 	bigtime_t fStartTime;
 	sem_id fHold;
 	bool fHolding;
+	int32 fHeldSwitches;
 };
 
 #endif
