@@ -141,6 +141,12 @@ BRegion::operator=(BRegion&& other) noexcept
 bool
 BRegion::operator==(const BRegion& other) const
 {
+	// pixman leaves stale bounds on a region that an operation has emptied,
+	// and compares bounds first.
+	bool empty = !pixman_region32_not_empty(PixmanRegion());
+	bool otherEmpty = !pixman_region32_not_empty(other.PixmanRegion());
+	if (empty || otherEmpty)
+		return empty == otherEmpty;
 	return pixman_region32_equal(PixmanRegion(), other.PixmanRegion());
 }
 
