@@ -60,6 +60,14 @@ set_app_server_hooks(const app_server_hooks* hooks)
 }
 
 
+bool
+application_hides_cursor()
+{
+	std::lock_guard<std::mutex> lock(sApplicationLock);
+	return be_app != nullptr && be_app->IsCursorHidden();
+}
+
+
 }
 
 

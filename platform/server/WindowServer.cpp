@@ -246,6 +246,8 @@ WindowServer::Start(const ServerSettings& settings)
 		return status;
 	sServer = server;
 	BPrivate::set_app_server_hooks(&kHooks);
+	if (BPrivate::application_hides_cursor())
+		server->HideCursor();
 	return B_OK;
 }
 

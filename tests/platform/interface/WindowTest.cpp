@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <AppDefs.h>
+#include <Application.h>
 #include <Deskbar.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
@@ -328,6 +329,34 @@ TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 	ServerTesting::MouseUp(tab + BPoint(40, 30));
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	EXPECT_EQ(BRect(140, 130, 339, 279), window->Frame());
+}
+
+
+TEST(CursorTest, HiddenBeforeTheServerStartsStaysHidden)
+{
+	ServerTesting::Stop();
+	BApplication application("application/x-vnd.test-cursor");
+	application.HideCursor();
+	ASSERT_EQ(B_OK, ServerTesting::Start("640x480x32", nullptr, true));
+	ServerTesting::MouseMove(BPoint(300, 300));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+
+	auto underCursor = [] {
+		std::vector<uint32> pixels;
+		for (int32 y = 300; y < 310; y++) {
+			for (int32 x = 300; x < 306; x++) {
+				rgb_color color = ServerTesting::PixelAt(x, y);
+				pixels.push_back(uint32(color.red) << 16 | color.green << 8 | color.blue);
+			}
+		}
+		return pixels;
+	};
+	std::vector<uint32> hidden = underCursor();
+	application.ShowCursor();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	// Only now is the arrow drawn.
+	EXPECT_NE(underCursor(), hidden);
+	ServerTesting::Stop();
 }
 
 
