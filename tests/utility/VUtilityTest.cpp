@@ -27,10 +27,10 @@ TEST(VUtilityTest, CenteringOffsetUsesOnlyTheOutersSize)
 		BPoint offset;
 	};
 	const Case cases[] = {
-		{BRect(0, 0, 639, 479), BRect(10, 20, 109, 69), BPoint(260, 195)},
-		{BRect(100, 100, 739, 579), BRect(10, 20, 109, 69), BPoint(260, 195)},
-		{BRect(0, 0, 99, 99), BRect(0, 0, 199, 299), BPoint(-50, -100)},
-		{BRect(0, 0, 10, 10), BRect(0, 0, 9, 9), BPoint(0.5, 0.5)},
+		{ BRect(0, 0, 639, 479), BRect(10, 20, 109, 69), BPoint(260, 195) },
+		{ BRect(100, 100, 739, 579), BRect(10, 20, 109, 69), BPoint(260, 195) },
+		{ BRect(0, 0, 99, 99), BRect(0, 0, 199, 299), BPoint(-50, -100) },
+		{ BRect(0, 0, 10, 10), BRect(0, 0, 9, 9), BPoint(0.5, 0.5) },
 	};
 	for (const Case& entry : cases) {
 		BPoint offset = VUtility::CenteringOffset(entry.outer, entry.inner);
@@ -41,10 +41,14 @@ TEST(VUtilityTest, CenteringOffsetUsesOnlyTheOutersSize)
 
 TEST(VUtilityTest, FontHeightAddsAscentDescentAndLeading)
 {
+	// A face whose line gap is not 0, so that leaving the leading out shows.
+	BFont font(be_plain_font);
+	ASSERT_EQ(font.SetFamilyAndStyle("DejaVu Math TeX Gyre", "Regular"), B_OK);
+	font.SetSize(20);
 	font_height height;
-	be_plain_font->GetHeight(&height);
-	EXPECT_FLOAT_EQ(VUtility::GetFontHeight(*be_plain_font),
-		height.ascent + height.descent + height.leading);
+	font.GetHeight(&height);
+	ASSERT_GT(height.leading, 1.0f);
+	EXPECT_FLOAT_EQ(VUtility::GetFontHeight(font), height.ascent + height.descent + height.leading);
 	EXPECT_GT(VUtility::GetFontHeight(*be_plain_font), 10.0f);
 }
 
@@ -56,8 +60,8 @@ TEST(VUtilityTest, StandardLocationStepsAsideForTheDeskbar)
 		BPoint location;
 	};
 	const Case cases[] = {
-		{"top-right", BPoint(85, 104)},
-		{"top-left", BPoint(145, 104)},
+		{ "top-right", BPoint(85, 104) },
+		{ "top-left", BPoint(145, 104) },
 	};
 	for (const Case& entry : cases) {
 		ASSERT_EQ(ServerTesting::Start("1024x768x32", entry.deskbar), B_OK);
@@ -95,7 +99,15 @@ TEST(VUtilityTest, FrontAndActiveWindowsComeFromTheApplicationsList)
 		EXPECT_EQ(VUtility::FrontWindow(), back);
 		EXPECT_EQ(VUtility::ActiveWindow(), back);
 
-		for (BWindow* window : {back, front}) {
+		// A floating window that takes no focus is in front of the active one.
+		BWindow* floating = new BWindow(BRect(300, 300, 350, 350), "floating",
+		    B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
+		floating->Show();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		EXPECT_EQ(VUtility::FrontWindow(), floating);
+		EXPECT_EQ(VUtility::ActiveWindow(), back);
+
+		for (BWindow* window : { back, front, floating }) {
 			if (window->Lock())
 				window->Quit();
 		}
