@@ -101,6 +101,22 @@ RecordingProducer::HeldSwitches()
 }
 
 
+std::vector<int32>
+RecordingProducer::ClippingLengths()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fClippingLengths;
+}
+
+
+status_t
+RecordingProducer::Send(
+    BBuffer* buffer, const media_source& source, const media_destination& destination)
+{
+	return SendBuffer(buffer, source, destination);
+}
+
+
 BMediaAddOn*
 RecordingProducer::AddOn(int32* internalID) const
 {
@@ -198,9 +214,11 @@ RecordingProducer::SetBufferGroup(const media_source&, BBufferGroup* group)
 
 status_t
 RecordingProducer::VideoClippingChanged(
-    const media_source&, int16, int16*, const media_video_display_info&, int32*)
+    const media_source&, int16 numShorts, int16*, const media_video_display_info&, int32*)
 {
-	_Record("clipping");
+	std::lock_guard<std::mutex> lock(fLock);
+	fRequests.push_back("clipping");
+	fClippingLengths.push_back(numShorts);
 	return B_OK;
 }
 

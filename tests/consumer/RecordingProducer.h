@@ -30,6 +30,12 @@ public:
 	void ReleaseSwitches();
 	// How many switches have come to the hold so far.
 	int32 HeldSwitches();
+	// The length, in values, of each clipping the consumer sent.
+	std::vector<int32> ClippingLengths();
+
+	// Sends buffer as though it had just been painted.
+	status_t Send(
+	    BBuffer* buffer, const media_source& source, const media_destination& destination);
 
 	virtual BMediaAddOn* AddOn(int32* internalID) const;
 	virtual void NodeRegistered();
@@ -63,6 +69,7 @@ private:
 	media_output fOutput;
 	std::vector<std::string> fRequests;
 	std::vector<size_t> fOffsets;
+	std::vector<int32> fClippingLengths;
 	media_format fProposal;
 	media_format fConnectedFormat;
 	bigtime_t fStartTime;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <Application.h>
+#include <Buffer.h>
+#include <BufferGroup.h>
 #include <MediaRoster.h>
 #include <Screen.h>
 #include <TimeSource.h>
@@ -44,7 +46,11 @@ class ConsumerTest : public testing::Test {
 protected:
 	void Start(const char* mode = "1024x768x32")
 	{
-		ASSERT_EQ(ServerTesting::Start(mode), B_OK);
+		ServerSettings settings;
+		settings.display = "headless";
+		settings.screen = mode;
+		settings.modes = mode;
+		ASSERT_EQ(ServerTesting::Start(settings), B_OK);
 		BPrivate::MediaServer::ResetForTesting("running");
 		status_t error = B_OK;
 		fRoster = BMediaRoster::Roster(&error);
@@ -128,18 +134,29 @@ protected:
 };
 
 
-// Keeps back the completion of one output switch, to hand it in late.
-class LateCompletionConsumer : public Vix2Consumer {
+// A consumer that lets a test watch it: it writes down when it was told to
+// start, and can keep back the completion of one output switch, to hand it
+// in late.
+class WatchedConsumer : public Vix2Consumer {
 public:
-	LateCompletionConsumer()
+	WatchedConsumer()
 	 : BMediaNode("Vix2Consumer")
 	 , Vix2Consumer(639, 479)
 	{
 	}
 
+	bigtime_t StartTime() { return fStartTime; }
+	bool IsStarted() { return RunState() == B_STARTED; }
+
 	void KeepNextSwitchCompletion() { fKeepNext = true; }
 	bool HasKeptCompletion() { return fKept; }
 	void HandInKeptCompletion() { Vix2Consumer::RequestCompleted(fKeptInfo); }
+
+	void Start(bigtime_t performanceTime) override
+	{
+		fStartTime = performanceTime;
+		Vix2Consumer::Start(performanceTime);
+	}
 
 	status_t RequestCompleted(const media_request_info& info) override
 	{
@@ -152,6 +169,7 @@ public:
 	}
 
 private:
+	std::atomic<bigtime_t> fStartTime { -1 };
 	std::atomic<bool> fKeepNext { false };
 	std::atomic<bool> fKept { false };
 	media_request_info fKeptInfo;
@@ -173,6 +191,9 @@ TEST(ClipDataOffsetToTest, RebasesToTheOrigin)
 		// No lines to insert: only the x values move.
 		{ { 5, 0, 2, 1, 4, 0 }, B_ORIGIN, { 0, 0, 2, 6, 9, 0 } },
 		{ { 5, 0, 4, 0, 1, 3, 6, -2, 0, 0 }, B_ORIGIN, { 0, 0, 4, 5, 6, 8, 11, -2, 0, 0 } },
+		// A count that claims more values than the data holds reads no
+		// further than its end.
+		{ { 5, 0, 6, 1, 2 }, B_ORIGIN, { 0, 0, 6, 6, 7 } },
 		// Already at the origin: unchanged.
 		{ { 0, 0, 2, 0, 9, 0 }, B_ORIGIN, { 0, 0, 2, 0, 9, 0 } },
 	};
@@ -205,6 +226,10 @@ TEST(ClipDataOffsetToTest, RebasesToTheOrigin)
 TEST_F(ConsumerTest, OneInputNamedAfterTheNode)
 {
 	MakeConsumer();
+	// Registering fills in the screen's colour space and row width.
+	media_video_display_info display = fConsumer->UpdateMediaFormat().u.raw_video.display;
+	EXPECT_EQ(display.format, B_RGB32);
+	EXPECT_EQ(display.bytes_per_row, 4096u);
 
 	media_input input;
 	EXPECT_EQ(fConsumer->GetNextInput(nullptr, &input), B_BAD_INDEX);
@@ -228,6 +253,10 @@ TEST_F(ConsumerTest, OneInputNamedAfterTheNode)
 	// GetNextInput(); Connected() shows it.
 	media_source producer = { fConsumer->ControlPort(), 7 };
 	fConsumer->Disconnected(producer, input.destination);
+	// Until then the screen's values are open again.
+	display = fConsumer->UpdateMediaFormat().u.raw_video.display;
+	EXPECT_EQ(display.format, media_video_display_info::wildcard.format);
+	EXPECT_EQ(display.bytes_per_row, media_video_display_info::wildcard.bytes_per_row);
 	media_input connected;
 	ASSERT_EQ(fConsumer->Connected(producer, input.destination, input.format, &connected), B_OK);
 	EXPECT_STREQ(connected.name, "Vix2Consumer");
@@ -286,29 +315,39 @@ TEST_F(ConsumerTest, AcceptsRawVideoInTheScreensColourSpaceOnly)
 }
 
 
-TEST_F(ConsumerTest, OffersTheScreensRowWidth)
+TEST_F(ConsumerTest, OffersTheScreensRowWidthAndAgreesOnTheFrameBuffers)
 {
 	struct Case {
 		const char* mode;
 		color_space space;
 		uint32 rowWidth;
+		// The frame buffer's, whose rows may be padded.
+		uint32 bytesPerRow;
 	};
 	const Case cases[] = {
-		{ "1024x768x32", B_RGB32, 4096 },
-		{ "1024x768x16", B_RGB16, 2048 },
-		{ "1024x768x8", B_CMAP8, 1024 },
-		{ "800x600x15", B_RGB15, 1600 },
+		{ "1024x768x32", B_RGB32, 4096, 4096 },
+		{ "1024x768x16", B_RGB16, 2048, 2048 },
+		{ "1024x768x8", B_CMAP8, 1024, 1024 },
+		{ "800x600x15", B_RGB15, 1600, 1600 },
+		{ "1000x700x32", B_RGB32, 4000, 4032 },
 	};
 	for (const Case& entry : cases) {
 		SCOPED_TRACE(entry.mode);
 		Stop();
 		Start(entry.mode);
 		MakeConsumer();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		ASSERT_EQ(uint32(ServerTesting::FrameBuffer().bytesPerRow), entry.bytesPerRow);
 		media_input input;
 		int32 cookie = 0;
 		ASSERT_EQ(fConsumer->GetNextInput(&cookie, &input), B_OK);
 		EXPECT_EQ(input.format.u.raw_video.display.format, entry.space);
 		EXPECT_EQ(input.format.u.raw_video.display.bytes_per_row, entry.rowWidth);
+
+		media_format format;
+		format.type = B_MEDIA_RAW_VIDEO;
+		ASSERT_EQ(fConsumer->AcceptFormat(input.destination, &format), B_OK);
+		EXPECT_EQ(format.u.raw_video.display.bytes_per_row, entry.bytesPerRow);
 	}
 }
 
@@ -391,11 +430,45 @@ TEST_F(ConsumerTest, StopWithoutAProducerReturnsAtOnce)
 {
 	MakeConsumer();
 	Notice notice;
-	notice.info->buffer_state = B_DIRECT_STOP;
-	// Nothing is waited for: no producer can acknowledge.
-	fConsumer->SwitchContext(notice.info);
-	notice.info->buffer_state = direct_buffer_state(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED);
-	fConsumer->SwitchContext(notice.info);
+	// Nothing is waited for: no producer can acknowledge. A wait would last
+	// the acknowledgement's whole time-out.
+	for (uint32 state : { uint32(B_DIRECT_STOP), uint32(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED) }) {
+		notice.info->buffer_state = direct_buffer_state(state);
+		bigtime_t before = system_time();
+		fConsumer->SwitchContext(notice.info);
+		EXPECT_LT(system_time() - before, Vix2Consumer::kAcknowledgeTimeout / 2) << state;
+	}
+}
+
+
+TEST_F(ConsumerTest, BuffersGoBackAtOnceWhileStoppedAndAtTheirTimeOnceStarted)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	ConnectThem();
+	BBufferGroup group(4096, 1);
+	ASSERT_EQ(group.InitCheck(), B_OK);
+	BTimeSource* timeSource = fConsumer->TimeSource();
+
+	// Stopped: back at once, although its time is far off.
+	BBuffer* buffer = group.RequestBuffer(4096, 0);
+	ASSERT_NE(buffer, nullptr);
+	buffer->Header()->start_time = timeSource->Now() + 60000000;
+	ASSERT_EQ(fProducer->Send(buffer, fOutput.source, fInput.destination), B_OK);
+	buffer = group.RequestBuffer(4096, 5000000);
+	ASSERT_NE(buffer, nullptr) << "a stopped consumer kept its buffer";
+
+	// Started: back when its time comes, never earlier.
+	ASSERT_EQ(fRoster->StartNode(fConsumerNode, timeSource->Now()), B_OK);
+	WaitUntil([&] { return consumer->IsStarted(); });
+	bigtime_t due = timeSource->Now() + 200000;
+	buffer->Header()->start_time = due;
+	ASSERT_EQ(fProducer->Send(buffer, fOutput.source, fInput.destination), B_OK);
+	buffer = group.RequestBuffer(4096, 5000000);
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_GE(timeSource->Now(), due);
+	buffer->Recycle();
 }
 
 
@@ -430,7 +503,7 @@ TEST_F(ConsumerTest, AHungProducerDoesNotHoldTheNotice)
 
 TEST_F(ConsumerTest, ACompletionMoreThan64SwitchesLateEndsNoWait)
 {
-	LateCompletionConsumer* consumer = new LateCompletionConsumer();
+	WatchedConsumer* consumer = new WatchedConsumer();
 	MakeConsumer(consumer);
 	MakeProducer();
 	ConnectThem();
@@ -463,6 +536,31 @@ TEST_F(ConsumerTest, ACompletionMoreThan64SwitchesLateEndsNoWait)
 
 	// Only the wait's own time-out ended it.
 	EXPECT_GE(returned - handedIn, Vix2Consumer::kAcknowledgeTimeout / 2);
+}
+
+
+TEST_F(ConsumerTest, ConnectionStartsBothNodesAtOneTimeOnARunningTimeSourceLeftAlone)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	media_node timeSourceNode;
+	ASSERT_EQ(fRoster->GetTimeSource(&timeSourceNode), B_OK);
+	BTimeSource* timeSource = fRoster->MakeTimeSourceFor(timeSourceNode);
+	ASSERT_NE(timeSource, nullptr);
+	ASSERT_TRUE(timeSource->IsRunning());
+	bigtime_t before = timeSource->Now();
+
+	Vix2Connection connection(fProducerNode, fConsumerNode);
+	ASSERT_EQ(connection.Connect(639, 479), B_OK);
+	// Neither started nor sought again: its time went on.
+	EXPECT_GE(timeSource->Now(), before);
+	timeSource->Release();
+
+	EXPECT_EQ(fProducer->RunMode(), BMediaNode::B_RECORDING);
+	WaitUntil([&] { return fProducer->StartTime() >= 0 && consumer->StartTime() >= 0; });
+	EXPECT_EQ(consumer->StartTime(), fProducer->StartTime());
+	EXPECT_GE(fProducer->StartTime(), before);
 }
 
 
