@@ -117,6 +117,13 @@ RecordingProducer::Send(
 }
 
 
+status_t
+RecordingProducer::Send(BBuffer* buffer, const media_destination& destination)
+{
+	return SendBuffer(buffer, destination);
+}
+
+
 BMediaAddOn*
 RecordingProducer::AddOn(int32* internalID) const
 {

@@ -36,6 +36,8 @@ public:
 	// Sends buffer as though it had just been painted.
 	status_t Send(
 	    BBuffer* buffer, const media_source& source, const media_destination& destination);
+	// The same through the output connected to destination.
+	status_t Send(BBuffer* buffer, const media_destination& destination);
 
 	virtual BMediaAddOn* AddOn(int32* internalID) const;
 	virtual void NodeRegistered();

@@ -464,7 +464,10 @@ TEST_F(ConsumerTest, BuffersGoBackAtOnceWhileStoppedAndAtTheirTimeOnceStarted)
 	WaitUntil([&] { return consumer->IsStarted(); });
 	bigtime_t due = timeSource->Now() + 200000;
 	buffer->Header()->start_time = due;
-	ASSERT_EQ(fProducer->Send(buffer, fOutput.source, fInput.destination), B_OK);
+	// Sent by destination alone: the producer's output to it is found.
+	media_destination elsewhere = { fInput.destination.port, 9 };
+	EXPECT_EQ(fProducer->Send(buffer, elsewhere), B_MEDIA_BAD_DESTINATION);
+	ASSERT_EQ(fProducer->Send(buffer, fInput.destination), B_OK);
 	buffer = group.RequestBuffer(4096, 5000000);
 	ASSERT_NE(buffer, nullptr);
 	EXPECT_GE(timeSource->Now(), due);
