@@ -44,7 +44,8 @@ protected:
 			EXPECT_EQ(fRoster->GetVideoInput(producer), B_OK);
 		}
 		int32 count = 0;
-		EXPECT_EQ(fRoster->GetFreeOutputsFor(*producer, output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+		EXPECT_EQ(
+		    fRoster->GetFreeOutputsFor(*producer, output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 		EXPECT_EQ(count, 1);
 		EXPECT_EQ(
 		    fRoster->GetFreeInputsFor(consumer->Node(), input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
@@ -261,7 +262,8 @@ TEST_F(MediaRosterTest, EventsAreNeverHandledEarlyAndStartChangesRunState)
 	bigtime_t now = probe->TimeSource()->Now();
 	// Out of order on purpose: the queue sorts them.
 	for (bigtime_t offset : { 30000, 5000, 15000, 0, 25000 })
-		probe->EventQueue()->AddEvent(media_timed_event(now + offset, BTimedEventQueue::B_USER_EVENT));
+		probe->EventQueue()->AddEvent(
+		    media_timed_event(now + offset, BTimedEventQueue::B_USER_EVENT));
 	// The queue is the control thread's to wait on: wake it.
 	ASSERT_EQ(fRoster->StartNode(probe->Node(), now + 10000), B_OK);
 	for (int i = 0; i < 6; i++)
@@ -283,8 +285,8 @@ TEST_F(MediaRosterTest, FlushedBufferEventsAreRecycled)
 	for (int i = 0; i < 4; i++) {
 		BBuffer* buffer = group.RequestBuffer(1024, 0);
 		ASSERT_NE(buffer, nullptr);
-		probe->EventQueue()->AddEvent(media_timed_event(
-		    far + i, BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
+		probe->EventQueue()->AddEvent(media_timed_event(far + i, BTimedEventQueue::B_HANDLE_BUFFER,
+		    buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
 	}
 	EXPECT_EQ(group.WaitForBuffers(0), B_TIMED_OUT);
 	EXPECT_EQ(fRoster->ReleaseNode(probe->Node()), B_OK);
@@ -393,7 +395,8 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 	EXPECT_EQ(consumer->fEarly, 0);
 	EXPECT_GT(consumer->fLastStartTime.load(), 0);
 
-	ASSERT_EQ(fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	ASSERT_EQ(
+	    fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
 	EXPECT_EQ(consumer->Input().source, media_source::null);
 	EXPECT_EQ(fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination),
 	    B_MEDIA_NOT_CONNECTED);
@@ -403,6 +406,83 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
 	EXPECT_EQ(group->WaitForBuffers(1000000), B_OK);
 	delete group;
+}
+
+
+TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPoints)
+{
+	media_node producer;
+	ASSERT_EQ(fRoster->GetVideoInput(&producer), B_OK);
+	dormant_node_info flavour;
+	ASSERT_EQ(fRoster->GetDormantNodeFor(producer, &flavour), B_OK);
+	EXPECT_STREQ(flavour.name, "Test Pattern");
+	media_node_id ids[4] = { -1, -1, -1, -1 };
+	int32 count = 4;
+	ASSERT_EQ(fRoster->GetInstancesFor(flavour.addon, flavour.flavor_id, ids, &count), B_OK);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(ids[0], producer.node);
+	count = 4;
+	ASSERT_EQ(fRoster->GetInstancesFor(flavour.addon, flavour.flavor_id + 1, ids, &count), B_OK);
+	EXPECT_EQ(count, 0);
+	EXPECT_EQ(fRoster->NodeIDFor(producer.port), producer.node);
+	EXPECT_LT(fRoster->NodeIDFor(-1), 0);
+
+	const uint32 kStride = 320 * 2 + 64;
+	TestConsumer* consumer = new TestConsumer(B_RGB16, kStride);
+	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
+	// No add-on made it.
+	EXPECT_EQ(fRoster->GetDormantNodeFor(consumer->Node(), &flavour), B_BAD_VALUE);
+	EXPECT_EQ(fRoster->NodeIDFor(consumer->ControlPort()), consumer->ID());
+
+	// What each end would make of a proposal, without connecting.
+	media_output output;
+	media_input input;
+	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, &output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+	ASSERT_EQ(
+	    fRoster->GetFreeInputsFor(consumer->Node(), &input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+	media_format format;
+	format.type = B_MEDIA_RAW_VIDEO;
+	format.u.raw_video.display.format = B_RGB16;
+	ASSERT_EQ(fRoster->GetFormatFor(output, &format), B_OK);
+	EXPECT_FLOAT_EQ(format.u.raw_video.field_rate, 29.97f);
+	ASSERT_EQ(fRoster->GetFormatFor(input, &format), B_OK);
+	EXPECT_EQ(format.u.raw_video.display.bytes_per_row, kStride);
+	EXPECT_EQ(fRoster->GetFormatFor(media_input(), &format), B_MEDIA_BAD_DESTINATION);
+
+	// Connected end points are among all of them, no longer among the free.
+	format = media_format();
+	format.type = B_MEDIA_RAW_VIDEO;
+	format.u.raw_video.display.format = B_RGB16;
+	format.u.raw_video.display.line_width = 320;
+	format.u.raw_video.display.line_count = 240;
+	ASSERT_EQ(fRoster->Connect(output.source, input.destination, &format, &output, &input), B_OK);
+	media_output outputs[4];
+	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, outputs, 4, &count), B_OK);
+	EXPECT_EQ(count, 0);
+	ASSERT_EQ(fRoster->GetAllOutputsFor(producer, outputs, 4, &count), B_OK);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(outputs[0].destination, input.destination);
+	media_input inputs[4];
+	ASSERT_EQ(fRoster->GetAllInputsFor(consumer->Node(), inputs, 4, &count), B_OK);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(inputs[0].source, output.source);
+	EXPECT_EQ(fRoster->GetAllInputsFor(producer, inputs, 4, &count), B_MEDIA_BAD_NODE);
+
+	// Waiting for a performance time: until it has come, or the time-out.
+	BTimeSource* timeSource = fRoster->MakeTimeSourceFor(producer);
+	ASSERT_NE(timeSource, nullptr);
+	bigtime_t soon = timeSource->Now() + 30000;
+	EXPECT_EQ(fRoster->SyncToNode(producer, soon), B_OK);
+	EXPECT_GE(timeSource->Now(), soon);
+	bigtime_t before = system_time();
+	EXPECT_EQ(fRoster->SyncToNode(producer, timeSource->Now() + 60000000, 20000), B_TIMED_OUT);
+	EXPECT_GE(system_time() - before, 20000);
+	timeSource->Release();
+
+	ASSERT_EQ(
+	    fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(producer), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
 }
 
 
@@ -499,8 +579,8 @@ TEST_F(MediaRosterTest, RequestsLeftInAReleasedProducersPortComplete)
 // The producer paints into a guarded frame buffer: whatever the colour
 // space, no byte outside the visible runs changes, and lines past the
 // area's end are never reached.
-class GuardedPaintTest : public MediaRosterTest, public testing::WithParamInterface<color_space> {
-};
+class GuardedPaintTest : public MediaRosterTest,
+                         public testing::WithParamInterface<color_space> { };
 
 
 TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
@@ -555,17 +635,18 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	StartBoth(producer, consumer->Node());
 	for (int i = 0; i < 3; i++)
 		ASSERT_TRUE(consumer->WaitForBuffer());
-	ASSERT_EQ(fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	ASSERT_EQ(
+	    fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
 
 	int64 changed = 0;
 	for (int32 y = 0; y < kLines; y++) {
 		for (uint32 byte = 0; byte < kStride; byte++) {
 			int32 x = static_cast<int32>(byte) / pixelSize - kLeft;
 			int32 line = y - kTop;
-			bool inPicture = byte >= uint32(kLeft * pixelSize) && x < kWidth && line >= 0
-			    && line < kHeight;
-			bool inHole = x >= kHole.left && x <= kHole.right && line >= kHole.top
-			    && line <= kHole.bottom;
+			bool inPicture
+			    = byte >= uint32(kLeft * pixelSize) && x < kWidth && line >= 0 && line < kHeight;
+			bool inHole
+			    = x >= kHole.left && x <= kHole.right && line >= kHole.top && line <= kHole.bottom;
 			uint8 value = bits[y * kStride + byte];
 			if (!inPicture || inHole)
 				ASSERT_EQ(value, 0xa5) << "x " << x << " line " << line;
