@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <vector>
@@ -70,6 +71,8 @@ WaitDescription(wait_kind kind)
 			return "asleep";
 		case kWaitSuspended:
 			return "suspended";
+		case kWaitData:
+			return "receiving data";
 		case kWaitNone:
 			break;
 	}
@@ -356,6 +359,7 @@ Thread::GetInfo(thread_info* info)
 			info->state = B_THREAD_RUNNING;
 			break;
 		case kWaitPortRead:
+		case kWaitData:
 			info->state = B_THREAD_RECEIVING;
 			break;
 		case kWaitSleep:
@@ -382,6 +386,70 @@ Thread::Exit(status_t status)
 	}
 	// Unwinds the thread's stack; the holder retires the record.
 	pthread_exit(nullptr);
+}
+
+
+status_t
+Thread::SendData(int32 code, const void* buffer, size_t size)
+{
+	Thread* sender = Current();
+	sender->CheckSuspend();
+	std::unique_lock lock(fLock);
+	while (fHasData && fPhase != kFinished) {
+		// The wait is marked outside of the mailbox's lock, which may be
+		// the caller's own.
+		lock.unlock();
+		{
+			ThreadWait wait(kWaitThread, fId, "full mailbox");
+			std::unique_lock waitLock(fLock);
+			fChanged.wait(waitLock, [&] { return !fHasData || fPhase == kFinished; });
+		}
+		lock.lock();
+	}
+	if (fPhase == kFinished)
+		return B_BAD_THREAD_ID;
+	const uint8* bytes = static_cast<const uint8*>(buffer);
+	fMail.assign(bytes, bytes + (bytes != nullptr ? size : 0));
+	fDataCode = code;
+	fDataSender = sender->Id();
+	fHasData = true;
+	fChanged.notify_all();
+	return B_OK;
+}
+
+
+int32
+Thread::ReceiveData(thread_id* sender, void* buffer, size_t size)
+{
+	CheckSuspend();
+	std::unique_lock lock(fLock);
+	if (!fHasData) {
+		lock.unlock();
+		{
+			ThreadWait wait(kWaitData, fId, "mailbox");
+			std::unique_lock waitLock(fLock);
+			fChanged.wait(waitLock, [&] { return fHasData; });
+		}
+		// Only this thread takes mail out: it is still there.
+		lock.lock();
+	}
+	if (buffer != nullptr)
+		memcpy(buffer, fMail.data(), std::min(size, fMail.size()));
+	if (sender != nullptr)
+		*sender = fDataSender;
+	int32 code = fDataCode;
+	fHasData = false;
+	fMail.clear();
+	fChanged.notify_all();
+	return code;
+}
+
+
+bool
+Thread::HasData()
+{
+	std::lock_guard lock(fLock);
+	return fHasData;
 }
 
 
@@ -652,6 +720,52 @@ get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 		return B_BAD_VALUE;
 	*cookie = id;
 	thread->GetInfo(info);
+	return B_OK;
+}
+
+
+status_t
+send_data(thread_id id, int32 code, const void* buffer, size_t bufferSize)
+{
+	std::shared_ptr<Thread> thread = Thread::Find(id);
+	return thread != nullptr ? thread->SendData(code, buffer, bufferSize) : B_BAD_THREAD_ID;
+}
+
+
+int32
+receive_data(thread_id* sender, void* buffer, size_t bufferSize)
+{
+	return Thread::Current()->ReceiveData(sender, buffer, bufferSize);
+}
+
+
+bool
+has_data(thread_id id)
+{
+	std::shared_ptr<Thread> thread = Thread::Find(id);
+	return thread != nullptr && thread->HasData();
+}
+
+
+status_t
+get_system_info(system_info* info)
+{
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	*info = system_info();
+	struct timespec now;
+	clock_gettime(CLOCK_REALTIME, &now);
+	info->boot_time = (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000 - system_time();
+	info->cpu_count = (int32)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+	long pageSize = sysconf(_SC_PAGESIZE);
+	long pages = sysconf(_SC_PHYS_PAGES);
+	long available = sysconf(_SC_AVPHYS_PAGES);
+	if (pageSize > 0 && pages > 0 && available >= 0) {
+		info->max_pages = (int64)pages * pageSize / B_PAGE_SIZE;
+		info->used_pages = (int64)(pages - available) * pageSize / B_PAGE_SIZE;
+	}
+	info->used_threads = (int32)BPrivate::Tables().live.Count();
+	BPrivate::CopyObjectName(info->kernel_name, "vix2 kernel kit", "");
 	return B_OK;
 }
 

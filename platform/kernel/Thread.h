@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <OS.h>
 
@@ -19,7 +20,8 @@ enum wait_kind {
 	kWaitPortWrite,
 	kWaitThread,
 	kWaitSleep,
-	kWaitSuspended
+	kWaitSuspended,
+	kWaitData
 };
 
 // The kernel's record of one thread: one the platform spawned, or one it
@@ -54,6 +56,13 @@ public:
 			_SuspendSelf();
 	}
 
+	// The one-message mailbox of send_data() and receive_data(): a sender
+	// waits while it is full, a receiver (only ever the thread itself) while
+	// it is empty.
+	status_t SendData(int32 code, const void* buffer, size_t size);
+	int32 ReceiveData(thread_id* sender, void* buffer, size_t size);
+	bool HasData();
+
 	// The wait bookkeeping of the blocking calls.
 	void BeginWait(wait_kind kind, int32 objectId, const char* objectName);
 	void EndWait();
@@ -86,6 +95,12 @@ private:
 	status_t fExitStatus = B_OK;
 	void* fStackBase = nullptr;
 	void* fStackEnd = nullptr;
+
+	// The mailbox.
+	bool fHasData = false;
+	thread_id fDataSender = -1;
+	int32 fDataCode = 0;
+	std::vector<uint8> fMail;
 
 	wait_kind fWaitKind = kWaitNone;
 	int32 fWaitObject = -1;

@@ -31,6 +31,13 @@ system_time(void)
 }
 
 
+uint32
+real_time_clock(void)
+{
+	return (uint32)time(nullptr);
+}
+
+
 status_t
 snooze(bigtime_t amount)
 {

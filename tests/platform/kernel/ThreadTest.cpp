@@ -1,8 +1,11 @@
 #include <string.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,10 @@ SetFlag(void* data)
 
 
 struct Unwound {
-	explicit Unwound(bool* flag) : fFlag(flag) {}
+	explicit Unwound(bool* flag)
+	 : fFlag(flag)
+	{
+	}
 	~Unwound() { *fFlag = true; }
 	bool* fFlag;
 };
@@ -97,12 +103,12 @@ TEST(ThreadTest, WaitStartsAThreadNeverResumed)
 {
 	// Names longer than the kit keeps are cut, here and in rename_thread().
 	thread_id thread = spawn_thread(ReturnData,
-		"never resumed, and with a name longer than any thread name may be", B_LOW_PRIORITY,
-		(void*)-3);
+	    "never resumed, and with a name longer than any thread name may be", B_LOW_PRIORITY,
+	    (void*)-3);
 	thread_info info;
 	ASSERT_EQ(B_OK, get_thread_info(thread, &info));
 	EXPECT_EQ(std::string("never resumed, and with a name longer").substr(0, B_OS_NAME_LENGTH - 1),
-		info.name);
+	    info.name);
 	EXPECT_EQ(B_OK, rename_thread(thread, "renamed while suspended, with a long name too"));
 	status_t result = 0;
 	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
@@ -114,11 +120,11 @@ TEST(ThreadTest, WaitAfterTheEndStillGivesTheExitValue)
 {
 	sem_id done = create_sem(0, "done");
 	thread_id thread = spawn_thread(
-		[](void* data) -> int32 {
-			release_sem(*static_cast<sem_id*>(data));
-			return 99;
-		},
-		"quick", B_NORMAL_PRIORITY, &done);
+	    [](void* data) -> int32 {
+		    release_sem(*static_cast<sem_id*>(data));
+		    return 99;
+	    },
+	    "quick", B_NORMAL_PRIORITY, &done);
 	resume_thread(thread);
 	acquire_sem(done);
 	// The thread may or may not have finished leaving; both give the value.
@@ -191,9 +197,9 @@ TEST(ThreadTest, ForeignThreadsGetStableIdsAndNames)
 TEST(ThreadTest, FindsSpawnedThreadsByNameAndWalk)
 {
 	sem_id gate = create_sem(0, "gate");
-	thread_id thread = spawn_thread(
-		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-		"findable worker", B_DISPLAY_PRIORITY, &gate);
+	thread_id thread
+	    = spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+	        "findable worker", B_DISPLAY_PRIORITY, &gate);
 	resume_thread(thread);
 	EXPECT_EQ(thread, find_thread("findable worker"));
 
@@ -226,18 +232,18 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 {
 	sem_id sem = create_sem(0, "state sem");
 	port_id port = create_port(1, "state port");
-	thread_id onSem = spawn_thread(
-		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-		"on sem", B_NORMAL_PRIORITY, &sem);
+	thread_id onSem
+	    = spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+	        "on sem", B_NORMAL_PRIORITY, &sem);
 	thread_id onPort = spawn_thread(
-		[](void* data) -> int32 {
-			int32 code;
-			return read_port(*static_cast<port_id*>(data), &code, NULL, 0);
-		},
-		"on port", B_NORMAL_PRIORITY, &port);
+	    [](void* data) -> int32 {
+		    int32 code;
+		    return read_port(*static_cast<port_id*>(data), &code, NULL, 0);
+	    },
+	    "on port", B_NORMAL_PRIORITY, &port);
 	thread_id asleep = spawn_thread(
-		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, NULL);
-	for (thread_id thread : {onSem, onPort, asleep})
+	    [](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, NULL);
+	for (thread_id thread : { onSem, onPort, asleep })
 		resume_thread(thread);
 
 	WaitUntil([&] { return StateOf(onSem) == B_THREAD_WAITING; });
@@ -250,12 +256,12 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 	testing::internal::CaptureStderr();
 	vix2_dump_threads();
 	std::string dump = testing::internal::GetCapturedStderr();
-	EXPECT_NE(std::string::npos, dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem)
-		+ " \"state sem\""))
-		<< dump;
-	EXPECT_NE(std::string::npos, dump.find("\"on port\": receiving on port "
-		+ std::to_string(port) + " \"state port\""))
-		<< dump;
+	EXPECT_NE(std::string::npos,
+	    dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem) + " \"state sem\""))
+	    << dump;
+	EXPECT_NE(std::string::npos,
+	    dump.find("\"on port\": receiving on port " + std::to_string(port) + " \"state port\""))
+	    << dump;
 	EXPECT_NE(std::string::npos, dump.find("\"asleep\": asleep")) << dump;
 
 	release_sem(sem);
@@ -274,14 +280,14 @@ TEST(ThreadTest, SuspendAndResume)
 		std::atomic<int> stage = 0;
 	} shared;
 	thread_id thread = spawn_thread(
-		[](void* data) -> int32 {
-			Shared* shared = static_cast<Shared*>(data);
-			shared->stage = 1;
-			suspend_thread(find_thread(NULL));
-			shared->stage = 2;
-			return 0;
-		},
-		"self suspending", B_NORMAL_PRIORITY, &shared);
+	    [](void* data) -> int32 {
+		    Shared* shared = static_cast<Shared*>(data);
+		    shared->stage = 1;
+		    suspend_thread(find_thread(NULL));
+		    shared->stage = 2;
+		    return 0;
+	    },
+	    "self suspending", B_NORMAL_PRIORITY, &shared);
 	// Suspending a thread that has not started yet changes nothing.
 	EXPECT_EQ(B_OK, suspend_thread(thread));
 	resume_thread(thread);
@@ -297,14 +303,14 @@ TEST(ThreadTest, SuspendAndResume)
 	struct Pair {
 		sem_id gate;
 		sem_id blocked;
-	} pair = {gate, blocked};
+	} pair = { gate, blocked };
 	thread = spawn_thread(
-		[](void* data) -> int32 {
-			Pair* pair = static_cast<Pair*>(data);
-			acquire_sem(pair->gate);
-			return acquire_sem_etc(pair->blocked, 1, B_RELATIVE_TIMEOUT, 0);
-		},
-		"suspended later", B_NORMAL_PRIORITY, &pair);
+	    [](void* data) -> int32 {
+		    Pair* pair = static_cast<Pair*>(data);
+		    acquire_sem(pair->gate);
+		    return acquire_sem_etc(pair->blocked, 1, B_RELATIVE_TIMEOUT, 0);
+	    },
+	    "suspended later", B_NORMAL_PRIORITY, &pair);
 	resume_thread(thread);
 	WaitUntil([&] { return StateOf(thread) == B_THREAD_WAITING; });
 	EXPECT_EQ(B_OK, suspend_thread(thread));
@@ -342,4 +348,125 @@ TEST(ThreadTest, SnoozeSleepsAtLeastAsLongAsAsked)
 	EXPECT_GE(system_time(), until);
 	EXPECT_EQ(B_BAD_VALUE, snooze_until(until, 1));
 	EXPECT_GT(estimate_max_scheduling_latency(-1), 0);
+}
+
+
+TEST(ThreadTest, TheMailboxHoldsOneMessageAndItsSenderWaits)
+{
+	struct Mail {
+		int32 code = 0;
+		thread_id sender = -1;
+		char text[4] = {};
+	};
+	static Mail sMail[2];
+	thread_id receiver = spawn_thread(
+	    [](void*) -> int32 {
+		    for (Mail& mail : sMail)
+			    mail.code = receive_data(&mail.sender, mail.text, sizeof(mail.text) - 1);
+		    return B_OK;
+	    },
+	    "receiver", B_NORMAL_PRIORITY, NULL);
+	EXPECT_FALSE(has_data(receiver));
+	// Taken in before the receiver runs, and cut to the room it offers.
+	ASSERT_EQ(B_OK, send_data(receiver, 7, "first", 6));
+	EXPECT_TRUE(has_data(receiver));
+
+	// The second waits until the first is taken out.
+	std::atomic<bool> secondSent = false;
+	std::atomic<thread_id> sender = -1;
+	std::thread second([&] {
+		sender = find_thread(NULL);
+		EXPECT_EQ(B_OK, send_data(receiver, 8, "ab", 2));
+		secondSent = true;
+	});
+	WaitUntil([&] { return sender >= 0 && StateOf(sender) == B_THREAD_WAITING; });
+	EXPECT_FALSE(secondSent.load());
+	resume_thread(receiver);
+	second.join();
+	wait_for_thread(receiver, NULL);
+
+	EXPECT_EQ(7, sMail[0].code);
+	EXPECT_EQ(find_thread(NULL), sMail[0].sender);
+	EXPECT_STREQ("fir", sMail[0].text);
+	EXPECT_EQ(8, sMail[1].code);
+	EXPECT_EQ(sender.load(), sMail[1].sender);
+	EXPECT_STREQ("ab", sMail[1].text);
+
+	EXPECT_EQ(B_BAD_THREAD_ID, send_data(receiver, 1, NULL, 0));
+	EXPECT_FALSE(has_data(receiver));
+}
+
+
+TEST(ThreadTest, AReceiverWaitsAndASenderToAThreadThatEndsIsToldSo)
+{
+	thread_id waiter = spawn_thread([](void*) -> int32 { return receive_data(NULL, NULL, 0); },
+	    "waiter", B_NORMAL_PRIORITY, NULL);
+	resume_thread(waiter);
+	WaitUntil([&] { return StateOf(waiter) == B_THREAD_RECEIVING; });
+	ASSERT_EQ(B_OK, send_data(waiter, 99, NULL, 0));
+	status_t result = 0;
+	wait_for_thread(waiter, &result);
+	EXPECT_EQ(99, result);
+
+	// A full mailbox of a thread that then ends no longer holds its sender.
+	thread_id quitter = spawn_thread(
+	    [](void*) -> int32 { return snooze(20000); }, "quitter", B_NORMAL_PRIORITY, NULL);
+	ASSERT_EQ(B_OK, send_data(quitter, 1, NULL, 0));
+	resume_thread(quitter);
+	EXPECT_EQ(B_BAD_THREAD_ID, send_data(quitter, 2, NULL, 0));
+}
+
+
+TEST(ThreadTest, SystemInfoAndTheClocks)
+{
+	system_info info;
+	ASSERT_EQ(B_BAD_VALUE, get_system_info(NULL));
+	ASSERT_EQ(B_OK, get_system_info(&info));
+	EXPECT_EQ(sysconf(_SC_NPROCESSORS_ONLN), info.cpu_count);
+	EXPECT_GT(info.max_pages, 0);
+	EXPECT_GT(info.used_pages, 0);
+	EXPECT_LE(info.used_pages, info.max_pages);
+	EXPECT_GT(info.used_threads, 0);
+
+	// One more thread while it lives.
+	thread_id extra = spawn_thread(ReturnData, "extra", B_NORMAL_PRIORITY, NULL);
+	system_info more;
+	ASSERT_EQ(B_OK, get_system_info(&more));
+	EXPECT_GE(more.used_threads, info.used_threads + 1);
+	wait_for_thread(extra, NULL);
+
+	// The boot time and the real-time clock agree with the host's clock.
+	bigtime_t now = (bigtime_t)time(NULL) * 1000000;
+	EXPECT_NEAR(double(info.boot_time + system_time()), double(now), 2e6);
+	EXPECT_NEAR(double(real_time_clock()), double(time(NULL)), 2);
+}
+
+
+TEST(ThreadTest, AtomicCallsReturnTheOldValue)
+{
+	vint32 value = 5;
+	EXPECT_EQ(5, atomic_add(&value, 3));
+	EXPECT_EQ(8, value);
+	EXPECT_EQ(8, atomic_add(&value, -10));
+	EXPECT_EQ(-2, value);
+	value = 0x0f;
+	EXPECT_EQ(0x0f, atomic_or(&value, 0xf0));
+	EXPECT_EQ(0xff, value);
+	EXPECT_EQ(0xff, atomic_and(&value, 0x3c));
+	EXPECT_EQ(0x3c, value);
+
+	// Many threads adding at once lose nothing.
+	vint32 counter = 0;
+	std::vector<std::thread> adders;
+	for (int i = 0; i < 4; i++) {
+		adders.emplace_back([&] {
+			for (int k = 0; k < 10000; k++)
+				atomic_add(&counter, 1);
+		});
+	}
+	for (std::thread& adder : adders)
+		adder.join();
+	EXPECT_EQ(40000, counter);
+	uchar byte = 255;
+	EXPECT_EQ(0, uchar(byte + 1));
 }
