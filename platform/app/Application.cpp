@@ -12,6 +12,7 @@
 #include <Message.h>
 #include <private/AppServerHooks.h>
 
+#include "AppResources.h"
 #include "LooperState.h"
 
 
@@ -359,6 +360,13 @@ BApplication::ObscureCursor()
 	const BPrivate::app_server_hooks* hooks = sServerHooks.load();
 	if (hooks != nullptr && hooks->obscure_cursor != nullptr)
 		hooks->obscure_cursor();
+}
+
+
+BResources*
+BApplication::AppResources()
+{
+	return BPrivate::AppResources();
 }
 
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <AppFileInfo.h>
+#include <Application.h>
 #include <File.h>
 #include <Message.h>
 #include <ResourceStrings.h>
@@ -44,6 +45,7 @@ TEST(AppResourcesTest, RunningProgramCarriesItsDefinition)
 	ASSERT_EQ(status, B_OK);
 	ASSERT_NE(resources, nullptr);
 	EXPECT_EQ(resources, AppResources()) << "one shared object for the whole run";
+	EXPECT_EQ(resources, BApplication::AppResources());
 
 	EXPECT_EQ(StringResource(*resources, 'MIMS', 1), "application/x-vnd.vix2-resource-tests");
 	EXPECT_TRUE(resources->HasResource('MIMS', "BEOS:TYPE"));
@@ -56,7 +58,7 @@ TEST(AppResourcesTest, RunningProgramCarriesItsDefinition)
 	memcpy(&value, flags, sizeof(value));
 	EXPECT_EQ(value, 0x0cu);
 
-	const uint8 raw[] = {0x00, 0x01, 0xfe, 0xff, 0x7f};
+	const uint8 raw[] = { 0x00, 0x01, 0xfe, 0xff, 0x7f };
 	const void* data = resources->LoadResource('RAWT', "raw", &size);
 	ASSERT_NE(data, nullptr);
 	ASSERT_EQ(size, sizeof(raw));
@@ -67,7 +69,7 @@ TEST(AppResourcesTest, RunningProgramCarriesItsDefinition)
 	EXPECT_EQ(std::string(payload, size), "carried along by the file item\n");
 
 	// int16 -2, int32 -1, uint8 255, little-endian and packed.
-	const uint8 numbers[] = {0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+	const uint8 numbers[] = { 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff };
 	data = resources->LoadResource('RAWT', -3, &size);
 	ASSERT_NE(data, nullptr);
 	ASSERT_EQ(size, sizeof(numbers));
@@ -143,7 +145,7 @@ TEST(ResourceStringsTest, FindsTheProgramsOwnStrings)
 	BResourceStrings strings;
 	ASSERT_EQ(strings.InitCheck(), B_OK);
 	EXPECT_STREQ(strings.FindString(1001),
-		"Could not connect to the Media Server.  Would you like to start it?");
+	    "Could not connect to the Media Server.  Would you like to start it?");
 	EXPECT_STREQ(strings.FindString(1002), "  Quit  ");
 	EXPECT_STREQ(strings.FindString(1003), "Start Media Server");
 	EXPECT_STREQ(strings.FindString(1004), "");
@@ -299,7 +301,7 @@ TEST(ResourcesTest, CopiesAndPartialReads)
 	uint8 bytes[8];
 	memset(bytes, 0xaa, sizeof(bytes));
 	EXPECT_EQ(resources.ReadResource('RAWT', 7, bytes, 2, sizeof(bytes)), B_OK);
-	const uint8 tail[] = {0xfe, 0xff, 0x7f, 0xaa};
+	const uint8 tail[] = { 0xfe, 0xff, 0x7f, 0xaa };
 	EXPECT_EQ(memcmp(bytes, tail, sizeof(tail)), 0) << "only what the resource holds";
 	EXPECT_EQ(resources.ReadResource('RAWT', 7, bytes, 5, 4), B_OK) << "its very end";
 	EXPECT_EQ(resources.ReadResource('RAWT', 7, bytes, 6, 1), B_BAD_VALUE);
@@ -319,12 +321,12 @@ TEST(ResourcesTest, FilesWithoutResources)
 {
 	TemporaryFolder folder;
 	const FileCase cases[] = {
-		{"an executable without the section", COMPILER_PATH, B_NAME_NOT_FOUND},
-		{"a text file", SOURCE_FOLDER "/TestResources.rdef", B_NOT_AN_EXECUTABLE},
-		{"an empty file", folder.Write("empty", ""), B_NOT_AN_EXECUTABLE},
-		{"a folder", folder.Path(), B_IS_A_DIRECTORY},
-		{"a missing file", folder.Path() + "/missing", B_ENTRY_NOT_FOUND},
-		{"an empty path", "", B_BAD_VALUE},
+		{ "an executable without the section", COMPILER_PATH, B_NAME_NOT_FOUND },
+		{ "a text file", SOURCE_FOLDER "/TestResources.rdef", B_NOT_AN_EXECUTABLE },
+		{ "an empty file", folder.Write("empty", ""), B_NOT_AN_EXECUTABLE },
+		{ "a folder", folder.Path(), B_IS_A_DIRECTORY },
+		{ "a missing file", folder.Path() + "/missing", B_ENTRY_NOT_FOUND },
+		{ "an empty path", "", B_BAD_VALUE },
 	};
 	for (const FileCase& test : cases) {
 		SCOPED_TRACE(test.what);
