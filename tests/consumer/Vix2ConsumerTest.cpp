@@ -15,6 +15,7 @@
 #include <MediaRoster.h>
 #include <Screen.h>
 #include <TimeSource.h>
+#include <Window.h>
 
 #include "MediaServer.h"
 #include "RecordingProducer.h"
@@ -422,6 +423,90 @@ TEST_F(ConsumerTest, NoticesSwitchTheProducerOffAroundEachRebuild)
 		// Every output switch has been acknowledged by the time the notice
 		// returns; the other requests may still be on their way.
 		EXPECT_EQ(WaitForRequests(entry.requests.size()), entry.requests) << entry.state;
+	}
+}
+
+
+namespace {
+
+// How many values the window's clipping takes as clip data relative to its
+// content's corner, written into room values.
+int32
+ClipDataValues(BWindow* window, int32 room)
+{
+	BRegion region = ServerTesting::VisibleRegion(window);
+	BRect frame = window->Frame();
+	region.OffsetBy(-int32(frame.left), -int32(frame.top));
+	std::vector<int16> data(room);
+	int32 format = B_CLIP_SHORT_RUNS;
+	int32 size = room * int32(sizeof(int16));
+	BBufferConsumer::RegionToClipData(&region, &format, &size, data.data());
+	return size / int32(sizeof(int16));
+}
+
+
+BWindow*
+FindWindow(const char* title)
+{
+	for (int32 i = 0; i < be_app->CountWindows(); i++) {
+		BWindow* window = be_app->WindowAt(i);
+		if (window != nullptr && strcmp(window->Title(), title) == 0)
+			return window;
+	}
+	return nullptr;
+}
+
+}
+
+
+TEST_F(ConsumerTest, ClippingThatOutgrowsTheArrayGoesAsFarAsWholeLinesFitItsRoom)
+{
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BWindow* video = FindWindow("Vix2");
+	ASSERT_NE(video, nullptr);
+	BRect content = video->Frame();
+
+	// Narrow windows across the picture, staggered, so that the clip data
+	// outgrows the array.
+	std::vector<BWindow*> covers;
+	auto cover = [&](BRect frame) {
+		BWindow* window = new BWindow(
+		    frame, "cover", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_AVOID_FOCUS);
+		window->Show();
+		covers.push_back(window);
+	};
+	for (int32 i = 0; i < 36; i++) {
+		float left = content.left + 8 + i * 17;
+		float top = content.top + 30 + i * 4;
+		cover(BRect(left, top, left + 8, top + 200 + (i * 37) % 150));
+	}
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+
+	// Move one of them until the data would fill the whole array exactly:
+	// the consumer keeps two values of it back for re-basing, so it sends
+	// less.
+	const int32 kRoom = Vix2Consumer::kClipDataCount;
+	bool filled = false;
+	for (int32 step = 0; step < 120 && !filled; step++) {
+		ASSERT_TRUE(covers[7]->Lock());
+		covers[7]->MoveBy(0, 1);
+		covers[7]->Unlock();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		filled = ClipDataValues(video, kRoom) == kRoom;
+	}
+	ASSERT_TRUE(filled) << "no layout filled the clip data array; change the covers";
+
+	std::vector<int32> lengths = fProducer->ClippingLengths();
+	ASSERT_FALSE(lengths.empty());
+	EXPECT_EQ(lengths.back(), ClipDataValues(video, kRoom - 2));
+	EXPECT_LT(lengths.back(), kRoom);
+
+	for (BWindow* window : covers) {
+		if (window->Lock())
+			window->Quit();
 	}
 }
 
