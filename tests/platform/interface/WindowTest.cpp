@@ -153,6 +153,12 @@ TEST_F(ServerTest, ScreenAndModes)
 	EXPECT_NE(B_OK, set_screen_space(0, B_32_BIT_1600x1200, false));
 	EXPECT_NE(B_OK, set_screen_space(1, B_32_BIT_640x480, false));
 	EXPECT_EQ(BRect(0, 0, 639, 479), screen.Frame());
+
+	// An id or a window stands for its screen where a BScreen is asked for.
+	auto frameOf = [](BScreen screen) { return screen.Frame(); };
+	BWindow* window = Keep(new BWindow(BRect(10, 10, 50, 50), "screen", B_TITLED_WINDOW, 0));
+	EXPECT_EQ(BRect(0, 0, 639, 479), frameOf(B_MAIN_SCREEN_ID));
+	EXPECT_EQ(BRect(0, 0, 639, 479), frameOf(window));
 }
 
 
