@@ -764,6 +764,8 @@ get_system_info(system_info* info)
 		info->max_pages = (int64)pages * pageSize / B_PAGE_SIZE;
 		info->used_pages = (int64)(pages - available) * pageSize / B_PAGE_SIZE;
 	}
+	// The caller counts too, whether or not it has called the kit before.
+	Thread::Current();
 	info->used_threads = (int32)BPrivate::Tables().live.Count();
 	BPrivate::CopyObjectName(info->kernel_name, "vix2 kernel kit", "");
 	return B_OK;
