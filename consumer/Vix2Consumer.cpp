@@ -19,19 +19,19 @@
 
 
 Vix2Consumer::Vix2Consumer(float width, float height)
- : BMediaNode("Vix2Consumer")
- , BBufferConsumer(B_MEDIA_RAW_VIDEO)
- , BMediaEventLooper()
- , fBufferGroup(nullptr)
- , fRequestSem(-1)
- , fWindow(nullptr)
- , fInput()
- , fClipData(nullptr)
- , fDirectInfo()
- , fGroupLock(true)
- , fClipDataCount(0)
- , fSwitchSerial(0)
- , fAwaitedSwitch(0)
+	: BMediaNode("Vix2Consumer"),
+	  BBufferConsumer(B_MEDIA_RAW_VIDEO),
+	  BMediaEventLooper(),
+	  fBufferGroup(nullptr),
+	  fRequestSem(-1),
+	  fWindow(nullptr),
+	  fInput(),
+	  fClipData(nullptr),
+	  fDirectInfo(),
+	  fGroupLock(true),
+	  fClipDataCount(0),
+	  fSwitchSerial(0),
+	  fAwaitedSwitch(0)
 {
 	AddNodeKind(B_PHYSICAL_OUTPUT);
 
@@ -41,7 +41,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	BRect frame(0, 0, width, height);
 	frame.OffsetBy(VUtility::StandardWindowLocation());
 	fWindow = new Vix2Window(this, frame, "Vix2", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
-	    B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE);
+		B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE);
 	// From here on the window's direct-access thread may call SwitchContext.
 	fWindow->Show();
 }
@@ -129,7 +129,7 @@ Vix2Consumer::BufferReceived(BBuffer* buffer)
 	// The pixels are on the screen already: the buffer only waits for its
 	// time to be given back. Flushed unhandled, the queue recycles it.
 	media_timed_event event(buffer->Header()->start_time, BTimedEventQueue::B_HANDLE_BUFFER, buffer,
-	    BTimedEventQueue::B_RECYCLE_BUFFER);
+		BTimedEventQueue::B_RECYCLE_BUFFER);
 	EventQueue()->AddEvent(event);
 }
 
@@ -142,7 +142,7 @@ Vix2Consumer::ProducerDataStatus(const media_destination&, int32, bigtime_t)
 
 status_t
 Vix2Consumer::GetLatencyFor(
-    const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource)
+	const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource)
 {
 	if (forWhom != fInput.destination)
 		return B_MEDIA_BAD_DESTINATION;
@@ -156,7 +156,7 @@ Vix2Consumer::GetLatencyFor(
 
 status_t
 Vix2Consumer::Connected(const media_source& producer, const media_destination& where,
-    const media_format& withFormat, media_input* outInput)
+	const media_format& withFormat, media_input* outInput)
 {
 	if (where != fInput.destination)
 		return B_MEDIA_BAD_DESTINATION;
@@ -179,7 +179,7 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 	// there is.
 	if (fClipDataCount > 0) {
 		SetVideoClippingFor(fInput.source, fInput.destination, fClipData, fClipDataCount,
-		    fInput.format.u.raw_video.display, nullptr, &changeTag);
+			fInput.format.u.raw_video.display, nullptr, &changeTag);
 	}
 	return B_OK;
 }
@@ -194,7 +194,7 @@ Vix2Consumer::Disconnected(const media_source&, const media_destination&)
 
 status_t
 Vix2Consumer::FormatChanged(
-    const media_source&, const media_destination&, int32, const media_format& format)
+	const media_source&, const media_destination&, int32, const media_format& format)
 {
 	BAutolock lock(fGroupLock);
 	fInput.format = format;
@@ -204,10 +204,10 @@ Vix2Consumer::FormatChanged(
 
 status_t
 Vix2Consumer::SeekTagRequested(const media_destination& destination, bigtime_t inTargetTime,
-    uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime, uint32* outFlags)
+	uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime, uint32* outFlags)
 {
 	return BBufferConsumer::SeekTagRequested(
-	    destination, inTargetTime, inFlags, outSeekTag, outTaggedTime, outFlags);
+		destination, inTargetTime, inFlags, outSeekTag, outTaggedTime, outFlags);
 }
 
 
@@ -218,7 +218,7 @@ void
 Vix2Consumer::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 {
 	if (event == nullptr || event->type != BTimedEventQueue::B_HANDLE_BUFFER
-	    || event->pointer == nullptr) {
+		|| event->pointer == nullptr) {
 		return;
 	}
 	static_cast<BBuffer*>(event->pointer)->Recycle();
@@ -418,10 +418,10 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		BAutolock lock(fGroupLock);
 		CreateBufferGroup();
 		SetOutputBuffersFor(
-		    fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
+			fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
 		// The format unchanged, so that the producer takes up the new buffer.
 		RequestFormatChange(
-		    fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);
+			fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);
 	}
 
 	if ((info->buffer_state & B_CLIPPING_MODIFIED) != 0) {
@@ -441,7 +441,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		fClipDataCount = size / 2;
 
 		SetVideoClippingFor(fInput.source, fInput.destination, fClipData, fClipDataCount,
-		    fInput.format.u.raw_video.display, nullptr, &changeTag);
+			fInput.format.u.raw_video.display, nullptr, &changeTag);
 	}
 }
 
@@ -471,7 +471,7 @@ Vix2Consumer::CreateBufferGroup()
 	if (status == B_OK) {
 		// The byte of the content's top-left pixel, from the area's start.
 		cloneInfo.offset = size_t((bits - static_cast<uint8*>(areaInfo.address))
-		    + int64(bytesPerRow) * bounds.top + int64(bitsPerPixel / 8) * bounds.left);
+			+ int64(bytesPerRow) * bounds.top + int64(bitsPerPixel / 8) * bounds.left);
 		cloneInfo.size = areaInfo.size;
 	}
 	fBufferGroup->AddBuffer(cloneInfo);
@@ -569,7 +569,7 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 
 	int32 changeTag = 0;
 	status_t status = SetOutputEnabled(
-	    input.source, input.destination, enabled, reinterpret_cast<void*>(serial), &changeTag);
+		input.source, input.destination, enabled, reinterpret_cast<void*>(serial), &changeTag);
 	if (status != B_OK) {
 		fAwaitedSwitch = 0;
 		return;

@@ -38,20 +38,20 @@ public:
 	virtual void DisposeInputCookie(int32 cookie);
 	virtual void BufferReceived(BBuffer* buffer);
 	virtual void ProducerDataStatus(
-	    const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime);
+		const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime);
 	virtual status_t GetLatencyFor(
-	    const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource);
+		const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource);
 	virtual status_t Connected(const media_source& producer, const media_destination& where,
-	    const media_format& withFormat, media_input* outInput);
+		const media_format& withFormat, media_input* outInput);
 	virtual void Disconnected(const media_source& producer, const media_destination& where);
 	virtual status_t FormatChanged(const media_source& producer, const media_destination& consumer,
-	    int32 changeTag, const media_format& format);
+		int32 changeTag, const media_format& format);
 	virtual status_t SeekTagRequested(const media_destination& destination, bigtime_t inTargetTime,
-	    uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime, uint32* outFlags);
+		uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime, uint32* outFlags);
 
 	// BMediaEventLooper
 	virtual void HandleEvent(
-	    const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
 	virtual void CleanUpEvent(const media_timed_event* event);
 	virtual bigtime_t OfflineTime();
 	virtual void ControlLoop();

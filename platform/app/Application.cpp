@@ -89,17 +89,15 @@ struct BApplication::Private {
 
 
 BApplication::BApplication(const char* signature)
-	:
-	BApplication(signature, nullptr)
+	: BApplication(signature, nullptr)
 {
 }
 
 
 BApplication::BApplication(const char* signature, status_t* error)
-	:
-	BLooper(signature),
-	fPrivate(std::make_unique<Private>()),
-	fInitStatus(B_OK)
+	: BLooper(signature),
+	  fPrivate(std::make_unique<Private>()),
+	  fInitStatus(B_OK)
 {
 	if (!IsValidSignature(signature))
 		fInitStatus = B_BAD_VALUE;
@@ -477,9 +475,8 @@ BApplication::_PulseThread(void* data)
 	Private* state = application->fPrivate.get();
 	while (true) {
 		bigtime_t rate = state->pulseRate.load();
-		status_t status = rate > 0
-			? acquire_sem_etc(state->pulseSem, 1, B_RELATIVE_TIMEOUT, rate)
-			: acquire_sem(state->pulseSem);
+		status_t status = rate > 0 ? acquire_sem_etc(state->pulseSem, 1, B_RELATIVE_TIMEOUT, rate)
+								   : acquire_sem(state->pulseSem);
 		if (status == B_BAD_SEM_ID)
 			break;
 		// One pulse at a time: a busy loop is not flooded with them.

@@ -23,18 +23,18 @@ struct BMessageRunner::Private {
 
 
 BMessageRunner::BMessageRunner(
-    BMessenger target, const BMessage* message, bigtime_t interval, int32 count)
- : fPrivate(new Private)
- , fInitStatus(B_NO_INIT)
+	BMessenger target, const BMessage* message, bigtime_t interval, int32 count)
+	: fPrivate(new Private),
+	  fInitStatus(B_NO_INIT)
 {
 	_Init(target, message, interval, count, be_app_messenger);
 }
 
 
 BMessageRunner::BMessageRunner(
-    BMessenger target, const BMessage* message, bigtime_t interval, int32 count, BMessenger replyTo)
- : fPrivate(new Private)
- , fInitStatus(B_NO_INIT)
+	BMessenger target, const BMessage* message, bigtime_t interval, int32 count, BMessenger replyTo)
+	: fPrivate(new Private),
+	  fInitStatus(B_NO_INIT)
 {
 	_Init(target, message, interval, count, replyTo);
 }
@@ -110,7 +110,7 @@ BMessageRunner::GetInfo(bigtime_t* interval, int32* count) const
 
 void
 BMessageRunner::_Init(
-    BMessenger target, const BMessage* message, bigtime_t interval, int32 count, BMessenger replyTo)
+	BMessenger target, const BMessage* message, bigtime_t interval, int32 count, BMessenger replyTo)
 {
 	if (message == nullptr || interval <= 0 || count == 0) {
 		fInitStatus = B_BAD_VALUE;

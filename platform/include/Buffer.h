@@ -59,8 +59,8 @@ private:
 	// A new id when id is 0, else a clone of the buffer with that id, whose
 	// memory memoryOwner keeps.
 	BBuffer(std::shared_ptr<BPrivate::BufferPool> pool, area_id area, uint8* data, size_t offset,
-	    size_t size, uint32 flags, media_buffer_id id = 0,
-	    std::shared_ptr<BPrivate::BufferPool> memoryOwner = nullptr);
+		size_t size, uint32 flags, media_buffer_id id = 0,
+		std::shared_ptr<BPrivate::BufferPool> memoryOwner = nullptr);
 	~BBuffer();
 
 	std::shared_ptr<BPrivate::BufferPool> fPool;

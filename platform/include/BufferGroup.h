@@ -22,7 +22,7 @@ class BBufferGroup {
 public:
 	// `count` buffers of `size` bytes each, in one area the group makes.
 	BBufferGroup(
-	    size_t size, int32 count = 3, uint32 placement = B_ANY_ADDRESS, uint32 lock = B_FULL_LOCK);
+		size_t size, int32 count = 3, uint32 placement = B_ANY_ADDRESS, uint32 lock = B_FULL_LOCK);
 	// No buffers: AddBuffer() brings them.
 	BBufferGroup();
 	// Clones of the buffers with these ids, which other groups hold: the

@@ -12,9 +12,9 @@ class BMessage;
 class BMessageRunner {
 public:
 	BMessageRunner(
-	    BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1);
+		BMessenger target, const BMessage* message, bigtime_t interval, int32 count = -1);
 	BMessageRunner(BMessenger target, const BMessage* message, bigtime_t interval, int32 count,
-	    BMessenger replyTo);
+		BMessenger replyTo);
 	virtual ~BMessageRunner();
 
 	// B_BAD_VALUE for no message, an interval that is not positive or a
@@ -35,7 +35,7 @@ private:
 	struct Private;
 
 	void _Init(BMessenger target, const BMessage* message, bigtime_t interval, int32 count,
-	    BMessenger replyTo);
+		BMessenger replyTo);
 	static int32 _Run(void* data);
 
 	Private* fPrivate;

@@ -20,7 +20,7 @@ const size_t kBufferAlignment = 64;
 template <typename Predicate>
 bool
 WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, bigtime_t timeout,
-    Predicate ready)
+	Predicate ready)
 {
 	if (timeout == B_INFINITE_TIMEOUT) {
 		condition.wait(lock, ready);
@@ -37,8 +37,8 @@ WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, 
 namespace BPrivate {
 
 BufferPool::BufferPool()
- : fClosed(false)
- , fOwnedArea(-1)
+	: fClosed(false),
+	  fOwnedArea(-1)
 {
 }
 
@@ -58,7 +58,7 @@ BufferPool::Close()
 		std::lock_guard<std::mutex> locker(fLock);
 		fClosed = true;
 		auto handedOut = std::partition(
-		    fBuffers.begin(), fBuffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
+			fBuffers.begin(), fBuffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
 		freeBuffers.assign(handedOut, fBuffers.end());
 		fBuffers.erase(handedOut, fBuffers.end());
 	}
@@ -92,9 +92,9 @@ using BPrivate::BufferPool;
 
 
 BBufferGroup::BBufferGroup(size_t size, int32 count, uint32 placement, uint32 lock)
- : fPool(std::make_shared<BufferPool>())
- , fInitStatus(B_OK)
- , fRequestError(B_OK)
+	: fPool(std::make_shared<BufferPool>()),
+	  fInitStatus(B_OK),
+	  fRequestError(B_OK)
 {
 	if (size == 0 || count <= 0) {
 		fInitStatus = B_BAD_VALUE;
@@ -111,7 +111,7 @@ BBufferGroup::BBufferGroup(size_t size, int32 count, uint32 placement, uint32 lo
 	if (placement != B_ANY_ADDRESS && placement != B_ANY_KERNEL_ADDRESS)
 		placement = B_ANY_ADDRESS;
 	area_id area = create_area(
-	    "buffer group", &address, placement, areaSize, lock, B_READ_AREA | B_WRITE_AREA);
+		"buffer group", &address, placement, areaSize, lock, B_READ_AREA | B_WRITE_AREA);
 	if (area < 0) {
 		fInitStatus = area;
 		return;
@@ -133,17 +133,17 @@ BBufferGroup::BBufferGroup(size_t size, int32 count, uint32 placement, uint32 lo
 
 
 BBufferGroup::BBufferGroup()
- : fPool(std::make_shared<BufferPool>())
- , fInitStatus(B_OK)
- , fRequestError(B_OK)
+	: fPool(std::make_shared<BufferPool>()),
+	  fInitStatus(B_OK),
+	  fRequestError(B_OK)
 {
 }
 
 
 BBufferGroup::BBufferGroup(int32 count, const media_buffer_id* buffers)
- : fPool(std::make_shared<BufferPool>())
- , fInitStatus(B_OK)
- , fRequestError(B_OK)
+	: fPool(std::make_shared<BufferPool>()),
+	  fInitStatus(B_OK),
+	  fRequestError(B_OK)
 {
 	if (count < 0 || (count > 0 && buffers == NULL)) {
 		fInitStatus = B_BAD_VALUE;
@@ -189,8 +189,8 @@ BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 	size_t size = std::min(info.size, areaInfo.size - info.offset);
 
 	BBuffer* buffer = new (std::nothrow)
-	    BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
-	        size, static_cast<uint32>(info.flags));
+		BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
+			size, static_cast<uint32>(info.flags));
 	return _Take(buffer, _buffer);
 }
 
@@ -207,8 +207,8 @@ BBufferGroup::_AddClone(media_buffer_id id, BBuffer** _buffer)
 	if (status != B_OK)
 		return status;
 	BBuffer* buffer = new (std::nothrow)
-	    BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
-	        info.size, static_cast<uint32>(info.flags), id, memoryOwner);
+		BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
+			info.size, static_cast<uint32>(info.flags), id, memoryOwner);
 	return _Take(buffer, _buffer);
 }
 
@@ -236,7 +236,7 @@ BBufferGroup::RequestBuffer(size_t size, bigtime_t timeout)
 	std::unique_lock<std::mutex> locker(fPool->fLock);
 	std::vector<BBuffer*>& buffers = fPool->fBuffers;
 	bool anyLargeEnough = std::any_of(
-	    buffers.begin(), buffers.end(), [size](BBuffer* buffer) { return buffer->fSize >= size; });
+		buffers.begin(), buffers.end(), [size](BBuffer* buffer) { return buffer->fSize >= size; });
 	if (!anyLargeEnough) {
 		fRequestError = B_BAD_VALUE;
 		return NULL;
@@ -248,7 +248,7 @@ BBufferGroup::RequestBuffer(size_t size, bigtime_t timeout)
 		found = NULL;
 		for (BBuffer* buffer : buffers) {
 			if (!buffer->fHandedOut && buffer->fSize >= size
-			    && (found == NULL || buffer->fSize < found->fSize)) {
+				&& (found == NULL || buffer->fSize < found->fSize)) {
 				found = buffer;
 			}
 		}
@@ -325,7 +325,7 @@ BBufferGroup::WaitForBuffers(bigtime_t timeout)
 	std::vector<BBuffer*>& buffers = fPool->fBuffers;
 	bool allBack = WaitFor(fPool->fRecycled, locker, timeout, [&buffers] {
 		return std::none_of(
-		    buffers.begin(), buffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
+			buffers.begin(), buffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
 	});
 	return allBack ? B_OK : B_TIMED_OUT;
 }

@@ -16,9 +16,9 @@ using BPrivate::MediaServer;
 
 
 BBufferProducer::BBufferProducer(media_type producerType)
- : BMediaNode("called by BBufferProducer")
- , fProducerType(producerType)
- , fRecordDelay(0)
+	: BMediaNode("called by BBufferProducer"),
+	  fProducerType(producerType),
+	  fRecordDelay(0)
 {
 	AddNodeKind(B_BUFFER_PRODUCER);
 }
@@ -50,8 +50,8 @@ BBufferProducer::ClipDataToRegion(int32 format, int32 size, const void* data, BR
 		const BPrivate::ClipLineGroup& group = runs.GroupAt(i);
 		const BPrivate::ClipSpan* spans = runs.SpansOf(group);
 		for (int32 j = 0; j < group.spanCount; j++) {
-			region->Include(clipping_rect { spans[j].left, group.top, spans[j].right,
-			    group.top + group.lineCount - 1 });
+			region->Include(clipping_rect {
+				spans[j].left, group.top, spans[j].right, group.top + group.lineCount - 1 });
 		}
 	}
 	return status;
@@ -60,7 +60,7 @@ BBufferProducer::ClipDataToRegion(int32 format, int32 size, const void* data, BR
 
 status_t
 BBufferProducer::VideoClippingChanged(
-    const media_source&, int16, int16*, const media_video_display_info&, int32*)
+	const media_source&, int16, int16*, const media_video_display_info&, int32*)
 {
 	return B_ERROR;
 }
@@ -85,7 +85,7 @@ BBufferProducer::SetPlayRate(int32, int32)
 
 void
 BBufferProducer::AdditionalBufferRequested(
-    const media_source&, media_buffer_id, bigtime_t, const media_seek_tag*)
+	const media_source&, media_buffer_id, bigtime_t, const media_seek_tag*)
 {
 }
 
@@ -100,7 +100,7 @@ status_t
 BBufferProducer::HandleMessage(int32 message, const void* data, size_t size)
 {
 	if ((static_cast<uint32>(message) & BPrivate::kNodeProtocolMask)
-	    == BPrivate::kProducerMessages) {
+		== BPrivate::kProducerMessages) {
 		return BPrivate::NodeDispatcher::HandleProducer(this, message, data, size);
 	}
 	return BMediaNode::HandleMessage(message, data, size);
@@ -109,7 +109,7 @@ BBufferProducer::HandleMessage(int32 message, const void* data, size_t size)
 
 status_t
 BBufferProducer::SendBuffer(
-    BBuffer* buffer, const media_source& source, const media_destination& destination)
+	BBuffer* buffer, const media_source& source, const media_destination& destination)
 {
 	if (buffer == NULL)
 		return B_BAD_VALUE;
@@ -128,7 +128,7 @@ BBufferProducer::SendBuffer(
 	message.buffer = buffer;
 	message.destination = destination;
 	status_t status = MediaServer::Default().Post(
-	    destination.port, BPrivate::kConsumerBufferReceived, &message, sizeof(message));
+		destination.port, BPrivate::kConsumerBufferReceived, &message, sizeof(message));
 	return status == B_OK ? B_OK : static_cast<status_t>(B_MEDIA_BAD_DESTINATION);
 }
 
@@ -152,7 +152,8 @@ BBufferProducer::SendBuffer(BBuffer* buffer, const media_destination& destinatio
 
 
 status_t
-BBufferProducer::SendDataStatus(int32 status, const media_destination& destination, bigtime_t atTime)
+BBufferProducer::SendDataStatus(
+	int32 status, const media_destination& destination, bigtime_t atTime)
 {
 	if (destination == media_destination::null)
 		return B_MEDIA_BAD_DESTINATION;
@@ -161,7 +162,7 @@ BBufferProducer::SendDataStatus(int32 status, const media_destination& destinati
 	message.status = status;
 	message.time = atTime;
 	return MediaServer::Default().Post(
-	    destination.port, BPrivate::kConsumerDataStatus, &message, sizeof(message));
+		destination.port, BPrivate::kConsumerDataStatus, &message, sizeof(message));
 }
 
 
@@ -177,7 +178,7 @@ BBufferProducer::ProposeFormatChange(media_format* format, const media_destinati
 	request.format = *format;
 	media_format reply = *format;
 	status_t status = MediaServer::Default().Call(forDestination.port,
-	    BPrivate::kConsumerAcceptFormat, &request, sizeof(request), &reply, sizeof(reply));
+		BPrivate::kConsumerAcceptFormat, &request, sizeof(request), &reply, sizeof(reply));
 	if (status == B_OK)
 		*format = reply;
 	return status;
@@ -186,7 +187,7 @@ BBufferProducer::ProposeFormatChange(media_format* format, const media_destinati
 
 status_t
 BBufferProducer::ChangeFormat(
-    const media_source& forSource, const media_destination& forDestination, media_format* format)
+	const media_source& forSource, const media_destination& forDestination, media_format* format)
 {
 	if (format == NULL)
 		return B_BAD_VALUE;
@@ -201,14 +202,14 @@ BBufferProducer::ChangeFormat(
 	request.header.destination = forDestination;
 	request.format = *format;
 	status_t status = MediaServer::Default().Post(
-	    forDestination.port, BPrivate::kConsumerFormatChanged, &request, sizeof(request));
+		forDestination.port, BPrivate::kConsumerFormatChanged, &request, sizeof(request));
 	return status == B_OK ? B_OK : static_cast<status_t>(B_MEDIA_BAD_DESTINATION);
 }
 
 
 status_t
 BBufferProducer::FindLatencyFor(
-    const media_destination& forDestination, bigtime_t* outLatency, media_node_id* outTimeSource)
+	const media_destination& forDestination, bigtime_t* outLatency, media_node_id* outTimeSource)
 {
 	if (outLatency == NULL || outTimeSource == NULL)
 		return B_BAD_VALUE;
@@ -218,7 +219,7 @@ BBufferProducer::FindLatencyFor(
 	request.destination = forDestination;
 	BPrivate::LatencyReply reply = { 0, -1 };
 	status_t status = MediaServer::Default().Call(forDestination.port,
-	    BPrivate::kConsumerGetLatency, &request, sizeof(request), &reply, sizeof(reply));
+		BPrivate::kConsumerGetLatency, &request, sizeof(request), &reply, sizeof(reply));
 	if (status != B_OK)
 		return status;
 	*outLatency = reply.latency;

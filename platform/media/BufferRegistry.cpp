@@ -30,7 +30,7 @@ Entries()
 
 void
 BufferRegistry::Add(
-    media_buffer_id id, const buffer_clone_info& info, const std::shared_ptr<BufferPool>& pool)
+	media_buffer_id id, const buffer_clone_info& info, const std::shared_ptr<BufferPool>& pool)
 {
 	std::lock_guard<std::mutex> lock(sLock);
 	Entry& entry = Entries()[id];
@@ -53,7 +53,7 @@ BufferRegistry::Remove(media_buffer_id id)
 
 bool
 BufferRegistry::Find(
-    media_buffer_id id, buffer_clone_info* outInfo, std::shared_ptr<BufferPool>* outPool)
+	media_buffer_id id, buffer_clone_info* outInfo, std::shared_ptr<BufferPool>* outPool)
 {
 	std::lock_guard<std::mutex> lock(sLock);
 	auto found = Entries().find(id);

@@ -46,7 +46,7 @@ FormatFits(const media_format& offered, const media_format& wanted)
 template <typename EndPoint>
 status_t
 GetEndPoints(const media_node& node, int32 code, int32 which, media_type type,
-    std::vector<EndPoint>* outEndPoints)
+	std::vector<EndPoint>* outEndPoints)
 {
 	BPrivate::EndPointsRequest request = {};
 	request.maxCount = BPrivate::kMaxEndPoints;
@@ -55,7 +55,7 @@ GetEndPoints(const media_node& node, int32 code, int32 which, media_type type,
 	std::vector<EndPoint> endPoints(BPrivate::kMaxEndPoints);
 	size_t length = 0;
 	status_t status = MediaServer::Default().Call(node.port, code, &request, sizeof(request),
-	    endPoints.data(), endPoints.size() * sizeof(EndPoint), &length);
+		endPoints.data(), endPoints.size() * sizeof(EndPoint), &length);
 	if (status != B_OK)
 		return status;
 	endPoints.resize(length / sizeof(EndPoint));
@@ -82,7 +82,7 @@ CheckNode(const media_node& node, uint64 kind, MediaServer::NodeEntry* outEntry 
 template <typename EndPoint>
 status_t
 CopyEndPoints(const media_node& node, uint64 kind, int32 code, int32 which, EndPoint* out,
-    int32 room, int32* outTotalCount)
+	int32 room, int32* outTotalCount)
 {
 	if (outTotalCount == NULL || room < 0 || (out == NULL && room > 0))
 		return B_BAD_VALUE;
@@ -126,7 +126,7 @@ OperateTimeSource(const media_node& node, int32 op, bigtime_t realTime, bigtime_
 	request.realTime = realTime;
 	request.performanceTime = performanceTime;
 	return MediaServer::Default().Call(
-	    node.port, BPrivate::kTimeSourceOperate, &request, sizeof(request));
+		node.port, BPrivate::kTimeSourceOperate, &request, sizeof(request));
 }
 
 } // namespace
@@ -147,7 +147,7 @@ shutdown_media_server(bigtime_t, bool (*)(int, const char*, void*), void*)
 
 
 BMediaRoster::BMediaRoster()
- : BLooper("media roster")
+	: BLooper("media roster")
 {
 }
 
@@ -295,7 +295,7 @@ BMediaRoster::GetDormantNodeFor(const media_node& node, dormant_node_info* outIn
 
 status_t
 BMediaRoster::GetInstancesFor(
-    media_addon_id addon, int32 flavor, media_node_id* outID, int32* ioCount)
+	media_addon_id addon, int32 flavor, media_node_id* outID, int32* ioCount)
 {
 	int32 room = ioCount != NULL ? *ioCount : 1;
 	if (outID == NULL || room < 0)
@@ -328,8 +328,8 @@ BMediaRoster::GetFormatFor(const media_output& output, media_format* ioFormat, u
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	if (output.source == media_source::null
-	    || !MediaServer::Default().FindNodeByPort(output.source.port, &entry)
-	    || (entry.kinds & B_BUFFER_PRODUCER) == 0) {
+		|| !MediaServer::Default().FindNodeByPort(output.source.port, &entry)
+		|| (entry.kinds & B_BUFFER_PRODUCER) == 0) {
 		return B_MEDIA_BAD_SOURCE;
 	}
 	BPrivate::FormatRequest request = {};
@@ -337,7 +337,7 @@ BMediaRoster::GetFormatFor(const media_output& output, media_format* ioFormat, u
 	request.destination = output.destination;
 	request.format = *ioFormat;
 	return MediaServer::Default().Call(output.source.port, BPrivate::kProducerFormatProposal,
-	    &request, sizeof(request), ioFormat, sizeof(*ioFormat));
+		&request, sizeof(request), ioFormat, sizeof(*ioFormat));
 }
 
 
@@ -348,8 +348,8 @@ BMediaRoster::GetFormatFor(const media_input& input, media_format* ioFormat, uin
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	if (input.destination == media_destination::null
-	    || !MediaServer::Default().FindNodeByPort(input.destination.port, &entry)
-	    || (entry.kinds & B_BUFFER_CONSUMER) == 0) {
+		|| !MediaServer::Default().FindNodeByPort(input.destination.port, &entry)
+		|| (entry.kinds & B_BUFFER_CONSUMER) == 0) {
 		return B_MEDIA_BAD_DESTINATION;
 	}
 	BPrivate::FormatRequest request = {};
@@ -357,7 +357,7 @@ BMediaRoster::GetFormatFor(const media_input& input, media_format* ioFormat, uin
 	request.destination = input.destination;
 	request.format = *ioFormat;
 	return MediaServer::Default().Call(input.destination.port, BPrivate::kConsumerAcceptFormat,
-	    &request, sizeof(request), ioFormat, sizeof(*ioFormat));
+		&request, sizeof(request), ioFormat, sizeof(*ioFormat));
 }
 
 
@@ -403,8 +403,7 @@ BMediaRoster::GetLiveNodeInfo(const media_node& node, live_node_info* outInfo)
 
 status_t
 BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
-    const media_format* hasInput, const media_format* hasOutput, const char* name,
-    uint64 nodeKinds)
+	const media_format* hasInput, const media_format* hasOutput, const char* name, uint64 nodeKinds)
 {
 	if (ioTotalCount == NULL || *ioTotalCount < 0 || (liveNodes == NULL && *ioTotalCount > 0))
 		return B_BAD_VALUE;
@@ -422,8 +421,9 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 		if (hasInput != NULL) {
 			std::vector<media_input> inputs;
 			if ((entry.kinds & B_BUFFER_CONSUMER) == 0
-			    || GetEndPoints(node, BPrivate::kConsumerGetInputs, 0, B_MEDIA_UNKNOWN_TYPE, &inputs)
-			        != B_OK) {
+				|| GetEndPoints(
+					   node, BPrivate::kConsumerGetInputs, 0, B_MEDIA_UNKNOWN_TYPE, &inputs)
+					!= B_OK) {
 				continue;
 			}
 			bool fits = false;
@@ -435,9 +435,9 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 		if (hasOutput != NULL) {
 			std::vector<media_output> outputs;
 			if ((entry.kinds & B_BUFFER_PRODUCER) == 0
-			    || GetEndPoints(
-			           node, BPrivate::kProducerGetOutputs, 0, B_MEDIA_UNKNOWN_TYPE, &outputs)
-			        != B_OK) {
+				|| GetEndPoints(
+					   node, BPrivate::kProducerGetOutputs, 0, B_MEDIA_UNKNOWN_TYPE, &outputs)
+					!= B_OK) {
 				continue;
 			}
 			bool fits = false;
@@ -458,8 +458,8 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 
 status_t
 BMediaRoster::GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
-    const media_format* hasInput, const media_format* hasOutput, const char* name,
-    uint64 requireKinds, uint64 denyKinds)
+	const media_format* hasInput, const media_format* hasOutput, const char* name,
+	uint64 requireKinds, uint64 denyKinds)
 {
 	if (ioCount == NULL || *ioCount < 0 || (outInfo == NULL && *ioCount > 0))
 		return B_BAD_VALUE;
@@ -508,7 +508,7 @@ BMediaRoster::GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
 
 status_t
 BMediaRoster::InstantiateDormantNode(
-    const dormant_node_info& info, media_node* outNode, uint32 flags)
+	const dormant_node_info& info, media_node* outNode, uint32 flags)
 {
 	if (outNode == NULL)
 		return B_BAD_VALUE;
@@ -523,7 +523,7 @@ BMediaRoster::InstantiateDormantNode(
 	for (int32 i = 0; i < flavors; i++) {
 		const flavor_info* candidate = NULL;
 		if (addOn->GetFlavorAt(i, &candidate) == B_OK && candidate != NULL
-		    && candidate->internal_id == info.flavor_id) {
+			&& candidate->internal_id == info.flavor_id) {
 			flavor = candidate;
 			break;
 		}
@@ -547,7 +547,7 @@ BMediaRoster::InstantiateDormantNode(
 
 status_t
 BMediaRoster::GetFreeInputsFor(const media_node& node, media_input* outFreeInputs,
-    int32 bufNumInputs, int32* outTotalCount, media_type filterType)
+	int32 bufNumInputs, int32* outTotalCount, media_type filterType)
 {
 	if (outTotalCount == NULL || bufNumInputs < 0 || (outFreeInputs == NULL && bufNumInputs > 0))
 		return B_BAD_VALUE;
@@ -567,8 +567,8 @@ BMediaRoster::GetFreeInputsFor(const media_node& node, media_input* outFreeInput
 
 
 status_t
-BMediaRoster::GetConnectedInputsFor(const media_node& node, media_input* outActiveInputs,
-    int32 bufNumInputs, int32* outTotalCount)
+BMediaRoster::GetConnectedInputsFor(
+	const media_node& node, media_input* outActiveInputs, int32 bufNumInputs, int32* outTotalCount)
 {
 	if (outTotalCount == NULL || bufNumInputs < 0 || (outActiveInputs == NULL && bufNumInputs > 0))
 		return B_BAD_VALUE;
@@ -589,28 +589,28 @@ BMediaRoster::GetConnectedInputsFor(const media_node& node, media_input* outActi
 
 status_t
 BMediaRoster::GetAllInputsFor(
-    const media_node& node, media_input* outInputs, int32 bufNumInputs, int32* outTotalCount)
+	const media_node& node, media_input* outInputs, int32 bufNumInputs, int32* outTotalCount)
 {
 	return CopyEndPoints(node, B_BUFFER_CONSUMER, BPrivate::kConsumerGetInputs, 0, outInputs,
-	    bufNumInputs, outTotalCount);
+		bufNumInputs, outTotalCount);
 }
 
 
 status_t
 BMediaRoster::GetAllOutputsFor(
-    const media_node& node, media_output* outOutputs, int32 bufNumOutputs, int32* outTotalCount)
+	const media_node& node, media_output* outOutputs, int32 bufNumOutputs, int32* outTotalCount)
 {
 	return CopyEndPoints(node, B_BUFFER_PRODUCER, BPrivate::kProducerGetOutputs, 0, outOutputs,
-	    bufNumOutputs, outTotalCount);
+		bufNumOutputs, outTotalCount);
 }
 
 
 status_t
 BMediaRoster::GetFreeOutputsFor(const media_node& node, media_output* outFreeOutputs,
-    int32 bufNumOutputs, int32* outTotalCount, media_type filterType)
+	int32 bufNumOutputs, int32* outTotalCount, media_type filterType)
 {
 	if (outTotalCount == NULL || bufNumOutputs < 0
-	    || (outFreeOutputs == NULL && bufNumOutputs > 0)) {
+		|| (outFreeOutputs == NULL && bufNumOutputs > 0)) {
 		return B_BAD_VALUE;
 	}
 	*outTotalCount = 0;
@@ -630,10 +630,10 @@ BMediaRoster::GetFreeOutputsFor(const media_node& node, media_output* outFreeOut
 
 status_t
 BMediaRoster::GetConnectedOutputsFor(const media_node& node, media_output* outActiveOutputs,
-    int32 bufNumOutputs, int32* outTotalCount)
+	int32 bufNumOutputs, int32* outTotalCount)
 {
 	if (outTotalCount == NULL || bufNumOutputs < 0
-	    || (outActiveOutputs == NULL && bufNumOutputs > 0)) {
+		|| (outActiveOutputs == NULL && bufNumOutputs > 0)) {
 		return B_BAD_VALUE;
 	}
 	*outTotalCount = 0;
@@ -652,16 +652,16 @@ BMediaRoster::GetConnectedOutputsFor(const media_node& node, media_output* outAc
 
 
 status_t
-BMediaRoster::Connect(const media_source& from, const media_destination& to,
-    media_format* ioFormat, media_output* outOutput, media_input* outInput)
+BMediaRoster::Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
+	media_output* outOutput, media_input* outInput)
 {
 	return Connect(from, to, ioFormat, outOutput, outInput, 0, NULL);
 }
 
 
 status_t
-BMediaRoster::Connect(const media_source& from, const media_destination& to,
-    media_format* ioFormat, media_output* outOutput, media_input* outInput, uint32, void*)
+BMediaRoster::Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
+	media_output* outOutput, media_input* outInput, uint32, void*)
 {
 	if (ioFormat == NULL || outOutput == NULL || outInput == NULL)
 		return B_BAD_VALUE;
@@ -669,11 +669,11 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 	MediaServer::NodeEntry producer;
 	MediaServer::NodeEntry consumer;
 	if (from == media_source::null || !server.FindNodeByPort(from.port, &producer)
-	    || (producer.kinds & B_BUFFER_PRODUCER) == 0) {
+		|| (producer.kinds & B_BUFFER_PRODUCER) == 0) {
 		return B_MEDIA_BAD_SOURCE;
 	}
 	if (to == media_destination::null || !server.FindNodeByPort(to.port, &consumer)
-	    || (consumer.kinds & B_BUFFER_CONSUMER) == 0) {
+		|| (consumer.kinds & B_BUFFER_CONSUMER) == 0) {
 		return B_MEDIA_BAD_DESTINATION;
 	}
 	if (server.IsConnected(from, to))
@@ -686,19 +686,19 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 	request.format = *ioFormat;
 	media_format format = *ioFormat;
 	status_t status = server.Call(from.port, BPrivate::kProducerFormatProposal, &request,
-	    sizeof(request), &format, sizeof(format));
+		sizeof(request), &format, sizeof(format));
 	if (status != B_OK)
 		return status;
 	request.format = format;
 	status = server.Call(to.port, BPrivate::kConsumerAcceptFormat, &request, sizeof(request),
-	    &format, sizeof(format));
+		&format, sizeof(format));
 	if (status != B_OK)
 		return status;
 
 	request.format = format;
 	BPrivate::PrepareReply prepared = {};
 	status = server.Call(from.port, BPrivate::kProducerPrepare, &request, sizeof(request),
-	    &prepared, sizeof(prepared));
+		&prepared, sizeof(prepared));
 	if (status != B_OK)
 		return status;
 	media_source source = prepared.source == media_source::null ? from : prepared.source;
@@ -724,8 +724,8 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 	request.source = source;
 	request.format = prepared.format;
 	media_input input;
-	status = server.Call(to.port, BPrivate::kConsumerConnected, &request, sizeof(request), &input,
-	    sizeof(input));
+	status = server.Call(
+		to.port, BPrivate::kConsumerConnected, &request, sizeof(request), &input, sizeof(input));
 	if (status != B_OK) {
 		server.RemoveConnection(source, to, NULL);
 		connect.status = status;
@@ -736,7 +736,7 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 	connect.status = B_OK;
 	char name[B_MEDIA_NAME_LENGTH] = {};
 	status = server.Call(
-	    from.port, BPrivate::kProducerConnect, &connect, sizeof(connect), name, sizeof(name));
+		from.port, BPrivate::kProducerConnect, &connect, sizeof(connect), name, sizeof(name));
 	if (status != B_OK) {
 		server.RemoveConnection(source, to, NULL);
 		server.Call(to.port, BPrivate::kConsumerDisconnected, &request, sizeof(request));
@@ -766,7 +766,7 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 
 status_t
 BMediaRoster::Disconnect(media_node_id sourceNode, const media_source& source,
-    media_node_id destinationNode, const media_destination& destination)
+	media_node_id destinationNode, const media_destination& destination)
 {
 	MediaServer& server = MediaServer::Default();
 	MediaServer::Connection connection;
@@ -788,9 +788,9 @@ BMediaRoster::Disconnect(media_node_id sourceNode, const media_source& source,
 	request.destination = destination;
 	request.format = connection.format;
 	status_t producerStatus
-	    = server.Call(source.port, BPrivate::kProducerDisconnect, &request, sizeof(request));
+		= server.Call(source.port, BPrivate::kProducerDisconnect, &request, sizeof(request));
 	status_t consumerStatus
-	    = server.Call(destination.port, BPrivate::kConsumerDisconnected, &request, sizeof(request));
+		= server.Call(destination.port, BPrivate::kConsumerDisconnected, &request, sizeof(request));
 	media_node node;
 	node.node = sourceNode;
 	node.port = source.port;
@@ -830,14 +830,13 @@ BMediaRoster::StartTimeSource(const media_node& node, bigtime_t atRealTime)
 status_t
 BMediaRoster::StopTimeSource(const media_node& node, bigtime_t atRealTime, bool immediate)
 {
-	return OperateTimeSource(
-	    node, immediate ? kOpStopImmediately : kOpStop, atRealTime, 0);
+	return OperateTimeSource(node, immediate ? kOpStopImmediately : kOpStop, atRealTime, 0);
 }
 
 
 status_t
 BMediaRoster::SeekTimeSource(
-    const media_node& node, bigtime_t toPerformanceTime, bigtime_t atRealTime)
+	const media_node& node, bigtime_t toPerformanceTime, bigtime_t atRealTime)
 {
 	return OperateTimeSource(node, kOpSeek, atRealTime, toPerformanceTime);
 }
@@ -852,7 +851,7 @@ BMediaRoster::SetRunModeNode(const media_node& node, BMediaNode::run_mode mode)
 	BPrivate::RunModeRequest request = {};
 	request.mode = mode;
 	return MediaServer::Default().Call(
-	    node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
+		node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
 }
 
 
@@ -863,7 +862,8 @@ BMediaRoster::PrerollNode(const media_node& node)
 	if (status != B_OK)
 		return status;
 	BPrivate::ReplyOnly request = {};
-	return MediaServer::Default().Call(node.port, BPrivate::kNodePreroll, &request, sizeof(request));
+	return MediaServer::Default().Call(
+		node.port, BPrivate::kNodePreroll, &request, sizeof(request));
 }
 
 
@@ -875,13 +875,13 @@ BMediaRoster::SetTimeSourceFor(media_node_id node, media_node_id timeSource)
 	if (!MediaServer::Default().FindNode(node, &entry))
 		return B_MEDIA_BAD_NODE;
 	if (!MediaServer::Default().FindNode(timeSource, &source)
-	    || (source.kinds & B_TIME_SOURCE) == 0) {
+		|| (source.kinds & B_TIME_SOURCE) == 0) {
 		return B_MEDIA_BAD_NODE;
 	}
 	BPrivate::TimeSourceRequest request = {};
 	request.timeSource = timeSource;
 	return MediaServer::Default().Call(
-	    entry.port, BPrivate::kNodeSetTimeSource, &request, sizeof(request));
+		entry.port, BPrivate::kNodeSetTimeSource, &request, sizeof(request));
 }
 
 
@@ -908,7 +908,7 @@ BMediaRoster::GetLatencyFor(const media_node& producer, bigtime_t* outLatency)
 	BPrivate::ReplyOnly request = {};
 	bigtime_t latency = 0;
 	status = MediaServer::Default().Call(producer.port, BPrivate::kProducerGetLatency, &request,
-	    sizeof(request), &latency, sizeof(latency));
+		sizeof(request), &latency, sizeof(latency));
 	if (status == B_OK)
 		*outLatency = latency;
 	return status;
@@ -917,7 +917,7 @@ BMediaRoster::GetLatencyFor(const media_node& producer, bigtime_t* outLatency)
 
 status_t
 BMediaRoster::GetInitialLatencyFor(
-    const media_node& producer, bigtime_t* outLatency, uint32* outFlags)
+	const media_node& producer, bigtime_t* outLatency, uint32* outFlags)
 {
 	if (outLatency == NULL)
 		return B_BAD_VALUE;
@@ -948,7 +948,7 @@ BMediaRoster::GetStartLatencyFor(const media_node& timeSource, bigtime_t* outLat
 
 status_t
 BMediaRoster::SetProducerRunModeDelay(
-    const media_node& node, bigtime_t delay, BMediaNode::run_mode mode)
+	const media_node& node, bigtime_t delay, BMediaNode::run_mode mode)
 {
 	status_t status = CheckNode(node, B_BUFFER_PRODUCER);
 	if (status != B_OK)
@@ -958,7 +958,7 @@ BMediaRoster::SetProducerRunModeDelay(
 	request.delay = delay;
 	request.hasDelay = true;
 	return MediaServer::Default().Call(
-	    node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
+		node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
 }
 
 
@@ -976,7 +976,7 @@ BMediaRoster::GetParameterWebFor(const media_node& node, BParameterWeb** outWeb)
 	BPrivate::ReplyOnly request = {};
 	size_t length = 0;
 	status = MediaServer::Default().Call(node.port, BPrivate::kControllableGetWeb, &request,
-	    sizeof(request), flat.data(), flat.size(), &length);
+		sizeof(request), flat.data(), flat.size(), &length);
 	if (status != B_OK)
 		return status;
 	BParameterWeb* web = new BParameterWeb;
@@ -1010,7 +1010,7 @@ BMediaRoster::StartWatching(const BMessenger& target, int32 notificationType)
 
 status_t
 BMediaRoster::StartWatching(
-    const BMessenger& target, const media_node& node, int32 notificationType)
+	const BMessenger& target, const media_node& node, int32 notificationType)
 {
 	if (!target.IsValid())
 		return B_BAD_VALUE;
@@ -1037,8 +1037,7 @@ BMediaRoster::StopWatching(const BMessenger& target, int32 notificationType)
 
 
 status_t
-BMediaRoster::StopWatching(
-    const BMessenger& target, const media_node& node, int32 notificationType)
+BMediaRoster::StopWatching(const BMessenger& target, const media_node& node, int32 notificationType)
 {
 	return MediaServer::Default().StopWatching(target, node.node, notificationType, false);
 }

@@ -184,23 +184,23 @@ ServerSettings::FromEnvironment()
 
 
 WindowServer::WindowServer()
- : fNextToken(1)
- , fButtons(0)
- , fMouseWindow(-1)
- , fCaptureWindow(-1)
- , fGrabWindow(-1)
- , fDragWindow(-1)
- , fBoxWindow(-1)
- , fBoxPart(B_DECORATOR_NONE)
- , fLastClickTime(0)
- , fClicks(0)
- , fCursorHideCount(0)
- , fCursorObscured(false)
- , fRepaintPending(false)
- , fBusy(false)
- , fQuitting(false)
- , fWork(0)
- , fThread(-1)
+	: fNextToken(1),
+	  fButtons(0),
+	  fMouseWindow(-1),
+	  fCaptureWindow(-1),
+	  fGrabWindow(-1),
+	  fDragWindow(-1),
+	  fBoxWindow(-1),
+	  fBoxPart(B_DECORATOR_NONE),
+	  fLastClickTime(0),
+	  fClicks(0),
+	  fCursorHideCount(0),
+	  fCursorObscured(false),
+	  fRepaintPending(false),
+	  fBusy(false),
+	  fQuitting(false),
+	  fWork(0),
+	  fThread(-1)
 {
 }
 
@@ -298,7 +298,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	resume_thread(fThread);
 
 	fBackend = DisplayBackend::Create(
-	    settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
+		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
 	if (!settings.shotPath.empty()) {
 		fShooter = std::make_unique<ScreenShooter>();
 		if (fShooter->Start(settings.shotPath.c_str(), fBackend.get()) != B_OK)
@@ -633,9 +633,9 @@ WindowServer::_UpdateDecorator(ServerWindow& window)
 	decorator.SetStyle(Decorator::StyleForLook(window.look));
 	decorator.SetTitle(window.title.c_str());
 	bool resizable = (window.flags & kNotResizable) == 0
-	    && (window.flags & (kNotHResizable | kNotVResizable)) != (kNotHResizable | kNotVResizable);
+		&& (window.flags & (kNotHResizable | kNotVResizable)) != (kNotHResizable | kNotVResizable);
 	decorator.SetFlags(
-	    (window.flags & kNotClosable) == 0, (window.flags & kNotZoomable) == 0, resizable);
+		(window.flags & kNotClosable) == 0, (window.flags & kNotZoomable) == 0, resizable);
 	decorator.SetActive(window.active);
 	decorator.SetFrame(window.frame);
 }
@@ -666,7 +666,7 @@ void
 WindowServer::_Arrange(Layout& layout)
 {
 	std::stable_sort(layout.windows.begin(), layout.windows.end(),
-	    [](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
+		[](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
 	for (ServerWindow& window : layout.windows)
 		_UpdateDecorator(window);
 	_ComputeVisibility(layout);
@@ -686,7 +686,7 @@ WindowServer::_ActivateFrontmost(Layout& layout, int32 except)
 {
 	for (ServerWindow& window : layout.windows) {
 		if (window.token != except && IsShown(window, layout.workspace)
-		    && (window.flags & kAvoidFocus) == 0 && window.feel != kMenuWindowFeel) {
+			&& (window.flags & kAvoidFocus) == 0 && window.feel != kMenuWindowFeel) {
 			_SetActive(layout, window.token);
 			return;
 		}
@@ -710,7 +710,7 @@ WindowServer::_FillNotice(const ServerWindow& window, uint32 state, DirectNotice
 
 void
 WindowServer::_CollectNotices(const Layout& current, Layout& next,
-    std::vector<PendingNotice>* before, std::vector<PendingNotice>* after)
+	std::vector<PendingNotice>* before, std::vector<PendingNotice>* after)
 {
 	// Windows that are going away.
 	for (const ServerWindow& old : current.windows) {
@@ -738,7 +738,7 @@ WindowServer::_CollectNotices(const Layout& current, Layout& next,
 			before->push_back(std::move(pending));
 		} else if (!window.directConnected && visible) {
 			_FillNotice(window, kDirectStart | kBufferMoved | kBufferResized | kClippingModified,
-			    &pending.notice);
+				&pending.notice);
 			window.directConnected = true;
 			window.directBounds = bounds;
 			window.directClip = window.visibleContent;
@@ -749,7 +749,7 @@ WindowServer::_CollectNotices(const Layout& current, Layout& next,
 			if (old.left != bounds.left || old.top != bounds.top)
 				flags |= kBufferMoved;
 			if (old.right - old.left != bounds.right - bounds.left
-			    || old.bottom - old.top != bounds.bottom - bounds.top)
+				|| old.bottom - old.top != bounds.bottom - bounds.top)
 				flags |= kBufferResized;
 			if (window.directClip != window.visibleContent)
 				flags |= kClippingModified;
@@ -771,9 +771,9 @@ WindowServer::_Deliver(std::vector<PendingNotice>& notices)
 		status_t status = pending.client->DeliverNotice(pending.notice, kDirectTimeout);
 		if (status == B_TIMED_OUT) {
 			fprintf(stderr,
-			    "vix2: window server: \"%s\" took longer than %d s to handle direct access; "
-			    "going on without it\n",
-			    pending.title.c_str(), (int)(kDirectTimeout / 1000000));
+				"vix2: window server: \"%s\" took longer than %d s to handle direct access; "
+				"going on without it\n",
+				pending.title.c_str(), (int)(kDirectTimeout / 1000000));
 		}
 	}
 }
@@ -815,7 +815,7 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 // that token.
 status_t
 WindowServer::_ChangeWindow(
-    int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
+	int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
 {
 	return _Change([&](Layout& layout) -> status_t {
 		ServerWindow* window = _Find(layout, token);
@@ -853,7 +853,7 @@ WindowServer::_Commit(Layout& next)
 
 		BRegion decoration = window.visibleDecoration;
 		bool sameLook = sameFrame && old->title == window.title && old->look == window.look
-		    && old->active == window.active && old->flags == window.flags;
+			&& old->active == window.active && old->flags == window.flags;
 		if (sameLook)
 			decoration.Exclude(&old->visibleDecoration);
 		fDirty.Include(&decoration);
@@ -864,8 +864,8 @@ WindowServer::_Commit(Layout& next)
 			_PostToWindow(window, moved);
 		}
 		if (old != nullptr
-		    && (old->frame.Width() != window.frame.Width()
-		        || old->frame.Height() != window.frame.Height())) {
+			&& (old->frame.Width() != window.frame.Width()
+				|| old->frame.Height() != window.frame.Height())) {
 			BMessage* resized = new BMessage(B_WINDOW_RESIZED);
 			resized->AddFloat("width", window.frame.Width());
 			resized->AddFloat("height", window.frame.Height());
@@ -883,8 +883,8 @@ WindowServer::_Commit(Layout& next)
 			_PostToWindow(window, changed);
 		}
 		if (fLayout.workspace != next.workspace
-		    && (IsOnWorkspace(window, fLayout.workspace)
-		        || IsOnWorkspace(window, next.workspace))) {
+			&& (IsOnWorkspace(window, fLayout.workspace)
+				|| IsOnWorkspace(window, next.workspace))) {
 			BMessage* activated = new BMessage(B_WORKSPACE_ACTIVATED);
 			activated->AddInt32("workspace", next.workspace);
 			activated->AddBool("active", IsOnWorkspace(window, next.workspace));
@@ -920,7 +920,7 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 		window.feel = setup.feel;
 		window.flags = setup.flags;
 		window.workspaces
-		    = setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
+			= setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
 		window.frame = setup.frame;
 		window.hidden = true;
 		_Align(window);
@@ -936,7 +936,7 @@ WindowServer::RemoveWindow(int32 token)
 {
 	_Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		bool wasActive = found->active;
@@ -977,7 +977,7 @@ WindowServer::ShowWindow(int32 token)
 {
 	return _Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		found->everShown = true;
@@ -989,7 +989,7 @@ WindowServer::ShowWindow(int32 token)
 		layout.windows.insert(layout.windows.begin(), std::move(window));
 		ServerWindow& shown = layout.windows.front();
 		if ((shown.flags & kAvoidFocus) == 0 && shown.feel != kMenuWindowFeel
-		    && IsOnWorkspace(shown, layout.workspace))
+			&& IsOnWorkspace(shown, layout.workspace))
 			_SetActive(layout, token);
 		return B_OK;
 	});
@@ -1101,7 +1101,7 @@ WindowServer::Activate(int32 token, bool active)
 {
 	return _Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		if (!active) {
@@ -1229,7 +1229,7 @@ WindowServer::SetScreenSpace(uint32 space)
 		return status;
 	display_mode mode;
 	status = fModes.Find(
-	    wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
+		wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
 	if (status != B_OK)
 		return B_BAD_VALUE;
 	return SetMode(mode);
@@ -1484,7 +1484,7 @@ WindowServer::_HandleEvent(const display_event& event)
 			if (target == nullptr || event.byteCount <= 0)
 				break;
 			BMessage* message
-			    = new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
+				= new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
 			message->AddInt64("when", event.when);
 			message->AddInt32("modifiers", (int32)event.modifiers);
 			message->AddInt32("key", event.key);
@@ -1527,7 +1527,7 @@ WindowServer::_HandleMouseMoved(const display_event& event)
 		dragOffset = fDragOffset;
 		bool inDecoration = false;
 		target = fCaptureWindow >= 0 && event.buttons != 0 ? fCaptureWindow
-		                                                   : _WindowAt(where, &inDecoration);
+														   : _WindowAt(where, &inDecoration);
 		if (fGrabWindow >= 0) {
 			target = fGrabWindow;
 			inDecoration = false;
@@ -1579,8 +1579,8 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		if (inDecoration)
 			part = window->decorator.HitTest(event.where);
 		if (event.when - fLastClickTime < kDoubleClickTime
-		    && fabsf(event.where.x - fLastClickWhere.x) <= kDoubleClickDistance
-		    && fabsf(event.where.y - fLastClickWhere.y) <= kDoubleClickDistance)
+			&& fabsf(event.where.x - fLastClickWhere.x) <= kDoubleClickDistance
+			&& fabsf(event.where.y - fLastClickWhere.y) <= kDoubleClickDistance)
 			fClicks++;
 		else
 			fClicks = 1;
@@ -1636,7 +1636,7 @@ WindowServer::_HandleMouseUp(const display_event& event)
 			ServerWindow* window = _Find(fBoxWindow);
 			if (window != nullptr && window->decorator.HitTest(event.where) == fBoxPart) {
 				_PostToWindow(*window,
-				    new BMessage(fBoxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
+					new BMessage(fBoxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
 			}
 			if (event.buttons == 0)
 				fBoxWindow = -1;
@@ -1663,7 +1663,7 @@ WindowServer::WaitForIdle(bigtime_t timeout)
 		{
 			std::unique_lock<std::mutex> lock(fQueueLock);
 			bool idle = fQueueChanged.wait_until(
-			    lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
+				lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
 			if (!idle)
 				return B_TIMED_OUT;
 			work = fWork;
@@ -1681,8 +1681,8 @@ WindowServer::WaitForIdle(bigtime_t timeout)
 			BMessage sync(kSyncMessage);
 			BMessage reply;
 			bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
-			    deadline - std::chrono::steady_clock::now())
-			                     .count();
+				deadline - std::chrono::steady_clock::now())
+								 .count();
 			if (left <= 0)
 				return B_TIMED_OUT;
 			messenger.SendMessage(&sync, &reply, B_INFINITE_TIMEOUT, left);
@@ -1705,7 +1705,7 @@ WindowServer::ReadPixel(int32 x, int32 y, rgb_color* color)
 	if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
 		return B_BAD_VALUE;
 	*color = PixelFormat::ColorAt(
-	    buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
+		buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
 	return B_OK;
 }
 

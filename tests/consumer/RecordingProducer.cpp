@@ -7,13 +7,13 @@
 
 
 RecordingProducer::RecordingProducer()
- : BMediaNode("Recording Producer")
- , BBufferProducer(B_MEDIA_RAW_VIDEO)
- , BMediaEventLooper()
- , fStartTime(-1)
- , fHold(create_sem(0, "recording producer hold"))
- , fHolding(false)
- , fHeldSwitches(0)
+	: BMediaNode("Recording Producer"),
+	  BBufferProducer(B_MEDIA_RAW_VIDEO),
+	  BMediaEventLooper(),
+	  fStartTime(-1),
+	  fHold(create_sem(0, "recording producer hold")),
+	  fHolding(false),
+	  fHeldSwitches(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 }
@@ -111,7 +111,7 @@ RecordingProducer::ClippingLengths()
 
 status_t
 RecordingProducer::Send(
-    BBuffer* buffer, const media_source& source, const media_destination& destination)
+	BBuffer* buffer, const media_source& source, const media_destination& destination)
 {
 	return SendBuffer(buffer, source, destination);
 }
@@ -180,7 +180,7 @@ RecordingProducer::FormatProposal(const media_source& output, media_format* form
 
 status_t
 RecordingProducer::FormatChangeRequested(
-    const media_source&, const media_destination&, media_format*, int32*)
+	const media_source&, const media_destination&, media_format*, int32*)
 {
 	_Record("format");
 	return B_OK;
@@ -221,7 +221,7 @@ RecordingProducer::SetBufferGroup(const media_source&, BBufferGroup* group)
 
 status_t
 RecordingProducer::VideoClippingChanged(
-    const media_source&, int16 numShorts, int16*, const media_video_display_info&, int32*)
+	const media_source&, int16 numShorts, int16*, const media_video_display_info&, int32*)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	fRequests.push_back("clipping");
@@ -232,7 +232,7 @@ RecordingProducer::VideoClippingChanged(
 
 status_t
 RecordingProducer::PrepareToConnect(const media_source& what, const media_destination& where,
-    media_format* format, media_source* outSource, char* outName)
+	media_format* format, media_source* outSource, char* outName)
 {
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -248,7 +248,7 @@ RecordingProducer::PrepareToConnect(const media_source& what, const media_destin
 
 void
 RecordingProducer::Connect(status_t error, const media_source&, const media_destination&,
-    const media_format& format, char*)
+	const media_format& format, char*)
 {
 	if (error != B_OK) {
 		fOutput.destination = media_destination::null;

@@ -33,8 +33,8 @@ using Requests = std::vector<std::string>;
 // A notice as the window server lays one out, with room for its clip list.
 struct Notice {
 	Notice()
-	 : info(static_cast<direct_buffer_info*>(
-	     calloc(1, sizeof(direct_buffer_info) + 8 * sizeof(clipping_rect))))
+		: info(static_cast<direct_buffer_info*>(
+			calloc(1, sizeof(direct_buffer_info) + 8 * sizeof(clipping_rect))))
 	{
 	}
 	~Notice() { free(info); }
@@ -68,7 +68,7 @@ protected:
 		if (fRoster != nullptr) {
 			if (fConnected) {
 				fRoster->Disconnect(
-				    fProducerNode.node, fOutput.source, fConsumerNode.node, fInput.destination);
+					fProducerNode.node, fOutput.source, fConsumerNode.node, fInput.destination);
 			}
 			fRoster->ReleaseNode(fProducerNode);
 			fRoster->ReleaseNode(fConsumerNode);
@@ -102,16 +102,16 @@ protected:
 	{
 		int32 count = 0;
 		ASSERT_EQ(fRoster->GetFreeOutputsFor(fProducerNode, &fOutput, 1, &count, B_MEDIA_RAW_VIDEO),
-		    B_OK);
+			B_OK);
 		ASSERT_EQ(count, 1);
 		ASSERT_EQ(
-		    fRoster->GetFreeInputsFor(fConsumerNode, &fInput, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+			fRoster->GetFreeInputsFor(fConsumerNode, &fInput, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 		ASSERT_EQ(count, 1);
 		media_format format;
 		format.type = B_MEDIA_RAW_VIDEO;
 		format.u.raw_video.display.format = BScreen().ColorSpace();
 		ASSERT_EQ(
-		    fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput), B_OK);
+			fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput), B_OK);
 		fConnected = true;
 	}
 
@@ -141,8 +141,8 @@ protected:
 class WatchedConsumer : public Vix2Consumer {
 public:
 	WatchedConsumer()
-	 : BMediaNode("Vix2Consumer")
-	 , Vix2Consumer(639, 479)
+		: BMediaNode("Vix2Consumer"),
+		  Vix2Consumer(639, 479)
 	{
 	}
 
@@ -263,7 +263,7 @@ TEST_F(ConsumerTest, OneInputNamedAfterTheNode)
 	EXPECT_STREQ(connected.name, "Vix2Consumer");
 	EXPECT_EQ(connected.source, producer);
 	EXPECT_EQ(fConsumer->Connected(producer, input.destination, input.format, &connected),
-	    B_MEDIA_BAD_SOURCE);
+		B_MEDIA_BAD_SOURCE);
 	fConsumer->Disconnected(producer, input.destination);
 }
 
@@ -371,7 +371,7 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
 	area_info info;
 	void* address = nullptr;
 	area_id area = create_area("test frame buffer", &address, B_ANY_ADDRESS, 4096 * 200, B_NO_LOCK,
-	    B_READ_AREA | B_WRITE_AREA);
+		B_READ_AREA | B_WRITE_AREA);
 	ASSERT_GE(area, 0);
 	ASSERT_EQ(get_area_info(area, &info), B_OK);
 
@@ -405,15 +405,15 @@ TEST_F(ConsumerTest, NoticesSwitchTheProducerOffAroundEachRebuild)
 	};
 	const Case cases[] = {
 		{ B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED,
-		    { "off", "buffers", "format", "clipping", "on" } },
+			{ "off", "buffers", "format", "clipping", "on" } },
 		{ B_DIRECT_MODIFY | B_CLIPPING_MODIFIED, { "off", "clipping", "on" } },
 		{ B_DIRECT_MODIFY | B_BUFFER_RESIZED, { "off", "buffers", "format", "on" } },
 		{ B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED,
-		    { "buffers", "format", "clipping", "on" } },
+			{ "buffers", "format", "clipping", "on" } },
 		{ B_DIRECT_STOP, { "off" } },
 		// After a screen-mode change, output stays off for the new connection.
 		{ B_DIRECT_START | B_BUFFER_RESET | B_CLIPPING_MODIFIED,
-		    { "buffers", "format", "clipping" } },
+			{ "buffers", "format", "clipping" } },
 	};
 	for (const Case& entry : cases) {
 		fProducer->ForgetRequests();
@@ -474,7 +474,7 @@ TEST_F(ConsumerTest, ClippingThatOutgrowsTheArrayGoesAsFarAsWholeLinesFitItsRoom
 	std::vector<BWindow*> covers;
 	auto cover = [&](BRect frame) {
 		BWindow* window = new BWindow(
-		    frame, "cover", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_AVOID_FOCUS);
+			frame, "cover", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_AVOID_FOCUS);
 		window->Show();
 		covers.push_back(window);
 	};

@@ -101,7 +101,7 @@ TEST(VUtilityTest, FrontAndActiveWindowsComeFromTheApplicationsList)
 
 		// A floating window that takes no focus is in front of the active one.
 		BWindow* floating = new BWindow(BRect(300, 300, 350, 350), "floating",
-		    B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
+			B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
 		floating->Show();
 		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 		EXPECT_EQ(VUtility::FrontWindow(), floating);

@@ -16,9 +16,8 @@
 class BWindow : public BLooper {
 public:
 	explicit BWindow(bool allowQuit)
-		:
-		BLooper("window"),
-		fAllowQuit(allowQuit)
+		: BLooper("window"),
+		  fAllowQuit(allowQuit)
 	{
 		be_app->_AddWindow(this, this);
 	}
@@ -51,7 +50,10 @@ const char* const kSignature = "application/x-vnd.test-app";
 
 class TestApp : public BApplication {
 public:
-	TestApp() : BApplication(kSignature) {}
+	TestApp()
+		: BApplication(kSignature)
+	{
+	}
 
 	void ReadyToRun() override
 	{
@@ -192,7 +194,10 @@ TEST(ApplicationTest, QuitFromAnotherThreadEndsTheLoop)
 {
 	class WaitingApp : public BApplication {
 	public:
-		WaitingApp() : BApplication(kSignature) {}
+		WaitingApp()
+			: BApplication(kSignature)
+		{
+		}
 		void ReadyToRun() override
 		{
 			fQuitter = std::thread([this] { Quit(); });
@@ -239,9 +244,21 @@ namespace {
 
 std::atomic<int> sShown, sHidden, sObscured;
 
-void CountShow() { sShown++; }
-void CountHide() { sHidden++; }
-void CountObscure() { sObscured++; }
+void
+CountShow()
+{
+	sShown++;
+}
+void
+CountHide()
+{
+	sHidden++;
+}
+void
+CountObscure()
+{
+	sObscured++;
+}
 
 }
 

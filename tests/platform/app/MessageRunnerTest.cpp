@@ -20,7 +20,7 @@ const uint32 kTick = 'tick';
 class TickLooper : public BLooper {
 public:
 	TickLooper()
-	 : BLooper("ticks")
+		: BLooper("ticks")
 	{
 	}
 

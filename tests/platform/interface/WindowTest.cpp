@@ -39,8 +39,7 @@ protected:
 	}
 
 	// Windows the fixture quits at the end.
-	template<typename Window>
-	Window* Keep(Window* window)
+	template <typename Window> Window* Keep(Window* window)
 	{
 		fWindows.push_back(window);
 		return window;
@@ -55,7 +54,7 @@ protected:
 class RecordingView : public BView {
 public:
 	RecordingView(BRect frame)
-	 : BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW)
+		: BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW)
 	{
 	}
 
@@ -97,7 +96,7 @@ public:
 class RecordingWindow : public BWindow {
 public:
 	RecordingWindow(BRect frame, const char* title = "Test", uint32 flags = 0)
-	 : BWindow(frame, title, B_TITLED_WINDOW, flags)
+		: BWindow(frame, title, B_TITLED_WINDOW, flags)
 	{
 	}
 
@@ -216,8 +215,8 @@ TEST_F(ServerTest, OverlappingWindowsCutEachOther)
 	EXPECT_EQ(BRegion(BRect(50, 60, 249, 209)), ServerTesting::VisibleRegion(back));
 
 	// Floating windows stay above normal ones, even when those are raised.
-	BWindow* floating = Keep(new BWindow(BRect(200, 100, 299, 199), "Float",
-	    B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, 0));
+	BWindow* floating = Keep(new BWindow(
+		BRect(200, 100, 299, 199), "Float", B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, 0));
 	floating->Show();
 	front->Activate();
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());

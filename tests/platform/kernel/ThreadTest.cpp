@@ -47,7 +47,7 @@ SetFlag(void* data)
 
 struct Unwound {
 	explicit Unwound(bool* flag)
-	 : fFlag(flag)
+		: fFlag(flag)
 	{
 	}
 	~Unwound() { *fFlag = true; }
@@ -103,12 +103,12 @@ TEST(ThreadTest, WaitStartsAThreadNeverResumed)
 {
 	// Names longer than the kit keeps are cut, here and in rename_thread().
 	thread_id thread = spawn_thread(ReturnData,
-	    "never resumed, and with a name longer than any thread name may be", B_LOW_PRIORITY,
-	    (void*)-3);
+		"never resumed, and with a name longer than any thread name may be", B_LOW_PRIORITY,
+		(void*)-3);
 	thread_info info;
 	ASSERT_EQ(B_OK, get_thread_info(thread, &info));
 	EXPECT_EQ(std::string("never resumed, and with a name longer").substr(0, B_OS_NAME_LENGTH - 1),
-	    info.name);
+		info.name);
 	EXPECT_EQ(B_OK, rename_thread(thread, "renamed while suspended, with a long name too"));
 	status_t result = 0;
 	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
@@ -120,11 +120,11 @@ TEST(ThreadTest, WaitAfterTheEndStillGivesTheExitValue)
 {
 	sem_id done = create_sem(0, "done");
 	thread_id thread = spawn_thread(
-	    [](void* data) -> int32 {
-		    release_sem(*static_cast<sem_id*>(data));
-		    return 99;
-	    },
-	    "quick", B_NORMAL_PRIORITY, &done);
+		[](void* data) -> int32 {
+			release_sem(*static_cast<sem_id*>(data));
+			return 99;
+		},
+		"quick", B_NORMAL_PRIORITY, &done);
 	resume_thread(thread);
 	acquire_sem(done);
 	// The thread may or may not have finished leaving; both give the value.
@@ -198,8 +198,8 @@ TEST(ThreadTest, FindsSpawnedThreadsByNameAndWalk)
 {
 	sem_id gate = create_sem(0, "gate");
 	thread_id thread
-	    = spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-	        "findable worker", B_DISPLAY_PRIORITY, &gate);
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"findable worker", B_DISPLAY_PRIORITY, &gate);
 	resume_thread(thread);
 	EXPECT_EQ(thread, find_thread("findable worker"));
 
@@ -233,16 +233,16 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 	sem_id sem = create_sem(0, "state sem");
 	port_id port = create_port(1, "state port");
 	thread_id onSem
-	    = spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-	        "on sem", B_NORMAL_PRIORITY, &sem);
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"on sem", B_NORMAL_PRIORITY, &sem);
 	thread_id onPort = spawn_thread(
-	    [](void* data) -> int32 {
-		    int32 code;
-		    return read_port(*static_cast<port_id*>(data), &code, NULL, 0);
-	    },
-	    "on port", B_NORMAL_PRIORITY, &port);
+		[](void* data) -> int32 {
+			int32 code;
+			return read_port(*static_cast<port_id*>(data), &code, NULL, 0);
+		},
+		"on port", B_NORMAL_PRIORITY, &port);
 	thread_id asleep = spawn_thread(
-	    [](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, NULL);
+		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, NULL);
 	for (thread_id thread : { onSem, onPort, asleep })
 		resume_thread(thread);
 
@@ -257,11 +257,11 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 	vix2_dump_threads();
 	std::string dump = testing::internal::GetCapturedStderr();
 	EXPECT_NE(std::string::npos,
-	    dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem) + " \"state sem\""))
-	    << dump;
+		dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem) + " \"state sem\""))
+		<< dump;
 	EXPECT_NE(std::string::npos,
-	    dump.find("\"on port\": receiving on port " + std::to_string(port) + " \"state port\""))
-	    << dump;
+		dump.find("\"on port\": receiving on port " + std::to_string(port) + " \"state port\""))
+		<< dump;
 	EXPECT_NE(std::string::npos, dump.find("\"asleep\": asleep")) << dump;
 
 	release_sem(sem);
@@ -280,14 +280,14 @@ TEST(ThreadTest, SuspendAndResume)
 		std::atomic<int> stage = 0;
 	} shared;
 	thread_id thread = spawn_thread(
-	    [](void* data) -> int32 {
-		    Shared* shared = static_cast<Shared*>(data);
-		    shared->stage = 1;
-		    suspend_thread(find_thread(NULL));
-		    shared->stage = 2;
-		    return 0;
-	    },
-	    "self suspending", B_NORMAL_PRIORITY, &shared);
+		[](void* data) -> int32 {
+			Shared* shared = static_cast<Shared*>(data);
+			shared->stage = 1;
+			suspend_thread(find_thread(NULL));
+			shared->stage = 2;
+			return 0;
+		},
+		"self suspending", B_NORMAL_PRIORITY, &shared);
 	// Suspending a thread that has not started yet changes nothing.
 	EXPECT_EQ(B_OK, suspend_thread(thread));
 	resume_thread(thread);
@@ -305,12 +305,12 @@ TEST(ThreadTest, SuspendAndResume)
 		sem_id blocked;
 	} pair = { gate, blocked };
 	thread = spawn_thread(
-	    [](void* data) -> int32 {
-		    Pair* pair = static_cast<Pair*>(data);
-		    acquire_sem(pair->gate);
-		    return acquire_sem_etc(pair->blocked, 1, B_RELATIVE_TIMEOUT, 0);
-	    },
-	    "suspended later", B_NORMAL_PRIORITY, &pair);
+		[](void* data) -> int32 {
+			Pair* pair = static_cast<Pair*>(data);
+			acquire_sem(pair->gate);
+			return acquire_sem_etc(pair->blocked, 1, B_RELATIVE_TIMEOUT, 0);
+		},
+		"suspended later", B_NORMAL_PRIORITY, &pair);
 	resume_thread(thread);
 	WaitUntil([&] { return StateOf(thread) == B_THREAD_WAITING; });
 	EXPECT_EQ(B_OK, suspend_thread(thread));
@@ -360,12 +360,12 @@ TEST(ThreadTest, TheMailboxHoldsOneMessageAndItsSenderWaits)
 	};
 	static Mail sMail[2];
 	thread_id receiver = spawn_thread(
-	    [](void*) -> int32 {
-		    for (Mail& mail : sMail)
-			    mail.code = receive_data(&mail.sender, mail.text, sizeof(mail.text) - 1);
-		    return B_OK;
-	    },
-	    "receiver", B_NORMAL_PRIORITY, NULL);
+		[](void*) -> int32 {
+			for (Mail& mail : sMail)
+				mail.code = receive_data(&mail.sender, mail.text, sizeof(mail.text) - 1);
+			return B_OK;
+		},
+		"receiver", B_NORMAL_PRIORITY, NULL);
 	EXPECT_FALSE(has_data(receiver));
 	// Taken in before the receiver runs, and cut to the room it offers.
 	ASSERT_EQ(B_OK, send_data(receiver, 7, "first", 6));
@@ -400,7 +400,7 @@ TEST(ThreadTest, TheMailboxHoldsOneMessageAndItsSenderWaits)
 TEST(ThreadTest, AReceiverWaitsAndASenderToAThreadThatEndsIsToldSo)
 {
 	thread_id waiter = spawn_thread([](void*) -> int32 { return receive_data(NULL, NULL, 0); },
-	    "waiter", B_NORMAL_PRIORITY, NULL);
+		"waiter", B_NORMAL_PRIORITY, NULL);
 	resume_thread(waiter);
 	WaitUntil([&] { return StateOf(waiter) == B_THREAD_RECEIVING; });
 	ASSERT_EQ(B_OK, send_data(waiter, 99, NULL, 0));
@@ -410,7 +410,7 @@ TEST(ThreadTest, AReceiverWaitsAndASenderToAThreadThatEndsIsToldSo)
 
 	// A full mailbox of a thread that then ends no longer holds its sender.
 	thread_id quitter = spawn_thread(
-	    [](void*) -> int32 { return snooze(20000); }, "quitter", B_NORMAL_PRIORITY, NULL);
+		[](void*) -> int32 { return snooze(20000); }, "quitter", B_NORMAL_PRIORITY, NULL);
 	ASSERT_EQ(B_OK, send_data(quitter, 1, NULL, 0));
 	resume_thread(quitter);
 	EXPECT_EQ(B_BAD_THREAD_ID, send_data(quitter, 2, NULL, 0));

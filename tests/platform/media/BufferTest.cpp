@@ -15,7 +15,7 @@ protected:
 	void SetUp() override
 	{
 		fArea = create_area("buffer test", &fAddress, B_ANY_ADDRESS, kAreaSize, B_NO_LOCK,
-		    B_READ_AREA | B_WRITE_AREA);
+			B_READ_AREA | B_WRITE_AREA);
 		ASSERT_GE(fArea, 0);
 	}
 
@@ -51,7 +51,7 @@ TEST_F(AreaFixture, ABufferNeverReachesPastItsArea)
 		{ "inside", 100, 1000, B_OK, 1000 },
 		{ "the whole area", 0, kAreaSize, B_OK, kAreaSize },
 		{ "runs past the end", 205200 % kAreaSize, kAreaSize, B_OK,
-		    kAreaSize - 205200 % kAreaSize },
+			kAreaSize - 205200 % kAreaSize },
 		{ "last byte", kAreaSize - 1, 4096, B_OK, 1 },
 		{ "offset at the end", kAreaSize, 10, B_BAD_VALUE, 0 },
 		{ "offset beyond", kAreaSize * 5, 10, B_BAD_VALUE, 0 },

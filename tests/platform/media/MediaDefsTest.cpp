@@ -146,9 +146,9 @@ TEST(MediaDefsTest, FormatsMatchWhenTheirSetFieldsAgree)
 		other.u.raw_video.display.line_count = entry.lineCount;
 		// Either way round.
 		EXPECT_EQ(offer.Matches(&other), entry.matches)
-		    << int(entry.space) << " " << entry.lineWidth;
+			<< int(entry.space) << " " << entry.lineWidth;
 		EXPECT_EQ(other.Matches(&offer), entry.matches)
-		    << int(entry.space) << " " << entry.lineWidth;
+			<< int(entry.space) << " " << entry.lineWidth;
 	}
 	EXPECT_FALSE(offer.Matches(nullptr));
 }

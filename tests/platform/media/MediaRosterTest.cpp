@@ -38,17 +38,17 @@ protected:
 
 	// Connects the default video input to `consumer` with `format`.
 	status_t ConnectInput(TestConsumer* consumer, media_format* format, media_output* output,
-	    media_input* input, media_node* producer)
+		media_input* input, media_node* producer)
 	{
 		if (producer->node < 0) {
 			EXPECT_EQ(fRoster->GetVideoInput(producer), B_OK);
 		}
 		int32 count = 0;
 		EXPECT_EQ(
-		    fRoster->GetFreeOutputsFor(*producer, output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+			fRoster->GetFreeOutputsFor(*producer, output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 		EXPECT_EQ(count, 1);
 		EXPECT_EQ(
-		    fRoster->GetFreeInputsFor(consumer->Node(), input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+			fRoster->GetFreeInputsFor(consumer->Node(), input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 		EXPECT_EQ(count, 1);
 		return fRoster->Connect(output->source, input->destination, format, output, input);
 	}
@@ -104,7 +104,7 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 	ASSERT_EQ(fRoster->GetLiveNodeInfo(input, &info), B_OK);
 	EXPECT_STREQ(info.name, "Test Pattern");
 	EXPECT_EQ(input.kind & (B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT),
-	    uint32(B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT));
+		uint32(B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT));
 
 	media_format video;
 	video.type = B_MEDIA_RAW_VIDEO;
@@ -182,9 +182,9 @@ TEST_F(MediaRosterTest, DeleteHookRunsOnTheControlThread)
 {
 	struct Probe : TestConsumer {
 		Probe(std::atomic<bool>* onThread)
-		 : BMediaNode("Probe")
-		 , TestConsumer(B_RGB32, 2560)
-		 , fOnThread(onThread)
+			: BMediaNode("Probe"),
+			  TestConsumer(B_RGB32, 2560),
+			  fOnThread(onThread)
 		{
 		}
 		status_t DeleteHook(BMediaNode* node) override
@@ -214,8 +214,8 @@ TEST_F(MediaRosterTest, HungNodeTimesOutInsteadOfHangingTheCaller)
 	request.destination = media_destination(consumer->ControlPort(), 0);
 	BPrivate::LatencyReply reply;
 	EXPECT_EQ(MediaServer::Default().Call(consumer->ControlPort(), BPrivate::kConsumerGetLatency,
-	              &request, sizeof(request), &reply, sizeof(reply)),
-	    B_TIMED_OUT);
+				  &request, sizeof(request), &reply, sizeof(reply)),
+		B_TIMED_OUT);
 	release_sem(block);
 	MediaServer::SetReplyTimeout(3000000);
 	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
@@ -226,8 +226,8 @@ TEST_F(MediaRosterTest, HungNodeTimesOutInsteadOfHangingTheCaller)
 class EventProbe : public BMediaEventLooper {
 public:
 	EventProbe()
-	 : BMediaNode("Event Probe")
-	 , fHandled(create_sem(0, "handled"))
+		: BMediaNode("Event Probe"),
+		  fHandled(create_sem(0, "handled"))
 	{
 	}
 	~EventProbe()
@@ -263,7 +263,7 @@ TEST_F(MediaRosterTest, EventsAreNeverHandledEarlyAndStartChangesRunState)
 	// Out of order on purpose: the queue sorts them.
 	for (bigtime_t offset : { 30000, 5000, 15000, 0, 25000 })
 		probe->EventQueue()->AddEvent(
-		    media_timed_event(now + offset, BTimedEventQueue::B_USER_EVENT));
+			media_timed_event(now + offset, BTimedEventQueue::B_USER_EVENT));
 	// The queue is the control thread's to wait on: wake it.
 	ASSERT_EQ(fRoster->StartNode(probe->Node(), now + 10000), B_OK);
 	for (int i = 0; i < 6; i++)
@@ -286,7 +286,7 @@ TEST_F(MediaRosterTest, FlushedBufferEventsAreRecycled)
 		BBuffer* buffer = group.RequestBuffer(1024, 0);
 		ASSERT_NE(buffer, nullptr);
 		probe->EventQueue()->AddEvent(media_timed_event(far + i, BTimedEventQueue::B_HANDLE_BUFFER,
-		    buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
+			buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
 	}
 	EXPECT_EQ(group.WaitForBuffers(0), B_TIMED_OUT);
 	EXPECT_EQ(fRoster->ReleaseNode(probe->Node()), B_OK);
@@ -297,8 +297,8 @@ TEST_F(MediaRosterTest, FlushedBufferEventsAreRecycled)
 class WebWatcher : public BLooper {
 public:
 	WebWatcher()
-	 : BLooper("web watcher")
-	 , fChanged(create_sem(0, "web changed"))
+		: BLooper("web watcher"),
+		  fChanged(create_sem(0, "web changed"))
 	{
 	}
 	~WebWatcher() { delete_sem(fChanged); }
@@ -396,10 +396,10 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 	EXPECT_GT(consumer->fLastStartTime.load(), 0);
 
 	ASSERT_EQ(
-	    fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
 	EXPECT_EQ(consumer->Input().source, media_source::null);
 	EXPECT_EQ(fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination),
-	    B_MEDIA_NOT_CONNECTED);
+		B_MEDIA_NOT_CONNECTED);
 
 	EXPECT_EQ(consumer->fWrongThread, 0);
 	EXPECT_EQ(fRoster->ReleaseNode(producer), B_OK);
@@ -439,7 +439,7 @@ TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPo
 	media_input input;
 	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, &output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 	ASSERT_EQ(
-	    fRoster->GetFreeInputsFor(consumer->Node(), &input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+		fRoster->GetFreeInputsFor(consumer->Node(), &input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 	media_format format;
 	format.type = B_MEDIA_RAW_VIDEO;
 	format.u.raw_video.display.format = B_RGB16;
@@ -480,7 +480,7 @@ TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPo
 	timeSource->Release();
 
 	ASSERT_EQ(
-	    fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
 	EXPECT_EQ(fRoster->ReleaseNode(producer), B_OK);
 	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
 }
@@ -527,8 +527,8 @@ TEST_F(MediaRosterTest, EveryAcceptedRequestCompletesExactlyOnce)
 			// After the disconnection the producer still answers, with a
 			// refusal.
 			ASSERT_EQ(fRoster->Disconnect(
-			              producer.node, output.source, consumer->ID(), input.destination),
-			    B_OK);
+						  producer.node, output.source, consumer->ID(), input.destination),
+				B_OK);
 			ASSERT_EQ(consumer->RequestAt(output.source, &tags[3]), B_OK);
 		}
 		media_request_info info;
@@ -580,7 +580,7 @@ TEST_F(MediaRosterTest, RequestsLeftInAReleasedProducersPortComplete)
 // space, no byte outside the visible runs changes, and lines past the
 // area's end are never reached.
 class GuardedPaintTest : public MediaRosterTest,
-                         public testing::WithParamInterface<color_space> { };
+						 public testing::WithParamInterface<color_space> { };
 
 
 TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
@@ -636,7 +636,7 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	for (int i = 0; i < 3; i++)
 		ASSERT_TRUE(consumer->WaitForBuffer());
 	ASSERT_EQ(
-	    fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
 
 	int64 changed = 0;
 	for (int32 y = 0; y < kLines; y++) {
@@ -644,9 +644,9 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 			int32 x = static_cast<int32>(byte) / pixelSize - kLeft;
 			int32 line = y - kTop;
 			bool inPicture
-			    = byte >= uint32(kLeft * pixelSize) && x < kWidth && line >= 0 && line < kHeight;
+				= byte >= uint32(kLeft * pixelSize) && x < kWidth && line >= 0 && line < kHeight;
 			bool inHole
-			    = x >= kHole.left && x <= kHole.right && line >= kHole.top && line <= kHole.bottom;
+				= x >= kHole.left && x <= kHole.right && line >= kHole.top && line <= kHole.bottom;
 			uint8 value = bits[y * kStride + byte];
 			if (!inPicture || inHole)
 				ASSERT_EQ(value, 0xa5) << "x " << x << " line " << line;
@@ -664,6 +664,6 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 
 
 INSTANTIATE_TEST_SUITE_P(
-    ColorSpaces, GuardedPaintTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
+	ColorSpaces, GuardedPaintTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
 
 } // namespace

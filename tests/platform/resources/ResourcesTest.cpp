@@ -145,7 +145,7 @@ TEST(ResourceStringsTest, FindsTheProgramsOwnStrings)
 	BResourceStrings strings;
 	ASSERT_EQ(strings.InitCheck(), B_OK);
 	EXPECT_STREQ(strings.FindString(1001),
-	    "Could not connect to the Media Server.  Would you like to start it?");
+		"Could not connect to the Media Server.  Would you like to start it?");
 	EXPECT_STREQ(strings.FindString(1002), "  Quit  ");
 	EXPECT_STREQ(strings.FindString(1003), "Start Media Server");
 	EXPECT_STREQ(strings.FindString(1004), "");
