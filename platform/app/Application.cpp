@@ -10,9 +10,9 @@
 #include <vector>
 
 #include <Message.h>
-#include <private/AppServerHooks.h>
 
 #include "AppResources.h"
+#include "AppServerHooks.h"
 #include "LooperState.h"
 
 

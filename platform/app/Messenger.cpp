@@ -22,17 +22,15 @@ using BPrivate::ReplySlot;
 
 
 BMessenger::BMessenger()
-	:
-	fPort(-1),
-	fHandlerToken(B_NULL_TOKEN),
-	fTeam(-1)
+	: fPort(-1),
+	  fHandlerToken(B_NULL_TOKEN),
+	  fTeam(-1)
 {
 }
 
 
 BMessenger::BMessenger(const char* signature, team_id /*team*/, status_t* result)
-	:
-	BMessenger()
+	: BMessenger()
 {
 	// Only this process's own application can be reached.
 	status_t status = B_BAD_VALUE;
@@ -45,8 +43,7 @@ BMessenger::BMessenger(const char* signature, team_id /*team*/, status_t* result
 
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
-	:
-	BMessenger()
+	: BMessenger()
 {
 	status_t status = SetTo(handler, looper);
 	if (result != nullptr)
@@ -55,10 +52,9 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 
 
 BMessenger::BMessenger(port_id port, int32 token)
-	:
-	fPort(port),
-	fHandlerToken(token),
-	fTeam(port >= 0 ? getpid() : -1)
+	: fPort(port),
+	  fHandlerToken(token),
+	  fTeam(port >= 0 ? getpid() : -1)
 {
 }
 
@@ -210,8 +206,8 @@ BMessenger::SendMessage(uint32 command, BMessage* reply) const
 
 
 status_t
-BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t /*deliveryTimeout*/,
-	bigtime_t replyTimeout) const
+BMessenger::SendMessage(
+	BMessage* message, BMessage* reply, bigtime_t /*deliveryTimeout*/, bigtime_t replyTimeout) const
 {
 	if (message == nullptr || reply == nullptr)
 		return B_BAD_VALUE;

@@ -12,11 +12,10 @@ namespace BPrivate {
 static const bigtime_t kForever = 100LL * 365 * 24 * 3600 * 1000000;
 
 ReplySlot::ReplySlot()
-	:
-	fReply(nullptr),
-	fHolders(0),
-	fAnswered(false),
-	fAbandoned(false)
+	: fReply(nullptr),
+	  fHolders(0),
+	  fAnswered(false),
+	  fAbandoned(false)
 {
 }
 

@@ -22,19 +22,19 @@ public:
 	// object can only be destroyed.
 	explicit BApplication(const char* signature);
 	BApplication(const char* signature, status_t* error);
-	virtual ~BApplication();
+	~BApplication() override;
 
 	status_t InitCheck() const;
 	const char* Signature() const;
 
 	// Runs the loop in the calling thread until the application quits.
-	virtual thread_id Run();
+	thread_id Run() override;
 	// From another thread this only asks the loop to end; the object stays
 	// until its owner destroys it.
-	virtual void Quit();
+	void Quit() override;
 	// Asks every window, each locked in turn, and quits each one that
 	// agrees; true when all have quit.
-	virtual bool QuitRequested();
+	bool QuitRequested() override;
 
 	virtual void ReadyToRun();
 	virtual void Pulse();
@@ -42,8 +42,8 @@ public:
 	virtual void RefsReceived(BMessage* message);
 	virtual void AboutRequested();
 	virtual void AppActivated(bool active);
-	virtual void MessageReceived(BMessage* message);
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	void ShowCursor();
 	void HideCursor();

@@ -38,7 +38,7 @@ public:
 	// offset lies outside the area or nothing is left of it. With
 	// info.buffer other than 0, a clone of the buffer with that id (the rest
 	// of info is not read), B_BAD_VALUE when there is none.
-	status_t AddBuffer(const buffer_clone_info& info, BBuffer** _buffer = NULL);
+	status_t AddBuffer(const buffer_clone_info& info, BBuffer** _buffer = nullptr);
 
 	// A free buffer of at least `size` bytes, waiting up to `timeout` for one
 	// to be recycled; null on failure, with the reason in RequestError():

@@ -14,7 +14,7 @@ class BRegion;
 // are always well formed.
 class BBufferProducer : public virtual BMediaNode {
 public:
-	virtual ~BBufferProducer();
+	~BBufferProducer() override;
 
 	media_type ProducerType();
 
@@ -54,7 +54,7 @@ protected:
 	virtual void LatencyChanged(const media_source& source, const media_destination& destination,
 		bigtime_t newLatency, uint32 flags);
 
-	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
 
 	// Hands the buffer to the consumer's control thread; on failure the
 	// buffer is still the caller's, to recycle.

@@ -14,7 +14,8 @@ class BTimeSource;
 // started. shutdown_media_server() stops it, releasing every node.
 status_t launch_media_server(uint32 flags = 0);
 status_t shutdown_media_server(bigtime_t timeout = 10000000,
-	bool (*progress)(int stage, const char* message, void* cookie) = NULL, void* cookie = NULL);
+	bool (*progress)(int stage, const char* message, void* cookie) = nullptr,
+	void* cookie = nullptr);
 
 
 // The program's way to the media server. Every call may come from any
@@ -25,7 +26,7 @@ class BMediaRoster : public BLooper {
 public:
 	// The roster, made on first use; null with B_MEDIA_SYSTEM_FAILURE in
 	// *outError while the media server is not running.
-	static BMediaRoster* Roster(status_t* outError = NULL);
+	static BMediaRoster* Roster(status_t* outError = nullptr);
 	// The roster once Roster() has made it, else null.
 	static BMediaRoster* CurrentRoster();
 
@@ -46,7 +47,7 @@ public:
 	// The live nodes made from one flavour; *ioCount is the room of outID on
 	// entry (1 when null) and the number written on return.
 	status_t GetInstancesFor(
-		media_addon_id addon, int32 flavor, media_node_id* outID, int32* ioCount = NULL);
+		media_addon_id addon, int32 flavor, media_node_id* outID, int32* ioCount = nullptr);
 	// The node whose source or destination lives at that port.
 	media_node_id NodeIDFor(port_id sourceOrDestinationPort);
 	// A format the producer would send from the output (its FormatProposal)
@@ -62,11 +63,11 @@ public:
 	// *ioTotalCount is the room of liveNodes on entry and the number
 	// written on return.
 	status_t GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
-		const media_format* hasInput = NULL, const media_format* hasOutput = NULL,
-		const char* name = NULL, uint64 nodeKinds = 0);
+		const media_format* hasInput = nullptr, const media_format* hasOutput = nullptr,
+		const char* name = nullptr, uint64 nodeKinds = 0);
 	status_t GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
-		const media_format* hasInput = NULL, const media_format* hasOutput = NULL,
-		const char* name = NULL, uint64 requireKinds = 0, uint64 denyKinds = 0);
+		const media_format* hasInput = nullptr, const media_format* hasOutput = nullptr,
+		const char* name = nullptr, uint64 requireKinds = 0, uint64 denyKinds = 0);
 	status_t InstantiateDormantNode(
 		const dormant_node_info& info, media_node* outNode, uint32 flags = 0);
 
@@ -90,7 +91,7 @@ public:
 	status_t Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
 		media_output* outOutput, media_input* outInput);
 	status_t Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
-		media_output* outOutput, media_input* outInput, uint32 flags, void* _reserved = NULL);
+		media_output* outOutput, media_input* outInput, uint32 flags, void* _reserved = nullptr);
 	// B_MEDIA_NOT_CONNECTED unless source and destination are connected to
 	// each other; both nodes are told.
 	status_t Disconnect(media_node_id sourceNode, const media_source& source,
@@ -113,7 +114,7 @@ public:
 	BTimeSource* MakeTimeSourceFor(const media_node& forNode);
 	status_t GetLatencyFor(const media_node& producer, bigtime_t* outLatency);
 	status_t GetInitialLatencyFor(
-		const media_node& producer, bigtime_t* outLatency, uint32* outFlags = NULL);
+		const media_node& producer, bigtime_t* outLatency, uint32* outFlags = nullptr);
 	status_t GetStartLatencyFor(const media_node& timeSource, bigtime_t* outLatency);
 	status_t SetProducerRunModeDelay(const media_node& node, bigtime_t delay,
 		BMediaNode::run_mode mode = BMediaNode::B_RECORDING);
@@ -132,14 +133,14 @@ public:
 	status_t StopWatching(const BMessenger& target, int32 notificationType);
 	status_t StopWatching(const BMessenger& target, const media_node& node, int32 notificationType);
 
-	virtual void MessageReceived(BMessage* message);
-	virtual bool QuitRequested();
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
 
 private:
 	friend class BPrivate::MediaServer;
 
 	BMediaRoster();
-	virtual ~BMediaRoster();
+	~BMediaRoster() override;
 };
 
 #endif

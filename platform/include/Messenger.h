@@ -19,8 +19,8 @@ public:
 	BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
 	// A handler (its looper is taken from it), or with a null handler the
 	// looper's preferred handler.
-	BMessenger(const BHandler* handler, const BLooper* looper = nullptr,
-		status_t* result = nullptr);
+	BMessenger(
+		const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
 	BMessenger(const BMessenger& other) = default;
 	~BMessenger();
 
@@ -40,8 +40,8 @@ public:
 	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
-	status_t SendMessage(BMessage* message, BMessenger replyTo,
-		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	status_t SendMessage(
+		BMessage* message, BMessenger replyTo, bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 
 	// Synchronous: waits for the reply. A target that deletes the message
 	// without answering gives a reply of B_NO_REPLY; asking the looper whose
@@ -74,9 +74,6 @@ private:
 };
 
 // Tokens that stand for no handler and for a looper's preferred handler.
-enum {
-	B_NULL_TOKEN = -1,
-	B_PREFERRED_TOKEN = -2
-};
+enum { B_NULL_TOKEN = -1, B_PREFERRED_TOKEN = -2 };
 
 #endif

@@ -107,7 +107,7 @@ BBufferGroup::BBufferGroup(size_t size, int32 count, uint32 placement, uint32 lo
 	}
 	size_t areaSize = (stride * count + B_PAGE_SIZE - 1) / B_PAGE_SIZE * B_PAGE_SIZE;
 
-	void* address = NULL;
+	void* address = nullptr;
 	if (placement != B_ANY_ADDRESS && placement != B_ANY_KERNEL_ADDRESS)
 		placement = B_ANY_ADDRESS;
 	area_id area = create_area(
@@ -145,7 +145,7 @@ BBufferGroup::BBufferGroup(int32 count, const media_buffer_id* buffers)
 	  fInitStatus(B_OK),
 	  fRequestError(B_OK)
 {
-	if (count < 0 || (count > 0 && buffers == NULL)) {
+	if (count < 0 || (count > 0 && buffers == nullptr)) {
 		fInitStatus = B_BAD_VALUE;
 		return;
 	}
@@ -175,8 +175,8 @@ BBufferGroup::InitCheck()
 status_t
 BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 {
-	if (_buffer != NULL)
-		*_buffer = NULL;
+	if (_buffer != nullptr)
+		*_buffer = nullptr;
 	if (info.buffer != 0)
 		return _AddClone(info.buffer, _buffer);
 
@@ -216,7 +216,7 @@ BBufferGroup::_AddClone(media_buffer_id id, BBuffer** _buffer)
 status_t
 BBufferGroup::_Take(BBuffer* buffer, BBuffer** _buffer)
 {
-	if (buffer == NULL)
+	if (buffer == nullptr)
 		return B_NO_MEMORY;
 	{
 		std::lock_guard<std::mutex> locker(fPool->fLock);
@@ -224,7 +224,7 @@ BBufferGroup::_Take(BBuffer* buffer, BBuffer** _buffer)
 		// A new buffer is free: a waiting RequestBuffer() may take it.
 		fPool->fRecycled.notify_all();
 	}
-	if (_buffer != NULL)
+	if (_buffer != nullptr)
 		*_buffer = buffer;
 	return B_OK;
 }
@@ -239,24 +239,24 @@ BBufferGroup::RequestBuffer(size_t size, bigtime_t timeout)
 		buffers.begin(), buffers.end(), [size](BBuffer* buffer) { return buffer->fSize >= size; });
 	if (!anyLargeEnough) {
 		fRequestError = B_BAD_VALUE;
-		return NULL;
+		return nullptr;
 	}
 
 	// The smallest free buffer that is large enough.
-	BBuffer* found = NULL;
+	BBuffer* found = nullptr;
 	auto ready = [&] {
-		found = NULL;
+		found = nullptr;
 		for (BBuffer* buffer : buffers) {
 			if (!buffer->fHandedOut && buffer->fSize >= size
-				&& (found == NULL || buffer->fSize < found->fSize)) {
+				&& (found == nullptr || buffer->fSize < found->fSize)) {
 				found = buffer;
 			}
 		}
-		return found != NULL;
+		return found != nullptr;
 	};
 	if (!WaitFor(fPool->fRecycled, locker, timeout, ready)) {
 		fRequestError = B_TIMED_OUT;
-		return NULL;
+		return nullptr;
 	}
 	found->fHandedOut = true;
 	media_header& header = found->fHeader;
@@ -271,7 +271,7 @@ BBufferGroup::RequestBuffer(size_t size, bigtime_t timeout)
 status_t
 BBufferGroup::RequestBuffer(BBuffer* buffer, bigtime_t timeout)
 {
-	if (buffer == NULL)
+	if (buffer == nullptr)
 		return B_BAD_VALUE;
 	std::unique_lock<std::mutex> locker(fPool->fLock);
 	std::vector<BBuffer*>& buffers = fPool->fBuffers;
@@ -298,7 +298,7 @@ BBufferGroup::RequestError()
 status_t
 BBufferGroup::CountBuffers(int32* _count)
 {
-	if (_count == NULL)
+	if (_count == nullptr)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> locker(fPool->fLock);
 	*_count = static_cast<int32>(fPool->fBuffers.size());
@@ -309,7 +309,7 @@ BBufferGroup::CountBuffers(int32* _count)
 status_t
 BBufferGroup::GetBufferList(int32 listCount, BBuffer** _buffers)
 {
-	if (listCount < 0 || (_buffers == NULL && listCount > 0))
+	if (listCount < 0 || (_buffers == nullptr && listCount > 0))
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> locker(fPool->fLock);
 	int32 count = std::min(listCount, static_cast<int32>(fPool->fBuffers.size()));

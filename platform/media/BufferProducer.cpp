@@ -39,7 +39,7 @@ BBufferProducer::ProducerType()
 status_t
 BBufferProducer::ClipDataToRegion(int32 format, int32 size, const void* data, BRegion* region)
 {
-	if (region == NULL || (data == NULL && size > 0))
+	if (region == nullptr || (data == nullptr && size > 0))
 		return B_BAD_VALUE;
 	if (format != B_CLIP_SHORT_RUNS)
 		return B_MEDIA_BAD_CLIP_FORMAT;
@@ -69,7 +69,7 @@ BBufferProducer::VideoClippingChanged(
 status_t
 BBufferProducer::GetLatency(bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	*outLatency = 0;
 	return B_OK;
@@ -111,7 +111,7 @@ status_t
 BBufferProducer::SendBuffer(
 	BBuffer* buffer, const media_source& source, const media_destination& destination)
 {
-	if (buffer == NULL)
+	if (buffer == nullptr)
 		return B_BAD_VALUE;
 	if (source == media_source::null)
 		return B_MEDIA_BAD_SOURCE;
@@ -122,7 +122,7 @@ BBufferProducer::SendBuffer(
 	header->source = source.id;
 	header->source_port = source.port;
 	BTimeSource* timeSource = TimeSource();
-	header->time_source = timeSource != NULL ? timeSource->ID() : -1;
+	header->time_source = timeSource != nullptr ? timeSource->ID() : -1;
 
 	BPrivate::BufferMessage message = {};
 	message.buffer = buffer;
@@ -169,7 +169,7 @@ BBufferProducer::SendDataStatus(
 status_t
 BBufferProducer::ProposeFormatChange(media_format* format, const media_destination& forDestination)
 {
-	if (format == NULL)
+	if (format == nullptr)
 		return B_BAD_VALUE;
 	if (forDestination == media_destination::null)
 		return B_MEDIA_BAD_DESTINATION;
@@ -189,7 +189,7 @@ status_t
 BBufferProducer::ChangeFormat(
 	const media_source& forSource, const media_destination& forDestination, media_format* format)
 {
-	if (format == NULL)
+	if (format == nullptr)
 		return B_BAD_VALUE;
 	if (forSource == media_source::null)
 		return B_MEDIA_BAD_SOURCE;
@@ -211,7 +211,7 @@ status_t
 BBufferProducer::FindLatencyFor(
 	const media_destination& forDestination, bigtime_t* outLatency, media_node_id* outTimeSource)
 {
-	if (outLatency == NULL || outTimeSource == NULL)
+	if (outLatency == nullptr || outTimeSource == nullptr)
 		return B_BAD_VALUE;
 	if (forDestination == media_destination::null)
 		return B_MEDIA_BAD_DESTINATION;

@@ -28,7 +28,7 @@ enum { kOpStart = 1, kOpStop, kOpStopImmediately, kOpSeek };
 bool
 NameMatches(const char* pattern, const char* name)
 {
-	if (pattern == NULL)
+	if (pattern == nullptr)
 		return true;
 	// A trailing '*' and the other shell wildcards match as in a shell.
 	return fnmatch(pattern, name, 0) == 0;
@@ -65,14 +65,14 @@ GetEndPoints(const media_node& node, int32 code, int32 which, media_type type,
 
 
 status_t
-CheckNode(const media_node& node, uint64 kind, MediaServer::NodeEntry* outEntry = NULL)
+CheckNode(const media_node& node, uint64 kind, MediaServer::NodeEntry* outEntry = nullptr)
 {
 	MediaServer::NodeEntry entry;
 	if (!MediaServer::Default().FindNode(node.node, &entry) || entry.port != node.port)
 		return B_MEDIA_BAD_NODE;
 	if ((entry.kinds & kind) != kind)
 		return B_MEDIA_BAD_NODE;
-	if (outEntry != NULL)
+	if (outEntry != nullptr)
 		*outEntry = entry;
 	return B_OK;
 }
@@ -84,7 +84,7 @@ status_t
 CopyEndPoints(const media_node& node, uint64 kind, int32 code, int32 which, EndPoint* out,
 	int32 room, int32* outTotalCount)
 {
-	if (outTotalCount == NULL || room < 0 || (out == NULL && room > 0))
+	if (outTotalCount == nullptr || room < 0 || (out == nullptr && room > 0))
 		return B_BAD_VALUE;
 	*outTotalCount = 0;
 	status_t status = CheckNode(node, kind);
@@ -174,7 +174,7 @@ BMediaRoster::CurrentRoster()
 status_t
 BMediaRoster::GetVideoInput(media_node* outNode)
 {
-	if (outNode == NULL)
+	if (outNode == nullptr)
 		return B_BAD_VALUE;
 	media_node input = MediaServer::Default().DefaultVideoInput();
 	if (input == media_node::null)
@@ -197,10 +197,10 @@ BMediaRoster::GetTimeSource(media_node* outNode)
 status_t
 BMediaRoster::GetSystemTimeSource(media_node* outNode)
 {
-	if (outNode == NULL)
+	if (outNode == nullptr)
 		return B_BAD_VALUE;
 	BTimeSource* timeSource = MediaServer::Default().SystemTimeSource();
-	if (timeSource == NULL)
+	if (timeSource == nullptr)
 		return B_MEDIA_SYSTEM_FAILURE;
 	*outNode = timeSource->Node();
 	return B_OK;
@@ -220,10 +220,10 @@ BMediaNode*
 BMediaRoster::AcquireNodeReference(const media_node& node)
 {
 	if (CheckNode(node, 0) != B_OK)
-		return NULL;
-	BMediaNode* result = NULL;
+		return nullptr;
+	BMediaNode* result = nullptr;
 	if (MediaServer::Default().Acquire(node.node, &result) != B_OK)
-		return NULL;
+		return nullptr;
 	return result;
 }
 
@@ -235,7 +235,7 @@ BMediaRoster::AcquireNodeReference(const media_node& node, media_node* outNode)
 	if (status != B_OK)
 		return status;
 	status = MediaServer::Default().Acquire(node.node);
-	if (status == B_OK && outNode != NULL)
+	if (status == B_OK && outNode != nullptr)
 		*outNode = node;
 	return status;
 }
@@ -258,7 +258,7 @@ BMediaRoster::UnregisterNode(BMediaNode* node)
 status_t
 BMediaRoster::GetNodeFor(media_node_id id, media_node* clone)
 {
-	if (clone == NULL)
+	if (clone == nullptr)
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	if (!MediaServer::Default().FindNode(id, &entry))
@@ -276,7 +276,7 @@ BMediaRoster::GetNodeFor(media_node_id id, media_node* clone)
 status_t
 BMediaRoster::GetDormantNodeFor(const media_node& node, dormant_node_info* outInfo)
 {
-	if (outInfo == NULL)
+	if (outInfo == nullptr)
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	status_t status = CheckNode(node, 0, &entry);
@@ -297,17 +297,17 @@ status_t
 BMediaRoster::GetInstancesFor(
 	media_addon_id addon, int32 flavor, media_node_id* outID, int32* ioCount)
 {
-	int32 room = ioCount != NULL ? *ioCount : 1;
-	if (outID == NULL || room < 0)
+	int32 room = ioCount != nullptr ? *ioCount : 1;
+	if (outID == nullptr || room < 0)
 		return B_BAD_VALUE;
 	int32 count = 0;
 	for (const MediaServer::NodeEntry& entry : MediaServer::Default().Nodes()) {
 		if (count < room && entry.addon >= 0 && entry.addon == addon && entry.flavorID == flavor)
 			outID[count++] = entry.id;
 	}
-	if (ioCount != NULL)
+	if (ioCount != nullptr)
 		*ioCount = count;
-	return count > 0 || ioCount != NULL ? B_OK : B_ERROR;
+	return count > 0 || ioCount != nullptr ? B_OK : B_ERROR;
 }
 
 
@@ -324,7 +324,7 @@ BMediaRoster::NodeIDFor(port_id sourceOrDestinationPort)
 status_t
 BMediaRoster::GetFormatFor(const media_output& output, media_format* ioFormat, uint32)
 {
-	if (ioFormat == NULL)
+	if (ioFormat == nullptr)
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	if (output.source == media_source::null
@@ -344,7 +344,7 @@ BMediaRoster::GetFormatFor(const media_output& output, media_format* ioFormat, u
 status_t
 BMediaRoster::GetFormatFor(const media_input& input, media_format* ioFormat, uint32)
 {
-	if (ioFormat == NULL)
+	if (ioFormat == nullptr)
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	if (input.destination == media_destination::null
@@ -365,7 +365,7 @@ status_t
 BMediaRoster::SyncToNode(const media_node& node, bigtime_t time, bigtime_t timeout)
 {
 	BTimeSource* timeSource = MakeTimeSourceFor(node);
-	if (timeSource == NULL)
+	if (timeSource == nullptr)
 		return B_MEDIA_BAD_NODE;
 	bigtime_t due = timeSource->RealTimeFor(time, 0);
 	bool running = timeSource->IsRunning();
@@ -387,7 +387,7 @@ BMediaRoster::SyncToNode(const media_node& node, bigtime_t time, bigtime_t timeo
 status_t
 BMediaRoster::GetLiveNodeInfo(const media_node& node, live_node_info* outInfo)
 {
-	if (outInfo == NULL)
+	if (outInfo == nullptr)
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	status_t status = CheckNode(node, 0, &entry);
@@ -405,7 +405,7 @@ status_t
 BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 	const media_format* hasInput, const media_format* hasOutput, const char* name, uint64 nodeKinds)
 {
-	if (ioTotalCount == NULL || *ioTotalCount < 0 || (liveNodes == NULL && *ioTotalCount > 0))
+	if (ioTotalCount == nullptr || *ioTotalCount < 0 || (liveNodes == nullptr && *ioTotalCount > 0))
 		return B_BAD_VALUE;
 	int32 room = *ioTotalCount;
 	int32 count = 0;
@@ -418,7 +418,7 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 		node.node = entry.id;
 		node.port = entry.port;
 		node.kind = static_cast<uint32>(entry.kinds);
-		if (hasInput != NULL) {
+		if (hasInput != nullptr) {
 			std::vector<media_input> inputs;
 			if ((entry.kinds & B_BUFFER_CONSUMER) == 0
 				|| GetEndPoints(
@@ -432,7 +432,7 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 			if (!fits)
 				continue;
 		}
-		if (hasOutput != NULL) {
+		if (hasOutput != nullptr) {
 			std::vector<media_output> outputs;
 			if ((entry.kinds & B_BUFFER_PRODUCER) == 0
 				|| GetEndPoints(
@@ -461,7 +461,7 @@ BMediaRoster::GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
 	const media_format* hasInput, const media_format* hasOutput, const char* name,
 	uint64 requireKinds, uint64 denyKinds)
 {
-	if (ioCount == NULL || *ioCount < 0 || (outInfo == NULL && *ioCount > 0))
+	if (ioCount == nullptr || *ioCount < 0 || (outInfo == nullptr && *ioCount > 0))
 		return B_BAD_VALUE;
 	int32 room = *ioCount;
 	int32 count = 0;
@@ -469,27 +469,28 @@ BMediaRoster::GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
 	int32 addOns = server.CountAddOns();
 	for (int32 i = 0; i < addOns && count < room; i++) {
 		BMediaAddOn* addOn = server.AddOnAt(i);
-		if (addOn == NULL)
+		if (addOn == nullptr)
 			continue;
 		int32 flavors = addOn->CountFlavors();
 		for (int32 j = 0; j < flavors && count < room; j++) {
-			const flavor_info* flavor = NULL;
-			if (addOn->GetFlavorAt(j, &flavor) != B_OK || flavor == NULL)
+			const flavor_info* flavor = nullptr;
+			if (addOn->GetFlavorAt(j, &flavor) != B_OK || flavor == nullptr)
 				continue;
 			if ((flavor->kinds & requireKinds) != requireKinds || (flavor->kinds & denyKinds) != 0)
 				continue;
-			const char* flavorName = flavor->name != NULL ? flavor->name : "";
+			const char* flavorName = flavor->name != nullptr ? flavor->name : "";
 			if (!NameMatches(name, flavorName))
 				continue;
 			bool fits = true;
-			if (hasInput != NULL) {
+			if (hasInput != nullptr) {
 				fits = false;
-				for (int32 k = 0; k < flavor->in_format_count && flavor->in_formats != NULL; k++)
+				for (int32 k = 0; k < flavor->in_format_count && flavor->in_formats != nullptr; k++)
 					fits = fits || FormatFits(flavor->in_formats[k], *hasInput);
 			}
-			if (fits && hasOutput != NULL) {
+			if (fits && hasOutput != nullptr) {
 				fits = false;
-				for (int32 k = 0; k < flavor->out_format_count && flavor->out_formats != NULL; k++)
+				for (int32 k = 0; k < flavor->out_format_count && flavor->out_formats != nullptr;
+					 k++)
 					fits = fits || FormatFits(flavor->out_formats[k], *hasOutput);
 			}
 			if (!fits)
@@ -510,30 +511,30 @@ status_t
 BMediaRoster::InstantiateDormantNode(
 	const dormant_node_info& info, media_node* outNode, uint32 flags)
 {
-	if (outNode == NULL)
+	if (outNode == nullptr)
 		return B_BAD_VALUE;
 	if ((flags & ~static_cast<uint32>(B_FLAVOR_IS_LOCAL | B_FLAVOR_IS_GLOBAL)) != 0)
 		return B_BAD_VALUE;
 	MediaServer& server = MediaServer::Default();
 	BMediaAddOn* addOn = server.AddOnFor(info.addon);
-	if (addOn == NULL)
+	if (addOn == nullptr)
 		return B_MEDIA_ADDON_FAILED;
-	const flavor_info* flavor = NULL;
+	const flavor_info* flavor = nullptr;
 	int32 flavors = addOn->CountFlavors();
 	for (int32 i = 0; i < flavors; i++) {
-		const flavor_info* candidate = NULL;
-		if (addOn->GetFlavorAt(i, &candidate) == B_OK && candidate != NULL
+		const flavor_info* candidate = nullptr;
+		if (addOn->GetFlavorAt(i, &candidate) == B_OK && candidate != nullptr
 			&& candidate->internal_id == info.flavor_id) {
 			flavor = candidate;
 			break;
 		}
 	}
-	if (flavor == NULL)
+	if (flavor == nullptr)
 		return B_MEDIA_ADDON_FAILED;
 
 	status_t error = B_OK;
-	BMediaNode* node = addOn->InstantiateNodeFor(flavor, NULL, &error);
-	if (node == NULL)
+	BMediaNode* node = addOn->InstantiateNodeFor(flavor, nullptr, &error);
+	if (node == nullptr)
 		return error != B_OK ? error : B_MEDIA_ADDON_FAILED;
 	status_t status = server.Register(node, addOn->AddonID(), flavor->internal_id);
 	if (status != B_OK) {
@@ -549,7 +550,8 @@ status_t
 BMediaRoster::GetFreeInputsFor(const media_node& node, media_input* outFreeInputs,
 	int32 bufNumInputs, int32* outTotalCount, media_type filterType)
 {
-	if (outTotalCount == NULL || bufNumInputs < 0 || (outFreeInputs == NULL && bufNumInputs > 0))
+	if (outTotalCount == nullptr || bufNumInputs < 0
+		|| (outFreeInputs == nullptr && bufNumInputs > 0))
 		return B_BAD_VALUE;
 	*outTotalCount = 0;
 	status_t status = CheckNode(node, B_BUFFER_CONSUMER);
@@ -570,7 +572,8 @@ status_t
 BMediaRoster::GetConnectedInputsFor(
 	const media_node& node, media_input* outActiveInputs, int32 bufNumInputs, int32* outTotalCount)
 {
-	if (outTotalCount == NULL || bufNumInputs < 0 || (outActiveInputs == NULL && bufNumInputs > 0))
+	if (outTotalCount == nullptr || bufNumInputs < 0
+		|| (outActiveInputs == nullptr && bufNumInputs > 0))
 		return B_BAD_VALUE;
 	*outTotalCount = 0;
 	status_t status = CheckNode(node, B_BUFFER_CONSUMER);
@@ -609,8 +612,8 @@ status_t
 BMediaRoster::GetFreeOutputsFor(const media_node& node, media_output* outFreeOutputs,
 	int32 bufNumOutputs, int32* outTotalCount, media_type filterType)
 {
-	if (outTotalCount == NULL || bufNumOutputs < 0
-		|| (outFreeOutputs == NULL && bufNumOutputs > 0)) {
+	if (outTotalCount == nullptr || bufNumOutputs < 0
+		|| (outFreeOutputs == nullptr && bufNumOutputs > 0)) {
 		return B_BAD_VALUE;
 	}
 	*outTotalCount = 0;
@@ -632,8 +635,8 @@ status_t
 BMediaRoster::GetConnectedOutputsFor(const media_node& node, media_output* outActiveOutputs,
 	int32 bufNumOutputs, int32* outTotalCount)
 {
-	if (outTotalCount == NULL || bufNumOutputs < 0
-		|| (outActiveOutputs == NULL && bufNumOutputs > 0)) {
+	if (outTotalCount == nullptr || bufNumOutputs < 0
+		|| (outActiveOutputs == nullptr && bufNumOutputs > 0)) {
 		return B_BAD_VALUE;
 	}
 	*outTotalCount = 0;
@@ -655,7 +658,7 @@ status_t
 BMediaRoster::Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
 	media_output* outOutput, media_input* outInput)
 {
-	return Connect(from, to, ioFormat, outOutput, outInput, 0, NULL);
+	return Connect(from, to, ioFormat, outOutput, outInput, 0, nullptr);
 }
 
 
@@ -663,7 +666,7 @@ status_t
 BMediaRoster::Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
 	media_output* outOutput, media_input* outInput, uint32, void*)
 {
-	if (ioFormat == NULL || outOutput == NULL || outInput == NULL)
+	if (ioFormat == nullptr || outOutput == nullptr || outInput == nullptr)
 		return B_BAD_VALUE;
 	MediaServer& server = MediaServer::Default();
 	MediaServer::NodeEntry producer;
@@ -727,7 +730,7 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to, med
 	status = server.Call(
 		to.port, BPrivate::kConsumerConnected, &request, sizeof(request), &input, sizeof(input));
 	if (status != B_OK) {
-		server.RemoveConnection(source, to, NULL);
+		server.RemoveConnection(source, to, nullptr);
 		connect.status = status;
 		server.Call(from.port, BPrivate::kProducerConnect, &connect, sizeof(connect));
 		return status;
@@ -738,7 +741,7 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to, med
 	status = server.Call(
 		from.port, BPrivate::kProducerConnect, &connect, sizeof(connect), name, sizeof(name));
 	if (status != B_OK) {
-		server.RemoveConnection(source, to, NULL);
+		server.RemoveConnection(source, to, nullptr);
 		server.Call(to.port, BPrivate::kConsumerDisconnected, &request, sizeof(request));
 		return status;
 	}
@@ -889,10 +892,10 @@ BTimeSource*
 BMediaRoster::MakeTimeSourceFor(const media_node& forNode)
 {
 	if (CheckNode(forNode, 0) != B_OK)
-		return NULL;
+		return nullptr;
 	BTimeSource* timeSource = MediaServer::Default().TimeSourceFor(forNode.node);
-	if (timeSource == NULL || MediaServer::Default().Acquire(timeSource->ID()) != B_OK)
-		return NULL;
+	if (timeSource == nullptr || MediaServer::Default().Acquire(timeSource->ID()) != B_OK)
+		return nullptr;
 	return timeSource;
 }
 
@@ -900,7 +903,7 @@ BMediaRoster::MakeTimeSourceFor(const media_node& forNode)
 status_t
 BMediaRoster::GetLatencyFor(const media_node& producer, bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	status_t status = CheckNode(producer, B_BUFFER_PRODUCER);
 	if (status != B_OK)
@@ -919,7 +922,7 @@ status_t
 BMediaRoster::GetInitialLatencyFor(
 	const media_node& producer, bigtime_t* outLatency, uint32* outFlags)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	status_t status = CheckNode(producer, B_BUFFER_PRODUCER);
 	if (status != B_OK)
@@ -927,7 +930,7 @@ BMediaRoster::GetInitialLatencyFor(
 	// Producers here need nothing ahead of their first buffer beyond their
 	// ordinary latency.
 	*outLatency = 0;
-	if (outFlags != NULL)
+	if (outFlags != nullptr)
 		*outFlags = 0;
 	return B_OK;
 }
@@ -936,7 +939,7 @@ BMediaRoster::GetInitialLatencyFor(
 status_t
 BMediaRoster::GetStartLatencyFor(const media_node& timeSource, bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	status_t status = CheckNode(timeSource, B_TIME_SOURCE);
 	if (status != B_OK)
@@ -965,9 +968,9 @@ BMediaRoster::SetProducerRunModeDelay(
 status_t
 BMediaRoster::GetParameterWebFor(const media_node& node, BParameterWeb** outWeb)
 {
-	if (outWeb == NULL)
+	if (outWeb == nullptr)
 		return B_BAD_VALUE;
-	*outWeb = NULL;
+	*outWeb = nullptr;
 	status_t status = CheckNode(node, B_CONTROLLABLE);
 	if (status != B_OK)
 		return status;

@@ -8,7 +8,8 @@
 #include <Application.h>
 #include <Message.h>
 #include <OS.h>
-#include <private/AppServerHooks.h>
+
+#include "AppServerHooks.h"
 
 
 // The window kit registers its windows the same way; this one only asks

@@ -276,6 +276,35 @@ TEST_F(ServerTest, AlignmentHoldsForMovesAndResizes)
 }
 
 
+// Byte alignment is counted in the frame buffer's bytes: 8 bytes are 2
+// pixels at 32 bits, 4 at 16 and 15 bits (two bytes each), 8 at 8 bits.
+TEST_F(ServerTest, ByteAlignmentFollowsTheScreensPixelSize)
+{
+	struct {
+		uint32 space;
+		int32 pixels;
+	} const kCases[] = {
+		{ B_32_BIT_640x480, 2 },
+		{ B_16_BIT_640x480, 4 },
+		{ B_15_BIT_640x480, 4 },
+		{ B_8_BIT_640x480, 8 },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(testing::Message() << "pixels " << test.pixels);
+		ASSERT_EQ(B_OK, set_screen_space(0, test.space, false));
+		BWindow* window = Keep(new RecordingWindow(BRect(80, 100, 159, 179)));
+		ASSERT_EQ(B_OK, window->SetWindowAlignment(B_BYTE_ALIGNMENT, 8, 0, 8, 0));
+		window->MoveTo(84, 100);
+		window->ResizeTo(83, 79);
+		BRect frame = window->Frame();
+		EXPECT_EQ(0, (int32)frame.left % test.pixels);
+		EXPECT_LE(fabsf(frame.left - 84), test.pixels / 2);
+		EXPECT_EQ(0, ((int32)frame.Width() + 1) % test.pixels);
+		EXPECT_LE(fabsf(frame.Width() - 83), test.pixels / 2);
+	}
+}
+
+
 TEST_F(ServerTest, ModeChangeReachesScreenChanged)
 {
 	RecordingWindow* window = Keep(new RecordingWindow(BRect(50, 50, 149, 149)));

@@ -158,26 +158,26 @@ TEST(ThreadTest, BadIdsAndSelfWaitAreRefused)
 	// An unset id never means the caller: that would suspend it for ever.
 	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(-1));
 	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(0));
-	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(B_INT32_MAX, NULL));
+	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(B_INT32_MAX, nullptr));
 	EXPECT_EQ(B_BAD_THREAD_ID, get_thread_info(B_INT32_MAX, &info));
 	EXPECT_EQ(B_BAD_THREAD_ID, rename_thread(B_INT32_MAX, "x"));
-	EXPECT_NE(B_OK, wait_for_thread(find_thread(NULL), NULL));
-	EXPECT_EQ(B_BAD_VALUE, spawn_thread(NULL, "no function", B_NORMAL_PRIORITY, NULL));
+	EXPECT_NE(B_OK, wait_for_thread(find_thread(nullptr), nullptr));
+	EXPECT_EQ(B_BAD_VALUE, spawn_thread(nullptr, "no function", B_NORMAL_PRIORITY, nullptr));
 	EXPECT_EQ(B_NAME_NOT_FOUND, find_thread("no thread has this name"));
 }
 
 
 TEST(ThreadTest, ForeignThreadsGetStableIdsAndNames)
 {
-	thread_id mainId = find_thread(NULL);
+	thread_id mainId = find_thread(nullptr);
 	EXPECT_GT(mainId, 0);
-	EXPECT_EQ(mainId, find_thread(NULL));
+	EXPECT_EQ(mainId, find_thread(nullptr));
 
 	thread_id foreignId = -1;
 	thread_info foreignInfo;
 	std::thread foreign([&] {
-		foreignId = find_thread(NULL);
-		EXPECT_EQ(foreignId, find_thread(NULL));
+		foreignId = find_thread(nullptr);
+		EXPECT_EQ(foreignId, find_thread(nullptr));
 		EXPECT_EQ(B_OK, rename_thread(foreignId, "a foreign worker with a very long name indeed"));
 		EXPECT_EQ(B_OK, rename_thread(foreignId, "foreign worker"));
 		EXPECT_EQ(foreignId, find_thread("foreign worker"));
@@ -238,11 +238,11 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 	thread_id onPort = spawn_thread(
 		[](void* data) -> int32 {
 			int32 code;
-			return read_port(*static_cast<port_id*>(data), &code, NULL, 0);
+			return read_port(*static_cast<port_id*>(data), &code, nullptr, 0);
 		},
 		"on port", B_NORMAL_PRIORITY, &port);
 	thread_id asleep = spawn_thread(
-		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, NULL);
+		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, nullptr);
 	for (thread_id thread : { onSem, onPort, asleep })
 		resume_thread(thread);
 
@@ -265,9 +265,9 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 	EXPECT_NE(std::string::npos, dump.find("\"asleep\": asleep")) << dump;
 
 	release_sem(sem);
-	write_port(port, 1, NULL, 0);
-	wait_for_thread(onSem, NULL);
-	wait_for_thread(onPort, NULL);
+	write_port(port, 1, nullptr, 0);
+	wait_for_thread(onSem, nullptr);
+	wait_for_thread(onPort, nullptr);
 	delete_sem(sem);
 	delete_port(port);
 	// The sleeper is left to its sleep; it holds nothing.
@@ -283,7 +283,7 @@ TEST(ThreadTest, SuspendAndResume)
 		[](void* data) -> int32 {
 			Shared* shared = static_cast<Shared*>(data);
 			shared->stage = 1;
-			suspend_thread(find_thread(NULL));
+			suspend_thread(find_thread(nullptr));
 			shared->stage = 2;
 			return 0;
 		},
@@ -294,7 +294,7 @@ TEST(ThreadTest, SuspendAndResume)
 	WaitUntil([&] { return shared.stage == 1 && StateOf(thread) == B_THREAD_SUSPENDED; });
 	EXPECT_EQ(1, shared.stage);
 	EXPECT_EQ(B_OK, resume_thread(thread));
-	wait_for_thread(thread, NULL);
+	wait_for_thread(thread, nullptr);
 	EXPECT_EQ(2, shared.stage);
 
 	// A running thread stops the next time it blocks in the kit.
@@ -320,7 +320,7 @@ TEST(ThreadTest, SuspendAndResume)
 	status_t result = B_OK;
 	wait_for_thread(thread, &result);
 	EXPECT_EQ(B_WOULD_BLOCK, result);
-	EXPECT_EQ(B_BAD_THREAD_STATE, resume_thread(find_thread(NULL)));
+	EXPECT_EQ(B_BAD_THREAD_STATE, resume_thread(find_thread(nullptr)));
 	delete_sem(gate);
 	delete_sem(blocked);
 }
@@ -330,10 +330,10 @@ TEST(ThreadTest, ThreadIdsAreNotReused)
 {
 	thread_id previous = 0;
 	for (int i = 0; i < 20; i++) {
-		thread_id thread = spawn_thread(ReturnData, "short lived", B_NORMAL_PRIORITY, NULL);
+		thread_id thread = spawn_thread(ReturnData, "short lived", B_NORMAL_PRIORITY, nullptr);
 		EXPECT_GT(thread, previous);
 		previous = thread;
-		wait_for_thread(thread, NULL);
+		wait_for_thread(thread, nullptr);
 	}
 }
 
@@ -365,7 +365,7 @@ TEST(ThreadTest, TheMailboxHoldsOneMessageAndItsSenderWaits)
 				mail.code = receive_data(&mail.sender, mail.text, sizeof(mail.text) - 1);
 			return B_OK;
 		},
-		"receiver", B_NORMAL_PRIORITY, NULL);
+		"receiver", B_NORMAL_PRIORITY, nullptr);
 	EXPECT_FALSE(has_data(receiver));
 	// Taken in before the receiver runs, and cut to the room it offers.
 	ASSERT_EQ(B_OK, send_data(receiver, 7, "first", 6));
@@ -375,7 +375,7 @@ TEST(ThreadTest, TheMailboxHoldsOneMessageAndItsSenderWaits)
 	std::atomic<bool> secondSent = false;
 	std::atomic<thread_id> sender = -1;
 	std::thread second([&] {
-		sender = find_thread(NULL);
+		sender = find_thread(nullptr);
 		EXPECT_EQ(B_OK, send_data(receiver, 8, "ab", 2));
 		secondSent = true;
 	});
@@ -383,44 +383,45 @@ TEST(ThreadTest, TheMailboxHoldsOneMessageAndItsSenderWaits)
 	EXPECT_FALSE(secondSent.load());
 	resume_thread(receiver);
 	second.join();
-	wait_for_thread(receiver, NULL);
+	wait_for_thread(receiver, nullptr);
 
 	EXPECT_EQ(7, sMail[0].code);
-	EXPECT_EQ(find_thread(NULL), sMail[0].sender);
+	EXPECT_EQ(find_thread(nullptr), sMail[0].sender);
 	EXPECT_STREQ("fir", sMail[0].text);
 	EXPECT_EQ(8, sMail[1].code);
 	EXPECT_EQ(sender.load(), sMail[1].sender);
 	EXPECT_STREQ("ab", sMail[1].text);
 
-	EXPECT_EQ(B_BAD_THREAD_ID, send_data(receiver, 1, NULL, 0));
+	EXPECT_EQ(B_BAD_THREAD_ID, send_data(receiver, 1, nullptr, 0));
 	EXPECT_FALSE(has_data(receiver));
 }
 
 
 TEST(ThreadTest, AReceiverWaitsAndASenderToAThreadThatEndsIsToldSo)
 {
-	thread_id waiter = spawn_thread([](void*) -> int32 { return receive_data(NULL, NULL, 0); },
-		"waiter", B_NORMAL_PRIORITY, NULL);
+	thread_id waiter
+		= spawn_thread([](void*) -> int32 { return receive_data(nullptr, nullptr, 0); }, "waiter",
+			B_NORMAL_PRIORITY, nullptr);
 	resume_thread(waiter);
 	WaitUntil([&] { return StateOf(waiter) == B_THREAD_RECEIVING; });
-	ASSERT_EQ(B_OK, send_data(waiter, 99, NULL, 0));
+	ASSERT_EQ(B_OK, send_data(waiter, 99, nullptr, 0));
 	status_t result = 0;
 	wait_for_thread(waiter, &result);
 	EXPECT_EQ(99, result);
 
 	// A full mailbox of a thread that then ends no longer holds its sender.
 	thread_id quitter = spawn_thread(
-		[](void*) -> int32 { return snooze(20000); }, "quitter", B_NORMAL_PRIORITY, NULL);
-	ASSERT_EQ(B_OK, send_data(quitter, 1, NULL, 0));
+		[](void*) -> int32 { return snooze(20000); }, "quitter", B_NORMAL_PRIORITY, nullptr);
+	ASSERT_EQ(B_OK, send_data(quitter, 1, nullptr, 0));
 	resume_thread(quitter);
-	EXPECT_EQ(B_BAD_THREAD_ID, send_data(quitter, 2, NULL, 0));
+	EXPECT_EQ(B_BAD_THREAD_ID, send_data(quitter, 2, nullptr, 0));
 }
 
 
 TEST(ThreadTest, SystemInfoAndTheClocks)
 {
 	system_info info;
-	ASSERT_EQ(B_BAD_VALUE, get_system_info(NULL));
+	ASSERT_EQ(B_BAD_VALUE, get_system_info(nullptr));
 	ASSERT_EQ(B_OK, get_system_info(&info));
 	EXPECT_EQ(sysconf(_SC_NPROCESSORS_ONLN), info.cpu_count);
 	EXPECT_GT(info.max_pages, 0);
@@ -429,16 +430,16 @@ TEST(ThreadTest, SystemInfoAndTheClocks)
 	EXPECT_GT(info.used_threads, 0);
 
 	// One more thread while it lives.
-	thread_id extra = spawn_thread(ReturnData, "extra", B_NORMAL_PRIORITY, NULL);
+	thread_id extra = spawn_thread(ReturnData, "extra", B_NORMAL_PRIORITY, nullptr);
 	system_info more;
 	ASSERT_EQ(B_OK, get_system_info(&more));
 	EXPECT_GE(more.used_threads, info.used_threads + 1);
-	wait_for_thread(extra, NULL);
+	wait_for_thread(extra, nullptr);
 
 	// The boot time and the real-time clock agree with the host's clock.
-	bigtime_t now = (bigtime_t)time(NULL) * 1000000;
+	bigtime_t now = (bigtime_t)time(nullptr) * 1000000;
 	EXPECT_NEAR(double(info.boot_time + system_time()), double(now), 2e6);
-	EXPECT_NEAR(double(real_time_clock()), double(time(NULL)), 2);
+	EXPECT_NEAR(double(real_time_clock()), double(time(nullptr)), 2);
 }
 
 

@@ -32,7 +32,7 @@ protected:
 
 	static const size_t kAreaSize = 3 * B_PAGE_SIZE;
 	area_id fArea = -1;
-	void* fAddress = NULL;
+	void* fAddress = nullptr;
 };
 
 } // namespace
@@ -163,7 +163,7 @@ TEST(BufferGroupTest, AWaitingRequestGetsTheRecycledBuffer)
 	ASSERT_NE(nullptr, buffer);
 
 	sem_id started = create_sem(0, "waiter started");
-	BBuffer* received = NULL;
+	BBuffer* received = nullptr;
 	std::thread waiter([&] {
 		release_sem(started);
 		received = group.RequestBuffer(64, B_INFINITE_TIMEOUT);
@@ -187,7 +187,7 @@ TEST(BufferGroupTest, ManyThreadsRequestAndRecycle)
 		threads.emplace_back([&] {
 			for (int32 i = 0; i < 2000; i++) {
 				BBuffer* buffer = group.RequestBuffer(128, B_INFINITE_TIMEOUT);
-				if (buffer == NULL)
+				if (buffer == nullptr)
 					continue;
 				if (inUse.fetch_add(1) >= 3)
 					overbooked = true;

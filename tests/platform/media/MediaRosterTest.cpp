@@ -112,7 +112,7 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 	const uint64 kinds = B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT;
 	dormant_node_info dormant[4];
 	int32 count = 4;
-	ASSERT_EQ(fRoster->GetDormantNodes(dormant, &count, NULL, &video, NULL, kinds, 0), B_OK);
+	ASSERT_EQ(fRoster->GetDormantNodes(dormant, &count, nullptr, &video, nullptr, kinds, 0), B_OK);
 	ASSERT_EQ(count, 2);
 	EXPECT_STREQ(dormant[0].name, "Test Pattern");
 	EXPECT_STREQ(dormant[1].name, "Test Pattern (Ramps)");
@@ -121,22 +121,23 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 	dormant_node_info one[2];
 	strcpy(one[1].name, "untouched");
 	count = 1;
-	ASSERT_EQ(fRoster->GetDormantNodes(one, &count, NULL, &video, NULL, kinds, 0), B_OK);
+	ASSERT_EQ(fRoster->GetDormantNodes(one, &count, nullptr, &video, nullptr, kinds, 0), B_OK);
 	EXPECT_EQ(count, 1);
 	EXPECT_STREQ(one[1].name, "untouched");
 	count = 4;
-	fRoster->GetDormantNodes(dormant, &count, NULL, &video, NULL, kinds, B_PHYSICAL_INPUT);
+	fRoster->GetDormantNodes(dormant, &count, nullptr, &video, nullptr, kinds, B_PHYSICAL_INPUT);
 	EXPECT_EQ(count, 0);
 	count = 4;
-	fRoster->GetDormantNodes(dormant, &count, &video, NULL, NULL, 0, 0);
+	fRoster->GetDormantNodes(dormant, &count, &video, nullptr, nullptr, 0, 0);
 	EXPECT_EQ(count, 0);
 	count = 4;
-	fRoster->GetDormantNodes(dormant, &count, NULL, NULL, "*Ramps)", 0, 0);
+	fRoster->GetDormantNodes(dormant, &count, nullptr, nullptr, "*Ramps)", 0, 0);
 	EXPECT_EQ(count, 1);
 
 	live_node_info live[8];
 	count = 8;
-	ASSERT_EQ(fRoster->GetLiveNodes(live, &count, NULL, &video, NULL, B_PHYSICAL_INPUT), B_OK);
+	ASSERT_EQ(
+		fRoster->GetLiveNodes(live, &count, nullptr, &video, nullptr, B_PHYSICAL_INPUT), B_OK);
 	ASSERT_EQ(count, 1);
 	EXPECT_EQ(live[0].node, input);
 	count = 1;
@@ -158,7 +159,7 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 TEST_F(MediaRosterTest, LastReleaseRunsDeleteHookOnControlThreadBeforeReturning)
 {
 	std::atomic<bool> destroyed(false);
-	TestConsumer* consumer = new TestConsumer(B_RGB32, 2560, NULL, &destroyed);
+	TestConsumer* consumer = new TestConsumer(B_RGB32, 2560, nullptr, &destroyed);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
 	media_node node = consumer->Node();
 	EXPECT_GE(node.node, 0);
@@ -189,7 +190,7 @@ TEST_F(MediaRosterTest, DeleteHookRunsOnTheControlThread)
 		}
 		status_t DeleteHook(BMediaNode* node) override
 		{
-			*fOnThread = find_thread(NULL) == ControlThread();
+			*fOnThread = find_thread(nullptr) == ControlThread();
 			return TestConsumer::DeleteHook(node);
 		}
 		std::atomic<bool>* fOnThread;
@@ -230,12 +231,12 @@ public:
 		  fHandled(create_sem(0, "handled"))
 	{
 	}
-	~EventProbe()
+	~EventProbe() override
 	{
 		Quit();
 		delete_sem(fHandled);
 	}
-	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	BMediaAddOn* AddOn(int32*) const override { return nullptr; }
 	using BMediaEventLooper::EventQueue;
 	using BMediaEventLooper::RunState;
 
@@ -301,7 +302,7 @@ public:
 		  fChanged(create_sem(0, "web changed"))
 	{
 	}
-	~WebWatcher() { delete_sem(fChanged); }
+	~WebWatcher() override { delete_sem(fChanged); }
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == B_MEDIA_WEB_CHANGED)
@@ -315,12 +316,12 @@ TEST_F(MediaRosterTest, PatternChoiceChangesTheWebAndTellsTheWatcher)
 {
 	media_node input;
 	ASSERT_EQ(fRoster->GetVideoInput(&input), B_OK);
-	BParameterWeb* web = NULL;
+	BParameterWeb* web = nullptr;
 	ASSERT_EQ(fRoster->GetParameterWebFor(input, &web), B_OK);
 	ASSERT_NE(web, nullptr);
 	EXPECT_GE(web->CountGroups(), 2);
 	int32 parameters = web->CountParameters();
-	BParameter* pattern = NULL;
+	BParameter* pattern = nullptr;
 	for (int32 i = 0; i < parameters; i++) {
 		if (strcmp(web->ParameterAt(i)->Name(), "Pattern") == 0)
 			pattern = web->ParameterAt(i);
@@ -336,10 +337,10 @@ TEST_F(MediaRosterTest, PatternChoiceChangesTheWebAndTellsTheWatcher)
 	EXPECT_EQ(acquire_sem_etc(watcher->fChanged, 1, B_RELATIVE_TIMEOUT, 5000000), B_OK);
 	int32 value = -1;
 	size_t size = sizeof(value);
-	ASSERT_EQ(pattern->GetValue(&value, &size, NULL), B_OK);
+	ASSERT_EQ(pattern->GetValue(&value, &size, nullptr), B_OK);
 	EXPECT_EQ(value, ramps);
 
-	BParameterWeb* changed = NULL;
+	BParameterWeb* changed = nullptr;
 	ASSERT_EQ(fRoster->GetParameterWebFor(input, &changed), B_OK);
 	EXPECT_EQ(changed->CountParameters(), parameters + 1);
 	delete changed;
@@ -491,12 +492,13 @@ TEST_F(MediaRosterTest, EveryAcceptedRequestCompletesExactlyOnce)
 	TestConsumer* consumer = new TestConsumer(B_RGB32, 640 * 4);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
 	// Refused at once, never completed.
-	EXPECT_EQ(consumer->EnableOutput(false, NULL), B_MEDIA_BAD_SOURCE);
+	EXPECT_EQ(consumer->EnableOutput(false, nullptr), B_MEDIA_BAD_SOURCE);
 
 	// A node of its own, so that releasing it deletes it.
 	dormant_node_info dormant[2];
 	int32 count = 2;
-	ASSERT_EQ(fRoster->GetDormantNodes(dormant, &count, NULL, NULL, "Test Pattern (Ramps)"), B_OK);
+	ASSERT_EQ(
+		fRoster->GetDormantNodes(dormant, &count, nullptr, nullptr, "Test Pattern (Ramps)"), B_OK);
 	ASSERT_EQ(count, 1);
 	media_node producer;
 	ASSERT_EQ(fRoster->InstantiateDormantNode(dormant[0], &producer), B_OK);
@@ -595,7 +597,7 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	const int32 kTop = 40;
 	const clipping_rect kHole = { 20, 5, 49, 14 };
 
-	void* address = NULL;
+	void* address = nullptr;
 	area_id area = create_guarded_area("frame buffer", &address, kStride * kLines);
 	ASSERT_GE(area, 0);
 	uint8* bits = static_cast<uint8*>(address);
@@ -627,7 +629,7 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	int32 clipFormat = B_CLIP_SHORT_RUNS;
 	int32 clipSize = sizeof(clip);
 	ASSERT_EQ(BBufferConsumer::RegionToClipData(&visible, &clipFormat, &clipSize, clip), B_OK);
-	ASSERT_EQ(consumer->SendClipping(clip, clipSize / 2, NULL), B_OK);
+	ASSERT_EQ(consumer->SendClipping(clip, clipSize / 2, nullptr), B_OK);
 	media_request_info info;
 	ASSERT_TRUE(consumer->WaitForCompletion(&info));
 	ASSERT_EQ(info.status, B_OK);

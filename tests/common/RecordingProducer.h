@@ -16,7 +16,7 @@
 class RecordingProducer : public BBufferProducer, public BMediaEventLooper {
 public:
 	RecordingProducer();
-	virtual ~RecordingProducer();
+	~RecordingProducer() override;
 
 	std::vector<std::string> Requests();
 	void ForgetRequests();
@@ -39,30 +39,30 @@ public:
 	// The same through the output connected to destination.
 	status_t Send(BBuffer* buffer, const media_destination& destination);
 
-	virtual BMediaAddOn* AddOn(int32* internalID) const;
-	virtual void NodeRegistered();
-	virtual void Start(bigtime_t performanceTime);
+	BMediaAddOn* AddOn(int32* internalID) const override;
+	void NodeRegistered() override;
+	void Start(bigtime_t performanceTime) override;
 
-	virtual status_t FormatSuggestionRequested(
-		media_type type, int32 quality, media_format* format);
-	virtual status_t FormatProposal(const media_source& output, media_format* format);
-	virtual status_t FormatChangeRequested(const media_source& source,
-		const media_destination& destination, media_format* ioFormat, int32* _deprecated_);
-	virtual status_t GetNextOutput(int32* cookie, media_output* outOutput);
-	virtual status_t DisposeOutputCookie(int32 cookie);
-	virtual status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group);
-	virtual status_t VideoClippingChanged(const media_source& forSource, int16 numShorts,
-		int16* clipData, const media_video_display_info& display, int32* _deprecated_);
-	virtual status_t PrepareToConnect(const media_source& what, const media_destination& where,
-		media_format* format, media_source* outSource, char* outName);
-	virtual void Connect(status_t error, const media_source& source,
-		const media_destination& destination, const media_format& format, char* ioName);
-	virtual void Disconnect(const media_source& what, const media_destination& where);
-	virtual void LateNoticeReceived(
-		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime);
-	virtual void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_);
-	virtual void HandleEvent(
-		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
+	status_t FormatSuggestionRequested(
+		media_type type, int32 quality, media_format* format) override;
+	status_t FormatProposal(const media_source& output, media_format* format) override;
+	status_t FormatChangeRequested(const media_source& source, const media_destination& destination,
+		media_format* ioFormat, int32* _deprecated_) override;
+	status_t GetNextOutput(int32* cookie, media_output* outOutput) override;
+	status_t DisposeOutputCookie(int32 cookie) override;
+	status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group) override;
+	status_t VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
+		const media_video_display_info& display, int32* _deprecated_) override;
+	status_t PrepareToConnect(const media_source& what, const media_destination& where,
+		media_format* format, media_source* outSource, char* outName) override;
+	void Connect(status_t error, const media_source& source, const media_destination& destination,
+		const media_format& format, char* ioName) override;
+	void Disconnect(const media_source& what, const media_destination& where) override;
+	void LateNoticeReceived(
+		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
+	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false) override;
 
 private:
 	void _Record(const char* request);
