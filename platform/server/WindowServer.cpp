@@ -505,13 +505,15 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &before, &after);
 	}
 	// The screen stays as it is until the windows that lose or move their
-	// piece of it have let go.
-	DirectNoticeBroker::Deliver(before, kDirectTimeout);
+	// piece of it have let go; what a window gains is its own only once
+	// nobody else can draw there.
+	std::vector<DirectAccessClient*> unanswered;
+	DirectNoticeBroker::Deliver(before, kDirectTimeout, &unanswered);
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		_Commit(next);
 	}
-	DirectNoticeBroker::Deliver(after, kDirectTimeout);
+	DirectNoticeBroker::Deliver(after, kDirectTimeout, &unanswered);
 	return B_OK;
 }
 
@@ -534,6 +536,7 @@ WindowServer::_ChangeWindow(
 void
 WindowServer::_Commit(Layout& next)
 {
+	bool contentMoved = false;
 	for (ServerWindow& window : next.windows) {
 		ServerWindow* old = WindowStack::Find(fLayout, window.token);
 		bool sameFrame = old != nullptr && old->frame == window.frame;
@@ -564,6 +567,7 @@ WindowServer::_Commit(Layout& next)
 		fDirty.Include(&decoration);
 
 		if (old != nullptr && old->frame.LeftTop() != window.frame.LeftTop()) {
+			contentMoved |= _MoveContent(*old, window);
 			BMessage* moved = new BMessage(B_WINDOW_MOVED);
 			moved->AddPoint("where", window.frame.LeftTop());
 			_PostToWindow(window, moved);
@@ -600,8 +604,35 @@ WindowServer::_Commit(Layout& next)
 	exposedDesktop.Exclude(&fLayout.desktop);
 	fDirty.Include(&exposedDesktop);
 	fLayout = std::move(next);
+	if (contentMoved)
+		_RestoreCursor();
 	if (fDirty.CountRects() > 0)
 		_RequestRepaint();
+}
+
+
+// A moved window's pixels go with it at once, as part of the move: the
+// server never draws a direct window's content, and an ordinary window
+// shows its picture at the new place until it has drawn anew. True when
+// pixels were copied (and the cursor may have been taken away for it).
+bool
+WindowServer::_MoveContent(const ServerWindow& old, const ServerWindow& window)
+{
+	if (!fPainter)
+		return false;
+	BRegion destination = old.visibleContent;
+	destination.OffsetBy(
+		(int32)(window.frame.left - old.frame.left), (int32)(window.frame.top - old.frame.top));
+	destination.IntersectWith(&window.visibleContent);
+	if (destination.CountRects() == 0)
+		return false;
+	BRegion touched = destination;
+	touched.Include(&old.visibleContent);
+	_HideCursorFor(touched);
+	fPainter->SetClipping(destination);
+	fPainter->CopyBits(old.frame, window.frame);
+	fPainter->SetClipping(nullptr);
+	return true;
 }
 
 
@@ -960,7 +991,8 @@ WindowServer::SetMode(const display_mode& mode)
 			stops.push_back(std::move(pending));
 		}
 	}
-	DirectNoticeBroker::Deliver(stops, kDirectTimeout);
+	std::vector<DirectAccessClient*> unanswered;
+	DirectNoticeBroker::Deliver(stops, kDirectTimeout, &unanswered);
 
 	status_t status;
 	std::vector<PendingNotice> starts;
@@ -999,7 +1031,7 @@ WindowServer::SetMode(const display_mode& mode)
 			_PostToWindow(window, changed);
 		}
 	}
-	DirectNoticeBroker::Deliver(starts, kDirectTimeout);
+	DirectNoticeBroker::Deliver(starts, kDirectTimeout, &unanswered);
 	return status;
 }
 

@@ -142,6 +142,7 @@ private:
 	status_t _ChangeWindow(
 		int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
+	bool _MoveContent(const ServerWindow& old, const ServerWindow& window);
 
 	ServerWindow* _Find(int32 token) { return WindowStack::Find(fLayout, token); }
 	int32 _WindowAt(BPoint where, bool* inDecoration);
