@@ -12,6 +12,7 @@
 #include <Region.h>
 
 class BMessage;
+class BBitmap;
 class BWindow;
 
 namespace BPrivate {
@@ -198,6 +199,20 @@ public:
 	void StrokeEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillEllipse(BPoint center, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
+
+	// Copies the bitmap's pixels into the view, converting its colour
+	// space; from sourceRect (in the bitmap) to destinationRect (in the
+	// view), scaled to fill it. Drawing is done when the call returns, so the
+	// Async forms are the same calls.
+	void DrawBitmap(const BBitmap* bitmap, BRect sourceRect, BRect destinationRect);
+	void DrawBitmap(const BBitmap* bitmap, BRect destinationRect);
+	void DrawBitmap(const BBitmap* bitmap, BPoint where);
+	// At the pen's position.
+	void DrawBitmap(const BBitmap* bitmap);
+	void DrawBitmapAsync(const BBitmap* bitmap, BRect sourceRect, BRect destinationRect);
+	void DrawBitmapAsync(const BBitmap* bitmap, BRect destinationRect);
+	void DrawBitmapAsync(const BBitmap* bitmap, BPoint where);
+	void DrawBitmapAsync(const BBitmap* bitmap);
 
 	void DrawString(const char* string);
 	void DrawString(const char* string, int32 length);
