@@ -493,4 +493,38 @@ TEST_F(DirectWindowTest, NoOtherWindowDrawsInWhatANoticeGivesOrHasNotYetTaken)
 	Quit(drawing);
 }
 
+
+TEST_F(DirectWindowTest, FullScreenTakesTheWholeScreenInFrontAndGivesItBack)
+{
+	RecordingDirectWindow* window = new RecordingDirectWindow(BRect(100, 100, 299, 199));
+	window->Show();
+	BWindow* other = new BWindow(BRect(20, 20, 119, 119), "Other", B_TITLED_WINDOW, 0);
+	other->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	window->Take();
+
+	ASSERT_EQ(B_OK, window->SetFullScreen(true));
+	EXPECT_TRUE(window->IsFullScreen());
+	EXPECT_EQ(BRect(0, 0, 639, 479), window->Frame());
+	EXPECT_EQ(B_NO_BORDER_WINDOW_LOOK, window->Look());
+	// In front of an ordinary window that is activated after it.
+	other->Activate();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	std::vector<Notice> notices = window->Take();
+	ASSERT_FALSE(notices.empty());
+	const Notice& last = notices.back();
+	EXPECT_EQ(0, last.bounds.left);
+	EXPECT_EQ(639, last.bounds.right);
+	EXPECT_EQ(479, last.bounds.bottom);
+	EXPECT_EQ(BRegion(BRect(0, 0, 639, 479)), last.clip);
+
+	ASSERT_EQ(B_OK, window->SetFullScreen(false));
+	EXPECT_FALSE(window->IsFullScreen());
+	EXPECT_EQ(BRect(100, 100, 299, 199), window->Frame());
+	EXPECT_EQ(B_TITLED_WINDOW_LOOK, window->Look());
+	EXPECT_EQ(B_NORMAL_WINDOW_FEEL, window->Feel());
+	Quit(other);
+	Quit(window);
+}
+
 }
