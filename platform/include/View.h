@@ -66,20 +66,6 @@ enum {
 	B_NO_POINTER_HISTORY = 0x00000004
 };
 
-typedef enum {
-	B_OP_COPY,
-	B_OP_OVER,
-	B_OP_ERASE,
-	B_OP_INVERT,
-	B_OP_ADD,
-	B_OP_SUBTRACT,
-	B_OP_BLEND,
-	B_OP_MIN,
-	B_OP_MAX,
-	B_OP_SELECT,
-	B_OP_ALPHA
-} drawing_mode;
-
 // A rectangle of the window's content with drawing, input and children.
 // Drawing goes straight into the frame buffer, clipped to what can be seen
 // of the view (inside Draw also to the part being updated). Every call is

@@ -91,6 +91,7 @@ WindowServer::WindowServer()
 	: fNextToken(1),
 	  fCursorHideCount(0),
 	  fCursorObscured(false),
+	  fModifiers(0),
 	  fRepaintPending(false),
 	  fBusy(false),
 	  fQuitting(false),
@@ -890,6 +891,13 @@ WindowServer::IsActive(int32 token)
 }
 
 
+uint32
+WindowServer::Modifiers()
+{
+	return fModifiers;
+}
+
+
 bool
 WindowServer::IsFront(int32 token)
 {
@@ -1176,6 +1184,7 @@ WindowServer::_PostMouse(int32 token, uint32 what, const display_event& event, i
 void
 WindowServer::_HandleEvent(const display_event& event)
 {
+	fModifiers = event.modifiers;
 	switch (event.type) {
 		case B_DISPLAY_MOUSE_MOVED:
 			_HandleMouseMoved(event);

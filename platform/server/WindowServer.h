@@ -1,6 +1,7 @@
 #ifndef WINDOW_SERVER_H
 #define WINDOW_SERVER_H
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -77,6 +78,7 @@ public:
 	uint32 WindowWorkspaces(int32 token) override;
 	bool IsActive(int32 token) override;
 	bool IsFront(int32 token) override;
+	uint32 Modifiers() override;
 	BRegion VisibleRegion(int32 token) override;
 
 	void Invalidate(int32 token, const BRegion& screenRegion) override;
@@ -174,6 +176,8 @@ private:
 	MouseState fMouse;
 	int32 fCursorHideCount;
 	bool fCursorObscured;
+	// Written by the input thread, read by any.
+	std::atomic<uint32> fModifiers;
 
 	std::mutex fQueueLock;
 	std::condition_variable fQueueChanged;

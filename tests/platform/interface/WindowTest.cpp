@@ -353,6 +353,21 @@ TEST_F(ServerTest, MouseAndKeysReachTheViews)
 }
 
 
+TEST_F(ServerTest, ModifiersAreThoseOfTheLastInput)
+{
+	EXPECT_EQ(0u, modifiers());
+	ServerTesting::KeyDown("a", 0x3c, B_SHIFT_KEY | B_LEFT_SHIFT_KEY);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(uint32(B_SHIFT_KEY | B_LEFT_SHIFT_KEY), modifiers());
+	ServerTesting::MouseMove(BPoint(300, 300), 0, B_COMMAND_KEY);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(uint32(B_COMMAND_KEY), modifiers());
+	ServerTesting::KeyUp("a", 0x3c, 0);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(0u, modifiers());
+}
+
+
 TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 {
 	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
