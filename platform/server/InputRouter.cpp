@@ -8,6 +8,7 @@
 #include <InterfaceDefs.h>
 #include <Window.h>
 
+#include "ModalBlock.h"
 #include "WindowStack.h"
 
 
@@ -81,8 +82,9 @@ InputRouter::HandleEvent(const display_event& event)
 		case B_DISPLAY_MOUSE_WHEEL: {
 			std::lock_guard<std::mutex> lock(fLock);
 			bool inDecoration;
-			ServerWindow* window = _Find(_WindowAt(event.where, &inDecoration));
-			if (window == nullptr)
+			int32 token = _WindowAt(event.where, &inDecoration);
+			ServerWindow* window = _Find(token);
+			if (window == nullptr || ModalBlock::InputTarget(fLayout, token) != token)
 				break;
 			BMessage* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
 			message->AddInt64("when", event.when);
@@ -99,6 +101,8 @@ InputRouter::HandleEvent(const display_event& event)
 				if (window.active)
 					target = &window;
 			}
+			if (target != nullptr)
+				target = _Find(ModalBlock::InputTarget(fLayout, target->token));
 			if (fMouse.grabWindow >= 0)
 				target = _Find(fMouse.grabWindow);
 			if (target == nullptr || event.byteCount <= 0)
@@ -178,6 +182,7 @@ InputRouter::_HandleMouseDown(const display_event& event)
 	bool wasActive = false;
 	int32 clicks;
 	int32 grab;
+	int32 modal = -1;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fMouse.where = event.where;
@@ -194,11 +199,19 @@ InputRouter::_HandleMouseDown(const display_event& event)
 		ServerWindow* window = _Find(token);
 		if (window == nullptr)
 			return;
+		if (ModalBlock::InputTarget(fLayout, token) != token)
+			modal = ModalBlock::Blocker(fLayout);
 		flags = window->flags;
 		wasActive = window->active || window->feel == kMenuWindowFeel;
 		if (inDecoration)
 			part = window->decorator.HitTest(event.where);
 		clicks = fMouse.CountClick(event.when, event.where);
+	}
+	// A press on a window a modal window keeps from input only brings the
+	// modal window forward.
+	if (modal >= 0) {
+		fServer.Activate(modal, true);
+		return;
 	}
 
 	fServer.Activate(token, true);
