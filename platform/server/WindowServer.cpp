@@ -87,7 +87,7 @@ WindowServer::WindowServer()
 			  },
 			  [this] { _UpdateDeskbarEntries(); }, [this] { return _WindowsToSync(); } }),
 	  fNotifier(fLoop),
-	  fCursor(fSettings, fFrameBuffer, fMouse, fLayout),
+	  fCursor(fSettings, fMouse),
 	  fInput(fLock, fLayout, fFrameBuffer, fMouse, fCursor, *this,
 		  [this](const ServerWindow& window, BMessage* message) {
 			  fNotifier.PostToWindow(window, message);
@@ -175,6 +175,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	if (status != B_OK)
 		return status;
 	fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
+	fProducerDamage.SetScreen(fFrameBuffer.Buffer());
 
 	bool valid = true;
 	fDeskbar.SetPlacement(DeskbarPanel::PlacementFromSetting(settings.deskbar.c_str(), &valid));
@@ -193,8 +194,18 @@ WindowServer::_Init(const ServerSettings& settings)
 	if (status != B_OK)
 		return status;
 
-	fBackend = DisplayBackend::Create(
+	// The server's thread may be painting already: it sees the backend
+	// once it is there, and the backend starts with the whole screen to
+	// show.
+	std::unique_ptr<DisplayBackend> backend = DisplayBackend::Create(
 		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fBackend = std::move(backend);
+		fProducerDamage.SetDisplay(fBackend.get());
+		fCursor.SetDisplay(fBackend.get());
+		fCursor.Restore();
+	}
 	fShots.StartOnSignal(settings.shotPath, fBackend.get());
 	return B_OK;
 }
@@ -204,9 +215,16 @@ void
 WindowServer::_Quit()
 {
 	fShots.Stop();
-	if (fBackend) {
-		fBackend->Stop();
-		fBackend.reset();
+	std::unique_ptr<DisplayBackend> backend;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fProducerDamage.SetDisplay(nullptr);
+		fCursor.SetDisplay(nullptr);
+		backend = std::move(fBackend);
+	}
+	if (backend) {
+		backend->Stop();
+		backend.reset();
 	}
 	fLoop.Stop();
 }
@@ -254,7 +272,6 @@ WindowServer::_Repaint()
 	BRegion dirty;
 	std::swap(dirty, fDirty);
 
-	fCursor.HideFor(dirty);
 	BRegion desktop = fLayout.desktop;
 	desktop.IntersectWith(&dirty);
 	BRegion deskbar = desktop;
@@ -274,7 +291,15 @@ WindowServer::_Repaint()
 		if (part.CountRects() > 0)
 			window.decorator.Draw(*fPainter, part);
 	}
-	fCursor.Restore();
+	_Drew(dirty);
+}
+
+
+void
+WindowServer::_Drew(const BRegion& region)
+{
+	if (fBackend)
+		fBackend->Invalidate(region);
 }
 
 
@@ -289,10 +314,9 @@ WindowServer::Draw(int32 token, const BRegion& shape, const std::function<void(P
 	clip.IntersectWith(&window->visibleContent);
 	if (clip.CountRects() == 0)
 		return;
-	fCursor.HideFor(clip);
 	fPainter->SetClipping(clip);
 	draw(*fPainter);
-	fCursor.Restore();
+	_Drew(clip);
 }
 
 
@@ -397,7 +421,6 @@ WindowServer::_ChangeWindow(
 void
 WindowServer::_Commit(Layout& next)
 {
-	bool contentMoved = false;
 	for (ServerWindow& window : next.windows) {
 		ServerWindow* old = WindowStack::Find(fLayout, window.token);
 		bool sameFrame = old != nullptr && old->frame == window.frame;
@@ -428,15 +451,22 @@ WindowServer::_Commit(Layout& next)
 		fDirty.Include(&decoration);
 
 		if (old != nullptr && old->frame.LeftTop() != window.frame.LeftTop())
-			contentMoved |= _MoveContent(*old, window);
+			_MoveContent(*old, window);
 		fNotifier.PostChanges(old, window, fLayout.workspace, next.workspace);
 	}
 	BRegion exposedDesktop = next.desktop;
 	exposedDesktop.Exclude(&fLayout.desktop);
 	fDirty.Include(&exposedDesktop);
 	fLayout = std::move(next);
-	if (contentMoved)
-		fCursor.Restore();
+	BRegion directContent;
+	bool anyDirect = false;
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.direct != nullptr) {
+			directContent.Include(&window.visibleContent);
+			anyDirect = true;
+		}
+	}
+	fProducerDamage.SetDirectContent(directContent, anyDirect);
 	if (fDirty.CountRects() > 0)
 		fLoop.RequestRepaint();
 }
@@ -444,26 +474,22 @@ WindowServer::_Commit(Layout& next)
 
 // A moved window's pixels go with it at once, as part of the move: the
 // server never draws a direct window's content, and an ordinary window
-// shows its picture at the new place until it has drawn anew. True when
-// pixels were copied (and the cursor may have been taken away for it).
-bool
+// shows its picture at the new place until it has drawn anew.
+void
 WindowServer::_MoveContent(const ServerWindow& old, const ServerWindow& window)
 {
 	if (!fPainter)
-		return false;
+		return;
 	BRegion destination = old.visibleContent;
 	destination.OffsetBy(
 		(int32)(window.frame.left - old.frame.left), (int32)(window.frame.top - old.frame.top));
 	destination.IntersectWith(&window.visibleContent);
 	if (destination.CountRects() == 0)
-		return false;
-	BRegion touched = destination;
-	touched.Include(&old.visibleContent);
-	fCursor.HideFor(touched);
+		return;
 	fPainter->SetClipping(destination);
 	fPainter->CopyBits(old.frame, window.frame);
 	fPainter->SetClipping(nullptr);
-	return true;
+	_Drew(destination);
 }
 
 
@@ -473,6 +499,7 @@ void
 WindowServer::_ScreenRemade(const PixelBuffer& buffer)
 {
 	fPainter = std::make_unique<Painter>(buffer);
+	fProducerDamage.SetScreen(buffer);
 	if (fBackend)
 		fBackend->SetScreen(buffer);
 	fDeskbar.SetScreenSize(buffer.width, buffer.height);

@@ -22,6 +22,7 @@
 #include "InputRouter.h"
 #include "ModeChanger.h"
 #include "MouseState.h"
+#include "ProducerDamage.h"
 #include "ScreenCursor.h"
 #include "ScreenShots.h"
 #include "ServerEventLoop.h"
@@ -142,7 +143,7 @@ private:
 	status_t _ChangeWindow(
 		int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
-	bool _MoveContent(const ServerWindow& old, const ServerWindow& window);
+	void _MoveContent(const ServerWindow& old, const ServerWindow& window);
 	void _ScreenRemade(const PixelBuffer& buffer);
 	void _CommitAll(Layout& next);
 
@@ -151,12 +152,15 @@ private:
 	void _Repaint();
 	void _UpdateDeskbarEntries();
 	std::vector<BMessenger> _WindowsToSync();
+	// With fLock held: tells the display what was drawn.
+	void _Drew(const BRegion& region);
 
 	std::mutex fChangeLock;
 	std::mutex fLock;
 	ServerSettings fSettings;
 	DisplayModes fModes;
 	FrameBuffer fFrameBuffer;
+	ProducerDamage fProducerDamage;
 	std::unique_ptr<Painter> fPainter;
 	std::unique_ptr<DisplayBackend> fBackend;
 	ScreenShots fShots;

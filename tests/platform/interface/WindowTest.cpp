@@ -20,6 +20,7 @@
 #include <View.h>
 
 #include "Decorator.h"
+#include "DisplayBackend.h"
 #include "Look.h"
 #include "ServerTesting.h"
 
@@ -632,21 +633,17 @@ TEST(CursorTest, HiddenBeforeTheServerStartsStaysHidden)
 	ServerTesting::MouseMove(BPoint(300, 300));
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 
-	auto underCursor = [] {
-		std::vector<uint32> pixels;
-		for (int32 y = 300; y < 310; y++) {
-			for (int32 x = 300; x < 306; x++) {
-				rgb_color color = ServerTesting::PixelAt(x, y);
-				pixels.push_back(uint32(color.red) << 16 | color.green << 8 | color.blue);
-			}
-		}
-		return pixels;
+	auto cursorShows = [] {
+		BPoint where;
+		bool visible = false;
+		ServerTesting::Server()->Backend()->GetCursor(&where, &visible);
+		return visible;
 	};
-	std::vector<uint32> hidden = underCursor();
+	EXPECT_FALSE(cursorShows());
 	application.ShowCursor();
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
-	// Only now is the arrow drawn.
-	EXPECT_NE(underCursor(), hidden);
+	// Only now does the arrow show.
+	EXPECT_TRUE(cursorShows());
 	ServerTesting::Stop();
 }
 
