@@ -75,6 +75,13 @@ typedef struct {
 thread_id spawn_thread(thread_func function, const char* name, int32 priority, void* data);
 status_t resume_thread(thread_id thread);
 status_t suspend_thread(thread_id thread);
+// Ends a thread: the caller at once; another one that has not started never
+// runs, one that waits in a call of this kit (a semaphore, a port, its
+// mailbox, a sleep, another thread, a suspension) is woken and ends there,
+// and one that runs ends at its next call of this kit that may wait. Its
+// exit value is B_INTERRUPTED. Threads this kit did not spawn (the main
+// thread) are refused with B_NOT_ALLOWED.
+status_t kill_thread(thread_id thread);
 status_t wait_for_thread(thread_id thread, status_t* returnValue);
 // With a null name, the calling thread's id (threads the platform did not
 // spawn get an id on their first call).
@@ -175,6 +182,10 @@ area_id find_area(const char* name);
 // The area that holds any byte of [address, address + size).
 area_id area_for(void* address);
 status_t delete_area(area_id id);
+// Grows or shrinks an area and all its clones in place, to a whole number of
+// pages; B_NO_MEMORY when the addresses after one of them are taken (all
+// keep their size then).
+status_t resize_area(area_id id, size_t newSize);
 status_t get_area_info(area_id id, area_info* info);
 
 // The system

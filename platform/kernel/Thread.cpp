@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "ObjectTable.h"
@@ -225,11 +227,13 @@ Thread::WaitFor(thread_id id, status_t* _returnValue)
 
 		status_t status;
 		{
-			ThreadWait wait(kWaitThread, id, name);
+			ThreadWait wait(kWaitThread, id, name, &thread->fLock, &thread->fChanged);
 			std::unique_lock lock(thread->fLock);
-			thread->fChanged.wait(lock, [&] { return thread->fPhase == kFinished; });
+			thread->fChanged.wait(
+				lock, [&] { return thread->fPhase == kFinished || self->KillRequested(); });
 			status = thread->fExitStatus;
 		}
+		self->ExitIfKilled();
 		ForgetExited(id);
 		if (_returnValue != nullptr)
 			*_returnValue = status;
@@ -399,10 +403,12 @@ Thread::SendData(int32 code, const void* buffer, size_t size)
 		// the caller's own.
 		lock.unlock();
 		{
-			ThreadWait wait(kWaitThread, fId, "full mailbox");
+			ThreadWait wait(kWaitThread, fId, "full mailbox", &fLock, &fChanged);
 			std::unique_lock waitLock(fLock);
-			fChanged.wait(waitLock, [&] { return !fHasData || fPhase == kFinished; });
+			fChanged.wait(waitLock,
+				[&] { return !fHasData || fPhase == kFinished || sender->KillRequested(); });
 		}
+		sender->ExitIfKilled();
 		lock.lock();
 	}
 	if (fPhase == kFinished)
@@ -427,8 +433,9 @@ Thread::ReceiveData(thread_id* sender, void* buffer, size_t size)
 		{
 			ThreadWait wait(kWaitData, fId, "mailbox");
 			std::unique_lock waitLock(fLock);
-			fChanged.wait(waitLock, [&] { return fHasData; });
+			fChanged.wait(waitLock, [&] { return fHasData || KillRequested(); });
 		}
+		ExitIfKilled();
 		// Only this thread takes mail out: it is still there.
 		lock.lock();
 	}
@@ -453,13 +460,16 @@ Thread::HasData()
 
 
 void
-Thread::BeginWait(wait_kind kind, int32 objectId, const char* objectName)
+Thread::BeginWait(wait_kind kind, int32 objectId, const char* objectName, std::mutex* waitLock,
+	std::condition_variable* condition)
 {
 	std::lock_guard lock(fLock);
 	fWaitKind = kind;
 	fWaitObject = objectId;
 	CopyObjectName(fWaitName, objectName, "");
 	fWaitSince = system_time();
+	fWaitLock = waitLock;
+	fWaitCondition = condition;
 }
 
 
@@ -469,6 +479,26 @@ Thread::EndWait()
 	std::lock_guard lock(fLock);
 	fWaitKind = kWaitNone;
 	fWaitObject = -1;
+	fWaitLock = nullptr;
+	fWaitCondition = nullptr;
+}
+
+
+void
+Thread::SleepUntil(bigtime_t time)
+{
+	ThreadWait wait(kWaitSleep, -1, nullptr);
+	std::unique_lock lock(fLock);
+	auto killed = [&] { return fKillRequested.load(); };
+	if (time >= B_INFINITE_TIMEOUT) {
+		fChanged.wait(lock, killed);
+	} else {
+		// system_time() is the monotonic clock, as the steady clock is.
+		std::chrono::steady_clock::time_point until { std::chrono::microseconds(time) };
+		fChanged.wait_until(lock, until, killed);
+	}
+	lock.unlock();
+	ExitIfKilled();
 }
 
 
@@ -485,6 +515,11 @@ Thread::_Entry(void* data)
 		std::unique_lock lock(thread->fLock);
 		thread->fChanged.wait(lock, [&] { return thread->fPhase != kCreated; });
 		_SetSystemName(thread->fName);
+		if (thread->fKillRequested) {
+			// Killed before it was resumed: it never runs.
+			thread->fExitStatus = B_INTERRUPTED;
+			return nullptr;
+		}
 	}
 	thread->_RecordStack();
 
@@ -536,15 +571,76 @@ Thread::_Retire()
 
 
 void
+Thread::_Checkpoint()
+{
+	ExitIfKilled();
+	if (fSuspendRequested.load())
+		_SuspendSelf();
+}
+
+
+void
 Thread::_SuspendSelf()
 {
-	std::unique_lock lock(fLock);
-	fSuspendRequested = false;
-	fSuspended = true;
-	wait_kind previousKind = fWaitKind;
-	fWaitKind = kWaitSuspended;
-	fChanged.wait(lock, [&] { return !fSuspended; });
-	fWaitKind = previousKind;
+	{
+		std::unique_lock lock(fLock);
+		fSuspendRequested = false;
+		fSuspended = true;
+		wait_kind previousKind = fWaitKind;
+		fWaitKind = kWaitSuspended;
+		fChanged.wait(lock, [&] { return !fSuspended || fKillRequested.load(); });
+		fSuspended = false;
+		fWaitKind = previousKind;
+	}
+	ExitIfKilled();
+}
+
+
+status_t
+Thread::Kill()
+{
+	if (this == sCurrentThread)
+		Exit(B_INTERRUPTED);
+	{
+		std::lock_guard lock(fLock);
+		if (fPhase == kFinished)
+			return B_BAD_THREAD_ID;
+		// Ending a thread the kit did not start (the main thread) at one of
+		// its calls would pull the ground from under its owner.
+		if (fFunction == nullptr)
+			return B_NOT_ALLOWED;
+		fKillRequested = true;
+		if (fPhase == kCreated)
+			fPhase = kRunning;
+		// Waits on the thread's own condition: the mailbox, a suspension,
+		// a sleep, the start.
+		fChanged.notify_all();
+	}
+	_WakeFromWait();
+	return B_OK;
+}
+
+
+// Wakes a wait on another object's condition. That wait holds the object's
+// lock from before it tells what it waits on until the condition lets go
+// of it, and takes this thread's lock for the telling: the lock is only
+// tried here, and once it is held the waiter is inside the wait and sees
+// the kill when woken.
+void
+Thread::_WakeFromWait()
+{
+	while (true) {
+		std::unique_lock lock(fLock);
+		if (fWaitLock == nullptr)
+			return;
+		if (fWaitLock->try_lock()) {
+			fWaitCondition->notify_all();
+			fWaitLock->unlock();
+			return;
+		}
+		lock.unlock();
+		std::this_thread::yield();
+	}
 }
 
 
@@ -635,6 +731,14 @@ resume_thread(thread_id id)
 {
 	std::shared_ptr<Thread> thread = Thread::Find(id);
 	return thread != nullptr ? thread->Resume() : B_BAD_THREAD_ID;
+}
+
+
+status_t
+kill_thread(thread_id id)
+{
+	std::shared_ptr<Thread> thread = Thread::Find(id);
+	return thread != nullptr ? thread->Kill() : B_BAD_THREAD_ID;
 }
 
 

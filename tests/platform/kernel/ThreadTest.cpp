@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -470,4 +471,142 @@ TEST(ThreadTest, AtomicCallsReturnTheOldValue)
 	EXPECT_EQ(40000, counter);
 	uchar byte = 255;
 	EXPECT_EQ(0, uchar(byte + 1));
+}
+
+
+namespace {
+
+// What a thread that is killed was doing, and whether it ever went on.
+struct KillCase {
+	const char* name;
+	std::function<void()> wait;
+	// The thread is in its wait once its state is this.
+	thread_state waiting;
+};
+
+
+struct KillTarget {
+	const KillCase* test;
+	std::atomic<bool> wentOn = false;
+};
+
+}
+
+
+TEST(ThreadTest, AKilledThreadEndsWhereverItWaitsAndGoesNoFurther)
+{
+	sem_id never = create_sem(0, "never released");
+	port_id empty = create_port(1, "empty");
+	port_id full = create_port(1, "full");
+	ASSERT_EQ(B_OK, write_port(full, 1, nullptr, 0));
+	thread_id forever
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"waits for ever", B_NORMAL_PRIORITY, &never);
+	resume_thread(forever);
+
+	const KillCase kCases[] = {
+		{ "a semaphore", [&] { acquire_sem(never); }, B_THREAD_WAITING },
+		{ "a semaphore, with a timeout",
+			[&] { acquire_sem_etc(never, 1, B_RELATIVE_TIMEOUT, 60000000); }, B_THREAD_WAITING },
+		{ "reading a port", [&] { read_port(empty, nullptr, nullptr, 0); }, B_THREAD_RECEIVING },
+		{ "writing a full port", [&] { write_port(full, 2, nullptr, 0); }, B_THREAD_WAITING },
+		{ "its mailbox", [&] { receive_data(nullptr, nullptr, 0); }, B_THREAD_RECEIVING },
+		{ "a sleep", [&] { snooze(60000000); }, B_THREAD_ASLEEP },
+		{ "another thread", [&] { wait_for_thread(forever, nullptr); }, B_THREAD_WAITING },
+		{ "a suspension", [&] { suspend_thread(find_thread(nullptr)); }, B_THREAD_SUSPENDED },
+	};
+	for (const KillCase& test : kCases) {
+		SCOPED_TRACE(test.name);
+		KillTarget target { &test };
+		thread_id thread = spawn_thread(
+			[](void* data) -> int32 {
+				KillTarget* target = static_cast<KillTarget*>(data);
+				target->test->wait();
+				target->wentOn = true;
+				return B_OK;
+			},
+			"killed", B_NORMAL_PRIORITY, &target);
+		resume_thread(thread);
+		WaitUntil([&] { return StateOf(thread) == test.waiting; });
+		ASSERT_EQ(test.waiting, StateOf(thread));
+		EXPECT_EQ(B_OK, kill_thread(thread));
+		status_t result = B_OK;
+		EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+		EXPECT_EQ(B_INTERRUPTED, result);
+		EXPECT_FALSE(target.wentOn);
+		EXPECT_EQ(B_BAD_THREAD_ID, kill_thread(thread));
+	}
+
+	// The killed waiters left the queues: what is released goes to the
+	// next one, and the port that was full still holds only its message.
+	EXPECT_EQ(B_OK, release_sem(never));
+	status_t result = B_ERROR;
+	EXPECT_EQ(B_OK, wait_for_thread(forever, &result));
+	EXPECT_EQ(B_OK, result);
+	EXPECT_EQ(1, port_count(full));
+	delete_sem(never);
+	delete_port(empty);
+	delete_port(full);
+}
+
+
+TEST(ThreadTest, KillingAThreadThatRunsNeverStartedOrIsTheCaller)
+{
+	// One that never started never runs.
+	Flag flag;
+	thread_id thread = spawn_thread(SetFlag, "never started", B_NORMAL_PRIORITY, &flag);
+	EXPECT_EQ(B_OK, kill_thread(thread));
+	status_t result = B_OK;
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+	EXPECT_EQ(B_INTERRUPTED, result);
+	EXPECT_FALSE(flag.set);
+
+	// One that runs ends at its next call that may wait.
+	struct Busy {
+		std::atomic<int64> rounds = 0;
+		sem_id sem;
+	} busy;
+	busy.sem = create_sem(0, "polled");
+	thread = spawn_thread(
+		[](void* data) -> int32 {
+			Busy* busy = static_cast<Busy*>(data);
+			while (true) {
+				busy->rounds++;
+				acquire_sem_etc(busy->sem, 1, B_RELATIVE_TIMEOUT, 0);
+			}
+		},
+		"busy", B_NORMAL_PRIORITY, &busy);
+	resume_thread(thread);
+	WaitUntil([&] { return busy.rounds > 10; });
+	EXPECT_EQ(B_OK, kill_thread(thread));
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+	EXPECT_EQ(B_INTERRUPTED, result);
+	delete_sem(busy.sem);
+
+	// The caller itself ends at once, its stack unwound.
+	bool unwound = false;
+	thread = spawn_thread(
+		[](void* data) -> int32 {
+			Unwound guard(static_cast<bool*>(data));
+			kill_thread(find_thread(nullptr));
+			return B_OK;
+		},
+		"kills itself", B_NORMAL_PRIORITY, &unwound);
+	EXPECT_EQ(B_OK, wait_for_thread(thread, &result));
+	EXPECT_EQ(B_INTERRUPTED, result);
+	EXPECT_TRUE(unwound);
+
+	// A thread the kit did not spawn is left to its owner.
+	sem_id done = create_sem(0, "done");
+	std::atomic<thread_id> foreign = -1;
+	std::thread owner([&] {
+		foreign = find_thread(nullptr);
+		acquire_sem(done);
+	});
+	WaitUntil([&] { return foreign >= 0 && StateOf(foreign) == B_THREAD_WAITING; });
+	EXPECT_EQ(B_NOT_ALLOWED, kill_thread(foreign));
+	release_sem(done);
+	owner.join();
+	delete_sem(done);
+	EXPECT_EQ(B_BAD_THREAD_ID, kill_thread(-1));
 }
