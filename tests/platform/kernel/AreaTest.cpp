@@ -184,19 +184,28 @@ TEST_F(AreaDeathTest, GuardPagesFaultOnEitherSide)
 
 TEST(AreaTest, ResizeKeepsTheAddressTheContentAndTheClones)
 {
-	// Room behind the area: the place of a larger one just deleted.
-	void* address = nullptr;
-	area_id room = create_area(
-		"room", &address, B_ANY_ADDRESS, 2 * kSize, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
-	ASSERT_GT(room, 0);
-	ASSERT_EQ(B_OK, delete_area(room));
+	// Addresses with room for twice the size: where such an area was.
+	auto room = [] {
+		void* address = nullptr;
+		area_id area
+			= create_area("room", &address, B_ANY_ADDRESS, 2 * kSize, B_NO_LOCK, B_READ_AREA);
+		EXPECT_GT(area, 0);
+		delete_area(area);
+		return address;
+	};
+	void* address = room();
 	area_id area = create_area(
 		"resized", &address, B_EXACT_ADDRESS, kSize, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
 	ASSERT_GT(area, 0);
-	void* cloneAddress = nullptr;
+	// A clone with another area right behind it.
+	void* cloneAddress = room();
 	area_id clone
-		= clone_area("clone", &cloneAddress, B_ANY_ADDRESS, B_READ_AREA | B_WRITE_AREA, area);
+		= clone_area("clone", &cloneAddress, B_EXACT_ADDRESS, B_READ_AREA | B_WRITE_AREA, area);
 	ASSERT_GT(clone, 0);
+	void* behind = static_cast<uint8*>(cloneAddress) + kSize;
+	area_id blocker
+		= create_area("behind", &behind, B_EXACT_ADDRESS, kSize, B_NO_LOCK, B_READ_AREA);
+	ASSERT_GT(blocker, 0);
 	uint8* bytes = static_cast<uint8*>(address);
 	bytes[kSize - 1] = 0x77;
 
@@ -205,7 +214,9 @@ TEST(AreaTest, ResizeKeepsTheAddressTheContentAndTheClones)
 	area_info info;
 	ASSERT_EQ(B_OK, get_area_info(area, &info));
 	EXPECT_EQ(kSize, info.size);
+	EXPECT_EQ(B_ERROR, area_for(static_cast<uint8*>(address) + kSize));
 	ASSERT_EQ(B_OK, delete_area(clone));
+	delete_area(blocker);
 
 	ASSERT_EQ(B_OK, resize_area(area, 2 * kSize));
 	ASSERT_EQ(B_OK, get_area_info(area, &info));

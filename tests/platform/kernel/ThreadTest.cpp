@@ -537,12 +537,20 @@ TEST(ThreadTest, AKilledThreadEndsWhereverItWaitsAndGoesNoFurther)
 		EXPECT_EQ(B_BAD_THREAD_ID, kill_thread(thread));
 	}
 
-	// The killed waiters left the queues: what is released goes to the
-	// next one, and the port that was full still holds only its message.
-	EXPECT_EQ(B_OK, release_sem(never));
-	status_t result = B_ERROR;
-	EXPECT_EQ(B_OK, wait_for_thread(forever, &result));
-	EXPECT_EQ(B_OK, result);
+	// The killed waiters left the queues: what is released goes to those
+	// that still wait, and the port that was full still holds only its
+	// message.
+	thread_id later
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"waits after the killed ones", B_NORMAL_PRIORITY, &never);
+	resume_thread(later);
+	WaitUntil([&] { return StateOf(later) == B_THREAD_WAITING; });
+	EXPECT_EQ(B_OK, release_sem_etc(never, 2, 0));
+	for (thread_id waiter : { forever, later }) {
+		status_t result = B_ERROR;
+		EXPECT_EQ(B_OK, wait_for_thread(waiter, &result));
+		EXPECT_EQ(B_OK, result);
+	}
 	EXPECT_EQ(1, port_count(full));
 	delete_sem(never);
 	delete_port(empty);
