@@ -188,6 +188,7 @@ BMessage::BMessage(uint32 command)
 	fIsReply(false),
 	fReplied(false),
 	fQuitLoop(false),
+	fSourceRemote(false),
 	fQueueNext(nullptr)
 {
 }
@@ -242,6 +243,7 @@ BMessage::operator=(BMessage&& other) noexcept
 	fIsReply = other.fIsReply;
 	fReplied = other.fReplied;
 	fQuitLoop = false;
+	fSourceRemote = other.fSourceRemote;
 	fReplyTo = other.fReplyTo;
 	// The slot moves with its holder's share.
 	fReplySlot = std::move(other.fReplySlot);
@@ -263,6 +265,7 @@ BMessage::_CopyFrom(const BMessage& other)
 	fIsReply = other.fIsReply;
 	fReplied = other.fReplied;
 	fQuitLoop = false;
+	fSourceRemote = other.fSourceRemote;
 	fReplyTo = other.fReplyTo;
 	fReplySlot = other.fReplySlot;
 	if (fReplySlot)
@@ -285,6 +288,7 @@ BMessage::_ClearDelivery()
 	fDelivered = false;
 	fIsReply = false;
 	fReplied = false;
+	fSourceRemote = false;
 	fPrevious.reset();
 }
 
@@ -1413,15 +1417,14 @@ BMessage::IsSourceWaiting() const
 bool
 BMessage::IsSourceRemote() const
 {
-	// Every sender lives in this process.
-	return false;
+	return fSourceRemote;
 }
 
 
 BMessenger
 BMessage::ReturnAddress() const
 {
-	return BMessenger(fReplyTo.port, fReplyTo.token);
+	return BMessenger(fReplyTo.port, fReplyTo.token, fReplyTo.team);
 }
 
 
@@ -1509,6 +1512,7 @@ BMessage::_Reply(BMessage* reply, const BMessenger* replyTo, BMessage* replyToRe
 	if (replyTo != nullptr) {
 		address.port = replyTo->fPort;
 		address.token = replyTo->fHandlerToken;
+		address.team = replyTo->IsTargetLocal() ? -1 : replyTo->fTeam;
 	}
 	copy->fReplyTo = address;
 	std::shared_ptr<ReplySlot> slot;
@@ -1521,7 +1525,7 @@ BMessage::_Reply(BMessage* reply, const BMessenger* replyTo, BMessage* replyToRe
 	if (fReplySlot) {
 		status = fReplySlot->Deliver(copy);
 	} else {
-		BMessenger target(fReplyTo.port, fReplyTo.token);
+		BMessenger target(fReplyTo.port, fReplyTo.token, fReplyTo.team);
 		status = target._Deliver(copy);
 	}
 	if (status != B_OK)

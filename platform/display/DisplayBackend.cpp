@@ -47,6 +47,12 @@ DisplayBackend::SetScreen(const PixelBuffer& screen)
 }
 
 
+void
+DisplayBackend::Raise()
+{
+}
+
+
 PixelBuffer
 DisplayBackend::Screen() const
 {

@@ -149,6 +149,7 @@ SdlDisplay::SdlDisplay()
  , fQuitting(false)
  , fFrames(0)
  , fScreenChanged(true)
+ , fRaiseRequested(false)
  , fStartState(kStarting)
  , fHostWidth(0)
  , fHostHeight(0)
@@ -292,6 +293,18 @@ SdlDisplay::SetScreen(const PixelBuffer& screen)
 
 
 void
+SdlDisplay::Raise()
+{
+	// Host windows are only touched on the display's own thread.
+	fRaiseRequested = true;
+	SDL_Event wake;
+	memset(&wake, 0, sizeof(wake));
+	wake.type = SDL_USEREVENT;
+	SDL_PushEvent(&wake);
+}
+
+
+void
 SdlDisplay::GetHostWindowSize(int32* width, int32* height) const
 {
 	std::lock_guard<std::mutex> lock(fStateLock);
@@ -406,6 +419,10 @@ SdlDisplay::_Run()
 		}
 		if (fQuitting)
 			break;
+		if (fRaiseRequested.exchange(false)) {
+			SDL_ShowWindow(window);
+			SDL_RaiseWindow(window);
+		}
 
 		if (fClient != nullptr)
 			fClient->LockScreen();

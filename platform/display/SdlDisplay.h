@@ -24,6 +24,7 @@ public:
 	status_t Start(DisplayClient* client) override;
 	void Stop() override;
 	status_t SetScreen(const PixelBuffer& screen) override;
+	void Raise() override;
 
 	// The host window's size as last set; 0 by 0 before Start.
 	void GetHostWindowSize(int32* width, int32* height) const;
@@ -44,6 +45,7 @@ private:
 	std::atomic<bool> fQuitting;
 	std::atomic<int64> fFrames;
 	std::atomic<bool> fScreenChanged;
+	std::atomic<bool> fRaiseRequested;
 
 	// Start waits for the thread to report how SDL came up.
 	mutable std::mutex fStateLock;

@@ -148,12 +148,21 @@ ServerApplicationDeleted()
 }
 
 
+void
+ServerActivateApplication()
+{
+	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		server->ActivateApplication();
+}
+
+
 const BPrivate::app_server_hooks kHooks = {
 	&ServerShowCursor,
 	&ServerHideCursor,
 	&ServerObscureCursor,
 	&ServerSetCursor,
 	&ServerApplicationDeleted,
+	&ServerActivateApplication,
 };
 
 
@@ -1119,6 +1128,25 @@ WindowServer::Activate(int32 token, bool active)
 			_SetActive(layout, token);
 		return B_OK;
 	});
+}
+
+
+void
+WindowServer::ActivateApplication()
+{
+	_Change([&](Layout& layout) {
+		for (ServerWindow& window : layout.windows) {
+			if (window.hidden || !IsOnWorkspace(window, layout.workspace)
+			    || (window.flags & kAvoidFocus) != 0 || window.feel == kMenuWindowFeel)
+				continue;
+			window.minimized = false;
+			_SetActive(layout, window.token);
+			break;
+		}
+		return B_OK;
+	});
+	if (fBackend)
+		fBackend->Raise();
 }
 
 

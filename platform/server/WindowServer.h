@@ -91,6 +91,9 @@ public:
 	status_t SetAlignment(int32 token, const window_alignment_rule& rule);
 	status_t Activate(int32 token, bool active);
 	status_t Minimize(int32 token, bool minimize);
+	// The program was asked for by another: its front window on this
+	// workspace becomes the active one, and the host window is raised.
+	void ActivateApplication();
 
 	BRect WindowFrame(int32 token);
 	uint32 WindowWorkspaces(int32 token);
