@@ -14,11 +14,7 @@ namespace BPrivate {
 // message in the checked flattened form, the carried message a field of it.
 class MessageFrame {
 public:
-	enum {
-		kSend = 'send',
-		kReply = 'rply',
-		kFailure = 'fail'
-	};
+	enum { kSend = 'send', kReply = 'rply', kFailure = 'fail' };
 
 	MessageFrame();
 

@@ -33,12 +33,11 @@ PollTimeout(bigtime_t deadline)
 
 
 RemoteConnection::RemoteConnection(int socket, team_id peer)
-	:
-	fSocket(socket),
-	fPeer(peer),
-	fOpen(true),
-	fThread(-1),
-	fNextSerial(1)
+ : fSocket(socket)
+ , fPeer(peer)
+ , fOpen(true)
+ , fThread(-1)
+ , fNextSerial(1)
 {
 }
 
@@ -86,15 +85,15 @@ RemoteConnection::Write(const MessageFrame& frame, bigtime_t timeout)
 	if (status != B_OK)
 		return status;
 
-	bigtime_t deadline = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT
-		: system_time() + max_c(timeout, 0);
+	bigtime_t deadline
+	    = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + max_c(timeout, 0);
 	std::lock_guard<std::mutex> lock(fWriteLock);
 	size_t written = 0;
 	while (written < bytes.size()) {
 		if (!fOpen.load())
 			return B_BAD_PORT_ID;
-		ssize_t sent = send(fSocket, bytes.data() + written, bytes.size() - written,
-			MSG_NOSIGNAL | MSG_DONTWAIT);
+		ssize_t sent = send(
+		    fSocket, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
 		if (sent > 0) {
 			written += sent;
 			continue;
@@ -178,8 +177,9 @@ RemoteConnection::_ReadLoop()
 		}
 		if (status == B_BAD_DATA) {
 			char reason[96];
-			snprintf(reason, sizeof(reason), "a frame of %" PRIu32 " bytes (at most %" PRIu32
-				" are taken)", fReader.RefusedLength(), FrameReader::kMaxFrameSize);
+			snprintf(reason, sizeof(reason),
+			    "a frame of %" PRIu32 " bytes (at most %" PRIu32 " are taken)",
+			    fReader.RefusedLength(), FrameReader::kMaxFrameSize);
 			_Drop(reason);
 			break;
 		}
@@ -221,9 +221,11 @@ RemoteConnection::_Answer(const MessageFrame& frame)
 		return;
 	}
 	BMessage* reply = new (std::nothrow) BMessage(frame.message);
-	if (reply != nullptr)
+	if (reply != nullptr) {
+		reply->fIsReply = true;
+		reply->fSourceRemote = true;
 		slot->Deliver(reply);
-	else
+	} else
 		slot->Fail(B_NO_MEMORY);
 }
 
@@ -235,7 +237,7 @@ RemoteConnection::_Drop(const std::string& reason)
 		return;
 	if (!reason.empty()) {
 		fprintf(stderr, "vix2: dropped the connection with team %" PRId32 ": %s\n", fPeer,
-			reason.c_str());
+		    reason.c_str());
 	}
 	shutdown(fSocket, SHUT_RDWR);
 }

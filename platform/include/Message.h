@@ -20,6 +20,7 @@ class BString;
 namespace BPrivate {
 class LooperState;
 class MessageTransport;
+class RemoteConnection;
 class ReplySlot;
 }
 
@@ -284,6 +285,7 @@ private:
 	friend class BMessenger;
 	friend class BPrivate::LooperState;
 	friend class BPrivate::MessageTransport;
+	friend class BPrivate::RemoteConnection;
 
 	struct Field;
 	// A looper's port and a handler token there (-2: the preferred handler),
