@@ -120,9 +120,13 @@ ScriptCommand::Parse(const std::vector<std::string>& words, BMessage* message, s
 		return false;
 	}
 
-	// Properties with their specifiers, innermost first.
+	// Properties with their specifiers, innermost first. A message that is
+	// no scripting command reads well with an "of" before its target
+	// ("size of Window 0").
 	std::vector<BMessage> specifiers;
 	size_t at = 1;
+	if (at < words.size() && IsWord(words[at], "of"))
+		at++;
 	while (at < words.size() && !IsWord(words[at], "to") && !IsWord(words[at], "with")) {
 		if (!specifiers.empty()) {
 			if (!IsWord(words[at], "of")) {

@@ -9,7 +9,7 @@
 // The words of a scripting command line, after the application, as the
 // message they stand for:
 //
-//   command   : verb [property [specifier] {"of" property [specifier]}]
+//   command   : verb ["of"] [property [specifier] {"of" property [specifier]}]
 //               ["to" value] ["with" name=value {"and" name=value}]
 //   verb      : get | set | count | create | delete | execute | getsuites
 //               | quit | a code in quotes ('size') or of four characters

@@ -154,6 +154,8 @@ PeerProcess::Wait(bigtime_t timeout)
 	// Whatever it wrote last.
 	while (_ReadSome(fErrorPipe, &fError, system_time() + 1000)) {
 	}
+	while (_ReadSome(fOutput, &fOutputText, system_time() + 1000)) {
+	}
 	if (WIFSIGNALED(status))
 		return 128 + WTERMSIG(status);
 	return WEXITSTATUS(status);

@@ -29,6 +29,9 @@ public:
 	// Reads the standard error until it holds text.
 	bool WaitForError(const std::string& text, bigtime_t timeout = kPatience);
 	const std::string& ErrorOutput() const { return fError; }
+	// What it wrote to its standard output and nobody has read yet; after
+	// Wait(), all the rest.
+	const std::string& Output() const { return fOutputText; }
 
 	// The exit code, or -1 when it did not end in time (it is killed then),
 	// or 128 + the signal that ended it.
