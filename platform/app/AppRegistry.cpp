@@ -26,6 +26,7 @@ namespace {
 const char* const kEntrySuffix = ".app";
 // Entries are small messages; anything bigger is not one.
 const off_t kMaxEntrySize = 64 * 1024;
+const bigtime_t kLockTimeout = 5000000;
 
 std::mutex sOwnEntryLock;
 int sOwnEntry = -1;
@@ -41,14 +42,20 @@ public:
 	{
 		if (fFile < 0)
 			return;
-		while (flock(fFile, operation) != 0) {
-			if (errno != EINTR) {
+		// Holders only read or write a few small files; one that keeps the
+		// lock longer is stopped or hung, and is not waited for.
+		bigtime_t deadline = system_time() + kLockTimeout;
+		while (flock(fFile, operation | LOCK_NB) != 0) {
+			if ((errno != EWOULDBLOCK && errno != EINTR) || system_time() > deadline) {
+				fprintf(stderr, "vix2: the application registry stays locked\n");
 				close(fFile);
 				fFile = -1;
 				return;
 			}
+			snooze(1000);
 		}
 	}
+
 
 	~RegistryLock()
 	{

@@ -19,12 +19,10 @@ namespace BPrivate {
 
 namespace {
 
-// Milliseconds for poll(), -1 for ever.
+// Milliseconds for poll().
 int
 PollTimeout(bigtime_t deadline)
 {
-	if (deadline == B_INFINITE_TIMEOUT)
-		return -1;
 	bigtime_t left = deadline - system_time();
 	return left <= 0 ? 0 : int((left + 999) / 1000);
 }
@@ -85,8 +83,10 @@ RemoteConnection::Write(const MessageFrame& frame, bigtime_t timeout)
 	if (status != B_OK)
 		return status;
 
-	bigtime_t deadline
-	    = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT : system_time() + max_c(timeout, 0);
+	// Even a sender that would wait for ever gives up on a peer that takes
+	// nothing in for kPeerTimeout: it is stopped or hung.
+	bool forever = timeout == B_INFINITE_TIMEOUT;
+	bigtime_t deadline = system_time() + (forever ? kPeerTimeout : max_c(timeout, 0));
 	std::lock_guard<std::mutex> lock(fWriteLock);
 	size_t written = 0;
 	while (written < bytes.size()) {
@@ -96,6 +96,8 @@ RemoteConnection::Write(const MessageFrame& frame, bigtime_t timeout)
 		    fSocket, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
 		if (sent > 0) {
 			written += sent;
+			if (forever)
+				deadline = system_time() + kPeerTimeout;
 			continue;
 		}
 		if (sent < 0 && errno == EINTR)

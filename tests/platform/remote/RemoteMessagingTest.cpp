@@ -18,6 +18,7 @@
 #include <Roster.h>
 
 #include "RemoteTest.h"
+#include "WaitUntil.h"
 
 
 namespace {
@@ -234,6 +235,12 @@ TEST_F(RemoteMessagingTest, AMessageToAProgramOrLooperThatHasGoneFails)
 	ASSERT_EQ(reply.FindMessenger("result", &window), B_OK);
 	EXPECT_EQ(window.Team(), peer.Pid());
 	ASSERT_EQ(window.SendMessage(B_QUIT_REQUESTED, &reply), B_OK);
+	// The window answers before its thread has ended.
+	BMessage count(B_COUNT_PROPERTIES);
+	count.AddSpecifier("Window");
+	WaitUntil([&] {
+		return application.SendMessage(&count, &reply) == B_OK && Int32Of(reply, "result", -1) == 0;
+	});
 	EXPECT_EQ(window.SendMessage('ping', &reply), B_BAD_PORT_ID);
 
 	// A program that has gone.
@@ -365,5 +372,28 @@ TEST_F(RemoteMessagingTest, AConnectionFromAnotherUserIsRefused)
 	chmod(socketPath.c_str(), 0600);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 	EXPECT_TRUE(peer.WaitForError("refused a connection from uid 65534")) << peer.ErrorOutput();
+	ExpectPeerAnswers();
+}
+
+
+TEST_F(RemoteMessagingTest, ASenderGivesUpOnAPeerThatTakesNothingIn)
+{
+	PeerProcess peer;
+	ASSERT_TRUE(StartPeer(peer));
+	BMessenger messenger(kPeerSignature);
+	ExpectPeerAnswers();
+
+	// Bigger than what the socket holds, so that it stays half sent.
+	BMessage big('blob');
+	std::vector<char> bytes(2 * 1024 * 1024, 'x');
+	big.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
+	peer.Kill(SIGSTOP);
+	bigtime_t start = system_time();
+	EXPECT_EQ(messenger.SendMessage(&big), B_TIMED_OUT);
+	EXPECT_GE(system_time() - start, bigtime_t(4000000));
+	peer.Kill(SIGCONT);
+
+	// The half frame costs the peer that connection; a new one works.
+	EXPECT_TRUE(peer.WaitForError("went away in the middle of a frame")) << peer.ErrorOutput();
 	ExpectPeerAnswers();
 }
