@@ -119,6 +119,9 @@ set_app_server_hooks(const app_server_hooks* hooks)
 struct BApplication::Private {
 	std::string signature;
 	bool registered = false;
+	// This object was the process's application and may have talked to
+	// other programs.
+	bool ownsTransport = false;
 	bool readyToRunCalled = false;
 	bool launching = true;
 	std::atomic<bool> cursorHidden { false };
@@ -177,6 +180,7 @@ BApplication::_Register()
 	ExecutableName(info.name, sizeof(info.name));
 
 	team_id running = -1;
+	fPrivate->ownsTransport = true;
 	status_t status = BPrivate::AppRegistry::Register(info, &running);
 	if (status == B_ALREADY_RUNNING) {
 		be_roster->ActivateApp(running);
@@ -198,10 +202,10 @@ BApplication::_Register()
 
 BApplication::~BApplication()
 {
-	if (fPrivate->registered) {
+	if (fPrivate->registered)
 		BPrivate::AppRegistry::Unregister();
+	if (fPrivate->ownsTransport)
 		BPrivate::MessageTransport::Default().Shutdown();
-	}
 	if (fPrivate->pulseThread >= 0) {
 		// Deleting the semaphore wakes the pulse thread, which then ends.
 		delete_sem(fPrivate->pulseSem);

@@ -73,8 +73,11 @@ ForwardReply(const std::weak_ptr<RemoteConnection>& weakConnection, int64 serial
 MessageTransport&
 MessageTransport::Default()
 {
-	static MessageTransport sTransport;
-	return sTransport;
+	// Never destroyed: at exit its threads may still wait on their sockets,
+	// and the kernel's thread records they use are gone before any static
+	// destructor would run. The application shuts it down when it goes.
+	static MessageTransport* sTransport = new MessageTransport;
+	return *sTransport;
 }
 
 

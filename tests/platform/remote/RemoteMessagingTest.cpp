@@ -198,7 +198,8 @@ TEST_F(RemoteMessagingTest, RepliesFindTheirWayBackInBothDirections)
 	EXPECT_EQ(Int32Of(answer, "team", -1), getpid());
 
 	// An asynchronous message whose reply goes to a handler here.
-	ASSERT_EQ(messenger.SendMessage(new BMessage('ping'), fCallee), B_OK);
+	BMessage ping('ping');
+	ASSERT_EQ(messenger.SendMessage(&ping, fCallee), B_OK);
 	ASSERT_EQ(
 	    acquire_sem_etc(fCallee->fReplies, 1, B_RELATIVE_TIMEOUT, PeerProcess::kPatience), B_OK);
 	EXPECT_EQ(Int32Of(fCallee->fLastReply, "team", -1), peer.Pid());
