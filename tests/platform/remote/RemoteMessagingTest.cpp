@@ -197,6 +197,10 @@ TEST_F(RemoteMessagingTest, RepliesFindTheirWayBackInBothDirections)
 	EXPECT_EQ(answer.what, uint32('pong'));
 	EXPECT_EQ(Int32Of(answer, "team", -1), getpid());
 
+	// A message handled without an answer tells the waiting sender so.
+	ASSERT_EQ(messenger.SendMessage('drop', &reply), B_OK);
+	EXPECT_EQ(reply.what, uint32(B_NO_REPLY));
+
 	// An asynchronous message whose reply goes to a handler here.
 	BMessage ping('ping');
 	ASSERT_EQ(messenger.SendMessage(&ping, fCallee), B_OK);

@@ -68,6 +68,9 @@ public:
 				message->SendReply(&echo);
 				break;
 			}
+			case 'drop':
+				// Handled, never answered.
+				break;
 			case 'mute':
 				// Kept unanswered until the program ends.
 				fUnanswered.push_back(DetachCurrentMessage());
