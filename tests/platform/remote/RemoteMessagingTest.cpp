@@ -366,8 +366,11 @@ TEST_F(RemoteMessagingTest, AConnectionFromAnotherUserIsRefused)
 		int connection = socket(AF_UNIX, SOCK_STREAM, 0);
 		if (connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0)
 			_exit(3);
+		// Refused: the peer hangs up without a word. Let in, it would wait
+		// for a frame and say nothing either, until this gives up.
+		struct timeval patience = { 10, 0 };
+		setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
 		char byte;
-		// Refused: the peer hangs up without a word.
 		_exit(recv(connection, &byte, 1, 0) == 0 ? 0 : 4);
 	}
 	int status = -1;
