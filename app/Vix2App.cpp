@@ -14,13 +14,12 @@
 
 
 Vix2App::Vix2App(status_t* error)
-	:
-	BApplication(kSignature, error),
-	fConsumer(nullptr),
-	fProducerNode(media_node::null),
-	fConsumerNode(media_node::null),
-	fConnection(nullptr),
-	fStrings(new BResourceStrings())
+	: BApplication(kSignature, error),
+	  fConsumer(nullptr),
+	  fProducerNode(media_node::null),
+	  fConsumerNode(media_node::null),
+	  fConnection(nullptr),
+	  fStrings(new BResourceStrings())
 {
 }
 
@@ -66,8 +65,7 @@ Vix2App::MessageReceived(BMessage* message)
 			_UseSource(message);
 			break;
 
-		case '_wrs':
-		{
+		case '_wrs': {
 			int32 width;
 			int32 height;
 			if (message->FindInt32("width", &width) != B_OK

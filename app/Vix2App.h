@@ -15,11 +15,11 @@ class Vix2Consumer;
 class Vix2App : public BApplication {
 public:
 	explicit Vix2App(status_t* error);
-	virtual ~Vix2App();
+	~Vix2App() override;
 
-	virtual void MessageReceived(BMessage* message);
-	virtual bool QuitRequested();
-	virtual void ReadyToRun();
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+	void ReadyToRun() override;
 
 	// A string resource of the program, or "??" when there is none.
 	const char* FindString(int32 id);

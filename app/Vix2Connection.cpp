@@ -6,12 +6,11 @@
 
 
 Vix2Connection::Vix2Connection(const media_node& producer, const media_node& consumer)
-	:
-	fTimeSourceNode(),
-	fProducerNode(producer),
-	fConsumerNode(consumer),
-	fOutput(),
-	fInput()
+	: fTimeSourceNode(),
+	  fProducerNode(producer),
+	  fConsumerNode(consumer),
+	  fOutput(),
+	  fInput()
 {
 }
 
@@ -93,8 +92,7 @@ Vix2Connection::Disconnect()
 	status_t error = B_OK;
 	BMediaRoster* roster = BMediaRoster::Roster(&error);
 	if (roster != nullptr) {
-		roster->Disconnect(
-			fOutput.node.node, fOutput.source, fInput.node.node, fInput.destination);
+		roster->Disconnect(fOutput.node.node, fOutput.source, fInput.node.node, fInput.destination);
 	}
 	fProducerNode = media_node::null;
 	fConsumerNode = media_node::null;

@@ -39,7 +39,7 @@ function(vix2_test name)
 	add_executable(${name} ${ARG_SOURCES})
 	target_compile_options(${name} PRIVATE ${VIX2_WARNINGS})
 	target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-	target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vix2_test_main GTest::gtest GTest::gmock)
+	target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vix2_server_testing vix2_test_main GTest::gtest GTest::gmock)
 	gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
 		PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "VIX2_DISPLAY=headless")
 endfunction()

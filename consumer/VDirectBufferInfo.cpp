@@ -2,21 +2,20 @@
 
 
 VDirectBufferInfo::VDirectBufferInfo()
-	:
-	BLocker(true),
-	buffer_state(B_DIRECT_STOP),
-	driver_state(direct_driver_state(0)),
-	bits(nullptr),
-	pci_bits(nullptr),
-	bytes_per_row(0),
-	bits_per_pixel(0),
-	pixel_format(B_NO_COLOR_SPACE),
-	layout(buffer_layout(0)),
-	orientation(B_BUFFER_TOP_TO_BOTTOM),
-	window_bounds(clipping_rect{0, 0, 0, 0}),
-	window_frame(0, 0, -1, -1),
-	clip_bounds{0, 0, 0, 0},
-	clip_list_count(0)
+	: BLocker(true),
+	  buffer_state(B_DIRECT_STOP),
+	  driver_state(direct_driver_state(0)),
+	  bits(nullptr),
+	  pci_bits(nullptr),
+	  bytes_per_row(0),
+	  bits_per_pixel(0),
+	  pixel_format(B_NO_COLOR_SPACE),
+	  layout(buffer_layout(0)),
+	  orientation(B_BUFFER_TOP_TO_BOTTOM),
+	  window_bounds(clipping_rect { 0, 0, 0, 0 }),
+	  window_frame(0, 0, -1, -1),
+	  clip_bounds { 0, 0, 0, 0 },
+	  clip_list_count(0)
 {
 }
 
@@ -48,7 +47,7 @@ VDirectBufferInfo::Set(const direct_buffer_info& info)
 	clip_bounds = info.clip_bounds;
 	clip_list_count = info.clip_list_count;
 	if (clip_list.size() < clip_list_count)
-		clip_list.resize(clip_list_count, clipping_rect{0, 0, 0, 0});
+		clip_list.resize(clip_list_count, clipping_rect { 0, 0, 0, 0 });
 	for (uint32 i = 0; i < clip_list_count; i++)
 		clip_list[i] = info.clip_list[i];
 }

@@ -19,7 +19,7 @@
 class VDirectBufferInfo : public BLocker {
 public:
 	VDirectBufferInfo();
-	virtual ~VDirectBufferInfo();
+	~VDirectBufferInfo() override;
 
 	// Copies a notice in; does nothing unless the calling thread holds the
 	// lock.

@@ -19,20 +19,19 @@
 
 
 Vix2Consumer::Vix2Consumer(float width, float height)
-	:
-	BMediaNode("Vix2Consumer"),
-	BBufferConsumer(B_MEDIA_RAW_VIDEO),
-	BMediaEventLooper(),
-	fBufferGroup(nullptr),
-	fRequestSem(-1),
-	fWindow(nullptr),
-	fInput(),
-	fClipData(nullptr),
-	fDirectInfo(),
-	fGroupLock(true),
-	fClipDataCount(0),
-	fSwitchSerial(0),
-	fAwaitedSwitch(0)
+	: BMediaNode("Vix2Consumer"),
+	  BBufferConsumer(B_MEDIA_RAW_VIDEO),
+	  BMediaEventLooper(),
+	  fBufferGroup(nullptr),
+	  fRequestSem(-1),
+	  fWindow(nullptr),
+	  fInput(),
+	  fClipData(nullptr),
+	  fDirectInfo(),
+	  fGroupLock(true),
+	  fClipDataCount(0),
+	  fSwitchSerial(0),
+	  fAwaitedSwitch(0)
 {
 	AddNodeKind(B_PHYSICAL_OUTPUT);
 
@@ -129,8 +128,8 @@ Vix2Consumer::BufferReceived(BBuffer* buffer)
 
 	// The pixels are on the screen already: the buffer only waits for its
 	// time to be given back. Flushed unhandled, the queue recycles it.
-	media_timed_event event(buffer->Header()->start_time, BTimedEventQueue::B_HANDLE_BUFFER,
-		buffer, BTimedEventQueue::B_RECYCLE_BUFFER);
+	media_timed_event event(buffer->Header()->start_time, BTimedEventQueue::B_HANDLE_BUFFER, buffer,
+		BTimedEventQueue::B_RECYCLE_BUFFER);
 	EventQueue()->AddEvent(event);
 }
 
@@ -173,8 +172,7 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 
 	CreateBufferGroup();
 	int32 changeTag = 0;
-	SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag,
-		true);
+	SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
 	// A new connection knows nothing of what is visible and would paint the
 	// whole picture, over whatever covers the window or lies beyond a
 	// smaller one, until the next clipping change: hand it the clipping
@@ -423,8 +421,8 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		// The steps run even if locking fails.
 		BAutolock lock(fGroupLock);
 		CreateBufferGroup();
-		SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag,
-			true);
+		SetOutputBuffersFor(
+			fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
 		// The format unchanged, so that the producer takes up the new buffer.
 		RequestFormatChange(
 			fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);

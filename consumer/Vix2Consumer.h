@@ -8,6 +8,7 @@
 #include <MediaEventLooper.h>
 
 #include "VDirectBufferInfo.h"
+#include "VDirectClient.h"
 
 class BBufferGroup;
 class Vix2Window;
@@ -23,60 +24,60 @@ class Vix2Window;
 // runs SwitchContext() and what it calls. Locks: fDirectInfo (held by the
 // direct-access thread for a whole notice), then fGroupLock, never the
 // other way round.
-class Vix2Consumer : public BBufferConsumer, public BMediaEventLooper {
+class Vix2Consumer : public BBufferConsumer, public BMediaEventLooper, public VDirectClient {
 public:
 	// width and height are the right and bottom edges of the window's
 	// content, whose left and top are 0: 639 and 479 give 640 by 480.
 	Vix2Consumer(float width, float height);
-	virtual ~Vix2Consumer();
+	~Vix2Consumer() override;
 
 	// BBufferConsumer
-	virtual status_t AcceptFormat(const media_destination& destination, media_format* format);
-	virtual status_t GetNextInput(int32* cookie, media_input* outInput);
-	virtual void DisposeInputCookie(int32 cookie);
-	virtual void BufferReceived(BBuffer* buffer);
-	virtual void ProducerDataStatus(
-		const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime);
-	virtual status_t GetLatencyFor(
-		const media_destination& forWhom, bigtime_t* outLatency, media_node_id* outTimeSource);
-	virtual status_t Connected(const media_source& producer, const media_destination& where,
-		const media_format& withFormat, media_input* outInput);
-	virtual void Disconnected(const media_source& producer, const media_destination& where);
-	virtual status_t FormatChanged(const media_source& producer,
-		const media_destination& consumer, int32 changeTag, const media_format& format);
-	virtual status_t SeekTagRequested(const media_destination& destination,
-		bigtime_t inTargetTime, uint32 inFlags, media_seek_tag* outSeekTag,
-		bigtime_t* outTaggedTime, uint32* outFlags);
+	status_t AcceptFormat(const media_destination& destination, media_format* format) override;
+	status_t GetNextInput(int32* cookie, media_input* outInput) override;
+	void DisposeInputCookie(int32 cookie) override;
+	void BufferReceived(BBuffer* buffer) override;
+	void ProducerDataStatus(
+		const media_destination& forWhom, int32 status, bigtime_t atPerformanceTime) override;
+	status_t GetLatencyFor(const media_destination& forWhom, bigtime_t* outLatency,
+		media_node_id* outTimeSource) override;
+	status_t Connected(const media_source& producer, const media_destination& where,
+		const media_format& withFormat, media_input* outInput) override;
+	void Disconnected(const media_source& producer, const media_destination& where) override;
+	status_t FormatChanged(const media_source& producer, const media_destination& consumer,
+		int32 changeTag, const media_format& format) override;
+	status_t SeekTagRequested(const media_destination& destination, bigtime_t inTargetTime,
+		uint32 inFlags, media_seek_tag* outSeekTag, bigtime_t* outTaggedTime,
+		uint32* outFlags) override;
 
 	// BMediaEventLooper
-	virtual void HandleEvent(
-		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
-	virtual void CleanUpEvent(const media_timed_event* event);
-	virtual bigtime_t OfflineTime();
-	virtual void ControlLoop();
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false) override;
+	void CleanUpEvent(const media_timed_event* event) override;
+	bigtime_t OfflineTime() override;
+	void ControlLoop() override;
 
 	// BMediaNode
-	virtual port_id ControlPort() const;
-	virtual BMediaAddOn* AddOn(int32* internalID) const;
-	virtual void Start(bigtime_t performanceTime);
-	virtual void Stop(bigtime_t performanceTime, bool immediate);
-	virtual void Seek(bigtime_t mediaTime, bigtime_t performanceTime);
-	virtual void SetRunMode(run_mode mode);
-	virtual void TimeWarp(bigtime_t atRealTime, bigtime_t toPerformanceTime);
-	virtual void Preroll();
-	virtual void SetTimeSource(BTimeSource* timeSource);
-	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
-	virtual status_t RequestCompleted(const media_request_info& info);
-	virtual status_t DeleteHook(BMediaNode* node);
-	virtual void NodeRegistered();
-	virtual status_t GetNodeAttributes(media_node_attribute* outAttributes, size_t inMaxCount);
-	virtual status_t AddTimer(bigtime_t atPerformanceTime, int32 cookie);
+	port_id ControlPort() const override;
+	BMediaAddOn* AddOn(int32* internalID) const override;
+	void Start(bigtime_t performanceTime) override;
+	void Stop(bigtime_t performanceTime, bool immediate) override;
+	void Seek(bigtime_t mediaTime, bigtime_t performanceTime) override;
+	void SetRunMode(run_mode mode) override;
+	void TimeWarp(bigtime_t atRealTime, bigtime_t toPerformanceTime) override;
+	void Preroll() override;
+	void SetTimeSource(BTimeSource* timeSource) override;
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
+	status_t RequestCompleted(const media_request_info& info) override;
+	status_t DeleteHook(BMediaNode* node) override;
+	void NodeRegistered() override;
+	status_t GetNodeAttributes(media_node_attribute* outAttributes, size_t inMaxCount) override;
+	status_t AddTimer(bigtime_t atPerformanceTime, int32 cookie) override;
 
 	media_format UpdateMediaFormat();
 
 	// Direct output into the frame buffer, on the window's direct-access
 	// thread.
-	void SwitchContext(direct_buffer_info* info);
+	void SwitchContext(direct_buffer_info* info) override;
 	void DirectModify(direct_buffer_info* info);
 	status_t CreateBufferGroup();
 	status_t DeleteBufferGroup();
@@ -111,8 +112,8 @@ private:
 	// valid memory; and only the switch being waited for ends a wait, so
 	// that such a late one cannot end the next wait early.
 	struct SwitchRequest {
-		std::atomic<int32> semaphore{-1};
-		std::atomic<uint32> serial{0};
+		std::atomic<int32> semaphore { -1 };
+		std::atomic<uint32> serial { 0 };
 	};
 	static constexpr uint32 kSwitchRecords = 64;
 	SwitchRequest fSwitchRequests[kSwitchRecords];

@@ -5,18 +5,15 @@
 #include <Screen.h>
 #include <View.h>
 
-#include "Vix2Consumer.h"
 
-
-Vix2Window::Vix2Window(Vix2Consumer* consumer, BRect frame, const char* title,
-	window_look look, window_feel feel, uint32 flags, uint32 workspaces)
-	:
-	BDirectWindow(frame, title, look, feel, flags, workspaces),
-	fConsumer(consumer),
-	fSavedMode(),
-	fSavedModeValid(false),
-	fWindowedFrame(0, 0, -1, -1),
-	fFullScreen(false)
+Vix2Window::Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
+	window_feel feel, uint32 flags, uint32 workspaces)
+	: BDirectWindow(frame, title, look, feel, flags, workspaces),
+	  fClient(client),
+	  fSavedMode(),
+	  fSavedModeValid(false),
+	  fWindowedFrame(0, 0, -1, -1),
+	  fFullScreen(false)
 {
 	// The picture covers the content; the view carries the pulse.
 	AddChild(new BView(Bounds(), B_EMPTY_STRING, B_FOLLOW_ALL, B_PULSE_NEEDED));
@@ -74,5 +71,5 @@ Vix2Window::ScreenChanged(BRect, color_space)
 void
 Vix2Window::DirectConnected(direct_buffer_info* info)
 {
-	fConsumer->SwitchContext(info);
+	fClient->SwitchContext(info);
 }

@@ -4,26 +4,26 @@
 #include <Accelerant.h>
 #include <DirectWindow.h>
 
-class Vix2Consumer;
+#include "VDirectClient.h"
 
 // The window that shows the live video. It draws nothing itself: it hands
-// every direct-access notice, unchanged, to its consumer, whose producer
+// every direct-access notice, unchanged, to its client (the consumer), whose producer
 // paints the frames into the window's piece of the frame buffer. Every
 // change of its size, and every change of the screen, reaches the
 // application as '_wrs', so that the producer is reconnected at that size.
 class Vix2Window : public BDirectWindow {
 public:
-	Vix2Window(Vix2Consumer* consumer, BRect frame, const char* title, window_look look,
+	Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
 		window_feel feel, uint32 flags, uint32 workspaces);
-	virtual ~Vix2Window();
+	~Vix2Window() override;
 
-	virtual bool QuitRequested();
-	virtual void FrameResized(float width, float height);
-	virtual void ScreenChanged(BRect frame, color_space space);
-	virtual void DirectConnected(direct_buffer_info* info);
+	bool QuitRequested() override;
+	void FrameResized(float width, float height) override;
+	void ScreenChanged(BRect frame, color_space space) override;
+	void DirectConnected(direct_buffer_info* info) override;
 
 private:
-	Vix2Consumer* fConsumer;
+	VDirectClient* fClient;
 	display_mode fSavedMode;
 	// Whether fSavedMode holds a mode read from the screen: without one
 	// there is nothing to put back.

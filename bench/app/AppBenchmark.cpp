@@ -26,7 +26,10 @@ namespace {
 // Answers every 'ping'.
 class EchoLooper : public BLooper {
 public:
-	EchoLooper() : BLooper("echo") {}
+	EchoLooper()
+		: BLooper("echo")
+	{
+	}
 
 	void MessageReceived(BMessage* message) override
 	{

@@ -44,7 +44,7 @@ double gRatio = 0;
 class EchoApp : public BApplication {
 public:
 	EchoApp()
-	 : BApplication(kEchoSignature)
+		: BApplication(kEchoSignature)
 	{
 	}
 
@@ -69,7 +69,7 @@ public:
 class EchoLooper : public BLooper {
 public:
 	EchoLooper()
-	 : BLooper("echo")
+		: BLooper("echo")
 	{
 	}
 

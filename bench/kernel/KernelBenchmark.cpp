@@ -156,8 +156,7 @@ PortRoundTripBaseline(benchmark::State& state)
 // Prints the usual table, then platform time / baseline time per case.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-	void
-	ReportRuns(const std::vector<Run>& runs) override
+	void ReportRuns(const std::vector<Run>& runs) override
 	{
 		ConsoleReporter::ReportRuns(runs);
 		for (const Run& run : runs) {
@@ -169,8 +168,7 @@ public:
 		}
 	}
 
-	void
-	Finalize() override
+	void Finalize() override
 	{
 		ConsoleReporter::Finalize();
 		printf("\n%-28s %10s\n", "case", "platform / baseline");

@@ -18,9 +18,9 @@
 #include <TimeSource.h>
 #include <TimedEventQueue.h>
 
-#include "common/AllocationCounter.h"
 #include "ClipData.h"
 #include "TestPatternPainter.h"
+#include "common/AllocationCounter.h"
 
 // Every benchmark times its subject and its baseline alternately in the same
 // run and reports the ratio, which holds on a busy machine where absolute
@@ -55,7 +55,7 @@ PainterAgainstMemset(benchmark::State& state)
 	if (clipped) {
 		BRegion visible(clipping_rect { 0, 0, int32(width) - 1, int32(height) - 1 });
 		visible.Exclude(clipping_rect {
-		    int32(width) / 3, int32(height) / 4, int32(width) * 2, int32(height) * 3 / 4 });
+			int32(width) / 3, int32(height) / 4, int32(width) * 2, int32(height) * 3 / 4 });
 		std::vector<int16> data(4096);
 		int32 format = 0;
 		int32 size = data.size() * 2;
@@ -70,7 +70,7 @@ PainterAgainstMemset(benchmark::State& state)
 	for (auto _ : state) {
 		Clock::time_point start = Clock::now();
 		painter.Paint(frame.data(), frame.size(), width, height, bytesPerRow, space,
-		    clipped ? &runs : NULL, frameNumber++);
+			clipped ? &runs : nullptr, frameNumber++);
 		benchmark::ClobberMemory();
 		Clock::time_point middle = Clock::now();
 		memset(frame.data(), static_cast<int>(frameNumber), frame.size());
@@ -148,47 +148,47 @@ EventQueueAgainstDeque(benchmark::State& state)
 class FrameConsumer : public BBufferConsumer, public BMediaEventLooper {
 public:
 	FrameConsumer()
-	 : BMediaNode("Frame Consumer")
-	 , BBufferConsumer(B_MEDIA_RAW_VIDEO)
-	 , fDone(create_sem(0, "frame done"))
+		: BMediaNode("Frame Consumer"),
+		  BBufferConsumer(B_MEDIA_RAW_VIDEO),
+		  fDone(create_sem(0, "frame done"))
 	{
 	}
-	~FrameConsumer()
+	~FrameConsumer() override
 	{
 		Quit();
 		delete_sem(fDone);
 	}
-	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	BMediaAddOn* AddOn(int32*) const override { return nullptr; }
 	sem_id fDone;
 
 protected:
 	status_t AcceptFormat(const media_destination&, media_format*) override { return B_OK; }
 	status_t GetNextInput(int32*, media_input*) override { return B_BAD_INDEX; }
-	void DisposeInputCookie(int32) override {}
+	void DisposeInputCookie(int32) override { }
 	void BufferReceived(BBuffer* buffer) override
 	{
-		EventQueue()->AddEvent(media_timed_event(0, BTimedEventQueue::B_HANDLE_BUFFER, buffer,
-		    BTimedEventQueue::B_RECYCLE_BUFFER));
+		EventQueue()->AddEvent(media_timed_event(
+			0, BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
 	}
-	void ProducerDataStatus(const media_destination&, int32, bigtime_t) override {}
+	void ProducerDataStatus(const media_destination&, int32, bigtime_t) override { }
 	status_t GetLatencyFor(const media_destination&, bigtime_t*, media_node_id*) override
 	{
 		return B_OK;
 	}
-	status_t Connected(const media_source&, const media_destination&, const media_format&,
-	    media_input*) override
+	status_t Connected(
+		const media_source&, const media_destination&, const media_format&, media_input*) override
 	{
 		return B_OK;
 	}
-	void Disconnected(const media_source&, const media_destination&) override {}
+	void Disconnected(const media_source&, const media_destination&) override { }
 	status_t FormatChanged(
-	    const media_source&, const media_destination&, int32, const media_format&) override
+		const media_source&, const media_destination&, int32, const media_format&) override
 	{
 		return B_OK;
 	}
 	void HandleEvent(const media_timed_event* event, bigtime_t, bool) override
 	{
-		if (event->type == BTimedEventQueue::B_HANDLE_BUFFER && event->pointer != NULL)
+		if (event->type == BTimedEventQueue::B_HANDLE_BUFFER && event->pointer != nullptr)
 			static_cast<BBuffer*>(event->pointer)->Recycle();
 		release_sem(fDone);
 	}
@@ -199,11 +199,11 @@ protected:
 class FrameSender : public BBufferProducer {
 public:
 	FrameSender()
-	 : BMediaNode("Frame Sender")
-	 , BBufferProducer(B_MEDIA_RAW_VIDEO)
+		: BMediaNode("Frame Sender"),
+		  BBufferProducer(B_MEDIA_RAW_VIDEO)
 	{
 	}
-	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	BMediaAddOn* AddOn(int32*) const override { return nullptr; }
 	status_t Send(BBuffer* buffer, const media_destination& destination)
 	{
 		return SendBuffer(buffer, media_source(ControlPort(), 0), destination);
@@ -216,25 +216,25 @@ protected:
 	}
 	status_t FormatProposal(const media_source&, media_format*) override { return B_ERROR; }
 	status_t FormatChangeRequested(
-	    const media_source&, const media_destination&, media_format*, int32*) override
+		const media_source&, const media_destination&, media_format*, int32*) override
 	{
 		return B_ERROR;
 	}
 	status_t GetNextOutput(int32*, media_output*) override { return B_BAD_INDEX; }
 	status_t DisposeOutputCookie(int32) override { return B_OK; }
 	status_t SetBufferGroup(const media_source&, BBufferGroup*) override { return B_ERROR; }
-	status_t PrepareToConnect(const media_source&, const media_destination&, media_format*,
-	    media_source*, char*) override
+	status_t PrepareToConnect(
+		const media_source&, const media_destination&, media_format*, media_source*, char*) override
 	{
 		return B_ERROR;
 	}
 	void Connect(status_t, const media_source&, const media_destination&, const media_format&,
-	    char*) override
+		char*) override
 	{
 	}
-	void Disconnect(const media_source&, const media_destination&) override {}
-	void LateNoticeReceived(const media_source&, bigtime_t, bigtime_t) override {}
-	void EnableOutput(const media_source&, bool, int32*) override {}
+	void Disconnect(const media_source&, const media_destination&) override { }
+	void LateNoticeReceived(const media_source&, bigtime_t, bigtime_t) override { }
+	void EnableOutput(const media_source&, bool, int32*) override { }
 };
 
 
@@ -259,7 +259,7 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 {
 	status_t status;
 	BMediaRoster* roster = BMediaRoster::Roster(&status);
-	if (roster == NULL) {
+	if (roster == nullptr) {
 		state.SkipWithError("no media server");
 		return;
 	}
@@ -282,7 +282,7 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 		int64 before = gAllocations.load(std::memory_order_relaxed);
 		Clock::time_point start = Clock::now();
 		BBuffer* buffer = group.RequestBuffer(640 * 480 * 4, 1000000);
-		if (buffer == NULL || sender.Send(buffer, destination) != B_OK) {
+		if (buffer == nullptr || sender.Send(buffer, destination) != B_OK) {
 			state.SkipWithError("the frame did not go out");
 			break;
 		}
@@ -304,7 +304,7 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 	state.counters["ratio_vs_port_round_trip"] = portTime > 0 ? frameTime / portTime : 0;
 	state.counters["allocations_per_frame"] = iterations > 0 ? frameAllocations / iterations : 0;
 	state.counters["port_allocations_per_message"]
-	    = iterations > 0 ? portAllocations / iterations : 0;
+		= iterations > 0 ? portAllocations / iterations : 0;
 
 	delete_port(echo[0]);
 	wait_for_thread(thread, &status);
@@ -316,15 +316,15 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 
 
 BENCHMARK(PainterAgainstMemset)
-    ->ArgNames({ "width", "height", "clipped", "depth" })
-    ->Args({ 640, 480, 0, 32 })
-    ->Args({ 640, 480, 1, 32 })
-    ->Args({ 1920, 1080, 0, 32 })
-    ->Args({ 1920, 1080, 1, 32 })
-    ->Args({ 640, 480, 0, 16 })
-    ->Args({ 1920, 1080, 0, 16 })
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+	->ArgNames({ "width", "height", "clipped", "depth" })
+	->Args({ 640, 480, 0, 32 })
+	->Args({ 640, 480, 1, 32 })
+	->Args({ 1920, 1080, 0, 32 })
+	->Args({ 1920, 1080, 1, 32 })
+	->Args({ 640, 480, 0, 16 })
+	->Args({ 1920, 1080, 0, 16 })
+	->UseManualTime()
+	->Unit(benchmark::kMicrosecond);
 BENCHMARK(EventQueueAgainstDeque)->UseManualTime();
 
 BENCHMARK(FrameAgainstPortRoundTrip)->UseManualTime();

@@ -15,7 +15,7 @@ namespace {
 class IdleDirectWindow : public BDirectWindow {
 public:
 	IdleDirectWindow()
-	 : BDirectWindow(BRect(100, 100, 419, 339), "Bench", B_TITLED_WINDOW, 0)
+		: BDirectWindow(BRect(100, 100, 419, 339), "Bench", B_TITLED_WINDOW, 0)
 	{
 	}
 

@@ -149,7 +149,7 @@ public:
 			if (baseline == fTimes.end() || baseline->second <= 0)
 				continue;
 			printf("%-36s %14.1f %14.1f %8.2f\n", name.c_str(), time, baseline->second,
-			    time / baseline->second);
+				time / baseline->second);
 		}
 	}
 

@@ -56,7 +56,7 @@ CoveredClipping(int32 width, int32 height, bool covered, BPrivate::ClipRuns* run
 // from the producer's buffer into the frame buffer.
 void
 CopyVisibleRuns(const BPrivate::ClipRuns& runs, const uint8* source, uint32 sourceBytesPerRow,
-    uint8* target, uint32 targetBytesPerRow, int32 pixelSize)
+	uint8* target, uint32 targetBytesPerRow, int32 pixelSize)
 {
 	for (int32 i = 0; i < runs.CountGroups(); i++) {
 		const BPrivate::ClipLineGroup& group = runs.GroupAt(i);
@@ -67,7 +67,7 @@ CopyVisibleRuns(const BPrivate::ClipRuns& runs, const uint8* source, uint32 sour
 			for (int32 k = 0; k < group.spanCount; k++) {
 				size_t offset = size_t(spans[k].left) * pixelSize;
 				memcpy(to + offset, from + offset,
-				    size_t(spans[k].right - spans[k].left + 1) * pixelSize);
+					size_t(spans[k].right - spans[k].left + 1) * pixelSize);
 			}
 		}
 	}
@@ -105,15 +105,15 @@ DirectAgainstCopying(benchmark::State& state)
 		frame++;
 		double start = ThreadSeconds();
 		directPainter.Paint(
-		    window, windowAvailable, width, height, screenBytesPerRow, B_RGB32, &runs, frame);
+			window, windowAvailable, width, height, screenBytesPerRow, B_RGB32, &runs, frame);
 		benchmark::ClobberMemory();
 		double middle = ThreadSeconds();
 		// The producer knows nothing of the clipping here: only the consumer
 		// that copies does.
 		copyingPainter.Paint(privateFrame.data(), privateFrame.size(), width, height,
-		    privateBytesPerRow, B_RGB32, nullptr, frame);
+			privateBytesPerRow, B_RGB32, nullptr, frame);
 		CopyVisibleRuns(
-		    runs, privateFrame.data(), privateBytesPerRow, window, screenBytesPerRow, pixelSize);
+			runs, privateFrame.data(), privateBytesPerRow, window, screenBytesPerRow, pixelSize);
 		benchmark::ClobberMemory();
 		double end = ThreadSeconds();
 
@@ -134,10 +134,10 @@ DirectAgainstCopying(benchmark::State& state)
 
 
 BENCHMARK(DirectAgainstCopying)
-    ->ArgNames({ "width", "height", "covered" })
-    ->Args({ 640, 480, 1 })
-    ->Args({ 1920, 1080, 1 })
-    ->Args({ 640, 480, 0 })
-    ->Args({ 1920, 1080, 0 })
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+	->ArgNames({ "width", "height", "covered" })
+	->Args({ 640, 480, 1 })
+	->Args({ 1920, 1080, 1 })
+	->Args({ 640, 480, 0 })
+	->Args({ 1920, 1080, 0 })
+	->UseManualTime()
+	->Unit(benchmark::kMicrosecond);

@@ -1,12 +1,12 @@
-#include "InstalledAddOns.h"
-
+// The producers installed into the platform, registered with the media
+// services in the order the media server installs them: capture devices
+// first, then the test pattern. This file is linked into every program that
+// links the add-ons (see CMakeLists.txt), since nothing refers to it.
+#include "AddOnRegistry.h"
 #include "TestPatternAddOn.h"
 
 
 namespace {
-
-typedef BMediaAddOn* (*AddOnMaker)(image_id image);
-
 
 BMediaAddOn*
 MakeTestPattern(image_id image)
@@ -16,26 +16,17 @@ MakeTestPattern(image_id image)
 
 
 // Capture devices go ahead of the test pattern when they come.
-const AddOnMaker kInstalledAddOns[] = { &MakeTestPattern };
+const BPrivate::media_add_on_maker kInstalledAddOns[] = { &MakeTestPattern };
+
+
+struct Installer {
+	Installer()
+	{
+		for (BPrivate::media_add_on_maker maker : kInstalledAddOns)
+			BPrivate::AddOnRegistry::Register(maker);
+	}
+};
+
+const Installer sInstaller;
 
 } // namespace
-
-
-namespace BPrivate {
-
-int32
-CountInstalledAddOns()
-{
-	return sizeof(kInstalledAddOns) / sizeof(kInstalledAddOns[0]);
-}
-
-
-BMediaAddOn*
-MakeInstalledAddOn(int32 index, image_id image)
-{
-	if (index < 0 || index >= CountInstalledAddOns())
-		return NULL;
-	return kInstalledAddOns[index](image);
-}
-
-} // namespace BPrivate

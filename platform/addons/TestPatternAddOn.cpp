@@ -16,16 +16,16 @@ struct FlavorText {
 
 const FlavorText kFlavorTexts[] = {
 	{ "Test Pattern", "Colour bars with a moving square and a frame counter",
-	    TestPatternPainter::kColorBars },
+		TestPatternPainter::kColorBars },
 	{ "Test Pattern (Ramps)", "Colour ramps with a moving square and a frame counter",
-	    TestPatternPainter::kRamps },
+		TestPatternPainter::kRamps },
 };
 
 } // namespace
 
 
 TestPatternAddOn::TestPatternAddOn(image_id image)
- : BMediaAddOn(image)
+	: BMediaAddOn(image)
 {
 	fOutputFormat.type = B_MEDIA_RAW_VIDEO;
 	fOutputFormat.u.raw_video = media_raw_video_format::wildcard;
@@ -59,7 +59,7 @@ TestPatternAddOn::CountFlavors()
 status_t
 TestPatternAddOn::GetFlavorAt(int32 index, const flavor_info** outInfo)
 {
-	if (outInfo == NULL)
+	if (outInfo == nullptr)
 		return B_BAD_VALUE;
 	if (index < 0 || index >= kFlavorCount)
 		return B_BAD_INDEX;
@@ -73,15 +73,15 @@ TestPatternAddOn::InstantiateNodeFor(const flavor_info* info, BMessage*, status_
 {
 	int32 index = -1;
 	for (int32 i = 0; i < kFlavorCount; i++) {
-		if (info != NULL && info->internal_id == fFlavors[i].internal_id)
+		if (info != nullptr && info->internal_id == fFlavors[i].internal_id)
 			index = i;
 	}
 	if (index < 0) {
-		if (outError != NULL)
+		if (outError != nullptr)
 			*outError = B_BAD_VALUE;
-		return NULL;
+		return nullptr;
 	}
-	if (outError != NULL)
+	if (outError != nullptr)
 		*outError = B_OK;
 	return new TestPatternNode(this, &fFlavors[index], kFlavorTexts[index].pattern);
 }

@@ -8,12 +8,12 @@
 class TestPatternAddOn : public BMediaAddOn {
 public:
 	explicit TestPatternAddOn(image_id image);
-	virtual ~TestPatternAddOn();
+	~TestPatternAddOn() override;
 
-	virtual int32 CountFlavors();
-	virtual status_t GetFlavorAt(int32 index, const flavor_info** outInfo);
-	virtual BMediaNode* InstantiateNodeFor(
-	    const flavor_info* info, BMessage* config, status_t* outError);
+	int32 CountFlavors() override;
+	status_t GetFlavorAt(int32 index, const flavor_info** outInfo) override;
+	BMediaNode* InstantiateNodeFor(
+		const flavor_info* info, BMessage* config, status_t* outError) override;
 
 private:
 	enum { kFlavorCount = 2 };

@@ -22,22 +22,22 @@ const int32 kOwnBufferCount = 3;
 
 
 TestPatternNode::TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, int32 pattern)
- : BMediaNode(flavor != NULL && flavor->name != NULL ? flavor->name : "Test Pattern")
- , BBufferProducer(B_MEDIA_RAW_VIDEO)
- , BControllable()
- , BMediaEventLooper()
- , fAddOn(addOn)
- , fInternalID(flavor != NULL ? flavor->internal_id : 0)
- , fConnected(false)
- , fEnabled(true)
- , fOwnGroup(NULL)
- , fConsumerGroup(NULL)
- , fClipped(false)
- , fStartTime(0)
- , fFrame(0)
- , fProcessingLatency(kProcessingLatency)
- , fDownstreamLatency(0)
- , fLastChange(0)
+	: BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Test Pattern"),
+	  BBufferProducer(B_MEDIA_RAW_VIDEO),
+	  BControllable(),
+	  BMediaEventLooper(),
+	  fAddOn(addOn),
+	  fInternalID(flavor != nullptr ? flavor->internal_id : 0),
+	  fConnected(false),
+	  fEnabled(true),
+	  fOwnGroup(nullptr),
+	  fConsumerGroup(nullptr),
+	  fClipped(false),
+	  fStartTime(0),
+	  fFrame(0),
+	  fProcessingLatency(kProcessingLatency),
+	  fDownstreamLatency(0),
+	  fLastChange(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 	fPainter.SetPattern(pattern);
@@ -56,7 +56,7 @@ TestPatternNode::~TestPatternNode()
 BMediaAddOn*
 TestPatternNode::AddOn(int32* internalID) const
 {
-	if (internalID != NULL)
+	if (internalID != nullptr)
 		*internalID = fInternalID;
 	return fAddOn;
 }
@@ -145,7 +145,7 @@ TestPatternNode::_Complete(media_format* format) const
 status_t
 TestPatternNode::FormatSuggestionRequested(media_type type, int32, media_format* format)
 {
-	if (format == NULL)
+	if (format == nullptr)
 		return B_BAD_VALUE;
 	if (type != B_MEDIA_UNKNOWN_TYPE && type != B_MEDIA_RAW_VIDEO)
 		return B_MEDIA_BAD_FORMAT;
@@ -170,7 +170,7 @@ TestPatternNode::FormatProposal(const media_source& output, media_format* format
 
 status_t
 TestPatternNode::FormatChangeRequested(const media_source& source,
-    const media_destination& destination, media_format* ioFormat, int32*)
+	const media_destination& destination, media_format* ioFormat, int32*)
 {
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -186,9 +186,9 @@ TestPatternNode::FormatChangeRequested(const media_source& source,
 	fOutput.format = format;
 	*ioFormat = format;
 	SetBufferDuration(_FramePeriod());
-	if (fConsumerGroup == NULL) {
+	if (fConsumerGroup == nullptr) {
 		delete fOwnGroup;
-		fOwnGroup = NULL;
+		fOwnGroup = nullptr;
 		return _MakeOwnGroup();
 	}
 	return B_OK;
@@ -198,7 +198,7 @@ TestPatternNode::FormatChangeRequested(const media_source& source,
 status_t
 TestPatternNode::GetNextOutput(int32* cookie, media_output* outOutput)
 {
-	if (cookie == NULL || outOutput == NULL || *cookie != 0)
+	if (cookie == nullptr || outOutput == nullptr || *cookie != 0)
 		return B_BAD_INDEX;
 	*outOutput = fOutput;
 	(*cookie)++;
@@ -219,10 +219,10 @@ TestPatternNode::SetBufferGroup(const media_source& forSource, BBufferGroup* gro
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	fConsumerGroup = group;
-	if (group != NULL) {
+	if (group != nullptr) {
 		// Buffers of it still out come back to it and go then.
 		delete fOwnGroup;
-		fOwnGroup = NULL;
+		fOwnGroup = nullptr;
 		return B_OK;
 	}
 	return fConnected ? _MakeOwnGroup() : B_OK;
@@ -231,7 +231,7 @@ TestPatternNode::SetBufferGroup(const media_source& forSource, BBufferGroup* gro
 
 status_t
 TestPatternNode::VideoClippingChanged(const media_source& forSource, int16 numShorts,
-    int16* clipData, const media_video_display_info&, int32*)
+	int16* clipData, const media_video_display_info&, int32*)
 {
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -248,7 +248,7 @@ TestPatternNode::VideoClippingChanged(const media_source& forSource, int16 numSh
 status_t
 TestPatternNode::GetLatency(bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	*outLatency = EventLatency() + SchedulingLatency();
 	return B_OK;
@@ -257,7 +257,7 @@ TestPatternNode::GetLatency(bigtime_t* outLatency)
 
 status_t
 TestPatternNode::PrepareToConnect(const media_source& what, const media_destination& where,
-    media_format* format, media_source* outSource, char* outName)
+	media_format* format, media_source* outSource, char* outName)
 {
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
@@ -279,13 +279,13 @@ TestPatternNode::PrepareToConnect(const media_source& what, const media_destinat
 
 void
 TestPatternNode::Connect(status_t error, const media_source& source,
-    const media_destination& destination, const media_format& format, char* ioName)
+	const media_destination& destination, const media_format& format, char* ioName)
 {
 	if (source != fOutput.source)
 		return;
 	if (error != B_OK) {
 		fOutput.destination = media_destination::null;
-		fConsumerGroup = NULL;
+		fConsumerGroup = nullptr;
 		return;
 	}
 	fOutput.destination = destination;
@@ -300,7 +300,7 @@ TestPatternNode::Connect(status_t error, const media_source& source,
 		fDownstreamLatency = latency;
 	SetEventLatency(fProcessingLatency + fDownstreamLatency);
 	SetBufferDuration(_FramePeriod());
-	if (fConsumerGroup == NULL)
+	if (fConsumerGroup == nullptr)
 		_MakeOwnGroup();
 }
 
@@ -312,9 +312,9 @@ TestPatternNode::Disconnect(const media_source& what, const media_destination& w
 		return;
 	fOutput.destination = media_destination::null;
 	fConnected = false;
-	fConsumerGroup = NULL;
+	fConsumerGroup = nullptr;
 	delete fOwnGroup;
-	fOwnGroup = NULL;
+	fOwnGroup = nullptr;
 	fClipped = false;
 	fClip.MakeEmpty();
 }
@@ -341,31 +341,29 @@ TestPatternNode::EnableOutput(const media_source& what, bool enabled, int32*)
 status_t
 TestPatternNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value, size_t* ioSize)
 {
-	if (value == NULL || ioSize == NULL)
+	if (value == nullptr || ioSize == nullptr)
 		return B_BAD_VALUE;
-	if (lastChange != NULL)
+	if (lastChange != nullptr)
 		*lastChange = fLastChange;
 	switch (id) {
 		case kBrightnessParameter:
 		case kContrastParameter:
-		case kSaturationParameter:
-		{
+		case kSaturationParameter: {
 			if (*ioSize < sizeof(float))
 				return B_NO_MEMORY;
 			float result = id == kBrightnessParameter ? fPainter.Brightness()
-			    : id == kContrastParameter            ? fPainter.Contrast()
-			                                          : fPainter.Saturation();
+				: id == kContrastParameter            ? fPainter.Contrast()
+													  : fPainter.Saturation();
 			memcpy(value, &result, sizeof(result));
 			*ioSize = sizeof(result);
 			return B_OK;
 		}
 		case kPatternParameter:
-		case kCounterParameter:
-		{
+		case kCounterParameter: {
 			if (*ioSize < sizeof(int32))
 				return B_NO_MEMORY;
 			int32 result = id == kPatternParameter ? fPainter.CurrentPattern()
-			                                       : (fPainter.ShowsCounter() ? 1 : 0);
+												   : (fPainter.ShowsCounter() ? 1 : 0);
 			memcpy(value, &result, sizeof(result));
 			*ioSize = sizeof(result);
 			return B_OK;
@@ -378,13 +376,12 @@ TestPatternNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value,
 void
 TestPatternNode::SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size)
 {
-	if (value == NULL)
+	if (value == nullptr)
 		return;
 	switch (id) {
 		case kBrightnessParameter:
 		case kContrastParameter:
-		case kSaturationParameter:
-		{
+		case kSaturationParameter: {
 			if (size < sizeof(float))
 				return;
 			float newValue;
@@ -397,8 +394,7 @@ TestPatternNode::SetParameterValue(int32 id, bigtime_t when, const void* value, 
 				fPainter.SetSaturation(newValue);
 			break;
 		}
-		case kPatternParameter:
-		{
+		case kPatternParameter: {
 			if (size < sizeof(int32))
 				return;
 			int32 pattern;
@@ -413,8 +409,7 @@ TestPatternNode::SetParameterValue(int32 id, bigtime_t when, const void* value, 
 				SetParameterWeb(_MakeWeb());
 			break;
 		}
-		case kCounterParameter:
-		{
+		case kCounterParameter: {
 			if (size < sizeof(int32))
 				return;
 			int32 shows;
@@ -435,26 +430,26 @@ TestPatternNode::_MakeWeb() const
 {
 	BParameterWeb* web = new BParameterWeb;
 	BParameterGroup* picture = web->MakeGroup("Picture");
-	picture->MakeContinuousParameter(kBrightnessParameter, B_MEDIA_RAW_VIDEO, "Brightness",
-	    B_BRIGHTNESS, "%", -100, 100, 1);
 	picture->MakeContinuousParameter(
-	    kContrastParameter, B_MEDIA_RAW_VIDEO, "Contrast", B_CONTRAST, "%", 0, 200, 1);
+		kBrightnessParameter, B_MEDIA_RAW_VIDEO, "Brightness", B_BRIGHTNESS, "%", -100, 100, 1);
 	picture->MakeContinuousParameter(
-	    kSaturationParameter, B_MEDIA_RAW_VIDEO, "Saturation", B_SATURATION, "%", 0, 200, 1);
+		kContrastParameter, B_MEDIA_RAW_VIDEO, "Contrast", B_CONTRAST, "%", 0, 200, 1);
+	picture->MakeContinuousParameter(
+		kSaturationParameter, B_MEDIA_RAW_VIDEO, "Saturation", B_SATURATION, "%", 0, 200, 1);
 
 	BParameterGroup* pattern = web->MakeGroup("Pattern");
-	BDiscreteParameter* choice
-	    = pattern->MakeDiscreteParameter(kPatternParameter, B_MEDIA_RAW_VIDEO, "Pattern", B_GENERIC);
+	BDiscreteParameter* choice = pattern->MakeDiscreteParameter(
+		kPatternParameter, B_MEDIA_RAW_VIDEO, "Pattern", B_GENERIC);
 	choice->AddItem(TestPatternPainter::kColorBars, "Colour bars");
 	choice->AddItem(TestPatternPainter::kGrid, "Grid");
 	choice->AddItem(TestPatternPainter::kRamps, "Ramps");
 	BDiscreteParameter* counter = pattern->MakeDiscreteParameter(
-	    kCounterParameter, B_MEDIA_RAW_VIDEO, "Frame counter", B_ENABLE);
+		kCounterParameter, B_MEDIA_RAW_VIDEO, "Frame counter", B_ENABLE);
 	counter->AddItem(0, "Off");
 	counter->AddItem(1, "On");
 	if (fPainter.CurrentPattern() == TestPatternPainter::kRamps) {
 		pattern->MakeNullParameter(kRampsNoteParameter, B_MEDIA_RAW_VIDEO,
-		    "Ramps: red, green, blue and grey, dark to light", B_GENERIC);
+			"Ramps: red, green, blue and grey, dark to light", B_GENERIC);
 	}
 	return web;
 }
@@ -488,26 +483,25 @@ TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness,
 void
 TestPatternNode::_ProduceFrame(const media_timed_event* event)
 {
-	BBufferGroup* group = fConsumerGroup != NULL ? fConsumerGroup : fOwnGroup;
-	if (!fConnected || !fEnabled || group == NULL)
+	BBufferGroup* group = fConsumerGroup != nullptr ? fConsumerGroup : fOwnGroup;
+	if (!fConnected || !fEnabled || group == nullptr)
 		return;
 	// A buffer the consumer has not given back yet costs this frame, never
 	// the node's answers.
 	bigtime_t wait = std::min<bigtime_t>(_FramePeriod() / 2, 20000);
 	BBuffer* buffer = group->RequestBuffer(static_cast<size_t>(0), wait);
-	if (buffer == NULL)
+	if (buffer == nullptr)
 		return;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
-	fPainter.Paint(buffer->Data(), buffer->SizeAvailable(), display.line_width,
-	    display.line_count, display.bytes_per_row, display.format, fClipped ? &fClip : NULL,
-	    fFrame);
+	fPainter.Paint(buffer->Data(), buffer->SizeAvailable(), display.line_width, display.line_count,
+		display.bytes_per_row, display.format, fClipped ? &fClip : nullptr, fFrame);
 
 	media_header* header = buffer->Header();
 	header->type = B_MEDIA_RAW_VIDEO;
 	header->start_time = event->event_time;
-	header->size_used = static_cast<uint32>(
-	    std::min<uint64>(uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
+	header->size_used = static_cast<uint32>(std::min<uint64>(
+		uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
 	header->u.raw_video.field_sequence = fFrame;
 	header->u.raw_video.field_number = 0;
 	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);
@@ -532,7 +526,7 @@ TestPatternNode::_ScheduleFrame(bigtime_t lateness)
 status_t
 TestPatternNode::_MakeOwnGroup()
 {
-	if (fOwnGroup != NULL)
+	if (fOwnGroup != nullptr)
 		return B_OK;
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
 	size_t size = size_t(display.bytes_per_row) * display.line_count;

@@ -20,9 +20,9 @@ struct flavor_info;
 class TestPatternNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
 public:
 	TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, int32 pattern);
-	virtual ~TestPatternNode();
+	~TestPatternNode() override;
 
-	virtual BMediaAddOn* AddOn(int32* internalID) const;
+	BMediaAddOn* AddOn(int32* internalID) const override;
 
 	// The picture it makes when the consumer leaves everything open.
 	static const uint32 kDefaultWidth = 640;
@@ -39,34 +39,37 @@ public:
 	};
 
 protected:
-	virtual void NodeRegistered();
-	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
-	virtual void SetRunMode(run_mode mode);
-	virtual status_t DeleteHook(BMediaNode* node);
+	void NodeRegistered() override;
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
+	void SetRunMode(run_mode mode) override;
+	status_t DeleteHook(BMediaNode* node) override;
 
-	virtual status_t FormatSuggestionRequested(media_type type, int32 quality, media_format* format);
-	virtual status_t FormatProposal(const media_source& output, media_format* format);
-	virtual status_t FormatChangeRequested(const media_source& source,
-	    const media_destination& destination, media_format* ioFormat, int32* _deprecated_);
-	virtual status_t GetNextOutput(int32* cookie, media_output* outOutput);
-	virtual status_t DisposeOutputCookie(int32 cookie);
-	virtual status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group);
-	virtual status_t VideoClippingChanged(const media_source& forSource, int16 numShorts,
-	    int16* clipData, const media_video_display_info& display, int32* _deprecated_);
-	virtual status_t GetLatency(bigtime_t* outLatency);
-	virtual status_t PrepareToConnect(const media_source& what, const media_destination& where,
-	    media_format* format, media_source* outSource, char* outName);
-	virtual void Connect(status_t error, const media_source& source,
-	    const media_destination& destination, const media_format& format, char* ioName);
-	virtual void Disconnect(const media_source& what, const media_destination& where);
-	virtual void LateNoticeReceived(
-	    const media_source& what, bigtime_t howMuch, bigtime_t performanceTime);
-	virtual void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_);
+	status_t FormatSuggestionRequested(
+		media_type type, int32 quality, media_format* format) override;
+	status_t FormatProposal(const media_source& output, media_format* format) override;
+	status_t FormatChangeRequested(const media_source& source, const media_destination& destination,
+		media_format* ioFormat, int32* _deprecated_) override;
+	status_t GetNextOutput(int32* cookie, media_output* outOutput) override;
+	status_t DisposeOutputCookie(int32 cookie) override;
+	status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group) override;
+	status_t VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
+		const media_video_display_info& display, int32* _deprecated_) override;
+	status_t GetLatency(bigtime_t* outLatency) override;
+	status_t PrepareToConnect(const media_source& what, const media_destination& where,
+		media_format* format, media_source* outSource, char* outName) override;
+	void Connect(status_t error, const media_source& source, const media_destination& destination,
+		const media_format& format, char* ioName) override;
+	void Disconnect(const media_source& what, const media_destination& where) override;
+	void LateNoticeReceived(
+		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
+	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
 
-	virtual status_t GetParameterValue(int32 id, bigtime_t* lastChange, void* value, size_t* ioSize);
-	virtual void SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size);
+	status_t GetParameterValue(
+		int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override;
+	void SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size) override;
 
-	virtual void HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent);
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
 
 private:
 	enum { kFrameEvent = BTimedEventQueue::B_USER_EVENT + 1 };

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "ClipData.h"
+#include "PixelFormat.h"
 
 
 namespace {
@@ -39,7 +40,6 @@ const uint8 kDigits[10][7] = {
 };
 
 
-
 uint8
 Clamp(float value)
 {
@@ -63,33 +63,23 @@ RampValue(int32 x, int32 width)
 int32
 TestPatternPainter::PixelSize(color_space space)
 {
-	switch (space) {
-		case B_RGB32:
-			return 4;
-		case B_RGB16:
-		case B_RGB15:
-			return 2;
-		case B_CMAP8:
-			return 1;
-		default:
-			return 0;
-	}
+	return PixelFormat::BytesPerPixel(space);
 }
 
 
 TestPatternPainter::TestPatternPainter()
- : fBrightness(0)
- , fContrast(100)
- , fSaturation(100)
- , fPattern(kColorBars)
- , fShowsCounter(true)
- , fValid(false)
- , fWidth(0)
- , fHeight(0)
- , fSpace(B_NO_COLOR_SPACE)
- , fPixelSize(0)
- , fWhite()
- , fBlack()
+	: fBrightness(0),
+	  fContrast(100),
+	  fSaturation(100),
+	  fPattern(kColorBars),
+	  fShowsCounter(true),
+	  fValid(false),
+	  fWidth(0),
+	  fHeight(0),
+	  fSpace(B_NO_COLOR_SPACE),
+	  fPixelSize(0),
+	  fWhite(),
+	  fBlack()
 {
 }
 
@@ -138,11 +128,11 @@ TestPatternPainter::SetShowsCounter(bool showsCounter)
 
 status_t
 TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, uint32 lineCount,
-    uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
+	uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
 {
 	int32 pixelSize = PixelSize(space);
-	if (base == NULL || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
-	    || lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
+	if (base == nullptr || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
+		|| lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
 		return B_BAD_VALUE;
 	}
 	if (lineWidth == 0 || lineCount == 0 || sizeAvailable == 0)
@@ -205,7 +195,7 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 
 	uint8* bytes = static_cast<uint8*>(base);
 	int32 lastLine = static_cast<int32>(std::min<uint64>(height, sizeAvailable / bytesPerRow + 1));
-	if (clip == NULL) {
+	if (clip == nullptr) {
 		for (int32 y = 0; y < lastLine; y++)
 			_PaintLine(bytes, sizeAvailable, bytesPerRow, y, 0, width - 1, sourceFor(y));
 		return B_OK;
@@ -215,17 +205,17 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		const BPrivate::ClipLineGroup& group = clip->GroupAt(index);
 		int32 top = std::max(group.top, 0);
 		int32 bottom
-		    = static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
 		const BPrivate::ClipSpan* spans = clip->SpansOf(group);
 		for (int32 y = top; y < bottom; y++) {
 			// One source line serves every span of the line.
-			const uint8* source = NULL;
+			const uint8* source = nullptr;
 			for (int32 i = 0; i < group.spanCount; i++) {
 				int32 left = std::max(spans[i].left, 0);
 				int32 right = std::min(spans[i].right, width - 1);
 				if (left > right)
 					continue;
-				if (source == NULL)
+				if (source == nullptr)
 					source = sourceFor(y);
 				_PaintLine(bytes, sizeAvailable, bytesPerRow, y, left, right, source);
 			}
@@ -348,21 +338,21 @@ TestPatternPainter::_Convert(rgb_color color, uint8* pixel) const
 			break;
 		case B_RGB16: {
 			uint16 value
-			    = uint16((color.red >> 3) << 11 | (color.green >> 2) << 5 | color.blue >> 3);
+				= uint16((color.red >> 3) << 11 | (color.green >> 2) << 5 | color.blue >> 3);
 			pixel[0] = static_cast<uint8>(value);
 			pixel[1] = static_cast<uint8>(value >> 8);
 			break;
 		}
 		case B_RGB15: {
 			uint16 value
-			    = uint16((color.red >> 3) << 10 | (color.green >> 3) << 5 | color.blue >> 3);
+				= uint16((color.red >> 3) << 10 | (color.green >> 3) << 5 | color.blue >> 3);
 			pixel[0] = static_cast<uint8>(value);
 			pixel[1] = static_cast<uint8>(value >> 8);
 			break;
 		}
 		case B_CMAP8:
 			pixel[0] = system_colors()->index_map[(color.red >> 3) << 10 | (color.green >> 3) << 5
-			    | color.blue >> 3];
+				| color.blue >> 3];
 			break;
 		default:
 			break;
@@ -397,7 +387,7 @@ TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pixe
 
 const uint8*
 TestPatternPainter::_ComposeLine(
-    int32 y, const Overlay& square, const Overlay& counter, const char* digits)
+	int32 y, const Overlay& square, const Overlay& counter, const char* digits)
 {
 	size_t rowBytes = size_t(fWidth) * fPixelSize;
 	memcpy(fLine.data(), fRows.data() + size_t(_RowClass(y)) * rowBytes, rowBytes);
@@ -429,7 +419,7 @@ TestPatternPainter::_ComposeLine(
 
 void
 TestPatternPainter::_PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y,
-    int32 left, int32 right, const uint8* source) const
+	int32 left, int32 right, const uint8* source) const
 {
 	uint64 start = uint64(y) * bytesPerRow + uint64(left) * fPixelSize;
 	uint64 end = uint64(y) * bytesPerRow + (uint64(right) + 1) * fPixelSize;

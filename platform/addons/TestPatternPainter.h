@@ -51,7 +51,7 @@ public:
 	// B_RGB32, B_RGB16, B_RGB15 and B_CMAP8; B_BAD_VALUE for other spaces,
 	// a null base, or rows shorter than a line of pixels.
 	status_t Paint(void* base, size_t sizeAvailable, uint32 lineWidth, uint32 lineCount,
-	    uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame);
+		uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame);
 
 private:
 	struct Overlay {
@@ -67,9 +67,9 @@ private:
 	void _Convert(rgb_color color, uint8* pixel) const;
 	void _Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const;
 	const uint8* _ComposeLine(
-	    int32 y, const Overlay& square, const Overlay& counter, const char* digits);
+		int32 y, const Overlay& square, const Overlay& counter, const char* digits);
 	void _PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y, int32 left,
-	    int32 right, const uint8* source) const;
+		int32 right, const uint8* source) const;
 
 	float fBrightness;
 	float fContrast;

@@ -37,8 +37,8 @@ std::string sOwnEntryPath;
 class RegistryLock {
 public:
 	RegistryLock(const std::string& folder, int operation)
-	 : fFile(
-	     open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+		: fFile(open(
+			(folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
 	{
 		if (fFile < 0)
 			return;
@@ -199,7 +199,7 @@ AppRegistry::_ReadEntry(int entry, team_id team, app_info* info)
 {
 	struct stat status;
 	if (fstat(entry, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0
-	    || status.st_size > kMaxEntrySize)
+		|| status.st_size > kMaxEntrySize)
 		return false;
 	std::vector<char> bytes(status.st_size);
 	if (pread(entry, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
@@ -209,11 +209,11 @@ AppRegistry::_ReadEntry(int entry, team_id team, app_info* info)
 	const char* name;
 	int32 recordTeam;
 	if (record.Unflatten(bytes.data(), bytes.size()) != B_OK
-	    || record.FindInt32("team", &recordTeam) != B_OK || recordTeam != team
-	    || record.FindString("signature", &signature) != B_OK
-	    || record.FindString("name", &name) != B_OK || record.FindInt32("port", &info->port) != B_OK
-	    || record.FindInt32("thread", &info->thread) != B_OK
-	    || record.FindUInt32("flags", &info->flags) != B_OK)
+		|| record.FindInt32("team", &recordTeam) != B_OK || recordTeam != team
+		|| record.FindString("signature", &signature) != B_OK
+		|| record.FindString("name", &name) != B_OK || record.FindInt32("port", &info->port) != B_OK
+		|| record.FindInt32("thread", &info->thread) != B_OK
+		|| record.FindUInt32("flags", &info->flags) != B_OK)
 		return false;
 	info->team = team;
 	CopyText(info->signature, sizeof(info->signature), signature);
@@ -245,7 +245,7 @@ AppRegistry::_WriteEntry(const std::string& folder, const app_info& info)
 	if (entry < 0)
 		return B_NOT_ALLOWED;
 	if (flock(entry, LOCK_EX) != 0
-	    || write(entry, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+		|| write(entry, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
 		close(entry);
 		unlink(path.c_str());
 		return B_ERROR;

@@ -22,14 +22,14 @@ LoadAppResources()
 	// ends.
 	BResources* resources = new (std::nothrow) BResources("/proc/self/exe");
 	if (resources == nullptr)
-		return LoadedResources{nullptr, B_NO_MEMORY};
+		return LoadedResources { nullptr, B_NO_MEMORY };
 
 	status_t status = resources->InitCheck();
 	if (status != B_OK) {
 		delete resources;
-		return LoadedResources{nullptr, status};
+		return LoadedResources { nullptr, status };
 	}
-	return LoadedResources{resources, B_OK};
+	return LoadedResources { resources, B_OK };
 }
 
 }

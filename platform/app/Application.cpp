@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "AppServerHooks.h"
 #include <Message.h>
 #include <PropertyInfo.h>
 #include <Resources.h>
 #include <Roster.h>
-#include <private/AppServerHooks.h>
 
 #include "AppRegistry.h"
 #include "AppResources.h"
@@ -57,9 +57,8 @@ LaunchFlags()
 {
 	BResources* resources = BPrivate::AppResources();
 	size_t size = 0;
-	const void* data = resources != nullptr
-		? resources->LoadResource('APPF', "BEOS:APP_FLAGS", &size)
-		: nullptr;
+	const void* data
+		= resources != nullptr ? resources->LoadResource('APPF', "BEOS:APP_FLAGS", &size) : nullptr;
 	uint32 flags = B_MULTIPLE_LAUNCH;
 	if (data != nullptr && size == sizeof(flags))
 		memcpy(&flags, data, sizeof(flags));
@@ -137,17 +136,15 @@ struct BApplication::Private {
 
 
 BApplication::BApplication(const char* signature)
-	:
-	BApplication(signature, nullptr)
+	: BApplication(signature, nullptr)
 {
 }
 
 
 BApplication::BApplication(const char* signature, status_t* error)
-	:
-	BLooper(signature),
-	fPrivate(std::make_unique<Private>()),
-	fInitStatus(B_OK)
+	: BLooper(signature),
+	  fPrivate(std::make_unique<Private>()),
+	  fInitStatus(B_OK)
 {
 	if (!IsValidSignature(signature))
 		fInitStatus = B_BAD_VALUE;
@@ -407,8 +404,8 @@ BApplication::MessageReceived(BMessage* message)
 
 
 BHandler*
-BApplication::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
-	const char* property)
+BApplication::ResolveSpecifier(
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
 	if (property == nullptr || strcmp(property, "Window") != 0)
 		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
@@ -666,9 +663,8 @@ BApplication::_PulseThread(void* data)
 	Private* state = application->fPrivate.get();
 	while (true) {
 		bigtime_t rate = state->pulseRate.load();
-		status_t status = rate > 0
-			? acquire_sem_etc(state->pulseSem, 1, B_RELATIVE_TIMEOUT, rate)
-			: acquire_sem(state->pulseSem);
+		status_t status = rate > 0 ? acquire_sem_etc(state->pulseSem, 1, B_RELATIVE_TIMEOUT, rate)
+								   : acquire_sem(state->pulseSem);
 		if (status == B_BAD_SEM_ID)
 			break;
 		// One pulse at a time: a busy loop is not flooded with them.

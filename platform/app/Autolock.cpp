@@ -4,10 +4,9 @@
 
 
 BAutolock::BAutolock(BLooper* looper)
-	:
-	fLocker(nullptr),
-	fLooper(looper),
-	fLocked(looper != nullptr && BLooper::_LockLooper(looper, B_INFINITE_TIMEOUT) == B_OK)
+	: fLocker(nullptr),
+	  fLooper(looper),
+	  fLocked(looper != nullptr && BLooper::_LockLooper(looper, B_INFINITE_TIMEOUT) == B_OK)
 {
 }
 

@@ -45,18 +45,18 @@ ReadExactly(BFile& file, off_t position, void* buffer, size_t size)
 
 // The fields are copied out of the raw bytes, so their alignment in the
 // file does not matter.
-template<typename Header>
+template <typename Header>
 SectionHeader
 DecodeSectionHeader(const uint8* bytes)
 {
 	Header header;
 	memcpy(&header, bytes, sizeof(header));
-	return SectionHeader{header.sh_name, header.sh_type, header.sh_link, header.sh_offset,
-		header.sh_size};
+	return SectionHeader { header.sh_name, header.sh_type, header.sh_link, header.sh_offset,
+		header.sh_size };
 }
 
 
-template<typename FileHeader, typename Header>
+template <typename FileHeader, typename Header>
 status_t
 FindIn(BFile& file, uint64 fileSize, const char* name, off_t* _offset, size_t* _size)
 {
@@ -73,8 +73,7 @@ FindIn(BFile& file, uint64 fileSize, const char* name, off_t* _offset, size_t* _
 	uint32 namesIndex = fileHeader.e_shstrndx;
 	if (tableOffset == 0)
 		return B_NAME_NOT_FOUND;
-	if (entrySize < sizeof(Header) || tableOffset > fileSize
-		|| fileSize - tableOffset < entrySize)
+	if (entrySize < sizeof(Header) || tableOffset > fileSize || fileSize - tableOffset < entrySize)
 		return B_BAD_DATA;
 
 	// Files with very many sections keep their real count and the index of
@@ -118,8 +117,7 @@ FindIn(BFile& file, uint64 fileSize, const char* name, off_t* _offset, size_t* _
 	size_t nameLength = strlen(name);
 	for (uint64 index = 1; index < count; index++) {
 		SectionHeader section = sectionAt(index);
-		if (section.name >= nameBytes.size()
-			|| nameBytes.size() - section.name < nameLength + 1
+		if (section.name >= nameBytes.size() || nameBytes.size() - section.name < nameLength + 1
 			|| memcmp(nameBytes.data() + section.name, name, nameLength + 1) != 0)
 			continue;
 

@@ -24,8 +24,7 @@ public:
 
 	// Find(), then the section's bytes, at most maxSize of them (a larger
 	// section is B_BAD_DATA).
-	static status_t Read(BFile& file, const char* name, size_t maxSize,
-		std::vector<uint8>& bytes);
+	static status_t Read(BFile& file, const char* name, size_t maxSize, std::vector<uint8>& bytes);
 };
 
 }

@@ -18,7 +18,10 @@ namespace BPrivate {
 class FlatReader {
 public:
 	FlatReader(const void* data, size_t size)
-		: fData(static_cast<const uint8*>(data)), fSize(size), fPosition(0), fFailed(false)
+		: fData(static_cast<const uint8*>(data)),
+		  fSize(size),
+		  fPosition(0),
+		  fFailed(false)
 	{
 	}
 
@@ -26,8 +29,7 @@ public:
 	size_t Position() const { return fPosition; }
 	size_t Remaining() const { return fFailed ? 0 : fSize - fPosition; }
 
-	template<typename T>
-	bool Read(T* value)
+	template <typename T> bool Read(T* value)
 	{
 		const void* bytes = Skip(sizeof(T));
 		if (bytes == nullptr)

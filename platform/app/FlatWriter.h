@@ -12,18 +12,17 @@ namespace BPrivate {
 class FlatWriter {
 public:
 	FlatWriter(void* buffer, size_t size)
-		: fBuffer(static_cast<uint8*>(buffer)), fSize(size), fPosition(0), fFailed(false)
+		: fBuffer(static_cast<uint8*>(buffer)),
+		  fSize(size),
+		  fPosition(0),
+		  fFailed(false)
 	{
 	}
 
 	bool Failed() const { return fFailed; }
 	size_t Position() const { return fPosition; }
 
-	template<typename T>
-	void Write(T value)
-	{
-		WriteBytes(&value, sizeof(T));
-	}
+	template <typename T> void Write(T value) { WriteBytes(&value, sizeof(T)); }
 
 	void WriteBytes(const void* data, size_t size)
 	{

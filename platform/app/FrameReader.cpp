@@ -9,10 +9,10 @@ namespace BPrivate {
 
 
 FrameReader::FrameReader(uint32 maxFrameSize)
- : fStart(0)
- , fMaxFrameSize(maxFrameSize)
- , fRefusedLength(0)
- , fBroken(false)
+	: fStart(0),
+	  fMaxFrameSize(maxFrameSize),
+	  fRefusedLength(0),
+	  fBroken(false)
 {
 }
 
@@ -39,7 +39,7 @@ FrameReader::Next(std::vector<char>* frame)
 
 	const unsigned char* header = reinterpret_cast<const unsigned char*>(fBuffer.data() + fStart);
 	uint32 length = uint32(header[0]) | uint32(header[1]) << 8 | uint32(header[2]) << 16
-	    | uint32(header[3]) << 24;
+		| uint32(header[3]) << 24;
 	if (length == 0 || length > fMaxFrameSize) {
 		fRefusedLength = length;
 		fBroken = true;

@@ -18,8 +18,7 @@ const char* const kHandlerSuite = "suite/vnd.Be-handler";
 
 const property_info kHandlerProperties[] = {
 	{ "Suites", { B_GET_PROPERTY }, { B_DIRECT_SPECIFIER },
-		"Returns the suites and property tables of this handler.", 0, { B_STRING_TYPE }, {},
-		{} },
+		"Returns the suites and property tables of this handler.", 0, { B_STRING_TYPE }, {}, {} },
 	{ "Messenger", { B_GET_PROPERTY }, { B_DIRECT_SPECIFIER },
 		"Returns a messenger to this handler.", 0, { B_MESSENGER_TYPE }, {}, {} },
 	{ "InternalName", { B_GET_PROPERTY }, { B_DIRECT_SPECIFIER },
@@ -41,11 +40,10 @@ ReplyNotUnderstood(BMessage* message)
 
 
 BHandler::BHandler(const char* name)
-	:
-	fToken(BPrivate::HandlerTable::Add(this)),
-	fName(name != nullptr ? strdup(name) : nullptr),
-	fLooper(nullptr),
-	fNextHandler(nullptr)
+	: fToken(BPrivate::HandlerTable::Add(this)),
+	  fName(name != nullptr ? strdup(name) : nullptr),
+	  fLooper(nullptr),
+	  fNextHandler(nullptr)
 {
 }
 
@@ -193,8 +191,8 @@ BHandler::UnlockLooper()
 
 
 BHandler*
-BHandler::ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
-	const char* property)
+BHandler::ResolveSpecifier(
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
 	BPropertyInfo info(kHandlerProperties);
 	if (info.FindMatch(message, index, specifier, what, property) >= 0)

@@ -33,15 +33,14 @@ const int kMaxResolveSteps = 64;
 
 
 BLooper::BLooper(const char* name, int32 priority, int32 /*portCapacity*/)
-	:
-	BHandler(name),
-	fState(std::make_shared<LooperState>(this, name)),
-	fPreferred(nullptr),
-	fCurrentMessage(nullptr),
-	fThread(-1),
-	fPriority(priority),
-	fRunning(false),
-	fTerminating(false)
+	: BHandler(name),
+	  fState(std::make_shared<LooperState>(this, name)),
+	  fPreferred(nullptr),
+	  fCurrentMessage(nullptr),
+	  fThread(-1),
+	  fPriority(priority),
+	  fRunning(false),
+	  fTerminating(false)
 {
 	_SetLooper(this);
 	fHandlers.push_back(this);
@@ -134,8 +133,8 @@ BLooper::_Post(const BMessage* message, BHandler* handler, BHandler* replyTo)
 	BMessage* copy = new (std::nothrow) BMessage(*message);
 	if (copy == nullptr)
 		return B_NO_MEMORY;
-	copy->_SetDelivery(handler != nullptr ? handler->_Token() : B_PREFERRED_TOKEN, replyAddress,
-		nullptr);
+	copy->_SetDelivery(
+		handler != nullptr ? handler->_Token() : B_PREFERRED_TOKEN, replyAddress, nullptr);
 	status_t status = state->Post(copy);
 	if (status != B_OK)
 		delete copy;
@@ -326,8 +325,8 @@ BLooper::Run()
 {
 	if (fRunning)
 		return B_ALREADY_RUNNING;
-	thread_id thread = spawn_thread(_ThreadEntry, Name() != nullptr ? Name() : "looper",
-		fPriority, this);
+	thread_id thread
+		= spawn_thread(_ThreadEntry, Name() != nullptr ? Name() : "looper", fPriority, this);
 	if (thread < 0)
 		return thread;
 	fThread = thread;

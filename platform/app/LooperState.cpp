@@ -7,16 +7,15 @@ namespace BPrivate {
 
 
 LooperState::LooperState(BLooper* looper, const char* name)
-	:
-	fLock(name != nullptr ? name : "looper"),
-	fDead(false),
-	fLooper(looper),
-	fPort(-1),
-	fThread(-1),
-	fHead(nullptr),
-	fTail(nullptr),
-	fOpen(true),
-	fReaderWaiting(false)
+	: fLock(name != nullptr ? name : "looper"),
+	  fDead(false),
+	  fLooper(looper),
+	  fPort(-1),
+	  fThread(-1),
+	  fHead(nullptr),
+	  fTail(nullptr),
+	  fOpen(true),
+	  fReaderWaiting(false)
 {
 	// The kernel port gives the looper an id that messengers and the
 	// kernel's tables agree on; the messages themselves travel through the
@@ -35,7 +34,7 @@ status_t
 LooperState::Lock(bigtime_t timeout)
 {
 	status_t status = timeout == B_INFINITE_TIMEOUT ? (fLock.Lock() ? B_OK : B_ERROR)
-		: fLock.LockWithTimeout(timeout);
+													: fLock.LockWithTimeout(timeout);
 	if (status != B_OK)
 		return status;
 	if (IsDead()) {

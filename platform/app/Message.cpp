@@ -173,38 +173,34 @@ struct BMessage::Field {
 
 
 BMessage::BMessage()
-	:
-	BMessage(0)
+	: BMessage(0)
 {
 }
 
 
 BMessage::BMessage(uint32 command)
-	:
-	what(command),
-	fCurrentSpecifier(-1),
-	fTargetToken(B_NULL_TOKEN),
-	fDelivered(false),
-	fIsReply(false),
-	fReplied(false),
-	fQuitLoop(false),
-	fSourceRemote(false),
-	fQueueNext(nullptr)
+	: what(command),
+	  fCurrentSpecifier(-1),
+	  fTargetToken(B_NULL_TOKEN),
+	  fDelivered(false),
+	  fIsReply(false),
+	  fReplied(false),
+	  fQuitLoop(false),
+	  fSourceRemote(false),
+	  fQueueNext(nullptr)
 {
 }
 
 
 BMessage::BMessage(const BMessage& other)
-	:
-	BMessage(other.what)
+	: BMessage(other.what)
 {
 	_CopyFrom(other);
 }
 
 
 BMessage::BMessage(BMessage&& other) noexcept
-	:
-	BMessage(other.what)
+	: BMessage(other.what)
 {
 	*this = std::move(other);
 }
@@ -294,8 +290,8 @@ BMessage::_ClearDelivery()
 
 
 void
-BMessage::_SetDelivery(int32 targetToken, const ReplyAddress& replyTo,
-	const std::shared_ptr<ReplySlot>& slot)
+BMessage::_SetDelivery(
+	int32 targetToken, const ReplyAddress& replyTo, const std::shared_ptr<ReplySlot>& slot)
 {
 	_ClearDelivery();
 	fTargetToken = targetToken;
@@ -364,8 +360,8 @@ status_t
 BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound, type_code* typeFound,
 	int32* countFound) const
 {
-	return GetInfo(typeRequested, index, const_cast<const char**>(nameFound), typeFound,
-		countFound);
+	return GetInfo(
+		typeRequested, index, const_cast<const char**>(nameFound), typeFound, countFound);
 }
 
 
@@ -503,8 +499,8 @@ BMessage::AddData(const char* name, type_code type, const void* data, ssize_t nu
 
 
 status_t
-BMessage::_FindItem(const char* name, type_code type, int32 index, const void** data,
-	ssize_t* numBytes) const
+BMessage::_FindItem(
+	const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
@@ -533,8 +529,8 @@ BMessage::FindData(const char* name, type_code type, const void** data, ssize_t*
 
 
 status_t
-BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
-	ssize_t* numBytes) const
+BMessage::FindData(
+	const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const
 {
 	if (data == nullptr)
 		return B_BAD_VALUE;
@@ -543,8 +539,7 @@ BMessage::FindData(const char* name, type_code type, int32 index, const void** d
 
 
 status_t
-BMessage::_FindFixed(const char* name, type_code type, int32 index, void* value,
-	size_t size) const
+BMessage::_FindFixed(const char* name, type_code type, int32 index, void* value, size_t size) const
 {
 	if (value == nullptr)
 		return B_BAD_VALUE;
@@ -570,8 +565,8 @@ BMessage::ReplaceData(const char* name, type_code type, const void* data, ssize_
 
 
 status_t
-BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data,
-	ssize_t numBytes)
+BMessage::ReplaceData(
+	const char* name, type_code type, int32 index, const void* data, ssize_t numBytes)
 {
 	if (name == nullptr || data == nullptr || numBytes <= 0 || (uint64)numBytes > kMaxSize)
 		return B_BAD_VALUE;
@@ -597,8 +592,8 @@ BMessage::ReplaceData(const char* name, type_code type, int32 index, const void*
 
 
 status_t
-BMessage::_ReplaceFixed(const char* name, type_code type, int32 index, const void* value,
-	size_t size)
+BMessage::_ReplaceFixed(
+	const char* name, type_code type, int32 index, const void* value, size_t size)
 {
 	return ReplaceData(name, type, index, value, (ssize_t)size);
 }
@@ -660,30 +655,30 @@ BMessage::HasData(const char* name, type_code type, int32 index) const
 // #pragma mark - typed fields
 
 
-#define VIX2_FIXED_TYPE(Name, Type, TypeCode) \
-	status_t BMessage::Add##Name(const char* name, Type value) \
-	{ \
-		return AddData(name, TypeCode, &value, sizeof(Type), true); \
-	} \
-	status_t BMessage::Find##Name(const char* name, Type* value) const \
-	{ \
-		return _FindFixed(name, TypeCode, 0, value, sizeof(Type)); \
-	} \
-	status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const \
-	{ \
-		return _FindFixed(name, TypeCode, index, value, sizeof(Type)); \
-	} \
-	status_t BMessage::Replace##Name(const char* name, Type value) \
-	{ \
-		return _ReplaceFixed(name, TypeCode, 0, &value, sizeof(Type)); \
-	} \
-	status_t BMessage::Replace##Name(const char* name, int32 index, Type value) \
-	{ \
-		return _ReplaceFixed(name, TypeCode, index, &value, sizeof(Type)); \
-	} \
-	bool BMessage::Has##Name(const char* name, int32 index) const \
-	{ \
-		return HasData(name, TypeCode, index); \
+#define VIX2_FIXED_TYPE(Name, Type, TypeCode)                                                      \
+	status_t BMessage::Add##Name(const char* name, Type value)                                     \
+	{                                                                                              \
+		return AddData(name, TypeCode, &value, sizeof(Type), true);                                \
+	}                                                                                              \
+	status_t BMessage::Find##Name(const char* name, Type* value) const                             \
+	{                                                                                              \
+		return _FindFixed(name, TypeCode, 0, value, sizeof(Type));                                 \
+	}                                                                                              \
+	status_t BMessage::Find##Name(const char* name, int32 index, Type* value) const                \
+	{                                                                                              \
+		return _FindFixed(name, TypeCode, index, value, sizeof(Type));                             \
+	}                                                                                              \
+	status_t BMessage::Replace##Name(const char* name, Type value)                                 \
+	{                                                                                              \
+		return _ReplaceFixed(name, TypeCode, 0, &value, sizeof(Type));                             \
+	}                                                                                              \
+	status_t BMessage::Replace##Name(const char* name, int32 index, Type value)                    \
+	{                                                                                              \
+		return _ReplaceFixed(name, TypeCode, index, &value, sizeof(Type));                         \
+	}                                                                                              \
+	bool BMessage::Has##Name(const char* name, int32 index) const                                  \
+	{                                                                                              \
+		return HasData(name, TypeCode, index);                                                     \
 	}
 
 VIX2_FIXED_TYPE(Int8, int8, B_INT8_TYPE)
@@ -1033,8 +1028,7 @@ BMessage::AddFlat(const char* name, const BFlattenable* object, int32 /*numItems
 	status_t status = FlattenInto(nullptr, object, buffer);
 	if (status != B_OK)
 		return status;
-	return AddData(name, object->TypeCode(), buffer.data(), buffer.size(),
-		object->IsFixedSize());
+	return AddData(name, object->TypeCode(), buffer.data(), buffer.size(), object->IsFixedSize());
 }
 
 
@@ -1353,8 +1347,8 @@ BMessage::SetCurrentSpecifier(int32 index)
 
 
 status_t
-BMessage::GetCurrentSpecifier(int32* index, BMessage* specifier, int32* form,
-	const char** property) const
+BMessage::GetCurrentSpecifier(
+	int32* index, BMessage* specifier, int32* form, const char** property) const
 {
 	if (fCurrentSpecifier < 0)
 		return B_BAD_SCRIPT_SYNTAX;
@@ -1477,8 +1471,8 @@ BMessage::SendReply(uint32 command, BMessage* replyToReply)
 
 
 status_t
-BMessage::SendReply(BMessage* reply, BMessage* replyToReply, bigtime_t /*sendTimeout*/,
-	bigtime_t replyTimeout)
+BMessage::SendReply(
+	BMessage* reply, BMessage* replyToReply, bigtime_t /*sendTimeout*/, bigtime_t replyTimeout)
 {
 	if (replyToReply == nullptr)
 		return B_BAD_VALUE;
@@ -1487,8 +1481,8 @@ BMessage::SendReply(BMessage* reply, BMessage* replyToReply, bigtime_t /*sendTim
 
 
 status_t
-BMessage::_Reply(BMessage* reply, const BMessenger* replyTo, BMessage* replyToReply,
-	bigtime_t replyTimeout)
+BMessage::_Reply(
+	BMessage* reply, const BMessenger* replyTo, BMessage* replyToReply, bigtime_t replyTimeout)
 {
 	if (reply == nullptr)
 		return B_BAD_VALUE;
@@ -1561,8 +1555,7 @@ BMessage::_PrintToStream(int depth) const
 		for (int32 i = 0; i < field.Count(); i++) {
 			size_t size;
 			const uint8* item = field.Item(i, &size);
-			printf("%s%s[%" PRId32 "], type = '%s', ", indent.c_str(), field.name.c_str(), i,
-				type);
+			printf("%s%s[%" PRId32 "], type = '%s', ", indent.c_str(), field.name.c_str(), i, type);
 			union {
 				int8 i8;
 				int16 i16;
@@ -1615,8 +1608,8 @@ BMessage::_PrintToStream(int depth) const
 				case B_RECT_TYPE: {
 					float edges[4];
 					memcpy(edges, item, sizeof(edges));
-					printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", edges[0], edges[1],
-						edges[2], edges[3]);
+					printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", edges[0], edges[1], edges[2],
+						edges[3]);
 					break;
 				}
 				case B_MESSENGER_TYPE: {

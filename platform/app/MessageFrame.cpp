@@ -16,14 +16,14 @@ const char* const kMessageField = "message";
 
 
 MessageFrame::MessageFrame()
- : kind(kSend)
- , targetPort(-1)
- , targetToken(-1)
- , serial(0)
- , replyPort(-1)
- , replyToken(-1)
- , replyTeam(-1)
- , status(B_OK)
+	: kind(kSend),
+	  targetPort(-1),
+	  targetToken(-1),
+	  serial(0),
+	  replyPort(-1),
+	  replyToken(-1),
+	  replyTeam(-1),
+	  status(B_OK)
 {
 }
 
@@ -80,14 +80,14 @@ MessageFrame::Read(const char* body, size_t size)
 	switch (kind) {
 		case kSend:
 			valid = valid && envelope.FindInt32("port", &targetPort) == B_OK
-			    && envelope.FindInt32("token", &targetToken) == B_OK;
+				&& envelope.FindInt32("token", &targetToken) == B_OK;
 			break;
 		case kReply:
 			valid = valid && serial > 0;
 			break;
 		case kFailure:
 			valid = valid && serial > 0 && envelope.FindInt32("status", &status) == B_OK
-			    && status < B_OK;
+				&& status < B_OK;
 			break;
 		default:
 			valid = false;
@@ -95,8 +95,8 @@ MessageFrame::Read(const char* body, size_t size)
 	}
 	if (valid && envelope.HasInt32("reply team")) {
 		valid = envelope.FindInt32("reply team", &replyTeam) == B_OK && replyTeam >= 0
-		    && envelope.FindInt32("reply port", &replyPort) == B_OK
-		    && envelope.FindInt32("reply token", &replyToken) == B_OK;
+			&& envelope.FindInt32("reply port", &replyPort) == B_OK
+			&& envelope.FindInt32("reply token", &replyToken) == B_OK;
 	}
 	if (valid && kind != kFailure)
 		valid = envelope.FindMessage(kMessageField, &message) == B_OK;

@@ -41,7 +41,7 @@ PeerCredentials(int socket, struct ucred* credentials)
 {
 	socklen_t length = sizeof(*credentials);
 	return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, credentials, &length) == 0
-	    && length == sizeof(*credentials);
+		&& length == sizeof(*credentials);
 }
 
 
@@ -82,8 +82,8 @@ MessageTransport::Default()
 
 
 MessageTransport::MessageTransport()
- : fListenSocket(-1)
- , fListenThread(-1)
+	: fListenSocket(-1),
+	  fListenThread(-1)
 {
 }
 
@@ -125,7 +125,7 @@ MessageTransport::Listen()
 	// that had the same id before.
 	unlink(path.c_str());
 	if (bind(listenSocket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0
-	    || chmod(path.c_str(), 0600) != 0 || listen(listenSocket, 16) != 0) {
+		|| chmod(path.c_str(), 0600) != 0 || listen(listenSocket, 16) != 0) {
 		fprintf(stderr, "vix2: cannot listen on %s: %s\n", path.c_str(), strerror(errno));
 		close(listenSocket);
 		unlink(path.c_str());
@@ -191,7 +191,7 @@ MessageTransport::Shutdown()
 
 status_t
 MessageTransport::Post(team_id team, port_id port, int32 token, const BMessage& message,
-    port_id replyPort, int32 replyToken, team_id replyTeam, bigtime_t deliveryTimeout)
+	port_id replyPort, int32 replyToken, team_id replyTeam, bigtime_t deliveryTimeout)
 {
 	status_t status;
 	std::shared_ptr<RemoteConnection> connection = _ConnectionTo(team, &status);
@@ -212,7 +212,7 @@ MessageTransport::Post(team_id team, port_id port, int32 token, const BMessage& 
 
 status_t
 MessageTransport::Request(team_id team, port_id port, int32 token, const BMessage& message,
-    bigtime_t deliveryTimeout, bigtime_t replyTimeout, BMessage* reply)
+	bigtime_t deliveryTimeout, bigtime_t replyTimeout, BMessage* reply)
 {
 	status_t status;
 	std::shared_ptr<RemoteConnection> connection = _ConnectionTo(team, &status);
@@ -249,15 +249,15 @@ MessageTransport::_ConnectionTo(team_id team, status_t* status)
 	std::string folder;
 	struct sockaddr_un address;
 	if (team < 0 || RuntimeFolder::Find(&folder) != B_OK
-	    || !SetSocketPath(&address, SocketPath(folder, team)))
+		|| !SetSocketPath(&address, SocketPath(folder, team)))
 		return nullptr;
 	int connectionSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (connectionSocket < 0)
 		return nullptr;
 	struct ucred credentials;
 	if (connect(connectionSocket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
-	        != 0
-	    || !PeerCredentials(connectionSocket, &credentials)) {
+			!= 0
+		|| !PeerCredentials(connectionSocket, &credentials)) {
 		close(connectionSocket);
 		return nullptr;
 	}
@@ -317,7 +317,7 @@ MessageTransport::_Deliver(RemoteConnection& connection, MessageFrame& frame)
 		std::weak_ptr<RemoteConnection> weakConnection = connection.weak_from_this();
 		int64 serial = frame.serial;
 		slot->SetForwarder([weakConnection, serial](
-		                       BMessage* reply) { ForwardReply(weakConnection, serial, reply); });
+							   BMessage* reply) { ForwardReply(weakConnection, serial, reply); });
 	}
 	message->_SetDelivery(frame.targetToken, replyTo, slot);
 	message->fTargetToken = frame.targetToken;
@@ -360,9 +360,9 @@ MessageTransport::_AcceptLoop(int listenSocket)
 		struct ucred credentials;
 		if (!PeerCredentials(connectionSocket, &credentials) || credentials.uid != getuid()) {
 			fprintf(stderr,
-			    "vix2: refused a connection from uid %u: only this user's applications may "
-			    "connect\n",
-			    unsigned(credentials.uid));
+				"vix2: refused a connection from uid %u: only this user's applications may "
+				"connect\n",
+				unsigned(credentials.uid));
 			close(connectionSocket);
 			continue;
 		}

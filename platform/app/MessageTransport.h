@@ -32,11 +32,11 @@ public:
 	// Posts to the looper with port in team, for the handler with token.
 	// A reply address with replyTeam -1 stays unset.
 	status_t Post(team_id team, port_id port, int32 token, const BMessage& message,
-	    port_id replyPort, int32 replyToken, team_id replyTeam, bigtime_t deliveryTimeout);
+		port_id replyPort, int32 replyToken, team_id replyTeam, bigtime_t deliveryTimeout);
 	// Sends and waits for the reply: B_BAD_PORT_ID when the team or the
 	// looper is gone, B_TIMED_OUT when either wait runs out.
 	status_t Request(team_id team, port_id port, int32 token, const BMessage& message,
-	    bigtime_t deliveryTimeout, bigtime_t replyTimeout, BMessage* reply);
+		bigtime_t deliveryTimeout, bigtime_t replyTimeout, BMessage* reply);
 
 	static std::string SocketPath(const std::string& folder, team_id team);
 

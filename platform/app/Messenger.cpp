@@ -24,17 +24,15 @@ using BPrivate::ReplySlot;
 
 
 BMessenger::BMessenger()
-	:
-	fPort(-1),
-	fHandlerToken(B_NULL_TOKEN),
-	fTeam(-1)
+	: fPort(-1),
+	  fHandlerToken(B_NULL_TOKEN),
+	  fTeam(-1)
 {
 }
 
 
 BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
-	:
-	BMessenger()
+	: BMessenger()
 {
 	status_t status = B_BAD_VALUE;
 	bool ownTeam = team < 0 || team == getpid();
@@ -58,8 +56,7 @@ BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
-	:
-	BMessenger()
+	: BMessenger()
 {
 	status_t status = SetTo(handler, looper);
 	if (result != nullptr)
@@ -68,10 +65,11 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 
 
 BMessenger::BMessenger(port_id port, int32 token, team_id team)
-	:
-	fPort(port),
-	fHandlerToken(token),
-	fTeam(port < 0 ? -1 : team >= 0 ? team : getpid())
+	: fPort(port),
+	  fHandlerToken(token),
+	  fTeam(port < 0      ? -1
+			  : team >= 0 ? team
+						  : getpid())
 {
 }
 
@@ -172,8 +170,8 @@ BMessenger::_Deliver(BMessage* message) const
 	if (_IsRemote()) {
 		const BMessage::ReplyAddress& replyTo = message->fReplyTo;
 		team_id replyTeam = replyTo.port < 0 ? -1 : replyTo.team >= 0 ? replyTo.team : getpid();
-		status_t status = BPrivate::MessageTransport::Default().Post(fTeam, fPort,
-			fHandlerToken, *message, replyTo.port, replyTo.token, replyTeam, B_INFINITE_TIMEOUT);
+		status_t status = BPrivate::MessageTransport::Default().Post(fTeam, fPort, fHandlerToken,
+			*message, replyTo.port, replyTo.token, replyTeam, B_INFINITE_TIMEOUT);
 		delete message;
 		return status;
 	}
@@ -191,8 +189,7 @@ BMessenger::_Deliver(BMessage* message) const
 
 
 status_t
-BMessenger::_SendAsync(const BMessage* message, const BMessenger& replyTo,
-	bigtime_t timeout) const
+BMessenger::_SendAsync(const BMessage* message, const BMessenger& replyTo, bigtime_t timeout) const
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
@@ -247,14 +244,14 @@ BMessenger::SendMessage(uint32 command, BMessage* reply) const
 
 
 status_t
-BMessenger::SendMessage(BMessage* message, BMessage* reply, bigtime_t deliveryTimeout,
-	bigtime_t replyTimeout) const
+BMessenger::SendMessage(
+	BMessage* message, BMessage* reply, bigtime_t deliveryTimeout, bigtime_t replyTimeout) const
 {
 	if (message == nullptr || reply == nullptr)
 		return B_BAD_VALUE;
 	if (_IsRemote()) {
-		return BPrivate::MessageTransport::Default().Request(fTeam, fPort, fHandlerToken,
-			*message, deliveryTimeout, replyTimeout, reply);
+		return BPrivate::MessageTransport::Default().Request(
+			fTeam, fPort, fHandlerToken, *message, deliveryTimeout, replyTimeout, reply);
 	}
 	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
 	if (!state || !state->IsOpen())
@@ -302,8 +299,7 @@ BMessenger::Team() const
 bool
 BMessenger::operator==(const BMessenger& other) const
 {
-	return fPort == other.fPort && fHandlerToken == other.fHandlerToken
-		&& fTeam == other.fTeam;
+	return fPort == other.fPort && fHandlerToken == other.fHandlerToken && fTeam == other.fTeam;
 }
 
 

@@ -30,11 +30,7 @@ const int kPairs = 5;
 // Counts what a FlatWriter would write.
 class SizeCounter {
 public:
-	template<typename T>
-	void Write(T)
-	{
-		fSize += sizeof(T);
-	}
+	template <typename T> void Write(T) { fSize += sizeof(T); }
 	void WriteBytes(const void*, size_t size) { fSize += size; }
 	size_t Size() const { return fSize; }
 
@@ -43,7 +39,7 @@ private:
 };
 
 
-template<typename Writer>
+template <typename Writer>
 void
 WriteString(Writer& writer, const char* string)
 {
@@ -57,7 +53,7 @@ WriteString(Writer& writer, const char* string)
 }
 
 
-template<typename Writer>
+template <typename Writer>
 void
 WriteList(Writer& writer, const uint32* list)
 {
@@ -70,7 +66,7 @@ WriteList(Writer& writer, const uint32* list)
 }
 
 
-template<typename Writer>
+template <typename Writer>
 void
 WriteTables(Writer& writer, const property_info* properties, int32 propertyCount,
 	const value_info* values, int32 valueCount)
@@ -161,8 +157,7 @@ Contains(const uint32* list, uint32 value)
 
 
 void
-FreeStrings(property_info* properties, int32 propertyCount, value_info* values,
-	int32 valueCount)
+FreeStrings(property_info* properties, int32 propertyCount, value_info* values, int32 valueCount)
 {
 	for (int32 i = 0; properties != nullptr && i < propertyCount; i++) {
 		free(const_cast<char*>(properties[i].name));
@@ -192,15 +187,14 @@ CodeToText(uint32 code, char text[5])
 }
 
 
-BPropertyInfo::BPropertyInfo(const property_info* properties, const value_info* values,
-	bool freeOnDelete)
-	:
-	fProperties(properties),
-	fValues(values),
-	fPropertyCount(0),
-	fValueCount(0),
-	fFreeTables(freeOnDelete),
-	fOwnsStrings(false)
+BPropertyInfo::BPropertyInfo(
+	const property_info* properties, const value_info* values, bool freeOnDelete)
+	: fProperties(properties),
+	  fValues(values),
+	  fPropertyCount(0),
+	  fValueCount(0),
+	  fFreeTables(freeOnDelete),
+	  fOwnsStrings(false)
 {
 	while (fProperties != nullptr && fProperties[fPropertyCount].name != nullptr)
 		fPropertyCount++;
@@ -343,9 +337,8 @@ BPropertyInfo::Unflatten(type_code code, const void* buffer, ssize_t size)
 	for (uint32 i = 0; ok && i < valueCount; i++) {
 		value_info& value = values[i];
 		uint32 kind = 0;
-		ok = ReadString(reader, &value.name) && value.name != nullptr
-			&& reader.Read(&value.value) && reader.Read(&kind)
-			&& (kind == B_COMMAND_KIND || kind == B_TYPE_CODE_KIND)
+		ok = ReadString(reader, &value.name) && value.name != nullptr && reader.Read(&value.value)
+			&& reader.Read(&kind) && (kind == B_COMMAND_KIND || kind == B_TYPE_CODE_KIND)
 			&& ReadString(reader, &value.usage) && reader.Read(&value.extra_data);
 		value.kind = (value_kind)kind;
 	}

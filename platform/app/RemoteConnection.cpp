@@ -31,11 +31,11 @@ PollTimeout(bigtime_t deadline)
 
 
 RemoteConnection::RemoteConnection(int socket, team_id peer)
- : fSocket(socket)
- , fPeer(peer)
- , fOpen(true)
- , fThread(-1)
- , fNextSerial(1)
+	: fSocket(socket),
+	  fPeer(peer),
+	  fOpen(true),
+	  fThread(-1),
+	  fNextSerial(1)
 {
 }
 
@@ -93,7 +93,7 @@ RemoteConnection::Write(const MessageFrame& frame, bigtime_t timeout)
 		if (!fOpen.load())
 			return B_BAD_PORT_ID;
 		ssize_t sent = send(
-		    fSocket, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+			fSocket, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
 		if (sent > 0) {
 			written += sent;
 			if (forever)
@@ -180,8 +180,8 @@ RemoteConnection::_ReadLoop()
 		if (status == B_BAD_DATA) {
 			char reason[96];
 			snprintf(reason, sizeof(reason),
-			    "a frame of %" PRIu32 " bytes (at most %" PRIu32 " are taken)",
-			    fReader.RefusedLength(), FrameReader::kMaxFrameSize);
+				"a frame of %" PRIu32 " bytes (at most %" PRIu32 " are taken)",
+				fReader.RefusedLength(), FrameReader::kMaxFrameSize);
 			_Drop(reason);
 			break;
 		}
@@ -239,7 +239,7 @@ RemoteConnection::_Drop(const std::string& reason)
 		return;
 	if (!reason.empty()) {
 		fprintf(stderr, "vix2: dropped the connection with team %" PRId32 ": %s\n", fPeer,
-		    reason.c_str());
+			reason.c_str());
 	}
 	shutdown(fSocket, SHUT_RDWR);
 }

@@ -12,12 +12,11 @@ namespace BPrivate {
 static const bigtime_t kForever = 100LL * 365 * 24 * 3600 * 1000000;
 
 ReplySlot::ReplySlot()
-	:
-	fReply(nullptr),
-	fStatus(B_OK),
-	fHolders(0),
-	fAnswered(false),
-	fAbandoned(false)
+	: fReply(nullptr),
+	  fStatus(B_OK),
+	  fHolders(0),
+	  fAnswered(false),
+	  fAbandoned(false)
 {
 }
 

@@ -12,20 +12,18 @@
 
 
 BResourceStrings::BResourceStrings()
-	:
-	fResources(nullptr),
-	fOwnsResources(false),
-	fInitStatus(B_NO_INIT)
+	: fResources(nullptr),
+	  fOwnsResources(false),
+	  fInitStatus(B_NO_INIT)
 {
 	SetStringFile(nullptr);
 }
 
 
 BResourceStrings::BResourceStrings(const char* path)
-	:
-	fResources(nullptr),
-	fOwnsResources(false),
-	fInitStatus(B_NO_INIT)
+	: fResources(nullptr),
+	  fOwnsResources(false),
+	  fInitStatus(B_NO_INIT)
 {
 	if (path == nullptr)
 		fInitStatus = B_BAD_VALUE;

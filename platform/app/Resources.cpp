@@ -17,26 +17,23 @@ using BPrivate::ResourceTable;
 
 
 BResources::BResources()
-	:
-	fTable(nullptr),
-	fInitStatus(B_NO_INIT)
+	: fTable(nullptr),
+	  fInitStatus(B_NO_INIT)
 {
 }
 
 
 BResources::BResources(BFile* file)
-	:
-	fTable(nullptr),
-	fInitStatus(B_NO_INIT)
+	: fTable(nullptr),
+	  fInitStatus(B_NO_INIT)
 {
 	SetTo(file);
 }
 
 
 BResources::BResources(const char* path)
-	:
-	fTable(nullptr),
-	fInitStatus(B_NO_INIT)
+	: fTable(nullptr),
+	  fInitStatus(B_NO_INIT)
 {
 	SetTo(path);
 }
@@ -56,8 +53,8 @@ BResources::SetTo(BFile* file)
 		return fInitStatus = B_BAD_VALUE;
 
 	std::vector<uint8> bytes;
-	status_t status = ElfSection::Read(*file, BPrivate::kResourceSectionName,
-		ResourceTable::kMaxTableSize, bytes);
+	status_t status = ElfSection::Read(
+		*file, BPrivate::kResourceSectionName, ResourceTable::kMaxTableSize, bytes);
 	if (status != B_OK)
 		return fInitStatus = status;
 
@@ -163,8 +160,7 @@ BResources::FindResource(type_code type, const char* name, size_t* outSize) cons
 
 
 status_t
-BResources::ReadResource(type_code type, int32 id, void* data, off_t offset,
-	size_t length) const
+BResources::ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length) const
 {
 	if (fInitStatus != B_OK)
 		return fInitStatus;
@@ -229,8 +225,8 @@ BResources::GetResourceInfo(int32 index, type_code* typeFound, int32* idFound,
 
 
 bool
-BResources::GetResourceInfo(type_code type, int32 index, int32* idFound,
-	const char** nameFound, size_t* sizeFound) const
+BResources::GetResourceInfo(
+	type_code type, int32 index, int32* idFound, const char** nameFound, size_t* sizeFound) const
 {
 	if (fTable == nullptr || index < 0)
 		return false;
@@ -246,8 +242,8 @@ BResources::GetResourceInfo(type_code type, int32 index, int32* idFound,
 
 
 bool
-BResources::GetResourceInfo(type_code type, int32 id, const char** nameFound,
-	size_t* sizeFound) const
+BResources::GetResourceInfo(
+	type_code type, int32 id, const char** nameFound, size_t* sizeFound) const
 {
 	const ResourceTable::Entry* entry = fTable != nullptr ? fTable->Find(type, id) : nullptr;
 	if (entry == nullptr)
@@ -258,8 +254,8 @@ BResources::GetResourceInfo(type_code type, int32 id, const char** nameFound,
 
 
 bool
-BResources::GetResourceInfo(type_code type, const char* name, int32* idFound,
-	size_t* sizeFound) const
+BResources::GetResourceInfo(
+	type_code type, const char* name, int32* idFound, size_t* sizeFound) const
 {
 	const ResourceTable::Entry* entry = fTable != nullptr ? fTable->Find(type, name) : nullptr;
 	if (entry == nullptr)
@@ -273,8 +269,7 @@ bool
 BResources::GetResourceInfo(const void* resource, type_code* typeFound, int32* idFound,
 	size_t* sizeFound, const char** nameFound) const
 {
-	const ResourceTable::Entry* entry
-		= fTable != nullptr ? fTable->FindByData(resource) : nullptr;
+	const ResourceTable::Entry* entry = fTable != nullptr ? fTable->FindByData(resource) : nullptr;
 	if (entry == nullptr)
 		return false;
 	ReportInfo(*entry, typeFound, idFound, nameFound, sizeFound);

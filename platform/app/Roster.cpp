@@ -42,10 +42,10 @@ const BRoster* be_roster = &sRoster;
 
 
 app_info::app_info()
- : thread(-1)
- , team(-1)
- , port(-1)
- , flags(0)
+	: thread(-1),
+	  team(-1),
+	  port(-1),
+	  flags(0)
 {
 	signature[0] = '\0';
 	name[0] = '\0';
@@ -109,7 +109,7 @@ BRoster::GetAppInfo(const char* signature, app_info* info) const
 	const app_info* found = nullptr;
 	for (const app_info& application : applications) {
 		if (strcasecmp(application.signature, signature) == 0
-		    && (found == nullptr || application.team < found->team))
+			&& (found == nullptr || application.team < found->team))
 			found = &application;
 	}
 	if (found == nullptr)

@@ -30,7 +30,7 @@ RuntimeFolder::_IsPrivateFolder(const char* path)
 {
 	struct stat info;
 	return lstat(path, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid()
-	    && (info.st_mode & 077) == 0;
+		&& (info.st_mode & 077) == 0;
 }
 
 
@@ -39,7 +39,7 @@ RuntimeFolder::_MakePrivateFolder(const std::string& path)
 {
 	if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
 		fprintf(stderr, "vix2: cannot create the runtime folder %s: %s\n", path.c_str(),
-		    strerror(errno));
+			strerror(errno));
 		return B_NOT_ALLOWED;
 	}
 	if (!_IsPrivateFolder(path.c_str())) {
@@ -47,8 +47,8 @@ RuntimeFolder::_MakePrivateFolder(const std::string& path)
 		// repaired, since fixing the mode of a folder planted by another user
 		// would still leave it theirs.
 		fprintf(stderr,
-		    "vix2: the runtime folder %s is not a folder of this user's own with mode 0700\n",
-		    path.c_str());
+			"vix2: the runtime folder %s is not a folder of this user's own with mode 0700\n",
+			path.c_str());
 		return B_NOT_ALLOWED;
 	}
 	return B_OK;

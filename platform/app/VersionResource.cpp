@@ -11,8 +11,8 @@ namespace BPrivate {
 
 const type_code kVersionResourceType = 'APPV';
 const char* const kVersionResourceName = "BEOS:APP_VERSION";
-const size_t kVersionRecordSize = 5 * sizeof(uint32) + sizeof(version_info::short_info)
-	+ sizeof(version_info::long_info);
+const size_t kVersionRecordSize
+	= 5 * sizeof(uint32) + sizeof(version_info::short_info) + sizeof(version_info::long_info);
 
 
 status_t
@@ -25,8 +25,8 @@ ReadVersionInfo(const BResources& resources, version_kind kind, version_info* in
 		return status;
 
 	size_t size;
-	const uint8* data = (const uint8*)resources.LoadResource(kVersionResourceType,
-		kVersionResourceName, &size);
+	const uint8* data
+		= (const uint8*)resources.LoadResource(kVersionResourceType, kVersionResourceName, &size);
 	if (data == nullptr)
 		return B_NAME_NOT_FOUND;
 	size_t start = (size_t)kind * kVersionRecordSize;

@@ -12,7 +12,7 @@
 
 
 DisplayBackend::DisplayBackend()
- : fClient(nullptr)
+	: fClient(nullptr)
 {
 }
 
@@ -78,7 +78,7 @@ DisplayBackend::WriteScreenShot(const char* path)
 			rgb.resize((size_t)width * height * 3);
 			for (int32 y = 0; y < height; y++) {
 				PixelFormat::RowToRgb(
-				    fScreen.space, fScreen.RowAt(y), &rgb[(size_t)y * width * 3], width);
+					fScreen.space, fScreen.RowAt(y), &rgb[(size_t)y * width * 3], width);
 			}
 		}
 	}
@@ -103,7 +103,7 @@ DisplayBackend::Create(const char* setting, DisplayClient* client, const PixelBu
 	} else {
 		if (strcmp(setting, "headless") != 0)
 			fprintf(
-			    stderr, "vix2: VIX2_DISPLAY: unknown display \"%s\", using headless\n", setting);
+				stderr, "vix2: VIX2_DISPLAY: unknown display \"%s\", using headless\n", setting);
 		wantSdl = false;
 	}
 

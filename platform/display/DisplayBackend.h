@@ -37,9 +37,9 @@ public:
 	// available (DISPLAY or WAYLAND_DISPLAY set and SDL starts), headless
 	// otherwise. A backend that cannot start falls back to headless.
 	static std::unique_ptr<DisplayBackend> Create(
-	    const char* setting, DisplayClient* client, const PixelBuffer& screen);
+		const char* setting, DisplayClient* client, const PixelBuffer& screen);
 	static std::unique_ptr<DisplayBackend> CreateFromEnvironment(
-	    DisplayClient* client, const PixelBuffer& screen);
+		DisplayClient* client, const PixelBuffer& screen);
 
 protected:
 	DisplayBackend();

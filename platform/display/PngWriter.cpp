@@ -35,7 +35,7 @@ Encode(FILE* file, const uint8* rgb, int32 width, int32 height)
 	// Screenshots are taken while the screen runs: favour speed.
 	png_set_compression_level(png, 3);
 	png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
-	    PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(png, info);
 	for (int32 y = 0; y < height; y++)
 		png_write_row(png, (png_const_bytep)(rgb + (size_t)y * width * 3));
@@ -55,7 +55,7 @@ PngWriter::Write(const char* path, const PixelBuffer& buffer)
 	std::vector<uint8> rgb((size_t)buffer.width * buffer.height * 3);
 	for (int32 y = 0; y < buffer.height; y++) {
 		PixelFormat::RowToRgb(
-		    buffer.space, buffer.RowAt(y), &rgb[(size_t)y * buffer.width * 3], buffer.width);
+			buffer.space, buffer.RowAt(y), &rgb[(size_t)y * buffer.width * 3], buffer.width);
 	}
 	return WriteRgb(path, rgb.data(), buffer.width, buffer.height);
 }

@@ -41,11 +41,11 @@ HandleShotSignal(int)
 
 
 ScreenShooter::ScreenShooter()
- : fBackend(nullptr)
- , fPipe { -1, -1 }
- , fThread(-1)
- , fShots(0)
- , fLastStatus(B_NO_INIT)
+	: fBackend(nullptr),
+	  fPipe { -1, -1 },
+	  fThread(-1),
+	  fShots(0),
+	  fLastStatus(B_NO_INIT)
 {
 	static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs it");
 }
@@ -126,7 +126,7 @@ ScreenShooter::WaitForShots(int32 count, bigtime_t timeout)
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	bool reached = fShotTaken.wait_for(
-	    lock, std::chrono::microseconds(timeout), [this, count] { return fShots >= count; });
+		lock, std::chrono::microseconds(timeout), [this, count] { return fShots >= count; });
 	return reached ? B_OK : B_TIMED_OUT;
 }
 
@@ -177,7 +177,7 @@ ScreenShooter::_Run()
 		status_t status = fBackend->WriteScreenShot(fPath.c_str());
 		if (status != B_OK) {
 			fprintf(stderr, "vix2: VIX2_SHOT: could not write \"%s\" (%s)\n", fPath.c_str(),
-			    status_text(status));
+				status_text(status));
 		}
 		{
 			std::lock_guard<std::mutex> lock(fLock);

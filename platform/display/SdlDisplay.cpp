@@ -145,14 +145,14 @@ KeyByte(SDL_Keycode key, uint32 modifiers)
 
 
 SdlDisplay::SdlDisplay()
- : fThread(-1)
- , fQuitting(false)
- , fFrames(0)
- , fScreenChanged(true)
- , fRaiseRequested(false)
- , fStartState(kStarting)
- , fHostWidth(0)
- , fHostHeight(0)
+	: fThread(-1),
+	  fQuitting(false),
+	  fFrames(0),
+	  fScreenChanged(true),
+	  fRaiseRequested(false),
+	  fStartState(kStarting),
+	  fHostWidth(0),
+	  fHostHeight(0)
 {
 }
 
@@ -320,7 +320,7 @@ SdlDisplay::WaitForFrame(int64 frame, bigtime_t timeout)
 {
 	std::unique_lock<std::mutex> lock(fStateLock);
 	bool reached = fStateChanged.wait_for(lock, std::chrono::microseconds(timeout),
-	    [this, frame] { return fFrames.load() >= frame || fStartState != kRunning; });
+		[this, frame] { return fFrames.load() >= frame || fStartState != kRunning; });
 	return reached && fFrames.load() >= frame ? B_OK : B_TIMED_OUT;
 }
 
@@ -347,9 +347,9 @@ SdlDisplay::_Run()
 		const char* driver = SDL_GetCurrentVideoDriver();
 		const char* wanted = getenv("SDL_VIDEODRIVER");
 		visible = driver != nullptr
-		    && ((strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0
-		            && strcmp(driver, "evdev") != 0)
-		        || (wanted != nullptr && strcmp(wanted, driver) == 0));
+			&& ((strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0
+					&& strcmp(driver, "evdev") != 0)
+				|| (wanted != nullptr && strcmp(wanted, driver) == 0));
 	}
 
 	SDL_Window* window = nullptr;
@@ -359,7 +359,7 @@ SdlDisplay::_Run()
 		int32 width = screen.IsValid() ? screen.width : kDefaultWidth;
 		int32 height = screen.IsValid() ? screen.height : kDefaultHeight;
 		window = SDL_CreateWindow("Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-		    height, SDL_WINDOW_SHOWN);
+			height, SDL_WINDOW_SHOWN);
 		if (window != nullptr) {
 			// A one-to-one copy of the screen needs no graphics card: the
 			// software renderer, unless SDL_RENDER_DRIVER asks for another.
@@ -386,7 +386,7 @@ SdlDisplay::_Run()
 	SDL_DisplayMode hostMode;
 	int refreshRate = 60;
 	if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &hostMode) == 0
-	    && hostMode.refresh_rate > 0) {
+		&& hostMode.refresh_rate > 0) {
 		refreshRate = hostMode.refresh_rate;
 	}
 	const uint32 frameTicks = (uint32)(1000 / refreshRate);
@@ -408,7 +408,7 @@ SdlDisplay::_Run()
 		SDL_Event event;
 		while (SDL_PollEvent(&event) != 0) {
 			if (event.type == SDL_QUIT
-			    || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+				|| (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
 				if (fClient != nullptr)
 					fClient->DisplayQuitRequested();
 				continue;
@@ -431,11 +431,11 @@ SdlDisplay::_Run()
 			bool changed = fScreenChanged.exchange(false);
 			if (fScreen.IsValid() && (changed || texture == nullptr)) {
 				if (texture == nullptr || textureWidth != fScreen.width
-				    || textureHeight != fScreen.height || textureSpace != fScreen.space) {
+					|| textureHeight != fScreen.height || textureSpace != fScreen.space) {
 					if (texture != nullptr)
 						SDL_DestroyTexture(texture);
 					texture = SDL_CreateTexture(renderer, PixelFormatFor(fScreen.space),
-					    SDL_TEXTUREACCESS_STREAMING, fScreen.width, fScreen.height);
+						SDL_TEXTUREACCESS_STREAMING, fScreen.width, fScreen.height);
 					textureWidth = fScreen.width;
 					textureHeight = fScreen.height;
 					textureSpace = fScreen.space;
@@ -448,7 +448,7 @@ SdlDisplay::_Run()
 			void* pixels = nullptr;
 			int pitch = 0;
 			if (texture != nullptr && fScreen.IsValid()
-			    && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+				&& SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
 				int32 rowBytes = fScreen.width * PixelFormat::BytesPerPixel(fScreen.space);
 				for (int32 y = 0; y < fScreen.height; y++) {
 					uint8* target = (uint8*)pixels + (ptrdiff_t)y * pitch;

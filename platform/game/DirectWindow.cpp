@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DirectAccessClient.h"
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 namespace BPrivate {
@@ -22,13 +22,13 @@ namespace BPrivate {
 class DirectAccess : public DirectAccessClient, public std::enable_shared_from_this<DirectAccess> {
 public:
 	explicit DirectAccess(BDirectWindow* window)
-	 : fWindow(window)
-	 , fThread(-1)
-	 , fNextSerial(1)
-	 , fDoneSerial(0)
-	 , fQuitting(false)
-	 , fExited(false)
-	 , fCurrent(nullptr)
+		: fWindow(window),
+		  fThread(-1),
+		  fNextSerial(1),
+		  fDoneSerial(0),
+		  fQuitting(false),
+		  fExited(false),
+		  fCurrent(nullptr)
 	{
 	}
 
@@ -53,16 +53,16 @@ public:
 		std::unique_lock<std::mutex> lock(fLock);
 		fQuitting = true;
 		fChanged.notify_all();
-		bool exited = fChanged.wait_for(lock,
-		    std::chrono::microseconds(WindowServer::kDirectTimeout), [this] { return fExited; });
+		bool exited = fChanged.wait_for(lock, std::chrono::microseconds(ServerLink::kDirectTimeout),
+			[this] { return fExited; });
 		lock.unlock();
 		if (exited) {
 			status_t result;
 			wait_for_thread(fThread, &result);
 		} else {
 			fprintf(stderr,
-			    "vix2: direct window: DirectConnected has not returned; its thread is left "
-			    "behind\n");
+				"vix2: direct window: DirectConnected has not returned; its thread is left "
+				"behind\n");
 			std::lock_guard<std::mutex> guard(fLock);
 			fWindow = nullptr;
 		}
@@ -78,7 +78,7 @@ public:
 		fQueue.push_back({ notice, serial });
 		fChanged.notify_all();
 		bool done = fChanged.wait_for(lock, std::chrono::microseconds(timeout),
-		    [this, serial] { return fDoneSerial >= serial || fExited; });
+			[this, serial] { return fDoneSerial >= serial || fExited; });
 		return done ? B_OK : B_TIMED_OUT;
 	}
 
@@ -134,7 +134,7 @@ private:
 	{
 		int32 count = notice.clip.CountRects();
 		size_t size = sizeof(direct_buffer_info)
-		    + (size_t)std::max<int32>(0, count - 1) * sizeof(clipping_rect);
+			+ (size_t)std::max<int32>(0, count - 1) * sizeof(clipping_rect);
 		if (fStorage.size() < size)
 			fStorage.resize(size);
 		memset(fStorage.data(), 0, size);
@@ -177,18 +177,18 @@ private:
 
 
 BDirectWindow::BDirectWindow(
-    BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
- : BWindow(frame, title, type, flags, workspace)
- , fFullScreen(false)
+	BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+	: BWindow(frame, title, type, flags, workspace),
+	  fFullScreen(false)
 {
 	_InitDirect();
 }
 
 
 BDirectWindow::BDirectWindow(BRect frame, const char* title, window_look look, window_feel feel,
-    uint32 flags, uint32 workspace)
- : BWindow(frame, title, look, feel, flags, workspace)
- , fFullScreen(false)
+	uint32 flags, uint32 workspace)
+	: BWindow(frame, title, look, feel, flags, workspace),
+	  fFullScreen(false)
 {
 	_InitDirect();
 }
@@ -206,7 +206,7 @@ BDirectWindow::_InitDirect()
 	fDirect = std::make_shared<BPrivate::DirectAccess>(this);
 	if (fDirect->Start(Title()) != B_OK)
 		return;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->SetDirectClient(_Token(), fDirect.get());
 }
 

@@ -23,9 +23,9 @@ enum alert_type { B_EMPTY_ALERT = 0, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT
 class BAlert : public BWindow {
 public:
 	BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
-	    const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
-	    alert_type type = B_INFO_ALERT);
-	virtual ~BAlert();
+		const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+		alert_type type = B_INFO_ALERT);
+	~BAlert() override;
 
 	// Shows the alert and waits for a button, deletes the alert and returns
 	// the button's index (-1 when the alert closed without one). A window
@@ -41,8 +41,8 @@ public:
 	void SetShortcut(int32 index, char key);
 	char Shortcut(int32 index) const;
 
-	virtual void MessageReceived(BMessage* message);
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 private:
 	struct Outcome {

@@ -16,10 +16,7 @@ struct version_info {
 	char long_info[256];
 };
 
-enum version_kind {
-	B_APP_VERSION_KIND = 0,
-	B_SYSTEM_VERSION_KIND = 1
-};
+enum version_kind { B_APP_VERSION_KIND = 0, B_SYSTEM_VERSION_KIND = 1 };
 
 // Values of version_info::variety.
 enum {

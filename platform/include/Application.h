@@ -28,19 +28,19 @@ public:
 	// object can only be destroyed.
 	explicit BApplication(const char* signature);
 	BApplication(const char* signature, status_t* error);
-	virtual ~BApplication();
+	~BApplication() override;
 
 	status_t InitCheck() const;
 	const char* Signature() const;
 
 	// Runs the loop in the calling thread until the application quits.
-	virtual thread_id Run();
+	thread_id Run() override;
 	// From another thread this only asks the loop to end; the object stays
 	// until its owner destroys it.
-	virtual void Quit();
+	void Quit() override;
 	// Asks every window, each locked in turn, and quits each one that
 	// agrees; true when all have quit.
-	virtual bool QuitRequested();
+	bool QuitRequested() override;
 
 	virtual void ReadyToRun();
 	virtual void Pulse();
@@ -48,13 +48,13 @@ public:
 	virtual void RefsReceived(BMessage* message);
 	virtual void AboutRequested();
 	virtual void AppActivated(bool active);
-	virtual void MessageReceived(BMessage* message);
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	void MessageReceived(BMessage* message) override;
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	// Scripting: "Window" by index, reverse index or title hands the message
 	// on to that window; counting "Window" answers how many there are.
-	virtual BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-		int32 what, const char* property);
+	virtual BHandler* ResolveSpecifier(
+		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
 	virtual status_t GetSupportedSuites(BMessage* data);
 
 	void ShowCursor();

@@ -9,11 +9,16 @@ class BLooper;
 // was obtained.
 class BAutolock {
 public:
-	explicit BAutolock(BLocker* locker) : fLocker(locker), fLooper(nullptr)
+	explicit BAutolock(BLocker* locker)
+		: fLocker(locker),
+		  fLooper(nullptr)
 	{
 		fLocked = fLocker != nullptr && fLocker->Lock();
 	}
-	explicit BAutolock(BLocker& locker) : BAutolock(&locker) {}
+	explicit BAutolock(BLocker& locker)
+		: BAutolock(&locker)
+	{
+	}
 	explicit BAutolock(BLooper* looper);
 	~BAutolock() { Unlock(); }
 

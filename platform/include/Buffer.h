@@ -55,7 +55,7 @@ private:
 	friend class BPrivate::BufferPool;
 
 	BBuffer(std::shared_ptr<BPrivate::BufferPool> pool, area_id area, uint8* data, size_t offset,
-	    size_t size, uint32 flags);
+		size_t size, uint32 flags);
 	~BBuffer();
 
 	std::shared_ptr<BPrivate::BufferPool> fPool;

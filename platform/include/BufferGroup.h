@@ -22,7 +22,7 @@ class BBufferGroup {
 public:
 	// `count` buffers of `size` bytes each, in one area the group makes.
 	BBufferGroup(
-	    size_t size, int32 count = 3, uint32 placement = B_ANY_ADDRESS, uint32 lock = B_FULL_LOCK);
+		size_t size, int32 count = 3, uint32 placement = B_ANY_ADDRESS, uint32 lock = B_FULL_LOCK);
 	// No buffers: AddBuffer() brings them.
 	BBufferGroup();
 	virtual ~BBufferGroup();
@@ -33,7 +33,7 @@ public:
 	// shorter where it would run past the area's end. B_BAD_VALUE when the
 	// offset lies outside the area or nothing is left of it, or for
 	// info.buffer other than 0 (buffers are only ever made new).
-	status_t AddBuffer(const buffer_clone_info& info, BBuffer** _buffer = NULL);
+	status_t AddBuffer(const buffer_clone_info& info, BBuffer** _buffer = nullptr);
 
 	// A free buffer of at least `size` bytes, waiting up to `timeout` for one
 	// to be recycled; null on failure, with the reason in RequestError():

@@ -9,23 +9,23 @@
 class BButton : public BControl {
 public:
 	BButton(BRect frame, const char* name, const char* label, BMessage* message,
-	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-	    uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
-	virtual ~BButton();
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	~BButton() override;
 
-	virtual void AttachedToWindow();
-	virtual void DetachedFromWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseUp(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 code, const BMessage* dragMessage);
-	virtual void KeyDown(const char* bytes, int32 numBytes);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseUp(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 code, const BMessage* dragMessage) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 	virtual void MakeDefault(bool flag);
 	bool IsDefault() const;
 
-	virtual status_t Invoke(BMessage* message = nullptr);
+	status_t Invoke(BMessage* message = nullptr) override;
 
 private:
 	bool fDefault;

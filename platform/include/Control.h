@@ -14,11 +14,11 @@ enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 class BControl : public BView, public BInvoker {
 public:
 	BControl(BRect frame, const char* name, const char* label, BMessage* message,
-	    uint32 resizingMode, uint32 flags);
-	virtual ~BControl();
+		uint32 resizingMode, uint32 flags);
+	~BControl() override;
 
-	virtual void AttachedToWindow();
-	virtual void MakeFocus(bool focusState = true);
+	void AttachedToWindow() override;
+	void MakeFocus(bool focusState = true) override;
 
 	virtual void SetLabel(const char* label);
 	const char* Label() const;
@@ -29,7 +29,7 @@ public:
 	virtual void SetEnabled(bool enabled);
 	bool IsEnabled() const;
 
-	virtual status_t Invoke(BMessage* message = nullptr);
+	status_t Invoke(BMessage* message = nullptr) override;
 
 protected:
 	// Changes the value without drawing it again.

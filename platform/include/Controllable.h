@@ -12,7 +12,7 @@ class BParameterWeb;
 // SetParameterValue() through the node's control port.
 class BControllable : public virtual BMediaNode {
 public:
-	virtual ~BControllable();
+	~BControllable() override;
 
 	// The web, owned by the node; lock it while reading it.
 	BParameterWeb* Web();
@@ -27,14 +27,14 @@ protected:
 	status_t SetParameterWeb(BParameterWeb* web);
 
 	virtual status_t GetParameterValue(int32 id, bigtime_t* lastChange, void* value, size_t* ioSize)
-	    = 0;
+		= 0;
 	virtual void SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size) = 0;
-	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
 
 	// Tells the watchers of B_MEDIA_NEW_PARAMETER_VALUE.
 	status_t BroadcastChangedParameter(int32 id);
 	status_t BroadcastNewParameterValue(
-	    bigtime_t performanceTime, int32 parameterID, void* newValue, size_t valueSize);
+		bigtime_t performanceTime, int32 parameterID, void* newValue, size_t valueSize);
 
 private:
 	friend class BPrivate::NodeDispatcher;

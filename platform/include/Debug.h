@@ -19,9 +19,9 @@ void vix2_dump_threads(void);
 #endif
 
 #if defined(DEBUG) && DEBUG
-#define ASSERT(expression) \
+#define ASSERT(expression)                                                                         \
 	(!(expression) ? _debuggerAssert(__FILE__, __LINE__, #expression) : (int)0)
-#define ASSERT_WITH_MESSAGE(expression, message) \
+#define ASSERT_WITH_MESSAGE(expression, message)                                                   \
 	(!(expression) ? _debuggerAssert(__FILE__, __LINE__, message) : (int)0)
 #define DEBUGGER(message) debugger(message)
 #else

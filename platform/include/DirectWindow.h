@@ -57,15 +57,15 @@ typedef struct {
 class BDirectWindow : public BWindow {
 public:
 	BDirectWindow(BRect frame, const char* title, window_type type, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
+		uint32 workspace = B_CURRENT_WORKSPACE);
 	BDirectWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
-	virtual ~BDirectWindow();
+		uint32 workspace = B_CURRENT_WORKSPACE);
+	~BDirectWindow() override;
 
 	// Returns once the window's start notice has been handled.
-	virtual void Show();
-	virtual void Hide();
-	virtual void Quit();
+	void Show() override;
+	void Hide() override;
+	void Quit() override;
 
 	virtual void DirectConnected(direct_buffer_info* info);
 	// Only during DirectConnected, on its thread: the visible region, each

@@ -59,7 +59,7 @@ public:
 	float StringWidth(const char* string) const;
 	float StringWidth(const char* string, int32 length) const;
 	void GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
-	    float widthArray[]) const;
+		float widthArray[]) const;
 	void GetHeight(font_height* height) const;
 
 	void PrintToStream() const;

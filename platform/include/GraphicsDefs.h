@@ -53,7 +53,7 @@ typedef struct rgb_color {
 	bool operator==(const rgb_color& other) const
 	{
 		return red == other.red && green == other.green && blue == other.blue
-		    && alpha == other.alpha;
+			&& alpha == other.alpha;
 	}
 	bool operator!=(const rgb_color& other) const
 	{
@@ -164,7 +164,7 @@ typedef enum {
 // pixelsPerChunk pixels, and a row starts on a multiple of rowAlignment
 // bytes. B_BAD_VALUE for B_NO_COLOR_SPACE and spaces it does not know.
 status_t get_pixel_size_for(
-    color_space space, size_t* pixelChunk, size_t* rowAlignment, size_t* pixelsPerChunk);
+	color_space space, size_t* pixelChunk, size_t* rowAlignment, size_t* pixelsPerChunk);
 
 typedef enum { B_BUFFER_NONINTERLEAVED = 1 } buffer_layout;
 

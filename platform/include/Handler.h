@@ -39,8 +39,8 @@ public:
 	// Scripting: the handler that a message's current specifier addresses.
 	// This handler's own properties resolve to itself; anything else is
 	// answered with B_MESSAGE_NOT_UNDERSTOOD and null is returned.
-	virtual BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier,
-		int32 what, const char* property);
+	virtual BHandler* ResolveSpecifier(
+		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
 	// Adds "suite/vnd.Be-handler" and its property table ("messages").
 	virtual status_t GetSupportedSuites(BMessage* data);
 

@@ -53,10 +53,7 @@ public:
 	void DoForEach(bool (*function)(void* item, void* argument), void* argument);
 
 private:
-	bool _ValidIndex(int32 index) const
-	{
-		return index >= 0 && (size_t)index < fItems.size();
-	}
+	bool _ValidIndex(int32 index) const { return index >= 0 && (size_t)index < fItems.size(); }
 
 	std::vector<void*> fItems;
 	int32 fBlockSize;

@@ -34,7 +34,7 @@ class BLooper : public BHandler {
 public:
 	explicit BLooper(const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY,
 		int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);
-	virtual ~BLooper();
+	~BLooper() override;
 
 	// A copy is posted; a target handler must belong to this looper
 	// (B_MISMATCHED_VALUES), a null target means the preferred handler.
@@ -47,7 +47,7 @@ public:
 	// and quits when it agrees; everything else goes to the handler's
 	// MessageReceived().
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
-	virtual void MessageReceived(BMessage* message);
+	void MessageReceived(BMessage* message) override;
 
 	// The message being dispatched, owned by the looper unless detached.
 	BMessage* CurrentMessage() const;

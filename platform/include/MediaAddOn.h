@@ -72,11 +72,11 @@ public:
 	virtual status_t GetFlavorAt(int32 index, const flavor_info** outInfo);
 	// A new node, not yet registered; null with *outError on failure.
 	virtual BMediaNode* InstantiateNodeFor(
-	    const flavor_info* info, BMessage* config, status_t* outError);
+		const flavor_info* info, BMessage* config, status_t* outError);
 	virtual status_t GetConfigurationFor(BMediaNode* node, BMessage* intoMessage);
 	virtual bool WantsAutoStart();
 	virtual status_t AutoStart(
-	    int index, BMediaNode** outNode, int32* outInternalID, bool* outHasMore);
+		int index, BMediaNode** outNode, int32* outInternalID, bool* outHasMore);
 
 	image_id ImageID();
 	media_addon_id AddonID();

@@ -99,9 +99,9 @@ enum media_format_flags {
 
 struct media_node {
 	media_node()
-	 : node(-1)
-	 , port(-1)
-	 , kind(0)
+		: node(-1),
+		  port(-1),
+		  kind(0)
 	{
 	}
 
@@ -121,13 +121,13 @@ bool operator<(const media_node& a, const media_node& b);
 
 struct media_destination {
 	media_destination()
-	 : port(-1)
-	 , id(-1)
+		: port(-1),
+		  id(-1)
 	{
 	}
 	media_destination(port_id port, int32 id)
-	 : port(port)
-	 , id(id)
+		: port(port),
+		  id(id)
 	{
 	}
 
@@ -146,13 +146,13 @@ bool operator<(const media_destination& a, const media_destination& b);
 
 struct media_source {
 	media_source()
-	 : port(-1)
-	 , id(-1)
+		: port(-1),
+		  id(-1)
 	{
 	}
 	media_source(port_id port, int32 id)
-	 : port(port)
-	 , id(id)
+		: port(port),
+		  id(id)
 	{
 	}
 

@@ -32,19 +32,19 @@ public:
 protected:
 	explicit BMediaEventLooper(uint32 apiVersion = B_BEOS_VERSION);
 	// Ends the control thread if it still runs (unless called on it).
-	virtual ~BMediaEventLooper();
+	~BMediaEventLooper() override;
 
-	virtual void NodeRegistered();
-	virtual void Start(bigtime_t performanceTime);
-	virtual void Stop(bigtime_t performanceTime, bool immediate);
-	virtual void Seek(bigtime_t mediaTime, bigtime_t performanceTime);
-	virtual void TimeWarp(bigtime_t atRealTime, bigtime_t performanceTime);
-	virtual status_t AddTimer(bigtime_t atPerformanceTime, int32 cookie);
-	virtual void SetRunMode(run_mode mode);
+	void NodeRegistered() override;
+	void Start(bigtime_t performanceTime) override;
+	void Stop(bigtime_t performanceTime, bool immediate) override;
+	void Seek(bigtime_t mediaTime, bigtime_t performanceTime) override;
+	void TimeWarp(bigtime_t atRealTime, bigtime_t performanceTime) override;
+	status_t AddTimer(bigtime_t atPerformanceTime, int32 cookie) override;
+	void SetRunMode(run_mode mode) override;
 
 	virtual void HandleEvent(
-	    const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false)
-	    = 0;
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false)
+		= 0;
 	// Receives flushed events whose clean-up is B_USER_CLEANUP or above.
 	virtual void CleanUpEvent(const media_timed_event* event);
 	// The performance time reached in B_OFFLINE run mode.
@@ -52,7 +52,7 @@ protected:
 	virtual void ControlLoop();
 	thread_id ControlThread();
 
-	virtual status_t DeleteHook(BMediaNode* node);
+	status_t DeleteHook(BMediaNode* node) override;
 
 	BTimedEventQueue* EventQueue();
 	BTimedEventQueue* RealTimeQueue();
@@ -77,7 +77,8 @@ protected:
 
 	// What the control loop does with a due event: the run state follows
 	// start and stop events, timers expire, then HandleEvent().
-	void DispatchEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
+	void DispatchEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent = false);
 
 private:
 	static int32 _ControlThreadEntry(void* data);

@@ -2,7 +2,6 @@
 #define _MEDIA_NODE_H
 
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -19,15 +18,12 @@ class BTimeSource;
 namespace BPrivate {
 class MediaServer;
 class NodeDispatcher;
+struct NodeInlineLock;
 }
 
 // What GetNodeAttributes() reports: free-form facts about a node.
 struct media_node_attribute {
-	enum {
-		B_R40_COMPILED = 1,
-		B_USER_ATTRIBUTE_NAME = 0x1000000,
-		B_FIRST_USER_ATTRIBUTE
-	};
+	enum { B_R40_COMPILED = 1, B_USER_ATTRIBUTE_NAME = 0x1000000, B_FIRST_USER_ATTRIBUTE };
 
 	uint32 what;
 	uint32 flags;
@@ -90,7 +86,7 @@ public:
 	virtual BMediaAddOn* AddOn(int32* internalID) const = 0;
 
 	// Tells the roster's watchers; the node goes on as before.
-	status_t ReportError(node_error what, const BMessage* info = NULL);
+	status_t ReportError(node_error what, const BMessage* info = nullptr);
 	status_t NodeStopped(bigtime_t whenPerformance);
 	void TimerExpired(bigtime_t notifyPoint, int32 cookie, status_t error = B_OK);
 
@@ -110,7 +106,7 @@ protected:
 	// to the base class they belong to, everything else to HandleMessage()
 	// and, when that refuses it, to HandleBadMessage(). B_TIMED_OUT when
 	// nothing came.
-	status_t WaitForMessage(bigtime_t waitUntil, uint32 flags = 0, void* _reserved_ = NULL);
+	status_t WaitForMessage(bigtime_t waitUntil, uint32 flags = 0, void* _reserved_ = nullptr);
 
 	virtual void Start(bigtime_t performanceTime);
 	virtual void Stop(bigtime_t performanceTime, bool immediate);
@@ -172,7 +168,7 @@ private:
 	std::atomic<bool> fDeleteOnExit;
 	std::atomic<int32> fChangeTag;
 	// Serialises requests of a node without a control thread.
-	std::mutex fInlineLock;
+	BPrivate::NodeInlineLock* fInlineLock;
 	// The message being read; kept between reads so that a steady stream
 	// of buffers allocates nothing here.
 	std::vector<uint8> fMessageBuffer;

@@ -13,8 +13,9 @@ class BTimeSource;
 // Starts a media server that is not running; fails for one that cannot be
 // started. shutdown_media_server() stops it, releasing every node.
 status_t launch_media_server(uint32 flags = 0);
-status_t shutdown_media_server(bigtime_t timeout = 10000000, bool (*progress)(int stage,
-    const char* message, void* cookie) = NULL, void* cookie = NULL);
+status_t shutdown_media_server(bigtime_t timeout = 10000000,
+	bool (*progress)(int stage, const char* message, void* cookie) = nullptr,
+	void* cookie = nullptr);
 
 
 // The program's way to the media server. Every call may come from any
@@ -25,7 +26,7 @@ class BMediaRoster : public BLooper {
 public:
 	// The roster, made on first use; null with B_MEDIA_SYSTEM_FAILURE in
 	// *outError while the media server is not running.
-	static BMediaRoster* Roster(status_t* outError = NULL);
+	static BMediaRoster* Roster(status_t* outError = nullptr);
 	// The roster once Roster() has made it, else null.
 	static BMediaRoster* CurrentRoster();
 
@@ -44,41 +45,43 @@ public:
 	// *ioTotalCount is the room of liveNodes on entry and the number
 	// written on return.
 	status_t GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
-	    const media_format* hasInput = NULL, const media_format* hasOutput = NULL,
-	    const char* name = NULL, uint64 nodeKinds = 0);
+		const media_format* hasInput = nullptr, const media_format* hasOutput = nullptr,
+		const char* name = nullptr, uint64 nodeKinds = 0);
 	status_t GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
-	    const media_format* hasInput = NULL, const media_format* hasOutput = NULL,
-	    const char* name = NULL, uint64 requireKinds = 0, uint64 denyKinds = 0);
+		const media_format* hasInput = nullptr, const media_format* hasOutput = nullptr,
+		const char* name = nullptr, uint64 requireKinds = 0, uint64 denyKinds = 0);
 	status_t InstantiateDormantNode(
-	    const dormant_node_info& info, media_node* outNode, uint32 flags = 0);
+		const dormant_node_info& info, media_node* outNode, uint32 flags = 0);
 
-	status_t GetFreeInputsFor(const media_node& node, media_input* outFreeInputs, int32 bufNumInputs,
-	    int32* outTotalCount, media_type filterType = B_MEDIA_UNKNOWN_TYPE);
+	status_t GetFreeInputsFor(const media_node& node, media_input* outFreeInputs,
+		int32 bufNumInputs, int32* outTotalCount, media_type filterType = B_MEDIA_UNKNOWN_TYPE);
 	status_t GetConnectedInputsFor(const media_node& node, media_input* outActiveInputs,
-	    int32 bufNumInputs, int32* outTotalCount);
+		int32 bufNumInputs, int32* outTotalCount);
 	status_t GetFreeOutputsFor(const media_node& node, media_output* outFreeOutputs,
-	    int32 bufNumOutputs, int32* outTotalCount, media_type filterType = B_MEDIA_UNKNOWN_TYPE);
+		int32 bufNumOutputs, int32* outTotalCount, media_type filterType = B_MEDIA_UNKNOWN_TYPE);
 	status_t GetConnectedOutputsFor(const media_node& node, media_output* outActiveOutputs,
-	    int32 bufNumOutputs, int32* outTotalCount);
+		int32 bufNumOutputs, int32* outTotalCount);
 
 	// The whole negotiation: the producer's FormatProposal(), the
 	// consumer's AcceptFormat(), PrepareToConnect(), Connected() and the
 	// producer's Connect(). A refusal at any step undoes the earlier ones.
 	status_t Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
-	    media_output* outOutput, media_input* outInput);
+		media_output* outOutput, media_input* outInput);
 	status_t Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
-	    media_output* outOutput, media_input* outInput, uint32 flags, void* _reserved = NULL);
+		media_output* outOutput, media_input* outInput, uint32 flags, void* _reserved = nullptr);
 	// B_MEDIA_NOT_CONNECTED unless source and destination are connected to
 	// each other; both nodes are told.
 	status_t Disconnect(media_node_id sourceNode, const media_source& source,
-	    media_node_id destinationNode, const media_destination& destination);
+		media_node_id destinationNode, const media_destination& destination);
 
 	status_t StartNode(const media_node& node, bigtime_t atPerformanceTime);
 	status_t StopNode(const media_node& node, bigtime_t atPerformanceTime, bool immediate = false);
-	status_t SeekNode(const media_node& node, bigtime_t toMediaTime, bigtime_t atPerformanceTime = 0);
+	status_t SeekNode(
+		const media_node& node, bigtime_t toMediaTime, bigtime_t atPerformanceTime = 0);
 	status_t StartTimeSource(const media_node& node, bigtime_t atRealTime);
 	status_t StopTimeSource(const media_node& node, bigtime_t atRealTime, bool immediate = false);
-	status_t SeekTimeSource(const media_node& node, bigtime_t toPerformanceTime, bigtime_t atRealTime);
+	status_t SeekTimeSource(
+		const media_node& node, bigtime_t toPerformanceTime, bigtime_t atRealTime);
 	status_t SetRunModeNode(const media_node& node, BMediaNode::run_mode mode);
 	status_t PrerollNode(const media_node& node);
 
@@ -88,10 +91,10 @@ public:
 	BTimeSource* MakeTimeSourceFor(const media_node& forNode);
 	status_t GetLatencyFor(const media_node& producer, bigtime_t* outLatency);
 	status_t GetInitialLatencyFor(
-	    const media_node& producer, bigtime_t* outLatency, uint32* outFlags = NULL);
+		const media_node& producer, bigtime_t* outLatency, uint32* outFlags = nullptr);
 	status_t GetStartLatencyFor(const media_node& timeSource, bigtime_t* outLatency);
 	status_t SetProducerRunModeDelay(const media_node& node, bigtime_t delay,
-	    BMediaNode::run_mode mode = BMediaNode::B_RECORDING);
+		BMediaNode::run_mode mode = BMediaNode::B_RECORDING);
 
 	// A copy of the node's web for the caller to delete.
 	status_t GetParameterWebFor(const media_node& node, BParameterWeb** outWeb);
@@ -102,19 +105,19 @@ public:
 	status_t StartWatching(const BMessenger& target);
 	status_t StartWatching(const BMessenger& target, int32 notificationType);
 	status_t StartWatching(
-	    const BMessenger& target, const media_node& node, int32 notificationType);
+		const BMessenger& target, const media_node& node, int32 notificationType);
 	status_t StopWatching(const BMessenger& target);
 	status_t StopWatching(const BMessenger& target, int32 notificationType);
 	status_t StopWatching(const BMessenger& target, const media_node& node, int32 notificationType);
 
-	virtual void MessageReceived(BMessage* message);
-	virtual bool QuitRequested();
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
 
 private:
 	friend class BPrivate::MediaServer;
 
 	BMediaRoster();
-	virtual ~BMediaRoster();
+	~BMediaRoster() override;
 };
 
 #endif

@@ -23,14 +23,14 @@ public:
 	// controls set the node's values through it); a theme that makes no
 	// view deletes the web at once.
 	static BView* ViewFor(
-	    BParameterWeb* web, const BRect* hintRect = NULL, BMediaTheme* theme = NULL);
-	static status_t SetPreferredTheme(BMediaTheme* defaultTheme = NULL);
+		BParameterWeb* web, const BRect* hintRect = nullptr, BMediaTheme* theme = nullptr);
+	static status_t SetPreferredTheme(BMediaTheme* defaultTheme = nullptr);
 	static BMediaTheme* PreferredTheme();
 
 protected:
-	BMediaTheme(const char* name, const char* info, const void* addOn = NULL, int32 themeID = 0);
+	BMediaTheme(const char* name, const char* info, const void* addOn = nullptr, int32 themeID = 0);
 
-	virtual BView* MakeViewFor(BParameterWeb* web, const BRect* hintRect = NULL) = 0;
+	virtual BView* MakeViewFor(BParameterWeb* web, const BRect* hintRect = nullptr) = 0;
 
 private:
 	char* fName;

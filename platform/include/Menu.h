@@ -25,11 +25,11 @@ enum menu_layout { B_ITEMS_IN_ROW = 0, B_ITEMS_IN_COLUMN, B_ITEMS_IN_MATRIX };
 class BMenu : public BView {
 public:
 	BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
-	virtual ~BMenu();
+	~BMenu() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 	bool AddItem(BMenuItem* item);
 	bool AddItem(BMenuItem* item, int32 index);
@@ -73,7 +73,7 @@ protected:
 	// Opens the menu at where (screen coordinates) as described for
 	// BPopUpMenu::Go(); returns the chosen item when waiting for it.
 	BMenuItem* _Track(BPoint where, bool deliversMessage, bool openAnyway, const BRect* clickToOpen,
-	    bool async, bool autoDestruct);
+		bool async, bool autoDestruct);
 	// Closes the menu if it is open; the first thing a subclass's destructor
 	// does, so that the menu's thread never sees it half destroyed.
 	void _CloseIfOpen();

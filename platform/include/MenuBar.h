@@ -10,15 +10,15 @@ class BMenuField;
 class BMenuBar : public BMenu {
 public:
 	BMenuBar(BRect frame, const char* name,
-	    uint32 resizingMode = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
-	    menu_layout layout = B_ITEMS_IN_ROW, bool resizeToFit = true);
-	virtual ~BMenuBar();
+		uint32 resizingMode = B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+		menu_layout layout = B_ITEMS_IN_ROW, bool resizeToFit = true);
+	~BMenuBar() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MessageReceived(BMessage* message);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MessageReceived(BMessage* message) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 private:
 	friend class BMenuField;

@@ -14,18 +14,18 @@ class BMenuBar;
 class BMenuField : public BView {
 public:
 	BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
-	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-	    uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
 	BMenuField(BRect frame, const char* name, const char* label, BMenu* menu, bool fixedSize,
-	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-	    uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
-	virtual ~BMenuField();
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	~BMenuField() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void GetPreferredSize(float* width, float* height);
-	virtual void ResizeToPreferred();
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void GetPreferredSize(float* width, float* height) override;
+	void ResizeToPreferred() override;
 
 	BMenu* Menu() const;
 	BMenuBar* MenuBar() const;

@@ -18,7 +18,7 @@ public:
 	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
 	// The item takes the submenu and shows its name.
 	BMenuItem(BMenu* submenu, BMessage* message = nullptr);
-	virtual ~BMenuItem();
+	~BMenuItem() override;
 
 	virtual void SetLabel(const char* label);
 	// The label shown: a submenu that takes its label from its marked item
@@ -43,7 +43,7 @@ public:
 
 	// Adds "when", "source" and "index"; in a menu in radio mode the item is
 	// marked first.
-	virtual status_t Invoke(BMessage* message = nullptr);
+	status_t Invoke(BMessage* message = nullptr) override;
 
 protected:
 	virtual void GetContentSize(float* width, float* height);
@@ -68,14 +68,14 @@ private:
 class BSeparatorItem : public BMenuItem {
 public:
 	BSeparatorItem();
-	virtual ~BSeparatorItem();
+	~BSeparatorItem() override;
 
-	virtual void SetEnabled(bool enabled);
+	void SetEnabled(bool enabled) override;
 
 protected:
-	virtual void GetContentSize(float* width, float* height);
-	virtual void Draw();
-	virtual bool IsSeparator() const;
+	void GetContentSize(float* width, float* height) override;
+	void Draw() override;
+	bool IsSeparator() const override;
 };
 
 #endif

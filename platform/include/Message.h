@@ -116,8 +116,8 @@ public:
 	// Replies. A reply goes to the waiting sender, or else to the handler the
 	// sender named; without either there is nobody to answer (B_BAD_REPLY).
 	status_t SendReply(uint32 command, BHandler* replyTo = nullptr);
-	status_t SendReply(BMessage* reply, BHandler* replyTo = nullptr,
-		bigtime_t timeout = B_INFINITE_TIMEOUT);
+	status_t SendReply(
+		BMessage* reply, BHandler* replyTo = nullptr, bigtime_t timeout = B_INFINITE_TIMEOUT);
 	status_t SendReply(BMessage* reply, BMessenger replyTo, bigtime_t timeout = B_INFINITE_TIMEOUT);
 	status_t SendReply(uint32 command, BMessage* replyToReply);
 	status_t SendReply(BMessage* reply, BMessage* replyToReply,
@@ -137,8 +137,8 @@ public:
 	status_t SetCurrentSpecifier(int32 index);
 	// The property text stays valid until the specifier message (or, when
 	// none is passed, this message) is changed or destroyed.
-	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = nullptr,
-		int32* what = nullptr, const char** property = nullptr) const;
+	status_t GetCurrentSpecifier(int32* index, BMessage* specifier = nullptr, int32* what = nullptr,
+		const char** property = nullptr) const;
 	bool HasSpecifiers() const;
 	status_t PopSpecifier();
 
@@ -209,10 +209,9 @@ public:
 	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
 	status_t FindFlat(const char* name, BFlattenable* object) const;
 	status_t FindFlat(const char* name, int32 index, BFlattenable* object) const;
-	status_t FindData(const char* name, type_code type, const void** data,
-		ssize_t* numBytes) const;
-	status_t FindData(const char* name, type_code type, int32 index, const void** data,
-		ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
+	status_t FindData(
+		const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
 
 	// Replacing data.
 	status_t ReplaceRect(const char* name, BRect rect);
@@ -254,8 +253,8 @@ public:
 	status_t ReplaceFlat(const char* name, const BFlattenable* object);
 	status_t ReplaceFlat(const char* name, int32 index, const BFlattenable* object);
 	status_t ReplaceData(const char* name, type_code type, const void* data, ssize_t numBytes);
-	status_t ReplaceData(const char* name, type_code type, int32 index, const void* data,
-		ssize_t numBytes);
+	status_t ReplaceData(
+		const char* name, type_code type, int32 index, const void* data, ssize_t numBytes);
 
 	// Testing for data.
 	bool HasRect(const char* name, int32 index = 0) const;
@@ -298,17 +297,17 @@ private:
 
 	Field* _FindField(const char* name);
 	const Field* _FindField(const char* name) const;
-	status_t _FindItem(const char* name, type_code type, int32 index, const void** data,
-		ssize_t* numBytes) const;
-	status_t _FindFixed(const char* name, type_code type, int32 index, void* value,
-		size_t size) const;
-	status_t _ReplaceFixed(const char* name, type_code type, int32 index, const void* value,
-		size_t size);
+	status_t _FindItem(
+		const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
+	status_t _FindFixed(
+		const char* name, type_code type, int32 index, void* value, size_t size) const;
+	status_t _ReplaceFixed(
+		const char* name, type_code type, int32 index, const void* value, size_t size);
 	void _CopyFrom(const BMessage& other);
 	void _ClearDelivery();
 	void _PrintToStream(int depth) const;
-	status_t _Reply(BMessage* reply, const BMessenger* replyTo, BMessage* replyToReply,
-		bigtime_t replyTimeout);
+	status_t _Reply(
+		BMessage* reply, const BMessenger* replyTo, BMessage* replyToReply, bigtime_t replyTimeout);
 
 	// Filled in when a message is posted and read when it is dispatched.
 	void _SetDelivery(int32 targetToken, const ReplyAddress& replyTo,

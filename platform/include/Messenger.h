@@ -22,8 +22,8 @@ public:
 	BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
 	// A handler (its looper is taken from it), or with a null handler the
 	// looper's preferred handler.
-	BMessenger(const BHandler* handler, const BLooper* looper = nullptr,
-		status_t* result = nullptr);
+	BMessenger(
+		const BHandler* handler, const BLooper* looper = nullptr, status_t* result = nullptr);
 	BMessenger(const BMessenger& other) = default;
 	~BMessenger();
 
@@ -44,8 +44,8 @@ public:
 	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
-	status_t SendMessage(BMessage* message, BMessenger replyTo,
-		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+	status_t SendMessage(
+		BMessage* message, BMessenger replyTo, bigtime_t timeout = B_INFINITE_TIMEOUT) const;
 
 	// Synchronous: waits for the reply. A target that deletes the message
 	// without answering gives a reply of B_NO_REPLY; asking the looper whose
@@ -72,8 +72,8 @@ private:
 	bool _IsRemote() const;
 	// Takes ownership of a message whose reply address is set already.
 	status_t _Deliver(BMessage* message) const;
-	status_t _SendAsync(const BMessage* message, const BMessenger& replyTo,
-		bigtime_t timeout) const;
+	status_t _SendAsync(
+		const BMessage* message, const BMessenger& replyTo, bigtime_t timeout) const;
 
 	port_id fPort;
 	int32 fHandlerToken;
@@ -81,9 +81,6 @@ private:
 };
 
 // Tokens that stand for no handler and for a looper's preferred handler.
-enum {
-	B_NULL_TOKEN = -1,
-	B_PREFERRED_TOKEN = -2
-};
+enum { B_NULL_TOKEN = -1, B_PREFERRED_TOKEN = -2 };
 
 #endif

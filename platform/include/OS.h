@@ -122,8 +122,8 @@ status_t write_port(port_id port, int32 code, const void* buffer, size_t bufferS
 status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t bufferSize,
 	uint32 flags, bigtime_t timeout);
 ssize_t read_port(port_id port, int32* code, void* buffer, size_t bufferSize);
-ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t bufferSize, uint32 flags,
-	bigtime_t timeout);
+ssize_t read_port_etc(
+	port_id port, int32* code, void* buffer, size_t bufferSize, uint32 flags, bigtime_t timeout);
 ssize_t port_buffer_size(port_id port);
 ssize_t port_buffer_size_etc(port_id port, uint32 flags, bigtime_t timeout);
 ssize_t port_count(port_id port);
@@ -140,18 +140,9 @@ enum {
 	B_ANY_KERNEL_ADDRESS = 4
 };
 
-enum {
-	B_NO_LOCK = 0,
-	B_LAZY_LOCK = 1,
-	B_FULL_LOCK = 2,
-	B_CONTIGUOUS = 3,
-	B_LOMEM = 4
-};
+enum { B_NO_LOCK = 0, B_LAZY_LOCK = 1, B_FULL_LOCK = 2, B_CONTIGUOUS = 3, B_LOMEM = 4 };
 
-enum {
-	B_READ_AREA = 1,
-	B_WRITE_AREA = 2
-};
+enum { B_READ_AREA = 1, B_WRITE_AREA = 2 };
 
 typedef struct area_info {
 	area_id area;
@@ -170,8 +161,8 @@ typedef struct area_info {
 area_id create_area(const char* name, void** startAddress, uint32 addressSpec, size_t size,
 	uint32 lock, uint32 protection);
 // A second mapping of the same memory: writes through either are seen by both.
-area_id clone_area(const char* name, void** destAddress, uint32 addressSpec, uint32 protection,
-	area_id source);
+area_id clone_area(
+	const char* name, void** destAddress, uint32 addressSpec, uint32 protection, area_id source);
 area_id find_area(const char* name);
 // The area that holds any byte of [address, address + size).
 area_id area_for(void* address);

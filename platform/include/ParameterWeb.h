@@ -71,7 +71,7 @@ class BParameterGroup;
 class BParameterWeb : public BFlattenable {
 public:
 	BParameterWeb();
-	virtual ~BParameterWeb();
+	~BParameterWeb() override;
 
 	// The node whose controls these are.
 	media_node Node();
@@ -85,13 +85,13 @@ public:
 	int32 CountParameters();
 	BParameter* ParameterAt(int32 index);
 
-	virtual bool IsFixedSize() const;
-	virtual type_code TypeCode() const;
-	virtual ssize_t FlattenedSize() const;
-	virtual status_t Flatten(void* buffer, ssize_t size) const;
-	virtual bool AllowsTypeCode(type_code code) const;
+	bool IsFixedSize() const override;
+	type_code TypeCode() const override;
+	ssize_t FlattenedSize() const override;
+	status_t Flatten(void* buffer, ssize_t size) const override;
+	bool AllowsTypeCode(type_code code) const override;
 	// Replaces the whole web; on failure the web is left empty.
-	virtual status_t Unflatten(type_code code, const void* buffer, ssize_t size);
+	status_t Unflatten(type_code code, const void* buffer, ssize_t size) override;
 
 	BParameterWeb(const BParameterWeb&) = delete;
 	BParameterWeb& operator=(const BParameterWeb&) = delete;
@@ -121,11 +121,11 @@ public:
 	uint32 Flags() const;
 
 	BNullParameter* MakeNullParameter(
-	    int32 id, media_type type, const char* name, const char* kind);
+		int32 id, media_type type, const char* name, const char* kind);
 	BContinuousParameter* MakeContinuousParameter(int32 id, media_type type, const char* name,
-	    const char* kind, const char* unit, float minimum, float maximum, float step);
+		const char* kind, const char* unit, float minimum, float maximum, float step);
 	BDiscreteParameter* MakeDiscreteParameter(
-	    int32 id, media_type type, const char* name, const char* kind);
+		int32 id, media_type type, const char* name, const char* kind);
 	BParameterGroup* MakeGroup(const char* name);
 
 	int32 CountParameters();
@@ -202,7 +202,7 @@ public:
 
 protected:
 	BParameter(int32 id, media_type mediaType, media_parameter_type type, BParameterWeb* web,
-	    const char* name, const char* kind, const char* unit);
+		const char* name, const char* kind, const char* unit);
 	virtual ~BParameter();
 
 private:
@@ -228,7 +228,7 @@ class BContinuousParameter : public BParameter {
 public:
 	enum response { B_UNKNOWN = 0, B_LINEAR, B_POLYNOMIAL, B_EXPONENTIAL, B_LOGARITHMIC };
 
-	virtual type_code ValueType();
+	type_code ValueType() override;
 
 	float MinValue();
 	float MaxValue();
@@ -244,8 +244,8 @@ private:
 	friend class BParameterWeb;
 
 	BContinuousParameter(int32 id, media_type mediaType, BParameterWeb* web, const char* name,
-	    const char* kind, const char* unit, float minimum, float maximum, float step);
-	virtual ~BContinuousParameter();
+		const char* kind, const char* unit, float minimum, float maximum, float step);
+	~BContinuousParameter() override;
 
 	float fMinimum;
 	float fMaximum;
@@ -258,7 +258,7 @@ private:
 
 class BDiscreteParameter : public BParameter {
 public:
-	virtual type_code ValueType();
+	type_code ValueType() override;
 
 	int32 CountItems();
 	// Null and 0 for an index out of range.
@@ -277,8 +277,8 @@ private:
 	};
 
 	BDiscreteParameter(
-	    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
-	virtual ~BDiscreteParameter();
+		int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
+	~BDiscreteParameter() override;
 
 	std::vector<Item> fItems;
 };
@@ -286,15 +286,15 @@ private:
 
 class BNullParameter : public BParameter {
 public:
-	virtual type_code ValueType();
+	type_code ValueType() override;
 
 private:
 	friend class BParameterGroup;
 	friend class BParameterWeb;
 
 	BNullParameter(
-	    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
-	virtual ~BNullParameter();
+		int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind);
+	~BNullParameter() override;
 };
 
 #endif

@@ -12,8 +12,16 @@ public:
 	float x;
 	float y;
 
-	constexpr BPoint() : x(0), y(0) {}
-	constexpr BPoint(float x, float y) : x(x), y(y) {}
+	constexpr BPoint()
+		: x(0),
+		  y(0)
+	{
+	}
+	constexpr BPoint(float x, float y)
+		: x(x),
+		  y(y)
+	{
+	}
 
 	void Set(float newX, float newY)
 	{
@@ -26,8 +34,14 @@ public:
 	void PrintToStream() const { printf("BPoint(x:%.0f, y:%.0f)\n", x, y); }
 
 	constexpr BPoint operator-() const { return BPoint(-x, -y); }
-	constexpr BPoint operator+(const BPoint& other) const { return BPoint(x + other.x, y + other.y); }
-	constexpr BPoint operator-(const BPoint& other) const { return BPoint(x - other.x, y - other.y); }
+	constexpr BPoint operator+(const BPoint& other) const
+	{
+		return BPoint(x + other.x, y + other.y);
+	}
+	constexpr BPoint operator-(const BPoint& other) const
+	{
+		return BPoint(x - other.x, y - other.y);
+	}
 	BPoint& operator+=(const BPoint& other)
 	{
 		x += other.x;

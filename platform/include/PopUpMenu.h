@@ -9,8 +9,8 @@ class BMenuItem;
 class BPopUpMenu : public BMenu {
 public:
 	BPopUpMenu(const char* name, bool radioMode = true, bool autoRename = true,
-	    menu_layout layout = B_ITEMS_IN_COLUMN);
-	virtual ~BPopUpMenu();
+		menu_layout layout = B_ITEMS_IN_COLUMN);
+	~BPopUpMenu() override;
 
 	// Opens the menu with its top-left corner at where (screen coordinates;
 	// moved so that all of it is on the screen) and tracks the mouse in a
@@ -20,9 +20,9 @@ public:
 	// synchronous form waits and returns the chosen item, or null; the
 	// asynchronous one returns null at once.
 	BMenuItem* Go(
-	    BPoint where, bool deliversMessage = false, bool openAnyway = false, bool async = false);
+		BPoint where, bool deliversMessage = false, bool openAnyway = false, bool async = false);
 	BMenuItem* Go(
-	    BPoint where, bool deliversMessage, bool openAnyway, BRect clickToOpen, bool async = false);
+		BPoint where, bool deliversMessage, bool openAnyway, BRect clickToOpen, bool async = false);
 
 	// An asynchronous Go() then deletes the menu when it closes.
 	void SetAsyncAutoDestruct(bool state);

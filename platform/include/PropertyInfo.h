@@ -29,10 +29,7 @@ struct property_info {
 	uint32 _reserved[10];
 };
 
-enum value_kind {
-	B_COMMAND_KIND = 0,
-	B_TYPE_CODE_KIND = 1
-};
+enum value_kind { B_COMMAND_KIND = 0, B_TYPE_CODE_KIND = 1 };
 
 struct value_info {
 	const char* name;
@@ -63,19 +60,19 @@ public:
 	// with this object (their strings are not).
 	explicit BPropertyInfo(const property_info* properties = nullptr,
 		const value_info* values = nullptr, bool freeOnDelete = false);
-	virtual ~BPropertyInfo();
+	~BPropertyInfo() override;
 
 	// The index of the property that matches, or -1. The command counts only
 	// for the last specifier (index 0), which addresses the property itself.
 	virtual int32 FindMatch(BMessage* message, int32 index, BMessage* specifier, int32 form,
 		const char* property, void* data = nullptr) const;
 
-	virtual bool IsFixedSize() const;
-	virtual type_code TypeCode() const;
-	virtual ssize_t FlattenedSize() const;
-	virtual status_t Flatten(void* buffer, ssize_t size) const;
-	virtual bool AllowsTypeCode(type_code code) const;
-	virtual status_t Unflatten(type_code code, const void* buffer, ssize_t size);
+	bool IsFixedSize() const override;
+	type_code TypeCode() const override;
+	ssize_t FlattenedSize() const override;
+	status_t Flatten(void* buffer, ssize_t size) const override;
+	bool AllowsTypeCode(type_code code) const override;
+	status_t Unflatten(type_code code, const void* buffer, ssize_t size) override;
 
 	const property_info* Properties() const;
 	const value_info* Values() const;

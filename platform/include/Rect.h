@@ -15,13 +15,25 @@ public:
 	float right;
 	float bottom;
 
-	constexpr BRect() : left(0), top(0), right(-1), bottom(-1) {}
+	constexpr BRect()
+		: left(0),
+		  top(0),
+		  right(-1),
+		  bottom(-1)
+	{
+	}
 	constexpr BRect(float left, float top, float right, float bottom)
-		: left(left), top(top), right(right), bottom(bottom)
+		: left(left),
+		  top(top),
+		  right(right),
+		  bottom(bottom)
 	{
 	}
 	constexpr BRect(BPoint leftTop, BPoint rightBottom)
-		: left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y)
+		: left(leftTop.x),
+		  top(leftTop.y),
+		  right(rightBottom.x),
+		  bottom(rightBottom.y)
 	{
 	}
 

@@ -39,22 +39,19 @@ public:
 
 	// Copies at most length bytes from offset into the resource; fewer when
 	// the resource ends first.
-	status_t ReadResource(type_code type, int32 id, void* data, off_t offset,
-		size_t length) const;
+	status_t ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length) const;
 
 	bool HasResource(type_code type, int32 id) const;
 	bool HasResource(type_code type, const char* name) const;
 
 	// Every out pointer may be null. Names belong to this object; a resource
 	// without a name reports an empty one.
-	bool GetResourceInfo(int32 index, type_code* typeFound, int32* idFound,
-		const char** nameFound, size_t* sizeFound) const;
+	bool GetResourceInfo(int32 index, type_code* typeFound, int32* idFound, const char** nameFound,
+		size_t* sizeFound) const;
 	bool GetResourceInfo(type_code type, int32 index, int32* idFound, const char** nameFound,
 		size_t* sizeFound) const;
-	bool GetResourceInfo(type_code type, int32 id, const char** nameFound,
-		size_t* sizeFound) const;
-	bool GetResourceInfo(type_code type, const char* name, int32* idFound,
-		size_t* sizeFound) const;
+	bool GetResourceInfo(type_code type, int32 id, const char** nameFound, size_t* sizeFound) const;
+	bool GetResourceInfo(type_code type, const char* name, int32* idFound, size_t* sizeFound) const;
 	bool GetResourceInfo(const void* resource, type_code* typeFound, int32* idFound,
 		size_t* sizeFound, const char** nameFound) const;
 

@@ -24,20 +24,20 @@ enum thumb_style { B_BLOCK_THUMB, B_TRIANGLE_THUMB };
 class BSlider : public BControl {
 public:
 	BSlider(BRect frame, const char* name, const char* label, BMessage* message, int32 minValue,
-	    int32 maxValue, thumb_style thumbType = B_BLOCK_THUMB,
-	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
-	    uint32 flags = B_NAVIGABLE | B_WILL_DRAW | B_FRAME_EVENTS);
-	virtual ~BSlider();
+		int32 maxValue, thumb_style thumbType = B_BLOCK_THUMB,
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_NAVIGABLE | B_WILL_DRAW | B_FRAME_EVENTS);
+	~BSlider() override;
 
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void MouseUp(BPoint where);
-	virtual void MouseMoved(BPoint where, uint32 code, const BMessage* dragMessage);
-	virtual void KeyDown(const char* bytes, int32 numBytes);
-	virtual void GetPreferredSize(float* width, float* height);
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseUp(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 code, const BMessage* dragMessage) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 	// Kept within the limits.
-	virtual void SetValue(int32 value);
+	void SetValue(int32 value) override;
 	virtual int32 ValueForPoint(BPoint point) const;
 	// 0 at the minimum, 1 at the maximum.
 	float Position() const;

@@ -131,8 +131,8 @@ public:
 	BString& ReplaceFirst(const char* replaceThis, const char* withThis);
 	BString& ReplaceLast(const char* replaceThis, const char* withThis);
 	BString& ReplaceAll(const char* replaceThis, const char* withThis, int32 fromOffset = 0);
-	BString& Replace(const char* replaceThis, const char* withThis, int32 maxReplaceCount,
-		int32 fromOffset = 0);
+	BString& Replace(
+		const char* replaceThis, const char* withThis, int32 maxReplaceCount, int32 fromOffset = 0);
 	BString& IReplaceAll(const char* replaceThis, const char* withThis, int32 fromOffset = 0);
 	// Replaces every byte that occurs in set.
 	BString& ReplaceSet(const char* set, char with);

@@ -11,12 +11,12 @@ enum alignment { B_ALIGN_LEFT, B_ALIGN_RIGHT, B_ALIGN_CENTER };
 class BStringView : public BView {
 public:
 	BStringView(BRect frame, const char* name, const char* text,
-	    uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
-	virtual ~BStringView();
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
+	~BStringView() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 	void SetText(const char* text);
 	const char* Text() const;

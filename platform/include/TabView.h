@@ -43,16 +43,16 @@ private:
 class BTabView : public BView {
 public:
 	BTabView(BRect frame, const char* name, button_width width = B_WIDTH_AS_USUAL,
-	    uint32 resizingMode = B_FOLLOW_ALL,
-	    uint32 flags
-	    = B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_NAVIGABLE_JUMP | B_FRAME_EVENTS | B_NAVIGABLE);
-	virtual ~BTabView();
+		uint32 resizingMode = B_FOLLOW_ALL,
+		uint32 flags
+		= B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW | B_NAVIGABLE_JUMP | B_FRAME_EVENTS | B_NAVIGABLE);
+	~BTabView() override;
 
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void MouseDown(BPoint where);
-	virtual void KeyDown(const char* bytes, int32 numBytes);
-	virtual void GetPreferredSize(float* width, float* height);
+	void AttachedToWindow() override;
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void GetPreferredSize(float* width, float* height) override;
 
 	// A null tab makes one labelled with the view's name.
 	virtual void AddTab(BView* target, BTab* tab = nullptr);

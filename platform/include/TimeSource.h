@@ -14,10 +14,10 @@
 // thread (TimeSourceOp()); the mapping may be read from any thread.
 class BTimeSource : public virtual BMediaNode {
 public:
-	virtual ~BTimeSource();
+	~BTimeSource() override;
 
 	status_t SnoozeUntil(
-	    bigtime_t performanceTime, bigtime_t withLatency = 0, bool retrySignals = false);
+		bigtime_t performanceTime, bigtime_t withLatency = 0, bool retrySignals = false);
 	bigtime_t Now();
 	bigtime_t PerformanceTimeFor(bigtime_t realTime);
 	// The real time at which to act so that withLatency later it is
@@ -53,8 +53,8 @@ protected:
 	void PublishTime(bigtime_t performanceTime, bigtime_t realTime, float drift);
 	void BroadcastTimeWarp(bigtime_t atRealTime, bigtime_t newPerformanceTime);
 	void SendRunMode(run_mode mode);
-	virtual void SetRunMode(run_mode mode);
-	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
+	void SetRunMode(run_mode mode) override;
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
 
 private:
 	friend class BPrivate::NodeDispatcher;

@@ -15,7 +15,7 @@ struct media_timed_event {
 	media_timed_event(bigtime_t inTime, int32 inType, void* inPointer, uint32 inCleanup);
 	// Copies at most sizeof(user_data_bytes) bytes of inUserData.
 	media_timed_event(bigtime_t inTime, int32 inType, void* inPointer, uint32 inCleanup,
-	    int32 inData, int64 inBigdata, const char* inUserData, size_t dataSize = 0);
+		int32 inData, int64 inBigdata, const char* inUserData, size_t dataSize = 0);
 
 	bigtime_t event_time;
 	int32 type;
@@ -92,7 +92,7 @@ public:
 	status_t RemoveEvent(const media_timed_event* event);
 	// Copies the earliest event out and removes it. With a null outEvent
 	// nobody takes the event over, so it is cleaned up.
-	status_t RemoveFirstEvent(media_timed_event* outEvent = NULL);
+	status_t RemoveFirstEvent(media_timed_event* outEvent = nullptr);
 
 	bool HasEvents() const;
 	int32 EventCount() const;
@@ -107,7 +107,7 @@ public:
 	// or after (or at) eventTime, or any time for B_ALWAYS; of eventType
 	// unless that is B_ANY_EVENT.
 	const media_timed_event* FindFirstMatch(bigtime_t eventTime, time_direction direction,
-	    bool inclusive = true, int32 eventType = B_ANY_EVENT);
+		bool inclusive = true, int32 eventType = B_ANY_EVENT);
 
 	// Calls hook for every matching event in time order. The hook may
 	// change the event; B_REMOVE_EVENT takes it out (without clean-up),
@@ -115,14 +115,14 @@ public:
 	// ends the walk. The hook runs under the queue's lock: it may read the
 	// queue but must not add or remove events itself.
 	status_t DoForEach(for_each_hook hook, void* context, bigtime_t eventTime = 0,
-	    time_direction direction = B_ALWAYS, bool inclusive = true, int32 eventType = B_ANY_EVENT);
+		time_direction direction = B_ALWAYS, bool inclusive = true, int32 eventType = B_ANY_EVENT);
 
 	// The hook receives every flushed event whose cleanup is
 	// B_USER_CLEANUP or higher. It runs without the queue's lock held.
 	void SetCleanupHook(cleanup_hook hook, void* context);
 	// Removes and cleans up every matching event.
 	status_t FlushEvents(bigtime_t eventTime, time_direction direction, bool inclusive = true,
-	    int32 eventType = B_ANY_EVENT);
+		int32 eventType = B_ANY_EVENT);
 
 	BTimedEventQueue(const BTimedEventQueue&) = delete;
 	BTimedEventQueue& operator=(const BTimedEventQueue&) = delete;
@@ -142,7 +142,7 @@ private:
 	void _Resort();
 	void _CleanUp(const media_timed_event& event, cleanup_hook hook, void* context) const;
 	static bool _Matches(const media_timed_event& event, bigtime_t eventTime,
-	    time_direction direction, bool inclusive, int32 eventType);
+		time_direction direction, bool inclusive, int32 eventType);
 
 	mutable std::recursive_mutex fLock;
 	Node* fFirst;

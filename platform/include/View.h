@@ -86,14 +86,14 @@ typedef enum {
 class BView : public BHandler {
 public:
 	BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
-	virtual ~BView();
+	~BView() override;
 
 	virtual void AttachedToWindow();
 	virtual void AllAttached();
 	virtual void DetachedFromWindow();
 	virtual void AllDetached();
 
-	virtual void MessageReceived(BMessage* message);
+	void MessageReceived(BMessage* message) override;
 
 	void AddChild(BView* child, BView* before = nullptr);
 	bool RemoveChild(BView* child);
@@ -190,10 +190,10 @@ public:
 	void FillRect(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillRegion(BRegion* region, ::pattern pattern = B_SOLID_HIGH);
 	void StrokeRoundRect(
-	    BRect rect, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
+		BRect rect, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
 	void FillRoundRect(BRect rect, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
 	void StrokeTriangle(
-	    BPoint first, BPoint second, BPoint third, ::pattern pattern = B_SOLID_HIGH);
+		BPoint first, BPoint second, BPoint third, ::pattern pattern = B_SOLID_HIGH);
 	void FillTriangle(BPoint first, BPoint second, BPoint third, ::pattern pattern = B_SOLID_HIGH);
 	void StrokeEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
@@ -215,9 +215,9 @@ public:
 	void Invalidate(BRect invalRect);
 	void Invalidate(const BRegion* invalRegion);
 
-	virtual BHandler* ResolveSpecifier(
-	    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
-	virtual status_t GetSupportedSuites(BMessage* data);
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
+		const char* property) override;
+	status_t GetSupportedSuites(BMessage* data) override;
 
 private:
 	friend class BWindow;

@@ -76,12 +76,12 @@ enum {
 class BWindow : public BLooper {
 public:
 	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
+		uint32 workspace = B_CURRENT_WORKSPACE);
 	BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-	    uint32 workspace = B_CURRENT_WORKSPACE);
-	virtual ~BWindow();
+		uint32 workspace = B_CURRENT_WORKSPACE);
+	~BWindow() override;
 
-	virtual void Quit();
+	void Quit() override;
 	void Close() { Quit(); }
 
 	void AddChild(BView* child, BView* before = nullptr);
@@ -92,8 +92,8 @@ public:
 	BView* FindView(BPoint point) const;
 	BView* CurrentFocus() const;
 
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
-	virtual void MessageReceived(BMessage* message);
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	void MessageReceived(BMessage* message) override;
 	virtual void FrameMoved(BPoint newPosition);
 	virtual void WorkspacesChanged(uint32 oldWorkspaces, uint32 newWorkspaces);
 	virtual void WorkspaceActivated(int32 workspace, bool state);
@@ -105,8 +105,8 @@ public:
 	virtual void WindowActivated(bool state);
 	virtual void MenusBeginning();
 	virtual void MenusEnded();
-	virtual bool QuitRequested();
-	virtual thread_id Run();
+	bool QuitRequested() override;
+	thread_id Run() override;
 
 	virtual void Show();
 	virtual void Hide();
@@ -150,12 +150,12 @@ public:
 	// multiple of width (plus its offset), and likewise vertically; 0 or 1
 	// leaves a direction free.
 	status_t SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset = 0, int32 width = 0,
-	    int32 widthOffset = 0, int32 v = 0, int32 vOffset = 0, int32 height = 0,
-	    int32 heightOffset = 0);
+		int32 widthOffset = 0, int32 v = 0, int32 vOffset = 0, int32 height = 0,
+		int32 heightOffset = 0);
 	status_t GetWindowAlignment(window_alignment* mode = nullptr, int32* h = nullptr,
-	    int32* hOffset = nullptr, int32* width = nullptr, int32* widthOffset = nullptr,
-	    int32* v = nullptr, int32* vOffset = nullptr, int32* height = nullptr,
-	    int32* heightOffset = nullptr) const;
+		int32* hOffset = nullptr, int32* width = nullptr, int32* widthOffset = nullptr,
+		int32* v = nullptr, int32* vOffset = nullptr, int32* height = nullptr,
+		int32* heightOffset = nullptr) const;
 
 	void SetPulseRate(bigtime_t rate);
 	bigtime_t PulseRate() const;
@@ -188,22 +188,21 @@ public:
 	BRect ConvertFromScreen(BRect rect) const;
 	void ConvertFromScreen(BRect* rect) const;
 
-	virtual BHandler* ResolveSpecifier(
-	    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
-	virtual status_t GetSupportedSuites(BMessage* data);
+	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
+		const char* property) override;
+	status_t GetSupportedSuites(BMessage* data) override;
 
 protected:
-	virtual void LoopStarted();
+	void LoopStarted() override;
 
 private:
 	friend class BView;
 	friend class BDirectWindow;
-	friend class ServerTesting;
 	friend struct BPrivate::WindowPrivate;
 	friend class BPrivate::MenuWindow;
 
 	void _Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-	    uint32 workspace);
+		uint32 workspace);
 	void _HandleUpdate();
 	void _HandleMouse(BMessage* message);
 	bool _HandleKeyDown(BMessage* message);

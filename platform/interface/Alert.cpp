@@ -25,12 +25,12 @@ const float kMinimumUsualWidth = 74;
 
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
-    const char* button2, button_width width, alert_type type)
- : BWindow(BRect(0, 0, kDefaultWidth, 80), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-     B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE)
- , fView(nullptr)
- , fInvoker(nullptr)
- , fOutcome(std::make_shared<Outcome>())
+	const char* button2, button_width width, alert_type type)
+	: BWindow(BRect(0, 0, kDefaultWidth, 80), title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+		B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
+	  fView(nullptr),
+	  fInvoker(nullptr),
+	  fOutcome(std::make_shared<Outcome>())
 {
 	fView = new AlertView(Bounds(), type);
 	AddChild(fView);
@@ -49,7 +49,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		button->GetPreferredSize(&preferredWidth, &buttonHeight);
 		float labelWidth = ceilf(font.StringWidth(label)) + 20;
 		widths.push_back(
-		    width == B_WIDTH_FROM_LABEL ? labelWidth : std::max(labelWidth, kMinimumUsualWidth));
+			width == B_WIDTH_FROM_LABEL ? labelWidth : std::max(labelWidth, kMinimumUsualWidth));
 		fButtons.push_back(button);
 		fShortcuts.push_back(0);
 	}
@@ -69,8 +69,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	float textTop = AlertView::kIconTop;
 	float textBottom = textTop + lines.size() * LineHeight(font);
 	float contentBottom = type == B_EMPTY_ALERT
-	    ? textBottom
-	    : std::max(textBottom, AlertView::kIconTop + AlertView::kIconSize);
+		? textBottom
+		: std::max(textBottom, AlertView::kIconTop + AlertView::kIconSize);
 	float buttonTop = ceilf(contentBottom + 12);
 	float windowHeight = buttonTop + buttonHeight + AlertView::kMargin;
 
@@ -92,7 +92,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	// Centred, in the upper part of the screen as alerts are.
 	BRect screen = BScreen(this).Frame();
 	MoveTo(floorf(screen.left + (screen.Width() - windowWidth) / 2),
-	    floorf(screen.top + (screen.Height() - windowHeight) / 4));
+		floorf(screen.top + (screen.Height() - windowHeight) / 4));
 }
 
 
@@ -191,7 +191,7 @@ BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 		int32 modifiers = 0;
 		message->FindInt32("modifiers", &modifiers);
 		if ((modifiers & B_COMMAND_KEY) == 0 && message->FindString("bytes", &bytes) == B_OK
-		    && bytes[0] != '\0' && bytes[1] == '\0') {
+			&& bytes[0] != '\0' && bytes[1] == '\0') {
 			for (size_t i = 0; i < fShortcuts.size(); i++) {
 				if (fShortcuts[i] != 0 && fShortcuts[i] == bytes[0] && fButtons[i]->IsEnabled()) {
 					_Press((int32)i);

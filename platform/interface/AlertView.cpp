@@ -45,8 +45,8 @@ BreakWord(const BFont& font, std::string& word, float width, std::vector<std::st
 
 
 AlertView::AlertView(BRect frame, alert_type type)
- : BView(frame, "TopView", B_FOLLOW_ALL, B_WILL_DRAW)
- , fType(type)
+	: BView(frame, "TopView", B_FOLLOW_ALL, B_WILL_DRAW),
+	  fType(type)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetFont(be_plain_font);
@@ -72,7 +72,7 @@ AlertView::WrapText(const BFont& font, const char* text, float width)
 		while (position < paragraph.size()) {
 			size_t wordStart = paragraph.find_first_not_of(' ', position);
 			std::string spaces = paragraph.substr(position,
-			    (wordStart == std::string::npos ? paragraph.size() : wordStart) - position);
+				(wordStart == std::string::npos ? paragraph.size() : wordStart) - position);
 			if (wordStart == std::string::npos) {
 				line += spaces;
 				break;

@@ -28,7 +28,7 @@ public:
 	static std::vector<std::string> WrapText(const BFont& font, const char* text, float width);
 
 	void SetLines(std::vector<std::string> lines, BPoint textOrigin);
-	virtual void Draw(BRect updateRect);
+	void Draw(BRect updateRect) override;
 
 private:
 	void _DrawIcon(BPoint where);

@@ -11,9 +11,9 @@ using namespace BPrivate;
 
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
-    uint32 resizingMode, uint32 flags)
- : BControl(frame, name, label, message, resizingMode, flags)
- , fDefault(false)
+	uint32 resizingMode, uint32 flags)
+	: BControl(frame, name, label, message, resizingMode, flags),
+	  fDefault(false)
 {
 }
 
@@ -83,7 +83,7 @@ BButton::Draw(BRect)
 	float labelWidth = font.StringWidth(Label());
 	float lineHeight = LineHeight(font);
 	BPoint where(floorf(bounds.left + (bounds.Width() - labelWidth) / 2 + 0.5f),
-	    floorf(bounds.top + (bounds.Height() + 1 - lineHeight) / 2) + Baseline(font));
+		floorf(bounds.top + (bounds.Height() + 1 - lineHeight) / 2) + Baseline(font));
 	SetHighColor(enabled ? ui_color(B_CONTROL_TEXT_COLOR) : kDisabledText);
 	SetLowColor(pressed ? kControlPressed : kControlFill);
 	SetDrawingMode(B_OP_OVER);

@@ -16,9 +16,9 @@ const float kLabelGap = 6;
 
 
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
-    uint32 resizingMode, uint32 flags)
- : BControl(frame, name, label, message, resizingMode, flags)
- , fPressedInside(false)
+	uint32 resizingMode, uint32 flags)
+	: BControl(frame, name, label, message, resizingMode, flags),
+	  fPressedInside(false)
 {
 }
 
@@ -70,7 +70,7 @@ BCheckBox::Draw(BRect)
 		SetHighColor(kFocusColor);
 		float labelWidth = font.StringWidth(Label());
 		StrokeLine(BPoint(box.right + kLabelGap, baseline + 2),
-		    BPoint(box.right + kLabelGap + labelWidth, baseline + 2));
+			BPoint(box.right + kLabelGap + labelWidth, baseline + 2));
 	}
 }
 

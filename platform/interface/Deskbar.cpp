@@ -1,6 +1,6 @@
 #include <Deskbar.h>
 
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 BDeskbar::BDeskbar()
@@ -16,7 +16,7 @@ BDeskbar::~BDeskbar()
 BRect
 BDeskbar::Frame() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Get();
+	std::shared_ptr<ServerLink> server = ServerLink::Get();
 	return server ? server->DeskbarFrame() : BRect();
 }
 
@@ -26,7 +26,7 @@ BDeskbar::Location(bool* isExpanded) const
 {
 	if (isExpanded != nullptr)
 		*isExpanded = true;
-	std::shared_ptr<WindowServer> server = WindowServer::Get();
+	std::shared_ptr<ServerLink> server = ServerLink::Get();
 	if (server && server->DeskbarPlacement() == B_DESKBAR_TOP_LEFT)
 		return B_DESKBAR_LEFT_TOP;
 	return B_DESKBAR_RIGHT_TOP;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "Look.h"
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 int32
 count_workspaces()
 {
-	return WindowServer::kWorkspaceCount;
+	return ServerLink::kWorkspaceCount;
 }
 
 
@@ -23,7 +23,7 @@ set_workspace_count(int32)
 int32
 current_workspace()
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Get();
+	std::shared_ptr<ServerLink> server = ServerLink::Get();
 	return server ? server->CurrentWorkspace() : 0;
 }
 
@@ -31,7 +31,7 @@ current_workspace()
 void
 activate_workspace(int32 workspace)
 {
-	if (std::shared_ptr<WindowServer> server = WindowServer::Get())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Get())
 		server->ActivateWorkspace(workspace);
 }
 

@@ -6,21 +6,21 @@
 
 
 BInvoker::BInvoker()
- : fMessage(nullptr)
+	: fMessage(nullptr)
 {
 }
 
 
 BInvoker::BInvoker(BMessage* message, const BHandler* handler, const BLooper* looper)
- : fMessage(message)
+	: fMessage(message)
 {
 	SetTarget(handler, looper);
 }
 
 
 BInvoker::BInvoker(BMessage* message, BMessenger target)
- : fMessage(message)
- , fMessenger(target)
+	: fMessage(message),
+	  fMessenger(target)
 {
 }
 

@@ -17,18 +17,18 @@ using namespace BPrivate;
 
 
 BMenu::BMenu(const char* name, menu_layout layout)
- : BView(BRect(0, 0, 0, 0), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW)
- , fSuperitem(nullptr)
- , fLayout(layout == B_ITEMS_IN_MATRIX ? B_ITEMS_IN_COLUMN : layout)
- , fSelected(-1)
- , fEnabled(true)
- , fRadioMode(false)
- , fLabelFromMarked(false)
- , fLayoutValid(false)
- , fLayoutWidth(0)
- , fLayoutHeight(0)
- , fMenuWindow(nullptr)
- , fTracking(false)
+	: BView(BRect(0, 0, 0, 0), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
+	  fSuperitem(nullptr),
+	  fLayout(layout == B_ITEMS_IN_MATRIX ? B_ITEMS_IN_COLUMN : layout),
+	  fSelected(-1),
+	  fEnabled(true),
+	  fRadioMode(false),
+	  fLabelFromMarked(false),
+	  fLayoutValid(false),
+	  fLayoutWidth(0),
+	  fLayoutHeight(0),
+	  fMenuWindow(nullptr),
+	  fTracking(false)
 {
 	SetFont(be_plain_font);
 	SetViewColor(kMenuColor);
@@ -413,7 +413,7 @@ BMenu::_ComputeLayout(float* width, float* height) const
 			item->GetContentSize(&contentWidth, nullptr);
 			float itemWidth = contentWidth + 2 * kMenuBarItemPadding;
 			item->fFrame = BRect(left, kMenuBorder, left + itemWidth - 1,
-			    kMenuBorder + lineHeight + kMenuBarHeightExtra - 1);
+				kMenuBorder + lineHeight + kMenuBarHeightExtra - 1);
 			left += itemWidth;
 		}
 		*width = fLayoutWidth = left + kMenuBorder - 1;
@@ -431,13 +431,13 @@ BMenu::_ComputeLayout(float* width, float* height) const
 		if (item->fShortcut != 0) {
 			float extra = (item->fModifiers & B_SHIFT_KEY) != 0 ? 9 : 0;
 			shortcutWidth = std::max(
-			    shortcutWidth, kMenuCommandWidth + kMenuCommandGap + kMenuLetterWidth + extra);
+				shortcutWidth, kMenuCommandWidth + kMenuCommandGap + kMenuLetterWidth + extra);
 		}
 		anySubmenu = anySubmenu || item->Submenu() != nullptr;
 	}
 	float innerWidth = kMenuMarkWidth + labelWidth
-	    + (shortcutWidth > 0 ? kMenuShortcutGap + shortcutWidth : 0)
-	    + (anySubmenu ? kMenuArrowWidth : 0) + kMenuRightMargin;
+		+ (shortcutWidth > 0 ? kMenuShortcutGap + shortcutWidth : 0)
+		+ (anySubmenu ? kMenuArrowWidth : 0) + kMenuRightMargin;
 	innerWidth = std::max(innerWidth, 40.0f);
 	float top = kMenuBorder + kMenuPadding;
 	for (BMenuItem* item : fItems) {
@@ -520,7 +520,7 @@ BMenu::_Select(int32 index)
 
 BMenuItem*
 BMenu::_Track(BPoint where, bool deliversMessage, bool openAnyway, const BRect* clickToOpen,
-    bool async, bool autoDestruct)
+	bool async, bool autoDestruct)
 {
 	{
 		std::lock_guard<std::mutex> lock(fOpenLock);
@@ -537,7 +537,7 @@ BMenu::_Track(BPoint where, bool deliversMessage, bool openAnyway, const BRect* 
 	options.autoDestruct = async && autoDestruct;
 	BMenu* root = _Root();
 	if (root != this && root->Window() != nullptr
-	    && dynamic_cast<MenuWindow*>(root->Window()) == nullptr)
+		&& dynamic_cast<MenuWindow*>(root->Window()) == nullptr)
 		options.root = BMessenger(root);
 	return MenuWindow::Open(this, options, async);
 }

@@ -35,10 +35,10 @@ HoldsMenu(const BMenu* root, const BMenu* menu)
 
 
 BMenuBar::BMenuBar(
-    BRect frame, const char* name, uint32 resizingMode, menu_layout layout, bool resizeToFit)
- : BMenu(name, layout)
- , fFieldStyle(false)
- , fResizeToFit(resizeToFit)
+	BRect frame, const char* name, uint32 resizingMode, menu_layout layout, bool resizeToFit)
+	: BMenu(name, layout),
+	  fFieldStyle(false),
+	  fResizeToFit(resizeToFit)
 {
 	SetResizingMode(resizingMode);
 	MoveTo(frame.LeftTop());
@@ -62,7 +62,7 @@ BMenuBar::AttachedToWindow()
 		GetPreferredSize(&width, &height);
 		// Across the whole window, or the whole view it is in.
 		float parentWidth
-		    = Parent() != nullptr ? Parent()->Bounds().Width() : Window()->Bounds().Width();
+			= Parent() != nullptr ? Parent()->Bounds().Width() : Window()->Bounds().Width();
 		ResizeTo(parentWidth - Frame().left, height);
 	}
 }
@@ -121,7 +121,7 @@ BMenuBar::Draw(BRect updateRect)
 	BFont font;
 	GetFont(&font);
 	float baseline
-	    = floorf(bounds.top + (bounds.Height() + 1 - LineHeight(font)) / 2) + Baseline(font);
+		= floorf(bounds.top + (bounds.Height() + 1 - LineHeight(font)) / 2) + Baseline(font);
 	rgb_color text = enabled ? ui_color(B_MENU_ITEM_TEXT_COLOR) : kDisabledText;
 	if (BMenuItem* item = ItemAt(0)) {
 		SetHighColor(text);
@@ -133,7 +133,7 @@ BMenuBar::Draw(BRect updateRect)
 	float right = bounds.right - 5;
 	SetHighColor(text);
 	FillTriangle(
-	    BPoint(right - 8, middle - 2), BPoint(right, middle - 2), BPoint(right - 4, middle + 2));
+		BPoint(right - 8, middle - 2), BPoint(right, middle - 2), BPoint(right - 4, middle + 2));
 }
 
 
@@ -161,7 +161,7 @@ BMenuBar::_Open(BMenuItem* item)
 	BRect frame = fFieldStyle ? Bounds() : item->Frame();
 	BRect screenFrame = ConvertToScreen(frame);
 	item->Submenu()->_Track(
-	    BPoint(screenFrame.left, screenFrame.bottom + 1), true, false, &screenFrame, true, false);
+		BPoint(screenFrame.left, screenFrame.bottom + 1), true, false, &screenFrame, true, false);
 }
 
 
@@ -175,7 +175,7 @@ BMenuBar::MessageReceived(BMessage* message)
 	void* menuPointer = nullptr;
 	void* itemPointer = nullptr;
 	if (message->FindPointer("menu", &menuPointer) != B_OK
-	    || message->FindPointer("item", &itemPointer) != B_OK)
+		|| message->FindPointer("item", &itemPointer) != B_OK)
 		return;
 	// Only a menu and item still in this bar: either may have gone since.
 	BMenu* menu = static_cast<BMenu*>(menuPointer);

@@ -21,28 +21,28 @@ const float kLabelGap = 5;
 
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
-    uint32 resizingMode, uint32 flags)
- : BView(frame, name, resizingMode, flags)
- , fLabel(label != nullptr ? label : "")
- , fMenu(nullptr)
- , fMenuBar(nullptr)
- , fDivider(0)
- , fFixedSize(false)
- , fEnabled(true)
+	uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags),
+	  fLabel(label != nullptr ? label : ""),
+	  fMenu(nullptr),
+	  fMenuBar(nullptr),
+	  fDivider(0),
+	  fFixedSize(false),
+	  fEnabled(true)
 {
 	_Init(menu, false);
 }
 
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
-    bool fixedSize, uint32 resizingMode, uint32 flags)
- : BView(frame, name, resizingMode, flags)
- , fLabel(label != nullptr ? label : "")
- , fMenu(nullptr)
- , fMenuBar(nullptr)
- , fDivider(0)
- , fFixedSize(fixedSize)
- , fEnabled(true)
+	bool fixedSize, uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags),
+	  fLabel(label != nullptr ? label : ""),
+	  fMenu(nullptr),
+	  fMenuBar(nullptr),
+	  fDivider(0),
+	  fFixedSize(fixedSize),
+	  fEnabled(true)
 {
 	_Init(menu, fixedSize);
 }
@@ -56,7 +56,7 @@ BMenuField::_Init(BMenu* menu, bool)
 	fDivider = fLabel.empty() ? 0 : ceilf(be_plain_font->StringWidth(fLabel.c_str())) + kLabelGap;
 	fMenu = menu;
 	fMenuBar = new BMenuBar(
-	    BRect(0, 0, 10, 10), "_mc_mb_", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, false);
+		BRect(0, 0, 10, 10), "_mc_mb_", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, false);
 	fMenuBar->fFieldStyle = true;
 	if (fMenu != nullptr)
 		fMenuBar->AddItem(fMenu);

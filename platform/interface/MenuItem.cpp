@@ -15,27 +15,27 @@ using namespace BPrivate;
 
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
- : BInvoker(message, nullptr, nullptr)
- , fLabel(label != nullptr ? label : "")
- , fSubmenu(nullptr)
- , fSuper(nullptr)
- , fShortcut(shortcut)
- , fModifiers(shortcut != 0 ? modifiers | B_COMMAND_KEY : 0)
- , fMarked(false)
- , fEnabled(true)
+	: BInvoker(message, nullptr, nullptr),
+	  fLabel(label != nullptr ? label : ""),
+	  fSubmenu(nullptr),
+	  fSuper(nullptr),
+	  fShortcut(shortcut),
+	  fModifiers(shortcut != 0 ? modifiers | B_COMMAND_KEY : 0),
+	  fMarked(false),
+	  fEnabled(true)
 {
 }
 
 
 BMenuItem::BMenuItem(BMenu* submenu, BMessage* message)
- : BInvoker(message, nullptr, nullptr)
- , fLabel(submenu != nullptr && submenu->Name() != nullptr ? submenu->Name() : "")
- , fSubmenu(submenu)
- , fSuper(nullptr)
- , fShortcut(0)
- , fModifiers(0)
- , fMarked(false)
- , fEnabled(true)
+	: BInvoker(message, nullptr, nullptr),
+	  fLabel(submenu != nullptr && submenu->Name() != nullptr ? submenu->Name() : ""),
+	  fSubmenu(submenu),
+	  fSuper(nullptr),
+	  fShortcut(0),
+	  fModifiers(0),
+	  fMarked(false),
+	  fEnabled(true)
 {
 	if (fSubmenu != nullptr)
 		fSubmenu->fSuperitem = this;
@@ -164,7 +164,7 @@ bool
 BMenuItem::IsSelected() const
 {
 	return fSuper != nullptr && fSuper->_Selected() >= 0
-	    && fSuper->ItemAt(fSuper->_Selected()) == this;
+		&& fSuper->ItemAt(fSuper->_Selected()) == this;
 }
 
 
@@ -257,7 +257,7 @@ BMenuItem::Draw()
 		float letterLeft = floorf(right - std::max(letterWidth, kMenuLetterWidth));
 		menu->DrawString(letter, BPoint(letterLeft, baseline));
 		DrawCommandSymbol(menu, BPoint(letterLeft - kMenuCommandGap - kMenuCommandWidth, baseline),
-		    fModifiers, text);
+			fModifiers, text);
 	}
 	menu->SetDrawingMode(B_OP_COPY);
 
@@ -266,7 +266,7 @@ BMenuItem::Draw()
 		float right = frame.right - kMenuRightMargin;
 		menu->SetHighColor(text);
 		menu->FillTriangle(BPoint(right - 5, middle - 4), BPoint(right - 5, middle + 4),
-		    BPoint(right - 1, middle));
+			BPoint(right - 1, middle));
 	}
 }
 
@@ -275,7 +275,7 @@ BMenuItem::Draw()
 
 
 BSeparatorItem::BSeparatorItem()
- : BMenuItem("", nullptr)
+	: BMenuItem("", nullptr)
 {
 	BMenuItem::SetEnabled(false);
 }

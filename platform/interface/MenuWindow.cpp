@@ -7,23 +7,23 @@
 #include <Message.h>
 
 #include "ModalWait.h"
+#include "ServerLink.h"
 #include "ServerWindow.h"
-#include "WindowServer.h"
 
 
 namespace BPrivate {
 
 
 MenuWindow::MenuWindow(
-    BRect frame, BMenu* menu, const Options& options, std::shared_ptr<Result> result)
- : BWindow(frame, "menu", B_NO_BORDER_WINDOW_LOOK, (window_feel)kMenuWindowFeel,
-     B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_RESIZABLE
-         | B_AVOID_FOCUS | B_WILL_ACCEPT_FIRST_CLICK)
- , fMenu(menu)
- , fOptions(options)
- , fResult(std::move(result))
- , fSticky(false)
- , fClosed(false)
+	BRect frame, BMenu* menu, const Options& options, std::shared_ptr<Result> result)
+	: BWindow(frame, "menu", B_NO_BORDER_WINDOW_LOOK, (window_feel)kMenuWindowFeel,
+		B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE | B_NOT_RESIZABLE
+			| B_AVOID_FOCUS | B_WILL_ACCEPT_FIRST_CLICK),
+	  fMenu(menu),
+	  fOptions(options),
+	  fResult(std::move(result)),
+	  fSticky(false),
+	  fClosed(false)
 {
 }
 
@@ -38,7 +38,7 @@ MenuWindow::~MenuWindow()
 BMenuItem*
 MenuWindow::Open(BMenu* menu, const Options& options, bool async)
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Get();
+	std::shared_ptr<ServerLink> server = ServerLink::Get();
 	if (!server)
 		return nullptr;
 	float width;
@@ -248,7 +248,7 @@ MenuWindow::_Close(BMenuItem* chosen)
 	if (fClosed)
 		return;
 	fClosed = true;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->EndMouseGrab(_Token());
 
 	BMenu* menu = fMenu;

@@ -47,8 +47,8 @@ public:
 	// is open. The window may be gone already.
 	static void CloseFor(MenuWindow* window, BMenu* menu);
 
-	virtual void DispatchMessage(BMessage* message, BHandler* handler);
-	virtual bool QuitRequested();
+	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	bool QuitRequested() override;
 
 private:
 	struct Result {
@@ -57,7 +57,7 @@ private:
 	};
 
 	MenuWindow(BRect frame, BMenu* menu, const Options& options, std::shared_ptr<Result> result);
-	virtual ~MenuWindow();
+	~MenuWindow() override;
 
 	void _MouseMoved(BPoint screenWhere, uint32 buttons);
 	void _MouseDown(BPoint screenWhere);

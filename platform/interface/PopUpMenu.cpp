@@ -2,8 +2,8 @@
 
 
 BPopUpMenu::BPopUpMenu(const char* name, bool radioMode, bool autoRename, menu_layout layout)
- : BMenu(name, layout)
- , fAutoDestruct(false)
+	: BMenu(name, layout),
+	  fAutoDestruct(false)
 {
 	SetRadioMode(radioMode);
 	if (autoRename)

@@ -4,17 +4,17 @@
 
 #include <Window.h>
 
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 BScreen::BScreen(screen_id id)
- : fValid(id.id == B_MAIN_SCREEN_ID.id)
+	: fValid(id.id == B_MAIN_SCREEN_ID.id)
 {
 }
 
 
 BScreen::BScreen(BWindow*)
- : fValid(true)
+	: fValid(true)
 {
 }
 
@@ -27,7 +27,7 @@ BScreen::~BScreen()
 bool
 BScreen::IsValid()
 {
-	return fValid && WindowServer::Get() != nullptr;
+	return fValid && ServerLink::Get() != nullptr;
 }
 
 
@@ -42,7 +42,7 @@ BScreen::SetToNext()
 color_space
 BScreen::ColorSpace()
 {
-	std::shared_ptr<WindowServer> server = fValid ? WindowServer::Get() : nullptr;
+	std::shared_ptr<ServerLink> server = fValid ? ServerLink::Get() : nullptr;
 	return server ? server->ScreenColorSpace() : B_NO_COLOR_SPACE;
 }
 
@@ -50,7 +50,7 @@ BScreen::ColorSpace()
 BRect
 BScreen::Frame()
 {
-	std::shared_ptr<WindowServer> server = fValid ? WindowServer::Get() : nullptr;
+	std::shared_ptr<ServerLink> server = fValid ? ServerLink::Get() : nullptr;
 	return server ? server->ScreenFrame() : BRect();
 }
 
@@ -67,7 +67,7 @@ BScreen::GetMode(display_mode* mode)
 {
 	if (mode == nullptr)
 		return B_BAD_VALUE;
-	std::shared_ptr<WindowServer> server = fValid ? WindowServer::Get() : nullptr;
+	std::shared_ptr<ServerLink> server = fValid ? ServerLink::Get() : nullptr;
 	if (!server)
 		return B_ERROR;
 	*mode = server->CurrentMode();
@@ -78,7 +78,7 @@ BScreen::GetMode(display_mode* mode)
 status_t
 BScreen::GetMode(uint32 workspace, display_mode* mode)
 {
-	if (workspace >= (uint32)WindowServer::kWorkspaceCount && workspace != ~0u)
+	if (workspace >= (uint32)ServerLink::kWorkspaceCount && workspace != ~0u)
 		return B_BAD_VALUE;
 	return GetMode(mode);
 }
@@ -89,7 +89,7 @@ BScreen::SetMode(display_mode* mode, bool)
 {
 	if (mode == nullptr)
 		return B_BAD_VALUE;
-	std::shared_ptr<WindowServer> server = fValid ? WindowServer::Get() : nullptr;
+	std::shared_ptr<ServerLink> server = fValid ? ServerLink::Get() : nullptr;
 	if (!server)
 		return B_ERROR;
 	return server->SetMode(*mode);
@@ -99,7 +99,7 @@ BScreen::SetMode(display_mode* mode, bool)
 status_t
 BScreen::SetMode(uint32 workspace, display_mode* mode, bool makeDefault)
 {
-	if (workspace >= (uint32)WindowServer::kWorkspaceCount && workspace != ~0u)
+	if (workspace >= (uint32)ServerLink::kWorkspaceCount && workspace != ~0u)
 		return B_BAD_VALUE;
 	return SetMode(mode, makeDefault);
 }
@@ -110,7 +110,7 @@ BScreen::GetModeList(display_mode** modeList, uint32* count)
 {
 	if (modeList == nullptr || count == nullptr)
 		return B_BAD_VALUE;
-	std::shared_ptr<WindowServer> server = fValid ? WindowServer::Get() : nullptr;
+	std::shared_ptr<ServerLink> server = fValid ? ServerLink::Get() : nullptr;
 	if (!server)
 		return B_ERROR;
 	std::vector<display_mode> modes = server->ModeList();
@@ -145,7 +145,7 @@ set_screen_space(int32 index, uint32 space, bool)
 {
 	if (index != 0)
 		return B_BAD_VALUE;
-	std::shared_ptr<WindowServer> server = WindowServer::Get();
+	std::shared_ptr<ServerLink> server = ServerLink::Get();
 	if (!server)
 		return B_ERROR;
 	return server->SetScreenSpace(space);

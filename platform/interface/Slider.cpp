@@ -21,16 +21,16 @@ const float kSideMargin = 6;
 
 
 BSlider::BSlider(BRect frame, const char* name, const char* label, BMessage* message,
-    int32 minValue, int32 maxValue, thumb_style thumbType, uint32 resizingMode, uint32 flags)
- : BControl(frame, name, label, message, resizingMode, flags)
- , fModificationMessage(nullptr)
- , fMinimum(std::min(minValue, maxValue))
- , fMaximum(std::max(minValue, maxValue))
- , fKeyIncrement(1)
- , fHashMarks(B_HASH_MARKS_NONE)
- , fHashMarkCount(0)
- , fThumbStyle(thumbType)
- , fGrabOffset(0)
+	int32 minValue, int32 maxValue, thumb_style thumbType, uint32 resizingMode, uint32 flags)
+	: BControl(frame, name, label, message, resizingMode, flags),
+	  fModificationMessage(nullptr),
+	  fMinimum(std::min(minValue, maxValue)),
+	  fMaximum(std::max(minValue, maxValue)),
+	  fKeyIncrement(1),
+	  fHashMarks(B_HASH_MARKS_NONE),
+	  fHashMarkCount(0),
+	  fThumbStyle(thumbType),
+	  fGrabOffset(0)
 {
 	SetValueNoUpdate(fMinimum);
 }
@@ -49,7 +49,7 @@ BSlider::GetPreferredSize(float* width, float* height)
 	GetFont(&font);
 	float lineHeight = LineHeight(font);
 	float wanted = std::max(ceilf(font.StringWidth(Label())),
-	    ceilf(font.StringWidth(fMinLabel.c_str()) + font.StringWidth(fMaxLabel.c_str())) + 16);
+		ceilf(font.StringWidth(fMinLabel.c_str()) + font.StringWidth(fMaxLabel.c_str())) + 16);
 	if (width != nullptr)
 		*width = std::max(std::max(wanted, 120.0f), Bounds().Width());
 	if (height != nullptr) {

@@ -8,10 +8,10 @@ using namespace BPrivate;
 
 
 BStringView::BStringView(
-    BRect frame, const char* name, const char* text, uint32 resizingMode, uint32 flags)
- : BView(frame, name, resizingMode, flags)
- , fText(text != nullptr ? text : "")
- , fAlignment(B_ALIGN_LEFT)
+	BRect frame, const char* name, const char* text, uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags),
+	  fText(text != nullptr ? text : ""),
+	  fAlignment(B_ALIGN_LEFT)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	SetFont(be_plain_font);

@@ -16,10 +16,10 @@ const float kContainerInset = 3;
 
 
 BTab::BTab(BView* contents)
- : fLabel(contents != nullptr && contents->Name() != nullptr ? contents->Name() : "")
- , fView(contents)
- , fTabView(nullptr)
- , fEnabled(true)
+	: fLabel(contents != nullptr && contents->Name() != nullptr ? contents->Name() : ""),
+	  fView(contents),
+	  fTabView(nullptr),
+	  fEnabled(true)
 {
 }
 
@@ -100,20 +100,20 @@ BTab::SetView(BView* contents)
 
 
 BTabView::BTabView(
-    BRect frame, const char* name, button_width width, uint32 resizingMode, uint32 flags)
- : BView(frame, name, resizingMode, flags)
- , fContainer(nullptr)
- , fSelection(-1)
- , fTabHeight(0)
- , fTabWidth(width)
+	BRect frame, const char* name, button_width width, uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags),
+	  fContainer(nullptr),
+	  fSelection(-1),
+	  fTabHeight(0),
+	  fTabWidth(width)
 {
 	SetFont(be_plain_font);
 	fTabHeight = LineHeight(*be_plain_font) + 9;
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 	BRect bounds = Bounds();
 	fContainer = new BView(BRect(kContainerInset, fTabHeight + kContainerInset,
-	                           bounds.right - kContainerInset, bounds.bottom - kContainerInset),
-	    "view container", B_FOLLOW_ALL, B_WILL_DRAW);
+							   bounds.right - kContainerInset, bounds.bottom - kContainerInset),
+		"view container", B_FOLLOW_ALL, B_WILL_DRAW);
 	fContainer->SetViewColor(ViewColor());
 	AddChild(fContainer);
 }
@@ -147,7 +147,7 @@ BTabView::_LayoutContainer()
 	BRect bounds = Bounds();
 	fContainer->MoveTo(kContainerInset, fTabHeight + kContainerInset);
 	fContainer->ResizeTo(
-	    bounds.Width() - 2 * kContainerInset, bounds.Height() - fTabHeight - 2 * kContainerInset);
+		bounds.Width() - 2 * kContainerInset, bounds.Height() - fTabHeight - 2 * kContainerInset);
 }
 
 
@@ -371,8 +371,8 @@ BTabView::Draw(BRect)
 		SetHighColor(tab->IsEnabled() ? ui_color(B_CONTROL_TEXT_COLOR) : kDisabledText);
 		SetDrawingMode(B_OP_OVER);
 		DrawString(tab->Label(),
-		    BPoint(floorf(frame.left + (frame.Width() - labelWidth) / 2),
-		        baseline + (selected ? 0 : 1)));
+			BPoint(floorf(frame.left + (frame.Width() - labelWidth) / 2),
+				baseline + (selected ? 0 : 1)));
 		SetDrawingMode(B_OP_COPY);
 		if (selected && IsFocus()) {
 			SetHighColor(kFocusColor);

@@ -11,7 +11,7 @@
 #include <Window.h>
 
 #include "Painter.h"
-#include "WindowServer.h"
+#include "ServerLink.h"
 
 
 namespace BPrivate {
@@ -43,16 +43,15 @@ namespace {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const property_info kViewProperties[] = {
 	{ "Frame", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_RECT_TYPE } },
+		{ B_RECT_TYPE } },
 	{ "Hidden", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_BOOL_TYPE } },
+		{ B_BOOL_TYPE } },
 	{ "View", { B_COUNT_PROPERTIES }, { B_DIRECT_SPECIFIER }, nullptr, 0, { B_INT32_TYPE } },
 	{ "View", {}, { B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER }, nullptr, 0,
-	    {} },
+		{} },
 	{},
 };
 #pragma GCC diagnostic pop
-
 
 
 float
@@ -82,15 +81,15 @@ PatternColor(const BPrivate::DrawingState& state, const pattern& thePattern)
 
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
- : BHandler(name)
- , fState(std::make_unique<BPrivate::ViewState>())
- , fWindow(nullptr)
- , fParent(nullptr)
- , fFrame(frame)
- , fResizingMode(resizingMode)
- , fFlags(flags)
- , fShowLevel(0)
- , fIsTopView(false)
+	: BHandler(name),
+	  fState(std::make_unique<BPrivate::ViewState>()),
+	  fWindow(nullptr),
+	  fParent(nullptr),
+	  fFrame(frame),
+	  fResizingMode(resizingMode),
+	  fFlags(flags),
+	  fShowLevel(0),
+	  fIsTopView(false)
 {
 	fFrame.left = roundf(frame.left);
 	fFrame.top = roundf(frame.top);
@@ -651,7 +650,7 @@ BView::GetClippingRegion(BRegion* region) const
 {
 	_VisibleRect(region);
 	if (fWindow != nullptr) {
-		std::shared_ptr<WindowServer> server = WindowServer::Current();
+		std::shared_ptr<ServerLink> server = ServerLink::Current();
 		if (server)
 			region->IntersectWith(server->VisibleRegion(fWindow->_Token()));
 	}
@@ -685,7 +684,7 @@ BView::MessageReceived(BMessage* message)
 		int32 form;
 		const char* property;
 		if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK
-		    && property != nullptr && form == B_DIRECT_SPECIFIER) {
+			&& property != nullptr && form == B_DIRECT_SPECIFIER) {
 			BMessage reply(B_REPLY);
 			bool handled = true;
 			if (strcmp(property, "Frame") == 0 && message->what == B_GET_PROPERTY)
@@ -725,7 +724,7 @@ BView::MessageReceived(BMessage* message)
 
 BHandler*
 BView::ResolveSpecifier(
-    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
 	if (property != nullptr && strcmp(property, "View") == 0 && what != B_DIRECT_SPECIFIER) {
 		BView* child = nullptr;
@@ -734,7 +733,7 @@ BView::ResolveSpecifier(
 		if (what == B_INDEX_SPECIFIER && specifier->FindInt32("index", &childIndex) == B_OK)
 			child = ChildAt(childIndex);
 		else if (what == B_REVERSE_INDEX_SPECIFIER
-		    && specifier->FindInt32("index", &childIndex) == B_OK)
+			&& specifier->FindInt32("index", &childIndex) == B_OK)
 			child = ChildAt(CountChildren() - 1 - childIndex);
 		else if (what == B_NAME_SPECIFIER && specifier->FindString("name", &name) == B_OK)
 			child = FindView(name);
@@ -853,7 +852,7 @@ BView::GetMouse(BPoint* location, uint32* buttons, bool)
 {
 	BPoint where;
 	uint32 held = 0;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->GetMouse(&where, &held);
 	if (location != nullptr)
 		*location = ConvertFromScreen(where);
@@ -1078,7 +1077,7 @@ template <typename Drawing>
 static void
 DrawInView(BView* view, const BRegion& clip, int32 token, Drawing draw)
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server || clip.CountRects() == 0)
 		return;
 	server->Draw(token, clip, [&](Painter& painter) { draw(painter); });
@@ -1098,7 +1097,7 @@ BView::_Fill(const BRegion& shape, ::pattern thePattern)
 	clip.IntersectWith(&shape);
 	rgb_color color = PatternColor(fState->drawing, thePattern);
 	DrawInView(this, clip, fWindow->_Token(),
-	    [&](Painter& painter) { painter.FillRect(clip.Frame(), color); });
+		[&](Painter& painter) { painter.FillRect(clip.Frame(), color); });
 }
 
 
@@ -1236,8 +1235,8 @@ void
 BView::FillEllipse(BPoint center, float xRadius, float yRadius, ::pattern thePattern)
 {
 	FillEllipse(
-	    BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius),
-	    thePattern);
+		BRect(center.x - xRadius, center.y - yRadius, center.x + xRadius, center.y + yRadius),
+		thePattern);
 }
 
 
@@ -1288,7 +1287,7 @@ BView::Invalidate(BRect invalRect)
 	if (fWindow == nullptr)
 		return;
 	BRegion region(invalRect.OffsetByCopy(_ScreenOrigin()));
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Invalidate(fWindow->_Token(), region);
 }
 
@@ -1300,7 +1299,7 @@ BView::Invalidate(const BRegion* invalRegion)
 		return;
 	BRegion region = *invalRegion;
 	region.OffsetBy(_ScreenOrigin());
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Invalidate(fWindow->_Token(), region);
 }
 
@@ -1319,7 +1318,7 @@ BView::_Draw(BRegion* updateRegion)
 		if (fState->viewColor != B_TRANSPARENT_COLOR) {
 			rgb_color color = fState->viewColor;
 			DrawInView(this, part, fWindow->_Token(),
-			    [&](Painter& painter) { painter.FillRect(part.Frame(), color); });
+				[&](Painter& painter) { painter.FillRect(part.Frame(), color); });
 		}
 		if ((fFlags & B_WILL_DRAW) != 0) {
 			fState->updateRegion = &part;

@@ -15,7 +15,9 @@
 #include <PropertyInfo.h>
 #include <View.h>
 
-#include "WindowServer.h"
+#include "PixelFormat.h"
+#include "ServerLink.h"
+#include "WindowToken.h"
 
 
 namespace BPrivate {
@@ -55,7 +57,16 @@ struct WindowPrivate {
 	sem_id pulseSem = -1;
 	thread_id pulseThread = -1;
 	BMessenger messenger;
+
+	static int32 TokenOf(const BWindow* window) { return window->fPrivate->token; }
 };
+
+
+int32
+WindowToken(const BWindow* window)
+{
+	return window != nullptr ? WindowPrivate::TokenOf(window) : -1;
+}
 
 }
 
@@ -66,16 +77,15 @@ namespace {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const property_info kWindowProperties[] = {
 	{ "Frame", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_RECT_TYPE } },
+		{ B_RECT_TYPE } },
 	{ "Hidden", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_BOOL_TYPE } },
+		{ B_BOOL_TYPE } },
 	{ "Title", { B_GET_PROPERTY, B_SET_PROPERTY }, { B_DIRECT_SPECIFIER }, nullptr, 0,
-	    { B_STRING_TYPE } },
+		{ B_STRING_TYPE } },
 	{ "View", {}, {}, nullptr, 0, {} },
 	{},
 };
 #pragma GCC diagnostic pop
-
 
 
 void
@@ -114,11 +124,11 @@ LowerKey(uint32 key)
 
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
- : BLooper(title)
- , fPrivate(std::make_unique<BPrivate::WindowPrivate>())
- , fTopView(nullptr)
- , fFocus(nullptr)
- , fDefaultButton(nullptr)
+	: BLooper(title),
+	  fPrivate(std::make_unique<BPrivate::WindowPrivate>()),
+	  fTopView(nullptr),
+	  fFocus(nullptr),
+	  fDefaultButton(nullptr)
 {
 	window_look look;
 	window_feel feel;
@@ -129,12 +139,12 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 
 
 BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-    uint32 workspace)
- : BLooper(title)
- , fPrivate(std::make_unique<BPrivate::WindowPrivate>())
- , fTopView(nullptr)
- , fFocus(nullptr)
- , fDefaultButton(nullptr)
+	uint32 workspace)
+	: BLooper(title),
+	  fPrivate(std::make_unique<BPrivate::WindowPrivate>()),
+	  fTopView(nullptr),
+	  fFocus(nullptr),
+	  fDefaultButton(nullptr)
 {
 	_Init(frame, title, look, feel, flags, workspace);
 }
@@ -142,7 +152,7 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
 
 void
 BWindow::_Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
-    uint32 workspace)
+	uint32 workspace)
 {
 	fPrivate->title = title != nullptr ? title : "";
 	fPrivate->look = look;
@@ -157,7 +167,7 @@ BWindow::_Init(BRect frame, const char* title, window_look look, window_feel fee
 	setup.feel = feel;
 	setup.flags = flags;
 	setup.workspaces = workspace;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Get())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Get())
 		fPrivate->token = server->AddWindow(setup, fPrivate->messenger);
 
 	fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -202,7 +212,7 @@ BWindow::_RemoveFromServer()
 {
 	if (fPrivate->token < 0)
 		return;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->RemoveWindow(fPrivate->token);
 	fPrivate->token = -1;
 }
@@ -246,7 +256,7 @@ BWindow::Show()
 	if (!fPrivate->running) {
 		fPrivate->showLevel--;
 		if (fPrivate->showLevel <= 0) {
-			if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+			if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 				server->ShowWindow(fPrivate->token);
 		}
 		Run();
@@ -256,7 +266,7 @@ BWindow::Show()
 		return;
 	fPrivate->showLevel--;
 	if (fPrivate->showLevel == 0) {
-		if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 			server->ShowWindow(fPrivate->token);
 	}
 	Unlock();
@@ -270,7 +280,7 @@ BWindow::Hide()
 		return;
 	fPrivate->showLevel++;
 	if (fPrivate->showLevel == 1) {
-		if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 			server->HideWindow(fPrivate->token);
 	}
 	if (fPrivate->running)
@@ -298,7 +308,7 @@ BWindow::Minimize(bool minimize)
 	if ((fPrivate->flags & B_NOT_MINIMIZABLE) != 0 && minimize)
 		return;
 	fPrivate->minimized = minimize;
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Minimize(fPrivate->token, minimize);
 }
 
@@ -306,7 +316,7 @@ BWindow::Minimize(bool minimize)
 void
 BWindow::Activate(bool active)
 {
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->Activate(fPrivate->token, active);
 }
 
@@ -314,7 +324,7 @@ BWindow::Activate(bool active)
 bool
 BWindow::IsActive() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server && server->IsActive(fPrivate->token);
 }
 
@@ -322,7 +332,7 @@ BWindow::IsActive() const
 bool
 BWindow::IsFront() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server && server->IsFront(fPrivate->token);
 }
 
@@ -333,7 +343,7 @@ BWindow::IsFront() const
 BRect
 BWindow::Frame() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->WindowFrame(fPrivate->token) : BRect();
 }
 
@@ -364,7 +374,7 @@ BWindow::MoveTo(BPoint point)
 void
 BWindow::MoveTo(float x, float y)
 {
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->MoveWindowTo(fPrivate->token, BPoint(x, y));
 }
 
@@ -380,7 +390,7 @@ BWindow::ResizeBy(float dx, float dy)
 void
 BWindow::ResizeTo(float width, float height)
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server)
 		return;
 	width = std::clamp(width, fPrivate->minWidth, fPrivate->maxWidth);
@@ -437,7 +447,7 @@ BWindow::SetZoomLimits(float, float)
 
 status_t
 BWindow::SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset, int32 width,
-    int32 widthOffset, int32 v, int32 vOffset, int32 height, int32 heightOffset)
+	int32 widthOffset, int32 v, int32 vOffset, int32 height, int32 heightOffset)
 {
 	if (mode != B_PIXEL_ALIGNMENT && mode != B_BYTE_ALIGNMENT)
 		return B_BAD_VALUE;
@@ -454,14 +464,14 @@ BWindow::SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset, int32
 	rule.heightOffset = heightOffset;
 	if (mode == B_BYTE_ALIGNMENT) {
 		// Bytes of the frame buffer, turned into its pixels.
-		std::shared_ptr<WindowServer> server = WindowServer::Current();
-		int32 bytes = server ? DisplayModes::BitsPerPixel(server->ScreenColorSpace()) / 8 : 4;
+		std::shared_ptr<ServerLink> server = ServerLink::Current();
+		int32 bytes = server ? PixelFormat::BytesPerPixel(server->ScreenColorSpace()) : 4;
 		bytes = std::max<int32>(1, bytes);
 		rule.horizontal = std::max<int32>(1, rule.horizontal / bytes);
 		rule.width = std::max<int32>(1, rule.width / bytes);
 	}
 	fPrivate->alignment = rule;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server)
 		return B_NO_INIT;
 	BRect before = server->WindowFrame(fPrivate->token);
@@ -475,7 +485,7 @@ BWindow::SetWindowAlignment(window_alignment mode, int32 h, int32 hOffset, int32
 
 status_t
 BWindow::GetWindowAlignment(window_alignment* mode, int32* h, int32* hOffset, int32* width,
-    int32* widthOffset, int32* v, int32* vOffset, int32* height, int32* heightOffset) const
+	int32* widthOffset, int32* v, int32* vOffset, int32* height, int32* heightOffset) const
 {
 	const window_alignment_rule& rule = fPrivate->alignment;
 	if (mode != nullptr)
@@ -571,7 +581,7 @@ BWindow::SetTitle(const char* title)
 {
 	fPrivate->title = title != nullptr ? title : "";
 	SetName(fPrivate->title.c_str());
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->SetTitle(fPrivate->token, fPrivate->title.c_str());
 }
 
@@ -580,7 +590,7 @@ status_t
 BWindow::SetLook(window_look look)
 {
 	fPrivate->look = look;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->SetLook(fPrivate->token, look) : B_NO_INIT;
 }
 
@@ -596,7 +606,7 @@ status_t
 BWindow::SetFeel(window_feel feel)
 {
 	fPrivate->feel = feel;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->SetFeel(fPrivate->token, feel) : B_NO_INIT;
 }
 
@@ -612,7 +622,7 @@ status_t
 BWindow::SetFlags(uint32 flags)
 {
 	fPrivate->flags = flags;
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->SetFlags(fPrivate->token, flags) : B_NO_INIT;
 }
 
@@ -646,7 +656,7 @@ BWindow::SetType(window_type type)
 void
 BWindow::SetWorkspaces(uint32 workspaces)
 {
-	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+	if (std::shared_ptr<ServerLink> server = ServerLink::Current())
 		server->SetWorkspaces(fPrivate->token, workspaces);
 }
 
@@ -654,7 +664,7 @@ BWindow::SetWorkspaces(uint32 workspaces)
 uint32
 BWindow::Workspaces() const
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	return server ? server->WindowWorkspaces(fPrivate->token) : 0;
 }
 
@@ -707,7 +717,7 @@ BWindow::_StartPulse()
 	if (fPrivate->pulseSem < 0)
 		return;
 	fPrivate->pulseThread
-	    = spawn_thread(&_PulseThread, "window pulse", B_NORMAL_PRIORITY, fPrivate.get());
+		= spawn_thread(&_PulseThread, "window pulse", B_NORMAL_PRIORITY, fPrivate.get());
 	if (fPrivate->pulseThread < 0) {
 		delete_sem(fPrivate->pulseSem);
 		fPrivate->pulseSem = -1;
@@ -749,7 +759,7 @@ BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* 
 		return;
 	// The command key is always part of a shortcut.
 	modifiers = (modifiers | B_COMMAND_KEY)
-	    & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+		& (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 	fPrivate->shortcuts.push_back({ LowerKey(key), modifiers, message, target, false });
 }
 
@@ -758,7 +768,7 @@ void
 BWindow::RemoveShortcut(uint32 key, uint32 modifiers)
 {
 	modifiers = (modifiers | B_COMMAND_KEY)
-	    & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+		& (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 	auto& shortcuts = fPrivate->shortcuts;
 	for (auto shortcut = shortcuts.begin(); shortcut != shortcuts.end(); shortcut++) {
 		if (shortcut->key == LowerKey(key) && shortcut->modifiers == modifiers) {
@@ -774,7 +784,7 @@ bool
 BWindow::HasShortcut(uint32 key, uint32 modifiers)
 {
 	modifiers = (modifiers | B_COMMAND_KEY)
-	    & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+		& (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 	for (const auto& shortcut : fPrivate->shortcuts) {
 		if (shortcut.key == LowerKey(key) && shortcut.modifiers == modifiers)
 			return true;
@@ -984,7 +994,7 @@ BWindow::Sync() const
 void
 BWindow::_HandleUpdate()
 {
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server || fTopView == nullptr)
 		return;
 	BRegion region = server->BeginUpdate(fPrivate->token);
@@ -1039,10 +1049,10 @@ BWindow::_HandleMouse(BMessage* message)
 				BPoint local = under->ConvertFromScreen(screen);
 				message->ReplacePoint("where", local);
 				under->MouseMoved(
-				    local, under == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW, nullptr);
+					local, under == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW, nullptr);
 			}
 			if (tracker != nullptr && tracker != under && tracker != previous
-			    && tracker->Window() == this) {
+				&& tracker->Window() == this) {
 				BPoint local = tracker->ConvertFromScreen(screen);
 				message->ReplacePoint("where", local);
 				tracker->MouseMoved(local, B_OUTSIDE_VIEW, nullptr);
@@ -1072,7 +1082,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			float width;
 			float height;
 			if (message->FindFloat("width", &width) == B_OK
-			    && message->FindFloat("height", &height) == B_OK)
+				&& message->FindFloat("height", &height) == B_OK)
 				FrameResized(width, height);
 			return;
 		}
@@ -1096,7 +1106,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				BRect frame;
 				int32 mode;
 				if (message->FindRect("frame", &frame) == B_OK
-				    && message->FindInt32("mode", &mode) == B_OK) {
+					&& message->FindInt32("mode", &mode) == B_OK) {
 					ScreenChanged(frame, (color_space)mode);
 					return;
 				}
@@ -1106,7 +1116,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			int32 oldWorkspaces;
 			int32 newWorkspaces;
 			if (message->FindInt32("old", &oldWorkspaces) == B_OK
-			    && message->FindInt32("new", &newWorkspaces) == B_OK)
+				&& message->FindInt32("new", &newWorkspaces) == B_OK)
 				WorkspacesChanged((uint32)oldWorkspaces, (uint32)newWorkspaces);
 			return;
 		}
@@ -1114,7 +1124,7 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			int32 workspace;
 			bool active;
 			if (message->FindInt32("workspace", &workspace) == B_OK
-			    && message->FindBool("active", &active) == B_OK)
+				&& message->FindBool("active", &active) == B_OK)
 				WorkspaceActivated(workspace, active);
 			return;
 		}
@@ -1157,8 +1167,8 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 				// Enter presses the default button, unless another control
 				// has the focus and takes it itself.
 				if (fDefaultButton != nullptr && bytes[0] == B_ENTER && bytes[1] == '\0'
-				    && (fFocus == nullptr || fFocus == fDefaultButton
-				        || dynamic_cast<BControl*>(fFocus) == nullptr)) {
+					&& (fFocus == nullptr || fFocus == fDefaultButton
+						|| dynamic_cast<BControl*>(fFocus) == nullptr)) {
 					fDefaultButton->KeyDown(bytes, 1);
 					return;
 				}
@@ -1189,7 +1199,7 @@ BWindow::MessageReceived(BMessage* message)
 		int32 form;
 		const char* property;
 		if (message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK
-		    && property != nullptr && form == B_DIRECT_SPECIFIER) {
+			&& property != nullptr && form == B_DIRECT_SPECIFIER) {
 			BMessage reply(B_REPLY);
 			bool handled = true;
 			if (strcmp(property, "Frame") == 0 && message->what == B_GET_PROPERTY)
@@ -1234,7 +1244,7 @@ BWindow::MessageReceived(BMessage* message)
 
 BHandler*
 BWindow::ResolveSpecifier(
-    BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
 {
 	if (property != nullptr && strcmp(property, "View") == 0) {
 		// The top view stands for the window's views.
@@ -1302,12 +1312,12 @@ void
 BWindow::Zoom()
 {
 	// The whole screen, less the decorations.
-	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
 	if (!server)
 		return;
 	BRect screen = server->ScreenFrame();
 	BRect content
-	    = Decorator::ContentForOuterFrame(screen, Decorator::StyleForLook(fPrivate->look));
+		= Decorator::ContentForOuterFrame(screen, Decorator::StyleForLook(fPrivate->look));
 	Zoom(content.LeftTop(), content.Width(), content.Height());
 }
 

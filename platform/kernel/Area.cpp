@@ -47,8 +47,8 @@ ProtectionFor(uint32 protection)
 // Maps size bytes of memory at the place that addressSpec asks for; a
 // guarded mapping sits between two inaccessible pages.
 status_t
-MapMemory(const AreaMemory& memory, size_t size, uint32 addressSpec, void* wanted,
-	uint32 lock, uint32 protection, bool guarded, uint8** _address)
+MapMemory(const AreaMemory& memory, size_t size, uint32 addressSpec, void* wanted, uint32 lock,
+	uint32 protection, bool guarded, uint8** _address)
 {
 	int flags = MAP_SHARED;
 	void* hint = nullptr;
@@ -92,8 +92,8 @@ MapMemory(const AreaMemory& memory, size_t size, uint32 addressSpec, void* wante
 	if (span == MAP_FAILED)
 		return B_NO_MEMORY;
 	uint8* inner = static_cast<uint8*>(span) + B_PAGE_SIZE;
-	void* address = mmap(inner, size, ProtectionFor(protection), flags | MAP_FIXED,
-		memory.File(), 0);
+	void* address
+		= mmap(inner, size, ProtectionFor(protection), flags | MAP_FIXED, memory.File(), 0);
 	if (address == MAP_FAILED) {
 		munmap(span, size + 2 * B_PAGE_SIZE);
 		return B_NO_MEMORY;
@@ -159,14 +159,13 @@ AreaMemory::~AreaMemory()
 
 Area::Area(area_id id, const char* name, std::shared_ptr<AreaMemory> memory, void* address,
 	size_t size, uint32 lock, uint32 protection, bool guarded)
-	:
-	fId(id),
-	fMemory(std::move(memory)),
-	fAddress(static_cast<uint8*>(address)),
-	fSize(size),
-	fLock(lock),
-	fProtection(protection),
-	fGuarded(guarded)
+	: fId(id),
+	  fMemory(std::move(memory)),
+	  fAddress(static_cast<uint8*>(address)),
+	  fSize(size),
+	  fLock(lock),
+	  fProtection(protection),
+	  fGuarded(guarded)
 {
 	CopyObjectName(fName, name, "unnamed area");
 }
@@ -226,14 +225,14 @@ create_guarded_area(const char* name, void** address, size_t size)
 		return B_BAD_VALUE;
 	size = (size + B_PAGE_SIZE - 1) / B_PAGE_SIZE * B_PAGE_SIZE;
 	*address = nullptr;
-	return BPrivate::NewArea(name, address, B_ANY_ADDRESS, size, B_NO_LOCK,
-		B_READ_AREA | B_WRITE_AREA, true);
+	return BPrivate::NewArea(
+		name, address, B_ANY_ADDRESS, size, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA, true);
 }
 
 
 area_id
-clone_area(const char* name, void** destAddress, uint32 addressSpec, uint32 protection,
-	area_id sourceId)
+clone_area(
+	const char* name, void** destAddress, uint32 addressSpec, uint32 protection, area_id sourceId)
 {
 	if (destAddress == nullptr)
 		return B_BAD_VALUE;

@@ -11,7 +11,10 @@ namespace BPrivate {
 // clone maps the same pages again.
 class AreaMemory {
 public:
-	explicit AreaMemory(int fd) : fFile(fd) {}
+	explicit AreaMemory(int fd)
+		: fFile(fd)
+	{
+	}
 	~AreaMemory();
 
 	int File() const { return fFile; }

@@ -4,10 +4,9 @@ namespace BPrivate {
 
 
 Deadline::Deadline(uint32 flags, bigtime_t timeout)
-	:
-	fTime(B_INFINITE_TIMEOUT),
-	fInfinite(true),
-	fPoll(false)
+	: fTime(B_INFINITE_TIMEOUT),
+	  fInfinite(true),
+	  fPoll(false)
 {
 	if ((flags & B_ABSOLUTE_TIMEOUT) != 0) {
 		if (timeout == B_INFINITE_TIMEOUT)

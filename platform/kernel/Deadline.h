@@ -24,9 +24,8 @@ public:
 
 	// Waits on condition until done() holds or the deadline passes; returns
 	// done()'s final value.
-	template<typename Predicate>
-	bool
-	Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+	template <typename Predicate>
+	bool Wait(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
 		Predicate done) const
 	{
 		if (fInfinite) {

@@ -10,9 +10,9 @@ void
 debugger(const char* message)
 {
 	thread_info info;
-	get_thread_info(find_thread(NULL), &info);
-	fprintf(stderr, "debugger() called in thread %" PRId32 " \"%s\": %s\n", info.thread,
-		info.name, message != nullptr ? message : "");
+	get_thread_info(find_thread(nullptr), &info);
+	fprintf(stderr, "debugger() called in thread %" PRId32 " \"%s\": %s\n", info.thread, info.name,
+		message != nullptr ? message : "");
 	vix2_dump_threads();
 	abort();
 }

@@ -14,16 +14,13 @@ namespace BPrivate {
 // are never handed out again while an object holds them; callers keep a
 // reference to an object while they wait on it, so that removing it from the
 // table never frees it under a waiter.
-template<typename Object>
-class ObjectTable {
+template <typename Object> class ObjectTable {
 public:
 	typedef std::shared_ptr<Object> Reference;
 
 	// Makes an object with make(id) under a fresh id and enters it; returns
 	// null when every id is taken or make() returned null.
-	template<typename Factory>
-	Reference
-	Add(Factory make)
+	template <typename Factory> Reference Add(Factory make)
 	{
 		std::unique_lock lock(fLock);
 		for (int32 attempt = 0; attempt < 64; attempt++) {
@@ -39,16 +36,14 @@ public:
 		return Reference();
 	}
 
-	Reference
-	Get(int32 id) const
+	Reference Get(int32 id) const
 	{
 		std::shared_lock lock(fLock);
 		auto found = fObjects.find(id);
 		return found != fObjects.end() ? found->second : Reference();
 	}
 
-	Reference
-	Remove(int32 id)
+	Reference Remove(int32 id)
 	{
 		std::unique_lock lock(fLock);
 		auto found = fObjects.find(id);
@@ -61,9 +56,7 @@ public:
 
 	// Calls visitor(id, object) in the order of the ids until it returns
 	// false, with the table locked for reading.
-	template<typename Visitor>
-	void
-	ForEach(Visitor visitor) const
+	template <typename Visitor> void ForEach(Visitor visitor) const
 	{
 		std::shared_lock lock(fLock);
 		for (const auto& [id, object] : fObjects) {
@@ -73,8 +66,7 @@ public:
 	}
 
 	// The first object after id (in id order), for cookie-style walks.
-	Reference
-	Next(int32 afterId, int32* _id) const
+	Reference Next(int32 afterId, int32* _id) const
 	{
 		std::shared_lock lock(fLock);
 		auto found = fObjects.upper_bound(afterId);

@@ -24,9 +24,8 @@ Ports()
 
 
 Port::Port(port_id id, int32 capacity, const char* name)
-	:
-	fId(id),
-	fCapacity(capacity)
+	: fId(id),
+	  fCapacity(capacity)
 {
 	CopyObjectName(fName, name, "unnamed port");
 }
@@ -230,8 +229,8 @@ create_port(int32 capacity, const char* name)
 {
 	if (capacity <= 0)
 		return B_BAD_VALUE;
-	std::shared_ptr<Port> port = Ports().Add(
-		[&](port_id id) { return std::make_shared<Port>(id, capacity, name); });
+	std::shared_ptr<Port> port
+		= Ports().Add([&](port_id id) { return std::make_shared<Port>(id, capacity, name); });
 	return port != nullptr ? port->Id() : B_NO_MORE_PORTS;
 }
 
@@ -260,8 +259,8 @@ write_port(port_id id, int32 code, const void* buffer, size_t bufferSize)
 
 
 status_t
-write_port_etc(port_id id, int32 code, const void* buffer, size_t bufferSize, uint32 flags,
-	bigtime_t timeout)
+write_port_etc(
+	port_id id, int32 code, const void* buffer, size_t bufferSize, uint32 flags, bigtime_t timeout)
 {
 	std::shared_ptr<Port> port = Ports().Get(id);
 	if (port == nullptr)
@@ -280,8 +279,8 @@ read_port(port_id id, int32* code, void* buffer, size_t bufferSize)
 
 
 ssize_t
-read_port_etc(port_id id, int32* code, void* buffer, size_t bufferSize, uint32 flags,
-	bigtime_t timeout)
+read_port_etc(
+	port_id id, int32* code, void* buffer, size_t bufferSize, uint32 flags, bigtime_t timeout)
 {
 	std::shared_ptr<Port> port = Ports().Get(id);
 	if (port == nullptr)

@@ -22,9 +22,8 @@ Semaphores()
 
 
 Semaphore::Semaphore(sem_id id, int32 count, const char* name)
-	:
-	fId(id),
-	fAvailable(count)
+	: fId(id),
+	  fAvailable(count)
 {
 	CopyObjectName(fName, name, "unnamed semaphore");
 }
@@ -144,8 +143,8 @@ create_sem(int32 count, const char* name)
 {
 	if (count < 0)
 		return B_BAD_VALUE;
-	std::shared_ptr<Semaphore> semaphore = Semaphores().Add(
-		[&](sem_id id) { return std::make_shared<Semaphore>(id, count, name); });
+	std::shared_ptr<Semaphore> semaphore
+		= Semaphores().Add([&](sem_id id) { return std::make_shared<Semaphore>(id, count, name); });
 	return semaphore != nullptr ? semaphore->Id() : B_NO_MORE_SEMS;
 }
 

@@ -116,12 +116,11 @@ CopyObjectName(char* to, const char* name, const char* fallback)
 
 
 Thread::Thread(thread_id id, const char* name, int32 priority, thread_func function, void* data)
-	:
-	fId(id),
-	fFunction(function),
-	fData(data),
-	fPriority(priority),
-	fPhase(function != nullptr ? kCreated : kRunning)
+	: fId(id),
+	  fFunction(function),
+	  fData(data),
+	  fPriority(priority),
+	  fPhase(function != nullptr ? kCreated : kRunning)
 {
 	CopyObjectName(fName, name, "unnamed thread");
 }
@@ -433,9 +432,8 @@ Thread::_Entry(void* data)
 std::shared_ptr<Thread>
 Thread::_Register(const char* name, int32 priority, thread_func function, void* data)
 {
-	return Tables().live.Add([&](thread_id id) {
-		return std::make_shared<Thread>(id, name, priority, function, data);
-	});
+	return Tables().live.Add(
+		[&](thread_id id) { return std::make_shared<Thread>(id, name, priority, function, data); });
 }
 
 

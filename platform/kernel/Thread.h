@@ -98,8 +98,7 @@ private:
 class ThreadWait {
 public:
 	ThreadWait(wait_kind kind, int32 objectId, const char* objectName)
-		:
-		fThread(Thread::Current())
+		: fThread(Thread::Current())
 	{
 		fThread->BeginWait(kind, objectId, objectName);
 	}

@@ -37,8 +37,8 @@ snooze(bigtime_t amount)
 	if (amount <= 0)
 		return B_OK;
 	bigtime_t now = system_time();
-	return snooze_until(amount >= B_INFINITE_TIMEOUT - now ? B_INFINITE_TIMEOUT : now + amount,
-		B_SYSTEM_TIMEBASE);
+	return snooze_until(
+		amount >= B_INFINITE_TIMEOUT - now ? B_INFINITE_TIMEOUT : now + amount, B_SYSTEM_TIMEBASE);
 }
 
 

@@ -14,16 +14,16 @@ std::atomic<media_buffer_id> gNextBufferID(1);
 
 
 BBuffer::BBuffer(std::shared_ptr<BPrivate::BufferPool> pool, area_id area, uint8* data,
-    size_t offset, size_t size, uint32 flags)
- : fPool(std::move(pool))
- , fHeader()
- , fData(data)
- , fOffset(offset)
- , fSize(size)
- , fArea(area)
- , fFlags(flags)
- , fID(gNextBufferID.fetch_add(1, std::memory_order_relaxed))
- , fHandedOut(false)
+	size_t offset, size_t size, uint32 flags)
+	: fPool(std::move(pool)),
+	  fHeader(),
+	  fData(data),
+	  fOffset(offset),
+	  fSize(size),
+	  fArea(area),
+	  fFlags(flags),
+	  fID(gNextBufferID.fetch_add(1, std::memory_order_relaxed)),
+	  fHandedOut(false)
 {
 	fHeader.buffer = fID;
 	fHeader.owner = area;

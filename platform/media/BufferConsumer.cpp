@@ -15,8 +15,8 @@ using BPrivate::MediaServer;
 
 
 BBufferConsumer::BBufferConsumer(media_type consumerType)
- : BMediaNode("called by BBufferConsumer")
- , fConsumerType(consumerType)
+	: BMediaNode("called by BBufferConsumer"),
+	  fConsumerType(consumerType)
 {
 	AddNodeKind(B_BUFFER_CONSUMER);
 }
@@ -42,8 +42,8 @@ BBufferConsumer::RegionToClipData(const BRegion* region, int32* format, int32* i
 
 
 status_t
-BBufferConsumer::SeekTagRequested(const media_destination&, bigtime_t, uint32, media_seek_tag*,
-    bigtime_t*, uint32*)
+BBufferConsumer::SeekTagRequested(
+	const media_destination&, bigtime_t, uint32, media_seek_tag*, bigtime_t*, uint32*)
 {
 	return B_ERROR;
 }
@@ -53,7 +53,7 @@ status_t
 BBufferConsumer::HandleMessage(int32 message, const void* data, size_t size)
 {
 	if ((static_cast<uint32>(message) & BPrivate::kNodeProtocolMask)
-	    == BPrivate::kConsumerMessages) {
+		== BPrivate::kConsumerMessages) {
 		return BPrivate::NodeDispatcher::HandleConsumer(this, message, data, size);
 	}
 	return BMediaNode::HandleMessage(message, data, size);
@@ -62,8 +62,8 @@ BBufferConsumer::HandleMessage(int32 message, const void* data, size_t size)
 
 status_t
 BBufferConsumer::_SendRequest(int32 code, const media_source& source,
-    const media_destination& destination, void* request, size_t size, void* userData,
-    int32* changeTag)
+	const media_destination& destination, void* request, size_t size, void* userData,
+	int32* changeTag)
 {
 	if (source == media_source::null || source.port < 0)
 		return B_MEDIA_BAD_SOURCE;
@@ -83,8 +83,9 @@ BBufferConsumer::_SendRequest(int32 code, const media_source& source,
 	// the producer go first, its port's to abandon).
 	status_t status = MediaServer::Default().Post(source.port, code, request, size);
 	if (status != B_OK)
-		return status == B_TIMED_OUT ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(B_MEDIA_BAD_SOURCE);
-	if (changeTag != NULL)
+		return status == B_TIMED_OUT ? static_cast<status_t>(B_TIMED_OUT)
+									 : static_cast<status_t>(B_MEDIA_BAD_SOURCE);
+	if (changeTag != nullptr)
 		*changeTag = header.changeTag;
 	return B_OK;
 }
@@ -92,46 +93,46 @@ BBufferConsumer::_SendRequest(int32 code, const media_source& source,
 
 status_t
 BBufferConsumer::SetOutputBuffersFor(const media_source& source,
-    const media_destination& destination, BBufferGroup* group, void* userData, int32* changeTag,
-    bool willReclaim, void*)
+	const media_destination& destination, BBufferGroup* group, void* userData, int32* changeTag,
+	bool willReclaim, void*)
 {
 	BPrivate::SetBuffersRequest request = {};
 	request.group = group;
 	request.willReclaim = willReclaim;
 	return _SendRequest(BPrivate::kProducerSetBuffers, source, destination, &request,
-	    sizeof(request), userData, changeTag);
+		sizeof(request), userData, changeTag);
 }
 
 
 status_t
 BBufferConsumer::SetOutputEnabled(const media_source& source, const media_destination& destination,
-    bool enabled, void* userData, int32* changeTag, void*)
+	bool enabled, void* userData, int32* changeTag, void*)
 {
 	BPrivate::EnableRequest request = {};
 	request.enabled = enabled;
 	return _SendRequest(BPrivate::kProducerEnableOutput, source, destination, &request,
-	    sizeof(request), userData, changeTag);
+		sizeof(request), userData, changeTag);
 }
 
 
 status_t
 BBufferConsumer::RequestFormatChange(const media_source& source,
-    const media_destination& destination, const media_format& toFormat, void* userData,
-    int32* changeTag, void*)
+	const media_destination& destination, const media_format& toFormat, void* userData,
+	int32* changeTag, void*)
 {
 	BPrivate::FormatChangeRequest request = {};
 	request.format = toFormat;
 	return _SendRequest(BPrivate::kProducerFormatChange, source, destination, &request,
-	    sizeof(request), userData, changeTag);
+		sizeof(request), userData, changeTag);
 }
 
 
 status_t
 BBufferConsumer::SetVideoClippingFor(const media_source& source,
-    const media_destination& destination, const int16* shorts, int32 shortCount,
-    const media_video_display_info& display, void* userData, int32* changeTag, void*)
+	const media_destination& destination, const int16* shorts, int32 shortCount,
+	const media_video_display_info& display, void* userData, int32* changeTag, void*)
 {
-	if (shortCount < 0 || shortCount > INT16_MAX || (shorts == NULL && shortCount > 0))
+	if (shortCount < 0 || shortCount > INT16_MAX || (shorts == nullptr && shortCount > 0))
 		return B_BAD_VALUE;
 	BPrivate::ClippingRequest request = {};
 	request.display = display;
@@ -155,10 +156,11 @@ BBufferConsumer::SetVideoClippingFor(const media_source& source,
 		request.header = header;
 		memcpy(message.data(), &request, sizeof(request));
 		status = MediaServer::Default().Post(
-		    source.port, BPrivate::kProducerVideoClipping, message.data(), message.size());
+			source.port, BPrivate::kProducerVideoClipping, message.data(), message.size());
 		if (status != B_OK)
-			return status == B_TIMED_OUT ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(B_MEDIA_BAD_SOURCE);
-		if (changeTag != NULL)
+			return status == B_TIMED_OUT ? static_cast<status_t>(B_TIMED_OUT)
+										 : static_cast<status_t>(B_MEDIA_BAD_SOURCE);
+		if (changeTag != nullptr)
 			*changeTag = header.changeTag;
 	}
 	return B_OK;
@@ -167,7 +169,7 @@ BBufferConsumer::SetVideoClippingFor(const media_source& source,
 
 status_t
 BBufferConsumer::NotifyLateProducer(
-    const media_source& whatSource, bigtime_t howMuch, bigtime_t performanceTime)
+	const media_source& whatSource, bigtime_t howMuch, bigtime_t performanceTime)
 {
 	if (whatSource == media_source::null)
 		return B_MEDIA_BAD_SOURCE;
@@ -176,5 +178,5 @@ BBufferConsumer::NotifyLateProducer(
 	message.howMuch = howMuch;
 	message.performanceTime = performanceTime;
 	return MediaServer::Default().Post(
-	    whatSource.port, BPrivate::kProducerLateNotice, &message, sizeof(message));
+		whatSource.port, BPrivate::kProducerLateNotice, &message, sizeof(message));
 }

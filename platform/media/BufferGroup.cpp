@@ -19,7 +19,7 @@ const size_t kBufferAlignment = 64;
 template <typename Predicate>
 bool
 WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, bigtime_t timeout,
-    Predicate ready)
+	Predicate ready)
 {
 	if (timeout == B_INFINITE_TIMEOUT) {
 		condition.wait(lock, ready);
@@ -36,8 +36,8 @@ WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, 
 namespace BPrivate {
 
 BufferPool::BufferPool()
- : fClosed(false)
- , fOwnedArea(-1)
+	: fClosed(false),
+	  fOwnedArea(-1)
 {
 }
 
@@ -57,7 +57,7 @@ BufferPool::Close()
 		std::lock_guard<std::mutex> locker(fLock);
 		fClosed = true;
 		auto handedOut = std::partition(
-		    fBuffers.begin(), fBuffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
+			fBuffers.begin(), fBuffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
 		freeBuffers.assign(handedOut, fBuffers.end());
 		fBuffers.erase(handedOut, fBuffers.end());
 	}
@@ -91,9 +91,9 @@ using BPrivate::BufferPool;
 
 
 BBufferGroup::BBufferGroup(size_t size, int32 count, uint32 placement, uint32 lock)
- : fPool(std::make_shared<BufferPool>())
- , fInitStatus(B_OK)
- , fRequestError(B_OK)
+	: fPool(std::make_shared<BufferPool>()),
+	  fInitStatus(B_OK),
+	  fRequestError(B_OK)
 {
 	if (size == 0 || count <= 0) {
 		fInitStatus = B_BAD_VALUE;
@@ -106,11 +106,11 @@ BBufferGroup::BBufferGroup(size_t size, int32 count, uint32 placement, uint32 lo
 	}
 	size_t areaSize = (stride * count + B_PAGE_SIZE - 1) / B_PAGE_SIZE * B_PAGE_SIZE;
 
-	void* address = NULL;
+	void* address = nullptr;
 	if (placement != B_ANY_ADDRESS && placement != B_ANY_KERNEL_ADDRESS)
 		placement = B_ANY_ADDRESS;
 	area_id area = create_area(
-	    "buffer group", &address, placement, areaSize, lock, B_READ_AREA | B_WRITE_AREA);
+		"buffer group", &address, placement, areaSize, lock, B_READ_AREA | B_WRITE_AREA);
 	if (area < 0) {
 		fInitStatus = area;
 		return;
@@ -132,9 +132,9 @@ BBufferGroup::BBufferGroup(size_t size, int32 count, uint32 placement, uint32 lo
 
 
 BBufferGroup::BBufferGroup()
- : fPool(std::make_shared<BufferPool>())
- , fInitStatus(B_OK)
- , fRequestError(B_OK)
+	: fPool(std::make_shared<BufferPool>()),
+	  fInitStatus(B_OK),
+	  fRequestError(B_OK)
 {
 }
 
@@ -155,8 +155,8 @@ BBufferGroup::InitCheck()
 status_t
 BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 {
-	if (_buffer != NULL)
-		*_buffer = NULL;
+	if (_buffer != nullptr)
+		*_buffer = nullptr;
 	if (info.buffer != 0)
 		return B_BAD_VALUE;
 
@@ -169,9 +169,9 @@ BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 	size_t size = std::min(info.size, areaInfo.size - info.offset);
 
 	BBuffer* buffer = new (std::nothrow)
-	    BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
-	        size, static_cast<uint32>(info.flags));
-	if (buffer == NULL)
+		BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
+			size, static_cast<uint32>(info.flags));
+	if (buffer == nullptr)
 		return B_NO_MEMORY;
 	{
 		std::lock_guard<std::mutex> locker(fPool->fLock);
@@ -179,7 +179,7 @@ BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 		// A new buffer is free: a waiting RequestBuffer() may take it.
 		fPool->fRecycled.notify_all();
 	}
-	if (_buffer != NULL)
+	if (_buffer != nullptr)
 		*_buffer = buffer;
 	return B_OK;
 }
@@ -191,27 +191,27 @@ BBufferGroup::RequestBuffer(size_t size, bigtime_t timeout)
 	std::unique_lock<std::mutex> locker(fPool->fLock);
 	std::vector<BBuffer*>& buffers = fPool->fBuffers;
 	bool anyLargeEnough = std::any_of(
-	    buffers.begin(), buffers.end(), [size](BBuffer* buffer) { return buffer->fSize >= size; });
+		buffers.begin(), buffers.end(), [size](BBuffer* buffer) { return buffer->fSize >= size; });
 	if (!anyLargeEnough) {
 		fRequestError = B_BAD_VALUE;
-		return NULL;
+		return nullptr;
 	}
 
 	// The smallest free buffer that is large enough.
-	BBuffer* found = NULL;
+	BBuffer* found = nullptr;
 	auto ready = [&] {
-		found = NULL;
+		found = nullptr;
 		for (BBuffer* buffer : buffers) {
 			if (!buffer->fHandedOut && buffer->fSize >= size
-			    && (found == NULL || buffer->fSize < found->fSize)) {
+				&& (found == nullptr || buffer->fSize < found->fSize)) {
 				found = buffer;
 			}
 		}
-		return found != NULL;
+		return found != nullptr;
 	};
 	if (!WaitFor(fPool->fRecycled, locker, timeout, ready)) {
 		fRequestError = B_TIMED_OUT;
-		return NULL;
+		return nullptr;
 	}
 	found->fHandedOut = true;
 	media_header& header = found->fHeader;
@@ -226,7 +226,7 @@ BBufferGroup::RequestBuffer(size_t size, bigtime_t timeout)
 status_t
 BBufferGroup::RequestBuffer(BBuffer* buffer, bigtime_t timeout)
 {
-	if (buffer == NULL)
+	if (buffer == nullptr)
 		return B_BAD_VALUE;
 	std::unique_lock<std::mutex> locker(fPool->fLock);
 	std::vector<BBuffer*>& buffers = fPool->fBuffers;
@@ -253,7 +253,7 @@ BBufferGroup::RequestError()
 status_t
 BBufferGroup::CountBuffers(int32* _count)
 {
-	if (_count == NULL)
+	if (_count == nullptr)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> locker(fPool->fLock);
 	*_count = static_cast<int32>(fPool->fBuffers.size());
@@ -264,7 +264,7 @@ BBufferGroup::CountBuffers(int32* _count)
 status_t
 BBufferGroup::GetBufferList(int32 listCount, BBuffer** _buffers)
 {
-	if (listCount < 0 || (_buffers == NULL && listCount > 0))
+	if (listCount < 0 || (_buffers == nullptr && listCount > 0))
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> locker(fPool->fLock);
 	int32 count = std::min(listCount, static_cast<int32>(fPool->fBuffers.size()));
@@ -280,7 +280,7 @@ BBufferGroup::WaitForBuffers(bigtime_t timeout)
 	std::vector<BBuffer*>& buffers = fPool->fBuffers;
 	bool allBack = WaitFor(fPool->fRecycled, locker, timeout, [&buffers] {
 		return std::none_of(
-		    buffers.begin(), buffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
+			buffers.begin(), buffers.end(), [](BBuffer* buffer) { return buffer->fHandedOut; });
 	});
 	return allBack ? B_OK : B_TIMED_OUT;
 }

@@ -16,9 +16,9 @@ using BPrivate::MediaServer;
 
 
 BBufferProducer::BBufferProducer(media_type producerType)
- : BMediaNode("called by BBufferProducer")
- , fProducerType(producerType)
- , fRecordDelay(0)
+	: BMediaNode("called by BBufferProducer"),
+	  fProducerType(producerType),
+	  fRecordDelay(0)
 {
 	AddNodeKind(B_BUFFER_PRODUCER);
 }
@@ -39,7 +39,7 @@ BBufferProducer::ProducerType()
 status_t
 BBufferProducer::ClipDataToRegion(int32 format, int32 size, const void* data, BRegion* region)
 {
-	if (region == NULL || (data == NULL && size > 0))
+	if (region == nullptr || (data == nullptr && size > 0))
 		return B_BAD_VALUE;
 	if (format != B_CLIP_SHORT_RUNS)
 		return B_MEDIA_BAD_CLIP_FORMAT;
@@ -50,8 +50,8 @@ BBufferProducer::ClipDataToRegion(int32 format, int32 size, const void* data, BR
 		const BPrivate::ClipLineGroup& group = runs.GroupAt(i);
 		const BPrivate::ClipSpan* spans = runs.SpansOf(group);
 		for (int32 j = 0; j < group.spanCount; j++) {
-			region->Include(clipping_rect { spans[j].left, group.top, spans[j].right,
-			    group.top + group.lineCount - 1 });
+			region->Include(clipping_rect {
+				spans[j].left, group.top, spans[j].right, group.top + group.lineCount - 1 });
 		}
 	}
 	return status;
@@ -60,7 +60,7 @@ BBufferProducer::ClipDataToRegion(int32 format, int32 size, const void* data, BR
 
 status_t
 BBufferProducer::VideoClippingChanged(
-    const media_source&, int16, int16*, const media_video_display_info&, int32*)
+	const media_source&, int16, int16*, const media_video_display_info&, int32*)
 {
 	return B_ERROR;
 }
@@ -69,7 +69,7 @@ BBufferProducer::VideoClippingChanged(
 status_t
 BBufferProducer::GetLatency(bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	*outLatency = 0;
 	return B_OK;
@@ -85,7 +85,7 @@ BBufferProducer::SetPlayRate(int32, int32)
 
 void
 BBufferProducer::AdditionalBufferRequested(
-    const media_source&, media_buffer_id, bigtime_t, const media_seek_tag*)
+	const media_source&, media_buffer_id, bigtime_t, const media_seek_tag*)
 {
 }
 
@@ -100,7 +100,7 @@ status_t
 BBufferProducer::HandleMessage(int32 message, const void* data, size_t size)
 {
 	if ((static_cast<uint32>(message) & BPrivate::kNodeProtocolMask)
-	    == BPrivate::kProducerMessages) {
+		== BPrivate::kProducerMessages) {
 		return BPrivate::NodeDispatcher::HandleProducer(this, message, data, size);
 	}
 	return BMediaNode::HandleMessage(message, data, size);
@@ -109,9 +109,9 @@ BBufferProducer::HandleMessage(int32 message, const void* data, size_t size)
 
 status_t
 BBufferProducer::SendBuffer(
-    BBuffer* buffer, const media_source& source, const media_destination& destination)
+	BBuffer* buffer, const media_source& source, const media_destination& destination)
 {
-	if (buffer == NULL)
+	if (buffer == nullptr)
 		return B_BAD_VALUE;
 	if (source == media_source::null)
 		return B_MEDIA_BAD_SOURCE;
@@ -122,19 +122,20 @@ BBufferProducer::SendBuffer(
 	header->source = source.id;
 	header->source_port = source.port;
 	BTimeSource* timeSource = TimeSource();
-	header->time_source = timeSource != NULL ? timeSource->ID() : -1;
+	header->time_source = timeSource != nullptr ? timeSource->ID() : -1;
 
 	BPrivate::BufferMessage message = {};
 	message.buffer = buffer;
 	message.destination = destination;
 	status_t status = MediaServer::Default().Post(
-	    destination.port, BPrivate::kConsumerBufferReceived, &message, sizeof(message));
+		destination.port, BPrivate::kConsumerBufferReceived, &message, sizeof(message));
 	return status == B_OK ? B_OK : static_cast<status_t>(B_MEDIA_BAD_DESTINATION);
 }
 
 
 status_t
-BBufferProducer::SendDataStatus(int32 status, const media_destination& destination, bigtime_t atTime)
+BBufferProducer::SendDataStatus(
+	int32 status, const media_destination& destination, bigtime_t atTime)
 {
 	if (destination == media_destination::null)
 		return B_MEDIA_BAD_DESTINATION;
@@ -143,14 +144,14 @@ BBufferProducer::SendDataStatus(int32 status, const media_destination& destinati
 	message.status = status;
 	message.time = atTime;
 	return MediaServer::Default().Post(
-	    destination.port, BPrivate::kConsumerDataStatus, &message, sizeof(message));
+		destination.port, BPrivate::kConsumerDataStatus, &message, sizeof(message));
 }
 
 
 status_t
 BBufferProducer::ProposeFormatChange(media_format* format, const media_destination& forDestination)
 {
-	if (format == NULL)
+	if (format == nullptr)
 		return B_BAD_VALUE;
 	if (forDestination == media_destination::null)
 		return B_MEDIA_BAD_DESTINATION;
@@ -159,7 +160,7 @@ BBufferProducer::ProposeFormatChange(media_format* format, const media_destinati
 	request.format = *format;
 	media_format reply = *format;
 	status_t status = MediaServer::Default().Call(forDestination.port,
-	    BPrivate::kConsumerAcceptFormat, &request, sizeof(request), &reply, sizeof(reply));
+		BPrivate::kConsumerAcceptFormat, &request, sizeof(request), &reply, sizeof(reply));
 	if (status == B_OK)
 		*format = reply;
 	return status;
@@ -168,9 +169,9 @@ BBufferProducer::ProposeFormatChange(media_format* format, const media_destinati
 
 status_t
 BBufferProducer::ChangeFormat(
-    const media_source& forSource, const media_destination& forDestination, media_format* format)
+	const media_source& forSource, const media_destination& forDestination, media_format* format)
 {
-	if (format == NULL)
+	if (format == nullptr)
 		return B_BAD_VALUE;
 	if (forSource == media_source::null)
 		return B_MEDIA_BAD_SOURCE;
@@ -183,16 +184,16 @@ BBufferProducer::ChangeFormat(
 	request.header.destination = forDestination;
 	request.format = *format;
 	status_t status = MediaServer::Default().Post(
-	    forDestination.port, BPrivate::kConsumerFormatChanged, &request, sizeof(request));
+		forDestination.port, BPrivate::kConsumerFormatChanged, &request, sizeof(request));
 	return status == B_OK ? B_OK : static_cast<status_t>(B_MEDIA_BAD_DESTINATION);
 }
 
 
 status_t
 BBufferProducer::FindLatencyFor(
-    const media_destination& forDestination, bigtime_t* outLatency, media_node_id* outTimeSource)
+	const media_destination& forDestination, bigtime_t* outLatency, media_node_id* outTimeSource)
 {
-	if (outLatency == NULL || outTimeSource == NULL)
+	if (outLatency == nullptr || outTimeSource == nullptr)
 		return B_BAD_VALUE;
 	if (forDestination == media_destination::null)
 		return B_MEDIA_BAD_DESTINATION;
@@ -200,7 +201,7 @@ BBufferProducer::FindLatencyFor(
 	request.destination = forDestination;
 	BPrivate::LatencyReply reply = { 0, -1 };
 	status_t status = MediaServer::Default().Call(forDestination.port,
-	    BPrivate::kConsumerGetLatency, &request, sizeof(request), &reply, sizeof(reply));
+		BPrivate::kConsumerGetLatency, &request, sizeof(request), &reply, sizeof(reply));
 	if (status != B_OK)
 		return status;
 	*outLatency = reply.latency;

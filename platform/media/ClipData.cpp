@@ -20,12 +20,12 @@ const int32 kMaxRunCount = 32766;
 class ClipWriter {
 public:
 	ClipWriter(void* data, int32 capacity)
-	 : fData(static_cast<uint8*>(data))
-	 , fCapacity(capacity / 2)
-	 , fCount(0)
-	 , fLastGroupStart(-1)
-	 , fLastGroupLines(0)
-	 , fNextLine(0)
+		: fData(static_cast<uint8*>(data)),
+		  fCapacity(capacity / 2),
+		  fCount(0),
+		  fLastGroupStart(-1),
+		  fLastGroupLines(0),
+		  fNextLine(0)
 	{
 	}
 
@@ -110,7 +110,7 @@ private:
 			return false;
 		for (int32 i = 0; i < spanCount; i++) {
 			if (_Get(fLastGroupStart + 1 + 2 * i) != spans[i].left - fOriginX
-			    || _Get(fLastGroupStart + 2 + 2 * i) != spans[i].right - fOriginX) {
+				|| _Get(fLastGroupStart + 2 + 2 * i) != spans[i].right - fOriginX) {
 				return false;
 			}
 		}
@@ -139,7 +139,7 @@ template <typename RectAt>
 status_t
 Encode(RectAt rectAt, int32 count, void* data, int32* ioSize)
 {
-	if (ioSize == NULL || (data == NULL && *ioSize > 0))
+	if (ioSize == nullptr || (data == nullptr && *ioSize > 0))
 		return B_BAD_VALUE;
 	int32 capacity = std::max<int32>(*ioSize, 0);
 	*ioSize = 0;
@@ -178,13 +178,13 @@ Encode(RectAt rectAt, int32 count, void* data, int32* ioSize)
 			if (rect.top != first.top || rect.bottom != first.bottom)
 				break;
 			if (rect.right < rect.left || rect.left <= previousRight || !FitsInt16(rect.left)
-			    || !FitsInt16(rect.right)) {
+				|| !FitsInt16(rect.right)) {
 				valid = false;
 				break;
 			}
 			if (spanCount > 0 && rect.left == previousRight + 1) {
 				ClipSpan* last
-				    = spanCount > kStackSpans ? &heapSpans.back() : &stackSpans[spanCount - 1];
+					= spanCount > kStackSpans ? &heapSpans.back() : &stackSpans[spanCount - 1];
 				last->right = rect.right;
 			} else if (spanCount < kStackSpans) {
 				stackSpans[spanCount++] = ClipSpan { rect.left, rect.right };
@@ -202,7 +202,7 @@ Encode(RectAt rectAt, int32 count, void* data, int32* ioSize)
 			break;
 		}
 		if (!writer.WriteGap(first.top)
-		    || !writer.WriteBand(bandSpans, spanCount, first.bottom - first.top + 1)) {
+			|| !writer.WriteBand(bandSpans, spanCount, first.bottom - first.top + 1)) {
 			status = B_NO_MEMORY;
 			break;
 		}
@@ -227,8 +227,8 @@ GetValue(const uint8* data, int32 index, int16* value)
 status_t
 EncodeClipRuns(const clipping_rect* rects, int32 count, void* data, int32* ioSize)
 {
-	if (count < 0 || (rects == NULL && count > 0)) {
-		if (ioSize != NULL)
+	if (count < 0 || (rects == nullptr && count > 0)) {
+		if (ioSize != nullptr)
 			*ioSize = 0;
 		return B_BAD_VALUE;
 	}
@@ -243,7 +243,7 @@ EncodeClipRuns(const clipping_rect* rects, int32 count, void* data, int32* ioSiz
 status_t
 RegionToClipRuns(const BRegion* region, int32* format, int32* ioSize, void* data)
 {
-	if (format == NULL || ioSize == NULL)
+	if (format == nullptr || ioSize == nullptr)
 		return B_BAD_VALUE;
 	if (*format == 0)
 		*format = B_CLIP_SHORT_RUNS;
@@ -251,11 +251,11 @@ RegionToClipRuns(const BRegion* region, int32* format, int32* ioSize, void* data
 		*ioSize = 0;
 		return B_MEDIA_BAD_CLIP_FORMAT;
 	}
-	if (region == NULL)
-		return EncodeClipRuns(NULL, 0, data, ioSize);
+	if (region == nullptr)
+		return EncodeClipRuns(nullptr, 0, data, ioSize);
 	try {
 		return Encode([region](int32 index) { return region->RectAtInt(index); },
-		    region->CountRects(), data, ioSize);
+			region->CountRects(), data, ioSize);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
@@ -283,7 +283,7 @@ status_t
 ClipRuns::_SetTo(const void* data, int32 size)
 {
 	MakeEmpty();
-	if (data == NULL || size < 4)
+	if (data == nullptr || size < 4)
 		return B_BAD_DATA;
 
 	const uint8* bytes = static_cast<const uint8*>(data);
@@ -339,7 +339,7 @@ bool
 ClipRuns::Contains(int32 x, int32 y) const
 {
 	auto group = std::upper_bound(fGroups.begin(), fGroups.end(), y,
-	    [](int32 line, const ClipLineGroup& candidate) { return line < candidate.top; });
+		[](int32 line, const ClipLineGroup& candidate) { return line < candidate.top; });
 	if (group == fGroups.begin())
 		return false;
 	--group;
@@ -348,7 +348,7 @@ ClipRuns::Contains(int32 x, int32 y) const
 	const ClipSpan* spans = SpansOf(*group);
 	const ClipSpan* end = spans + group->spanCount;
 	const ClipSpan* span = std::upper_bound(spans, end, x,
-	    [](int32 value, const ClipSpan& candidate) { return value < candidate.left; });
+		[](int32 value, const ClipSpan& candidate) { return value < candidate.left; });
 	return span != spans && x <= (span - 1)->right;
 }
 
@@ -383,7 +383,7 @@ ClipRuns::_AddGroup(int64 top, int32 lineCount, int32 firstSpan)
 	// merge them, so that a painter writes each pixel once.
 	auto begin = fSpans.begin() + firstSpan;
 	std::sort(
-	    begin, fSpans.end(), [](const ClipSpan& a, const ClipSpan& b) { return a.left < b.left; });
+		begin, fSpans.end(), [](const ClipSpan& a, const ClipSpan& b) { return a.left < b.left; });
 	auto last = begin;
 	for (auto span = begin + 1; span < fSpans.end(); ++span) {
 		if (int64(span->left) <= int64(last->right) + 1)

@@ -9,9 +9,9 @@
 
 
 BControllable::BControllable()
- : BMediaNode("called by BControllable")
- , fWeb(NULL)
- , fWebLock("parameter web")
+	: BMediaNode("called by BControllable"),
+	  fWeb(nullptr),
+	  fWebLock("parameter web")
 {
 	AddNodeKind(B_CONTROLLABLE);
 }
@@ -50,7 +50,7 @@ BControllable::SetParameterWeb(BParameterWeb* web)
 	LockParameterWeb();
 	BParameterWeb* old = fWeb;
 	fWeb = web;
-	if (web != NULL)
+	if (web != nullptr)
 		web->SetNode(Node());
 	UnlockParameterWeb();
 	if (old != web)
@@ -65,7 +65,7 @@ status_t
 BControllable::HandleMessage(int32 message, const void* data, size_t size)
 {
 	if ((static_cast<uint32>(message) & BPrivate::kNodeProtocolMask)
-	    == BPrivate::kControllableMessages) {
+		== BPrivate::kControllableMessages) {
 		return BPrivate::NodeDispatcher::HandleControllable(this, message, data, size);
 	}
 	return BMediaNode::HandleMessage(message, data, size);
@@ -84,9 +84,9 @@ BControllable::BroadcastChangedParameter(int32 id)
 
 status_t
 BControllable::BroadcastNewParameterValue(
-    bigtime_t performanceTime, int32 parameterID, void* newValue, size_t valueSize)
+	bigtime_t performanceTime, int32 parameterID, void* newValue, size_t valueSize)
 {
-	if (newValue == NULL && valueSize > 0)
+	if (newValue == nullptr && valueSize > 0)
 		return B_BAD_VALUE;
 	BMessage fields(B_MEDIA_NEW_PARAMETER_VALUE);
 	fields.AddInt32("parameter", parameterID);

@@ -82,7 +82,7 @@ FindParameter(BParameterWeb* web, int32 id)
 
 
 DefaultMediaTheme::DefaultMediaTheme()
- : BMediaTheme("Default", "The controls of the platform's default theme")
+	: BMediaTheme("Default", "The controls of the platform's default theme")
 {
 }
 
@@ -108,7 +108,7 @@ DefaultMediaTheme::MakeViewFor(BParameterWeb* web, const BRect* hintRect)
 		if (!groups.empty())
 			_AddGroup(view, groups[0], controlWidth, &top, &right, false);
 		view->ResizeTo(std::max(right + kMargin, 2 * kMargin + 80),
-		    std::max(top - kSpacing + kMargin, 2 * kMargin));
+			std::max(top - kSpacing + kMargin, 2 * kMargin));
 		return view;
 	}
 
@@ -144,18 +144,18 @@ DefaultMediaTheme::_MakePanel(BParameterGroup* group, float controlWidth)
 	float right = 0;
 	_AddGroup(panel, group, controlWidth, &top, &right, false);
 	panel->ResizeTo(std::max(right + kMargin, 2 * kMargin + 80),
-	    std::max(top - kSpacing + kMargin, 2 * kMargin));
+		std::max(top - kSpacing + kMargin, 2 * kMargin));
 	return panel;
 }
 
 
 void
 DefaultMediaTheme::_AddGroup(
-    BView* panel, BParameterGroup* group, float controlWidth, float* top, float* right, bool titled)
+	BView* panel, BParameterGroup* group, float controlWidth, float* top, float* right, bool titled)
 {
 	if (titled && group->Name()[0] != '\0') {
 		BStringView* title
-		    = new BStringView(BRect(kMargin, *top, kMargin, *top), group->Name(), group->Name());
+			= new BStringView(BRect(kMargin, *top, kMargin, *top), group->Name(), group->Name());
 		title->SetFont(be_bold_font);
 		title->ResizeToPreferred();
 		panel->AddChild(title);
@@ -198,10 +198,10 @@ DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 			BMessage* message = ValueMessage(parameter);
 			message->AddInt32("steps", steps);
 			BSlider* slider = new BSlider(BRect(0, 0, controlWidth, 10), parameter->Name(),
-			    parameter->Name(), message, 0, steps);
+				parameter->Name(), message, 0, steps);
 			slider->SetModificationMessage(new BMessage(*message));
 			slider->SetLimitLabels(LimitLabel(continuous->MinValue(), parameter->Unit()).c_str(),
-			    LimitLabel(continuous->MaxValue(), parameter->Unit()).c_str());
+				LimitLabel(continuous->MaxValue(), parameter->Unit()).c_str());
 			slider->SetKeyIncrementValue(std::max(steps / 100, int32(1)));
 			float range = continuous->MaxValue() - continuous->MinValue();
 			if (parameter->GetValue(floats, &size, &when) == B_OK && range > 0) {
@@ -219,7 +219,7 @@ DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 				message->AddInt32("off", discrete->ItemValueAt(0));
 				message->AddInt32("on", discrete->ItemValueAt(1));
 				BCheckBox* box = new BCheckBox(
-				    BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), message);
+					BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), message);
 				if (known && values[0] == discrete->ItemValueAt(1))
 					box->SetValue(B_CONTROL_ON);
 				box->ResizeToPreferred();
@@ -235,7 +235,7 @@ DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 				menu->AddItem(item);
 			}
 			BMenuField* field
-			    = new BMenuField(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), menu);
+				= new BMenuField(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), menu);
 			field->SetDivider(ceilf(be_plain_font->StringWidth(parameter->Name())) + 8);
 			field->ResizeToPreferred();
 			return field;
@@ -244,7 +244,7 @@ DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 			if (parameter->Name()[0] == '\0')
 				return nullptr;
 			BStringView* note
-			    = new BStringView(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name());
+				= new BStringView(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name());
 			note->ResizeToPreferred();
 			return note;
 		}
@@ -271,11 +271,11 @@ DefaultMediaTheme::ApplyValue(BParameterWeb* web, const BMessage* message)
 		int32 steps;
 		int32 position;
 		if (message->FindInt32("steps", &steps) != B_OK || steps <= 0
-		    || message->FindInt32("be:value", &position) != B_OK)
+			|| message->FindInt32("be:value", &position) != B_OK)
 			return B_BAD_VALUE;
 		float range = continuous->MaxValue() - continuous->MinValue();
 		float value
-		    = continuous->MinValue() + range * std::clamp(position, int32(0), steps) / steps;
+			= continuous->MinValue() + range * std::clamp(position, int32(0), steps) / steps;
 		float values[kMaxChannels];
 		std::fill(values, values + channels, value);
 		return parameter->SetValue(values, size, system_time());
@@ -288,7 +288,7 @@ DefaultMediaTheme::ApplyValue(BParameterWeb* web, const BMessage* message)
 		int32 off;
 		int32 state;
 		if (message->FindInt32("on", &on) != B_OK || message->FindInt32("off", &off) != B_OK
-		    || message->FindInt32("be:value", &state) != B_OK)
+			|| message->FindInt32("be:value", &state) != B_OK)
 			return B_BAD_VALUE;
 		value = state != B_CONTROL_OFF ? on : off;
 	}

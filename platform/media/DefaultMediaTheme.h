@@ -31,12 +31,12 @@ public:
 	static void TargetControls(BView* root);
 
 protected:
-	virtual BView* MakeViewFor(BParameterWeb* web, const BRect* hintRect);
+	BView* MakeViewFor(BParameterWeb* web, const BRect* hintRect) override;
 
 private:
 	static BView* _MakePanel(BParameterGroup* group, float controlWidth);
 	static void _AddGroup(BView* panel, BParameterGroup* group, float controlWidth, float* top,
-	    float* right, bool titled);
+		float* right, bool titled);
 	static BView* _MakeControl(BParameter* parameter, float controlWidth);
 };
 

@@ -2,8 +2,8 @@
 
 
 BMediaAddOn::BMediaAddOn(image_id image)
- : fImage(image)
- , fAddonID(-1)
+	: fImage(image),
+	  fAddonID(-1)
 {
 }
 
@@ -16,7 +16,7 @@ BMediaAddOn::~BMediaAddOn()
 status_t
 BMediaAddOn::InitCheck(const char** failureText)
 {
-	if (failureText != NULL)
+	if (failureText != nullptr)
 		*failureText = "";
 	return B_OK;
 }
@@ -39,9 +39,9 @@ BMediaAddOn::GetFlavorAt(int32, const flavor_info**)
 BMediaNode*
 BMediaAddOn::InstantiateNodeFor(const flavor_info*, BMessage*, status_t* outError)
 {
-	if (outError != NULL)
+	if (outError != nullptr)
 		*outError = B_ERROR;
-	return NULL;
+	return nullptr;
 }
 
 

@@ -33,13 +33,13 @@ RawVideoCompatible(const media_raw_video_format& a, const media_raw_video_format
 	const media_video_display_info& x = a.display;
 	const media_video_display_info& y = b.display;
 	return Agrees(a.field_rate, b.field_rate) && Agrees(a.interlace, b.interlace)
-	    && Agrees(a.first_active, b.first_active) && Agrees(a.last_active, b.last_active)
-	    && Agrees(a.orientation, b.orientation)
-	    && Agrees(a.pixel_width_aspect, b.pixel_width_aspect)
-	    && Agrees(a.pixel_height_aspect, b.pixel_height_aspect) && Agrees(x.format, y.format)
-	    && Agrees(x.line_width, y.line_width) && Agrees(x.line_count, y.line_count)
-	    && Agrees(x.bytes_per_row, y.bytes_per_row) && Agrees(x.pixel_offset, y.pixel_offset)
-	    && Agrees(x.line_offset, y.line_offset) && Agrees(x.flags, y.flags);
+		&& Agrees(a.first_active, b.first_active) && Agrees(a.last_active, b.last_active)
+		&& Agrees(a.orientation, b.orientation)
+		&& Agrees(a.pixel_width_aspect, b.pixel_width_aspect)
+		&& Agrees(a.pixel_height_aspect, b.pixel_height_aspect) && Agrees(x.format, y.format)
+		&& Agrees(x.line_width, y.line_width) && Agrees(x.line_count, y.line_count)
+		&& Agrees(x.bytes_per_row, y.bytes_per_row) && Agrees(x.pixel_offset, y.pixel_offset)
+		&& Agrees(x.line_offset, y.line_offset) && Agrees(x.flags, y.flags);
 }
 
 
@@ -47,8 +47,8 @@ bool
 RawAudioCompatible(const media_raw_audio_format& a, const media_raw_audio_format& b)
 {
 	return Agrees(a.frame_rate, b.frame_rate) && Agrees(a.channel_count, b.channel_count)
-	    && Agrees(a.format, b.format) && Agrees(a.byte_order, b.byte_order)
-	    && Agrees(a.buffer_size, b.buffer_size);
+		&& Agrees(a.format, b.format) && Agrees(a.byte_order, b.byte_order)
+		&& Agrees(a.buffer_size, b.buffer_size);
 }
 
 
@@ -56,7 +56,7 @@ bool
 MultiAudioCompatible(const media_multi_audio_info& a, const media_multi_audio_info& b)
 {
 	return Agrees(a.channel_mask, b.channel_mask) && Agrees(a.valid_bits, b.valid_bits)
-	    && Agrees(a.matrix_mask, b.matrix_mask);
+		&& Agrees(a.matrix_mask, b.matrix_mask);
 }
 
 } // namespace
@@ -135,8 +135,8 @@ bool
 operator==(const media_video_display_info& a, const media_video_display_info& b)
 {
 	return a.format == b.format && a.line_width == b.line_width && a.line_count == b.line_count
-	    && a.bytes_per_row == b.bytes_per_row && a.pixel_offset == b.pixel_offset
-	    && a.line_offset == b.line_offset && a.flags == b.flags;
+		&& a.bytes_per_row == b.bytes_per_row && a.pixel_offset == b.pixel_offset
+		&& a.line_offset == b.line_offset && a.flags == b.flags;
 }
 
 
@@ -144,9 +144,9 @@ bool
 operator==(const media_raw_video_format& a, const media_raw_video_format& b)
 {
 	return a.field_rate == b.field_rate && a.interlace == b.interlace
-	    && a.first_active == b.first_active && a.last_active == b.last_active
-	    && a.orientation == b.orientation && a.pixel_width_aspect == b.pixel_width_aspect
-	    && a.pixel_height_aspect == b.pixel_height_aspect && a.display == b.display;
+		&& a.first_active == b.first_active && a.last_active == b.last_active
+		&& a.orientation == b.orientation && a.pixel_width_aspect == b.pixel_width_aspect
+		&& a.pixel_height_aspect == b.pixel_height_aspect && a.display == b.display;
 }
 
 
@@ -154,7 +154,7 @@ bool
 operator==(const media_raw_audio_format& a, const media_raw_audio_format& b)
 {
 	return a.frame_rate == b.frame_rate && a.channel_count == b.channel_count
-	    && a.format == b.format && a.byte_order == b.byte_order && a.buffer_size == b.buffer_size;
+		&& a.format == b.format && a.byte_order == b.byte_order && a.buffer_size == b.buffer_size;
 }
 
 
@@ -162,7 +162,7 @@ bool
 operator==(const media_multi_audio_info& a, const media_multi_audio_info& b)
 {
 	return a.channel_mask == b.channel_mask && a.valid_bits == b.valid_bits
-	    && a.matrix_mask == b.matrix_mask;
+		&& a.matrix_mask == b.matrix_mask;
 }
 
 
@@ -170,9 +170,9 @@ bool
 operator==(const media_multi_audio_format& a, const media_multi_audio_format& b)
 {
 	return static_cast<const media_raw_audio_format&>(a)
-	    == static_cast<const media_raw_audio_format&>(b)
-	    && static_cast<const media_multi_audio_info&>(a)
-	    == static_cast<const media_multi_audio_info&>(b);
+		== static_cast<const media_raw_audio_format&>(b)
+		&& static_cast<const media_multi_audio_info&>(a)
+		== static_cast<const media_multi_audio_info&>(b);
 }
 
 
@@ -180,7 +180,7 @@ bool
 operator==(const media_encoded_audio_format& a, const media_encoded_audio_format& b)
 {
 	return a.output == b.output && a.encoding == b.encoding && a.bit_rate == b.bit_rate
-	    && a.frame_size == b.frame_size && a.multi_info == b.multi_info;
+		&& a.frame_size == b.frame_size && a.multi_info == b.multi_info;
 }
 
 
@@ -188,9 +188,9 @@ bool
 operator==(const media_encoded_video_format& a, const media_encoded_video_format& b)
 {
 	return a.output == b.output && a.avg_bit_rate == b.avg_bit_rate
-	    && a.max_bit_rate == b.max_bit_rate && a.encoding == b.encoding
-	    && a.frame_size == b.frame_size && a.forward_history == b.forward_history
-	    && a.backward_history == b.backward_history;
+		&& a.max_bit_rate == b.max_bit_rate && a.encoding == b.encoding
+		&& a.frame_size == b.frame_size && a.forward_history == b.forward_history
+		&& a.backward_history == b.backward_history;
 }
 
 
@@ -228,7 +228,7 @@ bool
 operator==(const media_format& a, const media_format& b)
 {
 	if (a.type != b.type || a.user_data_type != b.user_data_type
-	    || memcmp(a.user_data, b.user_data, sizeof(a.user_data)) != 0) {
+		|| memcmp(a.user_data, b.user_data, sizeof(a.user_data)) != 0) {
 		return false;
 	}
 	switch (a.type) {
@@ -268,19 +268,19 @@ format_is_compatible(const media_format& format, const media_format& requirement
 			return RawVideoCompatible(a.raw_video, b.raw_video);
 		case B_MEDIA_RAW_AUDIO:
 			return RawAudioCompatible(a.raw_audio, b.raw_audio)
-			    && MultiAudioCompatible(a.raw_audio, b.raw_audio);
+				&& MultiAudioCompatible(a.raw_audio, b.raw_audio);
 		case B_MEDIA_ENCODED_AUDIO:
 			return RawAudioCompatible(a.encoded_audio.output, b.encoded_audio.output)
-			    && Agrees(a.encoded_audio.encoding, b.encoded_audio.encoding)
-			    && Agrees(a.encoded_audio.bit_rate, b.encoded_audio.bit_rate)
-			    && Agrees(a.encoded_audio.frame_size, b.encoded_audio.frame_size)
-			    && MultiAudioCompatible(a.encoded_audio.multi_info, b.encoded_audio.multi_info);
+				&& Agrees(a.encoded_audio.encoding, b.encoded_audio.encoding)
+				&& Agrees(a.encoded_audio.bit_rate, b.encoded_audio.bit_rate)
+				&& Agrees(a.encoded_audio.frame_size, b.encoded_audio.frame_size)
+				&& MultiAudioCompatible(a.encoded_audio.multi_info, b.encoded_audio.multi_info);
 		case B_MEDIA_ENCODED_VIDEO:
 			return RawVideoCompatible(a.encoded_video.output, b.encoded_video.output)
-			    && Agrees(a.encoded_video.encoding, b.encoded_video.encoding)
-			    && Agrees(a.encoded_video.avg_bit_rate, b.encoded_video.avg_bit_rate)
-			    && Agrees(a.encoded_video.max_bit_rate, b.encoded_video.max_bit_rate)
-			    && Agrees(a.encoded_video.frame_size, b.encoded_video.frame_size);
+				&& Agrees(a.encoded_video.encoding, b.encoded_video.encoding)
+				&& Agrees(a.encoded_video.avg_bit_rate, b.encoded_video.avg_bit_rate)
+				&& Agrees(a.encoded_video.max_bit_rate, b.encoded_video.max_bit_rate)
+				&& Agrees(a.encoded_video.frame_size, b.encoded_video.frame_size);
 		default:
 			return true;
 	}
@@ -288,23 +288,23 @@ format_is_compatible(const media_format& format, const media_format& requirement
 
 
 media_input::media_input()
- : format()
- , _reserved_media_input_()
+	: format(),
+	  _reserved_media_input_()
 {
 	memset(name, 0, sizeof(name));
 }
 
 
 media_output::media_output()
- : format()
- , _reserved_media_output_()
+	: format(),
+	  _reserved_media_output_()
 {
 	memset(name, 0, sizeof(name));
 }
 
 
 live_node_info::live_node_info()
- : hint_point(0, 0)
+	: hint_point(0, 0)
 {
 	memset(name, 0, sizeof(name));
 	memset(reserved, 0, sizeof(reserved));
@@ -312,19 +312,19 @@ live_node_info::live_node_info()
 
 
 buffer_clone_info::buffer_clone_info()
- : buffer(0)
- , area(0)
- , offset(0)
- , size(0)
- , flags(0)
- , _reserved_()
+	: buffer(0),
+	  area(0),
+	  offset(0),
+	  size(0),
+	  flags(0),
+	  _reserved_()
 {
 }
 
 
 dormant_node_info::dormant_node_info()
- : addon(-1)
- , flavor_id(-1)
+	: addon(-1),
+	  flavor_id(-1)
 {
 	memset(name, 0, sizeof(name));
 	memset(reserved, 0, sizeof(reserved));
@@ -335,7 +335,7 @@ bool
 operator==(const dormant_node_info& a, const dormant_node_info& b)
 {
 	return a.addon == b.addon && a.flavor_id == b.flavor_id
-	    && strncmp(a.name, b.name, sizeof(a.name)) == 0;
+		&& strncmp(a.name, b.name, sizeof(a.name)) == 0;
 }
 
 

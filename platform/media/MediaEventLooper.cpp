@@ -19,16 +19,16 @@ const bigtime_t kLongestWait = 50000;
 
 
 BMediaEventLooper::BMediaEventLooper(uint32 apiVersion)
- : BMediaNode("called by BMediaEventLooper")
- , fThread(-1)
- , fRunState(B_UNREGISTERED)
- , fPriority(B_URGENT_DISPLAY_PRIORITY)
- , fEventLatency(0)
- , fSchedulingLatency(0)
- , fBufferDuration(0)
- , fOfflineTime(0)
- , fQuitRequested(false)
- , fApiVersion(apiVersion)
+	: BMediaNode("called by BMediaEventLooper"),
+	  fThread(-1),
+	  fRunState(B_UNREGISTERED),
+	  fPriority(B_URGENT_DISPLAY_PRIORITY),
+	  fEventLatency(0),
+	  fSchedulingLatency(0),
+	  fBufferDuration(0),
+	  fOfflineTime(0),
+	  fQuitRequested(false),
+	  fApiVersion(apiVersion)
 {
 	fEventQueue.SetCleanupHook(&_CleanUpEntry, this);
 	fRealTimeQueue.SetCleanupHook(&_CleanUpEntry, this);
@@ -40,8 +40,8 @@ BMediaEventLooper::~BMediaEventLooper()
 	Quit();
 	// The queues' destructors recycle buffers still queued; user clean-up
 	// can no longer reach the subclass, which is gone.
-	fEventQueue.SetCleanupHook(NULL, NULL);
-	fRealTimeQueue.SetCleanupHook(NULL, NULL);
+	fEventQueue.SetCleanupHook(nullptr, nullptr);
+	fRealTimeQueue.SetCleanupHook(nullptr, nullptr);
 }
 
 
@@ -171,7 +171,7 @@ BMediaEventLooper::ControlLoop()
 			continue;
 		// The first event may have changed since `due` was computed.
 		bigtime_t eventDue = realTime ? event.event_time - latency
-		                              : TimeSource()->RealTimeFor(event.event_time, latency);
+									  : TimeSource()->RealTimeFor(event.event_time, latency);
 		if (RunMode() != B_OFFLINE && eventDue > now) {
 			queue.AddEvent(event);
 			continue;
@@ -319,13 +319,13 @@ void
 BMediaEventLooper::Quit()
 {
 	thread_id thread = fThread;
-	if (thread < 0 || thread == find_thread(NULL))
+	if (thread < 0 || thread == find_thread(nullptr))
 		return;
 	fQuitRequested = true;
 	BPrivate::ReplyOnly message = {};
 	// Wakes the loop; it sees the request when the message is handled.
 	write_port_etc(ControlPort(), BPrivate::kNodeQuit, &message, sizeof(message),
-	    B_RELATIVE_TIMEOUT, BPrivate::MediaServer::ReplyTimeout());
+		B_RELATIVE_TIMEOUT, BPrivate::MediaServer::ReplyTimeout());
 	status_t result;
 	wait_for_thread(thread, &result);
 	fThread = -1;
@@ -335,9 +335,10 @@ BMediaEventLooper::Quit()
 
 
 void
-BMediaEventLooper::DispatchEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
+BMediaEventLooper::DispatchEvent(
+	const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
-	if (event == NULL)
+	if (event == nullptr)
 		return;
 	switch (event->type) {
 		case BTimedEventQueue::B_START:

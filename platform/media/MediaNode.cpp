@@ -9,6 +9,7 @@
 
 #include "MediaServer.h"
 #include "NodeDispatcher.h"
+#include "NodeInlineLock.h"
 #include "NodeProtocol.h"
 
 
@@ -23,17 +24,18 @@ const int32 kControlPortCapacity = 256;
 
 
 BMediaNode::BMediaNode(const char* name)
- : fNodeID(-1)
- , fControlPort(-1)
- , fKinds(0)
- , fRunMode(B_INCREASE_LATENCY)
- , fTimeSource(NULL)
- , fControlThread(-1)
- , fDeleting(false)
- , fDeleteOnExit(false)
- , fChangeTag(0)
+	: fNodeID(-1),
+	  fControlPort(-1),
+	  fKinds(0),
+	  fRunMode(B_INCREASE_LATENCY),
+	  fTimeSource(nullptr),
+	  fControlThread(-1),
+	  fDeleting(false),
+	  fDeleteOnExit(false),
+	  fChangeTag(0),
+	  fInlineLock(new BPrivate::NodeInlineLock)
 {
-	snprintf(fName, sizeof(fName), "%s", name != NULL ? name : "");
+	snprintf(fName, sizeof(fName), "%s", name != nullptr ? name : "");
 	fControlPort = create_port(kControlPortCapacity, fName);
 	fMessageBuffer.reserve(256);
 }
@@ -53,12 +55,13 @@ BMediaNode::~BMediaNode()
 		std::vector<uint8> data(size);
 		int32 code;
 		if (read_port_etc(fControlPort, &code, data.data(), data.size(), B_RELATIVE_TIMEOUT, 0)
-		    < 0) {
+			< 0) {
 			break;
 		}
 		MediaServer::Abandon(code, data.data(), data.size());
 	}
 	delete_port(fControlPort);
+	delete fInlineLock;
 }
 
 
@@ -66,7 +69,7 @@ BMediaNode*
 BMediaNode::Acquire()
 {
 	if (MediaServer::Default().Acquire(fNodeID) != B_OK)
-		return NULL;
+		return nullptr;
 	return this;
 }
 
@@ -78,12 +81,12 @@ BMediaNode::Release()
 	if (id < 0) {
 		DeleteHook(this);
 		delete this;
-		return NULL;
+		return nullptr;
 	}
 	BPrivate::MediaServer::NodeEntry entry;
 	bool last = MediaServer::Default().FindNode(id, &entry) && entry.references <= 1;
 	MediaServer::Default().Release(id, fControlPort);
-	return last ? NULL : this;
+	return last ? nullptr : this;
 }
 
 
@@ -130,7 +133,7 @@ BTimeSource*
 BMediaNode::TimeSource() const
 {
 	BTimeSource* timeSource = fTimeSource;
-	if (timeSource == NULL)
+	if (timeSource == nullptr)
 		timeSource = MediaServer::Default().SystemTimeSource();
 	return timeSource;
 }
@@ -147,7 +150,7 @@ status_t
 BMediaNode::ReportError(node_error what, const BMessage* info)
 {
 	BMessage fields(what);
-	if (info != NULL)
+	if (info != nullptr)
 		fields = *info;
 	MediaServer::Default().Notify(what, Node(), &fields);
 	return B_OK;
@@ -203,13 +206,15 @@ BMediaNode::WaitForMessage(bigtime_t waitUntil, uint32, void*)
 {
 	ssize_t size = port_buffer_size_etc(fControlPort, B_ABSOLUTE_TIMEOUT, waitUntil);
 	if (size < 0)
-		return size == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(size);
+		return size == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT)
+									 : static_cast<status_t>(size);
 	fMessageBuffer.resize(size);
 	int32 code;
 	ssize_t read = read_port_etc(
-	    fControlPort, &code, fMessageBuffer.data(), fMessageBuffer.size(), B_RELATIVE_TIMEOUT, 0);
+		fControlPort, &code, fMessageBuffer.data(), fMessageBuffer.size(), B_RELATIVE_TIMEOUT, 0);
 	if (read < 0)
-		return read == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT) : static_cast<status_t>(read);
+		return read == B_WOULD_BLOCK ? static_cast<status_t>(B_TIMED_OUT)
+									 : static_cast<status_t>(read);
 	_Dispatch(code, fMessageBuffer.data(), static_cast<size_t>(read));
 	return B_OK;
 }

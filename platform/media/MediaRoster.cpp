@@ -28,7 +28,7 @@ enum { kOpStart = 1, kOpStop, kOpStopImmediately, kOpSeek };
 bool
 NameMatches(const char* pattern, const char* name)
 {
-	if (pattern == NULL)
+	if (pattern == nullptr)
 		return true;
 	// A trailing '*' and the other shell wildcards match as in a shell.
 	return fnmatch(pattern, name, 0) == 0;
@@ -46,7 +46,7 @@ FormatFits(const media_format& offered, const media_format& wanted)
 template <typename EndPoint>
 status_t
 GetEndPoints(const media_node& node, int32 code, int32 which, media_type type,
-    std::vector<EndPoint>* outEndPoints)
+	std::vector<EndPoint>* outEndPoints)
 {
 	BPrivate::EndPointsRequest request = {};
 	request.maxCount = BPrivate::kMaxEndPoints;
@@ -55,7 +55,7 @@ GetEndPoints(const media_node& node, int32 code, int32 which, media_type type,
 	std::vector<EndPoint> endPoints(BPrivate::kMaxEndPoints);
 	size_t length = 0;
 	status_t status = MediaServer::Default().Call(node.port, code, &request, sizeof(request),
-	    endPoints.data(), endPoints.size() * sizeof(EndPoint), &length);
+		endPoints.data(), endPoints.size() * sizeof(EndPoint), &length);
 	if (status != B_OK)
 		return status;
 	endPoints.resize(length / sizeof(EndPoint));
@@ -65,14 +65,14 @@ GetEndPoints(const media_node& node, int32 code, int32 which, media_type type,
 
 
 status_t
-CheckNode(const media_node& node, uint64 kind, MediaServer::NodeEntry* outEntry = NULL)
+CheckNode(const media_node& node, uint64 kind, MediaServer::NodeEntry* outEntry = nullptr)
 {
 	MediaServer::NodeEntry entry;
 	if (!MediaServer::Default().FindNode(node.node, &entry) || entry.port != node.port)
 		return B_MEDIA_BAD_NODE;
 	if ((entry.kinds & kind) != kind)
 		return B_MEDIA_BAD_NODE;
-	if (outEntry != NULL)
+	if (outEntry != nullptr)
 		*outEntry = entry;
 	return B_OK;
 }
@@ -103,7 +103,7 @@ OperateTimeSource(const media_node& node, int32 op, bigtime_t realTime, bigtime_
 	request.realTime = realTime;
 	request.performanceTime = performanceTime;
 	return MediaServer::Default().Call(
-	    node.port, BPrivate::kTimeSourceOperate, &request, sizeof(request));
+		node.port, BPrivate::kTimeSourceOperate, &request, sizeof(request));
 }
 
 } // namespace
@@ -124,7 +124,7 @@ shutdown_media_server(bigtime_t, bool (*)(int, const char*, void*), void*)
 
 
 BMediaRoster::BMediaRoster()
- : BLooper("media roster")
+	: BLooper("media roster")
 {
 }
 
@@ -151,7 +151,7 @@ BMediaRoster::CurrentRoster()
 status_t
 BMediaRoster::GetVideoInput(media_node* outNode)
 {
-	if (outNode == NULL)
+	if (outNode == nullptr)
 		return B_BAD_VALUE;
 	media_node input = MediaServer::Default().DefaultVideoInput();
 	if (input == media_node::null)
@@ -174,10 +174,10 @@ BMediaRoster::GetTimeSource(media_node* outNode)
 status_t
 BMediaRoster::GetSystemTimeSource(media_node* outNode)
 {
-	if (outNode == NULL)
+	if (outNode == nullptr)
 		return B_BAD_VALUE;
 	BTimeSource* timeSource = MediaServer::Default().SystemTimeSource();
-	if (timeSource == NULL)
+	if (timeSource == nullptr)
 		return B_MEDIA_SYSTEM_FAILURE;
 	*outNode = timeSource->Node();
 	return B_OK;
@@ -197,10 +197,10 @@ BMediaNode*
 BMediaRoster::AcquireNodeReference(const media_node& node)
 {
 	if (CheckNode(node, 0) != B_OK)
-		return NULL;
-	BMediaNode* result = NULL;
+		return nullptr;
+	BMediaNode* result = nullptr;
 	if (MediaServer::Default().Acquire(node.node, &result) != B_OK)
-		return NULL;
+		return nullptr;
 	return result;
 }
 
@@ -212,7 +212,7 @@ BMediaRoster::AcquireNodeReference(const media_node& node, media_node* outNode)
 	if (status != B_OK)
 		return status;
 	status = MediaServer::Default().Acquire(node.node);
-	if (status == B_OK && outNode != NULL)
+	if (status == B_OK && outNode != nullptr)
 		*outNode = node;
 	return status;
 }
@@ -235,7 +235,7 @@ BMediaRoster::UnregisterNode(BMediaNode* node)
 status_t
 BMediaRoster::GetNodeFor(media_node_id id, media_node* clone)
 {
-	if (clone == NULL)
+	if (clone == nullptr)
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	if (!MediaServer::Default().FindNode(id, &entry))
@@ -253,7 +253,7 @@ BMediaRoster::GetNodeFor(media_node_id id, media_node* clone)
 status_t
 BMediaRoster::GetLiveNodeInfo(const media_node& node, live_node_info* outInfo)
 {
-	if (outInfo == NULL)
+	if (outInfo == nullptr)
 		return B_BAD_VALUE;
 	MediaServer::NodeEntry entry;
 	status_t status = CheckNode(node, 0, &entry);
@@ -269,10 +269,9 @@ BMediaRoster::GetLiveNodeInfo(const media_node& node, live_node_info* outInfo)
 
 status_t
 BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
-    const media_format* hasInput, const media_format* hasOutput, const char* name,
-    uint64 nodeKinds)
+	const media_format* hasInput, const media_format* hasOutput, const char* name, uint64 nodeKinds)
 {
-	if (ioTotalCount == NULL || *ioTotalCount < 0 || (liveNodes == NULL && *ioTotalCount > 0))
+	if (ioTotalCount == nullptr || *ioTotalCount < 0 || (liveNodes == nullptr && *ioTotalCount > 0))
 		return B_BAD_VALUE;
 	int32 room = *ioTotalCount;
 	int32 count = 0;
@@ -285,11 +284,12 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 		node.node = entry.id;
 		node.port = entry.port;
 		node.kind = static_cast<uint32>(entry.kinds);
-		if (hasInput != NULL) {
+		if (hasInput != nullptr) {
 			std::vector<media_input> inputs;
 			if ((entry.kinds & B_BUFFER_CONSUMER) == 0
-			    || GetEndPoints(node, BPrivate::kConsumerGetInputs, 0, B_MEDIA_UNKNOWN_TYPE, &inputs)
-			        != B_OK) {
+				|| GetEndPoints(
+					   node, BPrivate::kConsumerGetInputs, 0, B_MEDIA_UNKNOWN_TYPE, &inputs)
+					!= B_OK) {
 				continue;
 			}
 			bool fits = false;
@@ -298,12 +298,12 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 			if (!fits)
 				continue;
 		}
-		if (hasOutput != NULL) {
+		if (hasOutput != nullptr) {
 			std::vector<media_output> outputs;
 			if ((entry.kinds & B_BUFFER_PRODUCER) == 0
-			    || GetEndPoints(
-			           node, BPrivate::kProducerGetOutputs, 0, B_MEDIA_UNKNOWN_TYPE, &outputs)
-			        != B_OK) {
+				|| GetEndPoints(
+					   node, BPrivate::kProducerGetOutputs, 0, B_MEDIA_UNKNOWN_TYPE, &outputs)
+					!= B_OK) {
 				continue;
 			}
 			bool fits = false;
@@ -324,10 +324,10 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 
 status_t
 BMediaRoster::GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
-    const media_format* hasInput, const media_format* hasOutput, const char* name,
-    uint64 requireKinds, uint64 denyKinds)
+	const media_format* hasInput, const media_format* hasOutput, const char* name,
+	uint64 requireKinds, uint64 denyKinds)
 {
-	if (ioCount == NULL || *ioCount < 0 || (outInfo == NULL && *ioCount > 0))
+	if (ioCount == nullptr || *ioCount < 0 || (outInfo == nullptr && *ioCount > 0))
 		return B_BAD_VALUE;
 	int32 room = *ioCount;
 	int32 count = 0;
@@ -335,27 +335,28 @@ BMediaRoster::GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
 	int32 addOns = server.CountAddOns();
 	for (int32 i = 0; i < addOns && count < room; i++) {
 		BMediaAddOn* addOn = server.AddOnAt(i);
-		if (addOn == NULL)
+		if (addOn == nullptr)
 			continue;
 		int32 flavors = addOn->CountFlavors();
 		for (int32 j = 0; j < flavors && count < room; j++) {
-			const flavor_info* flavor = NULL;
-			if (addOn->GetFlavorAt(j, &flavor) != B_OK || flavor == NULL)
+			const flavor_info* flavor = nullptr;
+			if (addOn->GetFlavorAt(j, &flavor) != B_OK || flavor == nullptr)
 				continue;
 			if ((flavor->kinds & requireKinds) != requireKinds || (flavor->kinds & denyKinds) != 0)
 				continue;
-			const char* flavorName = flavor->name != NULL ? flavor->name : "";
+			const char* flavorName = flavor->name != nullptr ? flavor->name : "";
 			if (!NameMatches(name, flavorName))
 				continue;
 			bool fits = true;
-			if (hasInput != NULL) {
+			if (hasInput != nullptr) {
 				fits = false;
-				for (int32 k = 0; k < flavor->in_format_count && flavor->in_formats != NULL; k++)
+				for (int32 k = 0; k < flavor->in_format_count && flavor->in_formats != nullptr; k++)
 					fits = fits || FormatFits(flavor->in_formats[k], *hasInput);
 			}
-			if (fits && hasOutput != NULL) {
+			if (fits && hasOutput != nullptr) {
 				fits = false;
-				for (int32 k = 0; k < flavor->out_format_count && flavor->out_formats != NULL; k++)
+				for (int32 k = 0; k < flavor->out_format_count && flavor->out_formats != nullptr;
+					 k++)
 					fits = fits || FormatFits(flavor->out_formats[k], *hasOutput);
 			}
 			if (!fits)
@@ -374,32 +375,32 @@ BMediaRoster::GetDormantNodes(dormant_node_info* outInfo, int32* ioCount,
 
 status_t
 BMediaRoster::InstantiateDormantNode(
-    const dormant_node_info& info, media_node* outNode, uint32 flags)
+	const dormant_node_info& info, media_node* outNode, uint32 flags)
 {
-	if (outNode == NULL)
+	if (outNode == nullptr)
 		return B_BAD_VALUE;
 	if ((flags & ~static_cast<uint32>(B_FLAVOR_IS_LOCAL | B_FLAVOR_IS_GLOBAL)) != 0)
 		return B_BAD_VALUE;
 	MediaServer& server = MediaServer::Default();
 	BMediaAddOn* addOn = server.AddOnFor(info.addon);
-	if (addOn == NULL)
+	if (addOn == nullptr)
 		return B_MEDIA_ADDON_FAILED;
-	const flavor_info* flavor = NULL;
+	const flavor_info* flavor = nullptr;
 	int32 flavors = addOn->CountFlavors();
 	for (int32 i = 0; i < flavors; i++) {
-		const flavor_info* candidate = NULL;
-		if (addOn->GetFlavorAt(i, &candidate) == B_OK && candidate != NULL
-		    && candidate->internal_id == info.flavor_id) {
+		const flavor_info* candidate = nullptr;
+		if (addOn->GetFlavorAt(i, &candidate) == B_OK && candidate != nullptr
+			&& candidate->internal_id == info.flavor_id) {
 			flavor = candidate;
 			break;
 		}
 	}
-	if (flavor == NULL)
+	if (flavor == nullptr)
 		return B_MEDIA_ADDON_FAILED;
 
 	status_t error = B_OK;
-	BMediaNode* node = addOn->InstantiateNodeFor(flavor, NULL, &error);
-	if (node == NULL)
+	BMediaNode* node = addOn->InstantiateNodeFor(flavor, nullptr, &error);
+	if (node == nullptr)
 		return error != B_OK ? error : B_MEDIA_ADDON_FAILED;
 	status_t status = server.Register(node, addOn->AddonID(), flavor->internal_id);
 	if (status != B_OK) {
@@ -413,9 +414,10 @@ BMediaRoster::InstantiateDormantNode(
 
 status_t
 BMediaRoster::GetFreeInputsFor(const media_node& node, media_input* outFreeInputs,
-    int32 bufNumInputs, int32* outTotalCount, media_type filterType)
+	int32 bufNumInputs, int32* outTotalCount, media_type filterType)
 {
-	if (outTotalCount == NULL || bufNumInputs < 0 || (outFreeInputs == NULL && bufNumInputs > 0))
+	if (outTotalCount == nullptr || bufNumInputs < 0
+		|| (outFreeInputs == nullptr && bufNumInputs > 0))
 		return B_BAD_VALUE;
 	*outTotalCount = 0;
 	status_t status = CheckNode(node, B_BUFFER_CONSUMER);
@@ -433,10 +435,11 @@ BMediaRoster::GetFreeInputsFor(const media_node& node, media_input* outFreeInput
 
 
 status_t
-BMediaRoster::GetConnectedInputsFor(const media_node& node, media_input* outActiveInputs,
-    int32 bufNumInputs, int32* outTotalCount)
+BMediaRoster::GetConnectedInputsFor(
+	const media_node& node, media_input* outActiveInputs, int32 bufNumInputs, int32* outTotalCount)
 {
-	if (outTotalCount == NULL || bufNumInputs < 0 || (outActiveInputs == NULL && bufNumInputs > 0))
+	if (outTotalCount == nullptr || bufNumInputs < 0
+		|| (outActiveInputs == nullptr && bufNumInputs > 0))
 		return B_BAD_VALUE;
 	*outTotalCount = 0;
 	status_t status = CheckNode(node, B_BUFFER_CONSUMER);
@@ -455,10 +458,10 @@ BMediaRoster::GetConnectedInputsFor(const media_node& node, media_input* outActi
 
 status_t
 BMediaRoster::GetFreeOutputsFor(const media_node& node, media_output* outFreeOutputs,
-    int32 bufNumOutputs, int32* outTotalCount, media_type filterType)
+	int32 bufNumOutputs, int32* outTotalCount, media_type filterType)
 {
-	if (outTotalCount == NULL || bufNumOutputs < 0
-	    || (outFreeOutputs == NULL && bufNumOutputs > 0)) {
+	if (outTotalCount == nullptr || bufNumOutputs < 0
+		|| (outFreeOutputs == nullptr && bufNumOutputs > 0)) {
 		return B_BAD_VALUE;
 	}
 	*outTotalCount = 0;
@@ -478,10 +481,10 @@ BMediaRoster::GetFreeOutputsFor(const media_node& node, media_output* outFreeOut
 
 status_t
 BMediaRoster::GetConnectedOutputsFor(const media_node& node, media_output* outActiveOutputs,
-    int32 bufNumOutputs, int32* outTotalCount)
+	int32 bufNumOutputs, int32* outTotalCount)
 {
-	if (outTotalCount == NULL || bufNumOutputs < 0
-	    || (outActiveOutputs == NULL && bufNumOutputs > 0)) {
+	if (outTotalCount == nullptr || bufNumOutputs < 0
+		|| (outActiveOutputs == nullptr && bufNumOutputs > 0)) {
 		return B_BAD_VALUE;
 	}
 	*outTotalCount = 0;
@@ -500,28 +503,28 @@ BMediaRoster::GetConnectedOutputsFor(const media_node& node, media_output* outAc
 
 
 status_t
-BMediaRoster::Connect(const media_source& from, const media_destination& to,
-    media_format* ioFormat, media_output* outOutput, media_input* outInput)
+BMediaRoster::Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
+	media_output* outOutput, media_input* outInput)
 {
-	return Connect(from, to, ioFormat, outOutput, outInput, 0, NULL);
+	return Connect(from, to, ioFormat, outOutput, outInput, 0, nullptr);
 }
 
 
 status_t
-BMediaRoster::Connect(const media_source& from, const media_destination& to,
-    media_format* ioFormat, media_output* outOutput, media_input* outInput, uint32, void*)
+BMediaRoster::Connect(const media_source& from, const media_destination& to, media_format* ioFormat,
+	media_output* outOutput, media_input* outInput, uint32, void*)
 {
-	if (ioFormat == NULL || outOutput == NULL || outInput == NULL)
+	if (ioFormat == nullptr || outOutput == nullptr || outInput == nullptr)
 		return B_BAD_VALUE;
 	MediaServer& server = MediaServer::Default();
 	MediaServer::NodeEntry producer;
 	MediaServer::NodeEntry consumer;
 	if (from == media_source::null || !server.FindNodeByPort(from.port, &producer)
-	    || (producer.kinds & B_BUFFER_PRODUCER) == 0) {
+		|| (producer.kinds & B_BUFFER_PRODUCER) == 0) {
 		return B_MEDIA_BAD_SOURCE;
 	}
 	if (to == media_destination::null || !server.FindNodeByPort(to.port, &consumer)
-	    || (consumer.kinds & B_BUFFER_CONSUMER) == 0) {
+		|| (consumer.kinds & B_BUFFER_CONSUMER) == 0) {
 		return B_MEDIA_BAD_DESTINATION;
 	}
 	if (server.IsConnected(from, to))
@@ -534,19 +537,19 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 	request.format = *ioFormat;
 	media_format format = *ioFormat;
 	status_t status = server.Call(from.port, BPrivate::kProducerFormatProposal, &request,
-	    sizeof(request), &format, sizeof(format));
+		sizeof(request), &format, sizeof(format));
 	if (status != B_OK)
 		return status;
 	request.format = format;
 	status = server.Call(to.port, BPrivate::kConsumerAcceptFormat, &request, sizeof(request),
-	    &format, sizeof(format));
+		&format, sizeof(format));
 	if (status != B_OK)
 		return status;
 
 	request.format = format;
 	BPrivate::PrepareReply prepared = {};
 	status = server.Call(from.port, BPrivate::kProducerPrepare, &request, sizeof(request),
-	    &prepared, sizeof(prepared));
+		&prepared, sizeof(prepared));
 	if (status != B_OK)
 		return status;
 	media_source source = prepared.source == media_source::null ? from : prepared.source;
@@ -572,10 +575,10 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 	request.source = source;
 	request.format = prepared.format;
 	media_input input;
-	status = server.Call(to.port, BPrivate::kConsumerConnected, &request, sizeof(request), &input,
-	    sizeof(input));
+	status = server.Call(
+		to.port, BPrivate::kConsumerConnected, &request, sizeof(request), &input, sizeof(input));
 	if (status != B_OK) {
-		server.RemoveConnection(source, to, NULL);
+		server.RemoveConnection(source, to, nullptr);
 		connect.status = status;
 		server.Call(from.port, BPrivate::kProducerConnect, &connect, sizeof(connect));
 		return status;
@@ -584,9 +587,9 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 	connect.status = B_OK;
 	char name[B_MEDIA_NAME_LENGTH] = {};
 	status = server.Call(
-	    from.port, BPrivate::kProducerConnect, &connect, sizeof(connect), name, sizeof(name));
+		from.port, BPrivate::kProducerConnect, &connect, sizeof(connect), name, sizeof(name));
 	if (status != B_OK) {
-		server.RemoveConnection(source, to, NULL);
+		server.RemoveConnection(source, to, nullptr);
 		server.Call(to.port, BPrivate::kConsumerDisconnected, &request, sizeof(request));
 		return status;
 	}
@@ -614,7 +617,7 @@ BMediaRoster::Connect(const media_source& from, const media_destination& to,
 
 status_t
 BMediaRoster::Disconnect(media_node_id sourceNode, const media_source& source,
-    media_node_id destinationNode, const media_destination& destination)
+	media_node_id destinationNode, const media_destination& destination)
 {
 	MediaServer& server = MediaServer::Default();
 	MediaServer::Connection connection;
@@ -636,9 +639,9 @@ BMediaRoster::Disconnect(media_node_id sourceNode, const media_source& source,
 	request.destination = destination;
 	request.format = connection.format;
 	status_t producerStatus
-	    = server.Call(source.port, BPrivate::kProducerDisconnect, &request, sizeof(request));
+		= server.Call(source.port, BPrivate::kProducerDisconnect, &request, sizeof(request));
 	status_t consumerStatus
-	    = server.Call(destination.port, BPrivate::kConsumerDisconnected, &request, sizeof(request));
+		= server.Call(destination.port, BPrivate::kConsumerDisconnected, &request, sizeof(request));
 	media_node node;
 	node.node = sourceNode;
 	node.port = source.port;
@@ -678,14 +681,13 @@ BMediaRoster::StartTimeSource(const media_node& node, bigtime_t atRealTime)
 status_t
 BMediaRoster::StopTimeSource(const media_node& node, bigtime_t atRealTime, bool immediate)
 {
-	return OperateTimeSource(
-	    node, immediate ? kOpStopImmediately : kOpStop, atRealTime, 0);
+	return OperateTimeSource(node, immediate ? kOpStopImmediately : kOpStop, atRealTime, 0);
 }
 
 
 status_t
 BMediaRoster::SeekTimeSource(
-    const media_node& node, bigtime_t toPerformanceTime, bigtime_t atRealTime)
+	const media_node& node, bigtime_t toPerformanceTime, bigtime_t atRealTime)
 {
 	return OperateTimeSource(node, kOpSeek, atRealTime, toPerformanceTime);
 }
@@ -700,7 +702,7 @@ BMediaRoster::SetRunModeNode(const media_node& node, BMediaNode::run_mode mode)
 	BPrivate::RunModeRequest request = {};
 	request.mode = mode;
 	return MediaServer::Default().Call(
-	    node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
+		node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
 }
 
 
@@ -711,7 +713,8 @@ BMediaRoster::PrerollNode(const media_node& node)
 	if (status != B_OK)
 		return status;
 	BPrivate::ReplyOnly request = {};
-	return MediaServer::Default().Call(node.port, BPrivate::kNodePreroll, &request, sizeof(request));
+	return MediaServer::Default().Call(
+		node.port, BPrivate::kNodePreroll, &request, sizeof(request));
 }
 
 
@@ -723,13 +726,13 @@ BMediaRoster::SetTimeSourceFor(media_node_id node, media_node_id timeSource)
 	if (!MediaServer::Default().FindNode(node, &entry))
 		return B_MEDIA_BAD_NODE;
 	if (!MediaServer::Default().FindNode(timeSource, &source)
-	    || (source.kinds & B_TIME_SOURCE) == 0) {
+		|| (source.kinds & B_TIME_SOURCE) == 0) {
 		return B_MEDIA_BAD_NODE;
 	}
 	BPrivate::TimeSourceRequest request = {};
 	request.timeSource = timeSource;
 	return MediaServer::Default().Call(
-	    entry.port, BPrivate::kNodeSetTimeSource, &request, sizeof(request));
+		entry.port, BPrivate::kNodeSetTimeSource, &request, sizeof(request));
 }
 
 
@@ -737,10 +740,10 @@ BTimeSource*
 BMediaRoster::MakeTimeSourceFor(const media_node& forNode)
 {
 	if (CheckNode(forNode, 0) != B_OK)
-		return NULL;
+		return nullptr;
 	BTimeSource* timeSource = MediaServer::Default().TimeSourceFor(forNode.node);
-	if (timeSource == NULL || MediaServer::Default().Acquire(timeSource->ID()) != B_OK)
-		return NULL;
+	if (timeSource == nullptr || MediaServer::Default().Acquire(timeSource->ID()) != B_OK)
+		return nullptr;
 	return timeSource;
 }
 
@@ -748,7 +751,7 @@ BMediaRoster::MakeTimeSourceFor(const media_node& forNode)
 status_t
 BMediaRoster::GetLatencyFor(const media_node& producer, bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	status_t status = CheckNode(producer, B_BUFFER_PRODUCER);
 	if (status != B_OK)
@@ -756,7 +759,7 @@ BMediaRoster::GetLatencyFor(const media_node& producer, bigtime_t* outLatency)
 	BPrivate::ReplyOnly request = {};
 	bigtime_t latency = 0;
 	status = MediaServer::Default().Call(producer.port, BPrivate::kProducerGetLatency, &request,
-	    sizeof(request), &latency, sizeof(latency));
+		sizeof(request), &latency, sizeof(latency));
 	if (status == B_OK)
 		*outLatency = latency;
 	return status;
@@ -765,9 +768,9 @@ BMediaRoster::GetLatencyFor(const media_node& producer, bigtime_t* outLatency)
 
 status_t
 BMediaRoster::GetInitialLatencyFor(
-    const media_node& producer, bigtime_t* outLatency, uint32* outFlags)
+	const media_node& producer, bigtime_t* outLatency, uint32* outFlags)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	status_t status = CheckNode(producer, B_BUFFER_PRODUCER);
 	if (status != B_OK)
@@ -775,7 +778,7 @@ BMediaRoster::GetInitialLatencyFor(
 	// Producers here need nothing ahead of their first buffer beyond their
 	// ordinary latency.
 	*outLatency = 0;
-	if (outFlags != NULL)
+	if (outFlags != nullptr)
 		*outFlags = 0;
 	return B_OK;
 }
@@ -784,7 +787,7 @@ BMediaRoster::GetInitialLatencyFor(
 status_t
 BMediaRoster::GetStartLatencyFor(const media_node& timeSource, bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	status_t status = CheckNode(timeSource, B_TIME_SOURCE);
 	if (status != B_OK)
@@ -796,7 +799,7 @@ BMediaRoster::GetStartLatencyFor(const media_node& timeSource, bigtime_t* outLat
 
 status_t
 BMediaRoster::SetProducerRunModeDelay(
-    const media_node& node, bigtime_t delay, BMediaNode::run_mode mode)
+	const media_node& node, bigtime_t delay, BMediaNode::run_mode mode)
 {
 	status_t status = CheckNode(node, B_BUFFER_PRODUCER);
 	if (status != B_OK)
@@ -806,16 +809,16 @@ BMediaRoster::SetProducerRunModeDelay(
 	request.delay = delay;
 	request.hasDelay = true;
 	return MediaServer::Default().Call(
-	    node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
+		node.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
 }
 
 
 status_t
 BMediaRoster::GetParameterWebFor(const media_node& node, BParameterWeb** outWeb)
 {
-	if (outWeb == NULL)
+	if (outWeb == nullptr)
 		return B_BAD_VALUE;
-	*outWeb = NULL;
+	*outWeb = nullptr;
 	status_t status = CheckNode(node, B_CONTROLLABLE);
 	if (status != B_OK)
 		return status;
@@ -824,7 +827,7 @@ BMediaRoster::GetParameterWebFor(const media_node& node, BParameterWeb** outWeb)
 	BPrivate::ReplyOnly request = {};
 	size_t length = 0;
 	status = MediaServer::Default().Call(node.port, BPrivate::kControllableGetWeb, &request,
-	    sizeof(request), flat.data(), flat.size(), &length);
+		sizeof(request), flat.data(), flat.size(), &length);
 	if (status != B_OK)
 		return status;
 	BParameterWeb* web = new BParameterWeb;
@@ -858,7 +861,7 @@ BMediaRoster::StartWatching(const BMessenger& target, int32 notificationType)
 
 status_t
 BMediaRoster::StartWatching(
-    const BMessenger& target, const media_node& node, int32 notificationType)
+	const BMessenger& target, const media_node& node, int32 notificationType)
 {
 	if (!target.IsValid())
 		return B_BAD_VALUE;
@@ -885,8 +888,7 @@ BMediaRoster::StopWatching(const BMessenger& target, int32 notificationType)
 
 
 status_t
-BMediaRoster::StopWatching(
-    const BMessenger& target, const media_node& node, int32 notificationType)
+BMediaRoster::StopWatching(const BMessenger& target, const media_node& node, int32 notificationType)
 {
 	return MediaServer::Default().StopWatching(target, node.node, notificationType, false);
 }

@@ -16,7 +16,8 @@
 #include <ParameterWeb.h>
 #include <TimeSource.h>
 
-#include "InstalledAddOns.h"
+#include "AddOnRegistry.h"
+#include "NodeInlineLock.h"
 #include "ParameterWebPrivate.h"
 #include "ReplyTable.h"
 #include "SystemTimeSource.h"
@@ -32,9 +33,9 @@ const image_id kLinkedImage = 0;
 
 status_t
 GetParameterValueHook(
-    const media_node& node, int32 id, void* buffer, size_t* ioSize, bigtime_t* _when)
+	const media_node& node, int32 id, void* buffer, size_t* ioSize, bigtime_t* _when)
 {
-	if (ioSize == NULL || buffer == NULL)
+	if (ioSize == nullptr || buffer == nullptr)
 		return B_BAD_VALUE;
 	BPrivate::ParameterRequest request = {};
 	request.id = id;
@@ -42,14 +43,14 @@ GetParameterValueHook(
 	BPrivate::ParameterReply reply;
 	size_t length = 0;
 	status_t status = BPrivate::MediaServer::Default().Call(node.port,
-	    BPrivate::kControllableGetValue, &request, sizeof(request), &reply, sizeof(reply), &length);
+		BPrivate::kControllableGetValue, &request, sizeof(request), &reply, sizeof(reply), &length);
 	if (status != B_OK)
 		return status;
 	if (length < offsetof(BPrivate::ParameterReply, value) || reply.size > *ioSize)
 		return B_ERROR;
 	memcpy(buffer, reply.value, reply.size);
 	*ioSize = reply.size;
-	if (_when != NULL)
+	if (_when != nullptr)
 		*_when = reply.when;
 	return B_OK;
 }
@@ -57,9 +58,9 @@ GetParameterValueHook(
 
 status_t
 SetParameterValueHook(
-    const media_node& node, int32 id, const void* buffer, size_t size, bigtime_t when)
+	const media_node& node, int32 id, const void* buffer, size_t size, bigtime_t when)
 {
-	if (buffer == NULL || size > BPrivate::kMaxParameterValueSize)
+	if (buffer == nullptr || size > BPrivate::kMaxParameterValueSize)
 		return B_BAD_VALUE;
 	uint8 message[sizeof(BPrivate::ParameterRequest) + BPrivate::kMaxParameterValueSize];
 	BPrivate::ParameterRequest request = {};
@@ -69,7 +70,7 @@ SetParameterValueHook(
 	memcpy(message, &request, sizeof(request));
 	memcpy(message + sizeof(request), buffer, size);
 	return BPrivate::MediaServer::Default().Call(
-	    node.port, BPrivate::kControllableSetValue, message, sizeof(request) + size);
+		node.port, BPrivate::kControllableSetValue, message, sizeof(request) + size);
 }
 
 } // namespace
@@ -86,14 +87,14 @@ MediaServer::Default()
 
 
 MediaServer::MediaServer()
- : fState(kRunning)
- , fStarted(false)
- , fRoster(NULL)
- , fNextNodeID(1)
- , fSystemTimeSource(NULL)
+	: fState(kRunning),
+	  fStarted(false),
+	  fRoster(nullptr),
+	  fNextNodeID(1),
+	  fSystemTimeSource(nullptr)
 {
 	SetParameterValueHooks(&GetParameterValueHook, &SetParameterValueHook);
-	_ReadState(NULL);
+	_ReadState(nullptr);
 }
 
 
@@ -129,11 +130,11 @@ MediaServer::ReplyTimeout()
 void
 MediaServer::_ReadState(const char* state)
 {
-	if (state == NULL)
+	if (state == nullptr)
 		state = getenv("VIX2_MEDIA_SERVER");
-	if (state != NULL && strcmp(state, "stopped") == 0)
+	if (state != nullptr && strcmp(state, "stopped") == 0)
 		fState = kStopped;
-	else if (state != NULL && strcmp(state, "broken") == 0)
+	else if (state != nullptr && strcmp(state, "broken") == 0)
 		fState = kBroken;
 	else
 		fState = kRunning;
@@ -183,12 +184,12 @@ MediaServer::_Start()
 	fSystemTimeSource = timeSource;
 	Register(timeSource);
 
-	int32 count = CountInstalledAddOns();
+	int32 count = BPrivate::AddOnRegistry::CountAddOns();
 	for (int32 i = 0; i < count; i++) {
-		BMediaAddOn* addOn = MakeInstalledAddOn(i, kLinkedImage);
-		if (addOn == NULL)
+		BMediaAddOn* addOn = BPrivate::AddOnRegistry::MakeAddOn(i, kLinkedImage);
+		if (addOn == nullptr)
 			continue;
-		const char* failure = NULL;
+		const char* failure = nullptr;
 		if (addOn->InitCheck(&failure) != B_OK) {
 			delete addOn;
 			continue;
@@ -205,38 +206,38 @@ void
 MediaServer::_StartDefaultVideoInput()
 {
 	const char* wanted = getenv("VIX2_VIDEO_INPUT");
-	if (wanted != NULL && wanted[0] == '\0')
-		wanted = NULL;
+	if (wanted != nullptr && wanted[0] == '\0')
+		wanted = nullptr;
 	const uint64 kinds = B_BUFFER_PRODUCER | B_PHYSICAL_INPUT;
 
 	// The named flavour, else the first physical video input; add-ons are
 	// installed with capture devices ahead of the test pattern.
-	BMediaAddOn* chosenAddOn = NULL;
-	const flavor_info* chosen = NULL;
-	for (int pass = wanted != NULL ? 0 : 1; pass < 2 && chosen == NULL; pass++) {
+	BMediaAddOn* chosenAddOn = nullptr;
+	const flavor_info* chosen = nullptr;
+	for (int pass = wanted != nullptr ? 0 : 1; pass < 2 && chosen == nullptr; pass++) {
 		for (BMediaAddOn* addOn : fAddOns) {
 			int32 flavors = addOn->CountFlavors();
-			for (int32 i = 0; i < flavors && chosen == NULL; i++) {
-				const flavor_info* info = NULL;
-				if (addOn->GetFlavorAt(i, &info) != B_OK || info == NULL)
+			for (int32 i = 0; i < flavors && chosen == nullptr; i++) {
+				const flavor_info* info = nullptr;
+				if (addOn->GetFlavorAt(i, &info) != B_OK || info == nullptr)
 					continue;
 				if ((info->kinds & kinds) != kinds)
 					continue;
-				if (pass == 0 && (info->name == NULL || strcmp(info->name, wanted) != 0))
+				if (pass == 0 && (info->name == nullptr || strcmp(info->name, wanted) != 0))
 					continue;
 				chosenAddOn = addOn;
 				chosen = info;
 			}
-			if (chosen != NULL)
+			if (chosen != nullptr)
 				break;
 		}
 	}
-	if (chosen == NULL)
+	if (chosen == nullptr)
 		return;
 
 	status_t error = B_OK;
-	BMediaNode* node = chosenAddOn->InstantiateNodeFor(chosen, NULL, &error);
-	if (node == NULL)
+	BMediaNode* node = chosenAddOn->InstantiateNodeFor(chosen, nullptr, &error);
+	if (node == nullptr)
 		return;
 	if (Register(node, chosenAddOn->AddonID(), chosen->internal_id) != B_OK) {
 		delete node;
@@ -249,9 +250,9 @@ MediaServer::_StartDefaultVideoInput()
 void
 MediaServer::_Stop()
 {
-	if (fRoster != NULL) {
+	if (fRoster != nullptr) {
 		BMediaRoster* roster = fRoster;
-		fRoster = NULL;
+		fRoster = nullptr;
 		if (roster->Lock())
 			roster->Quit();
 	}
@@ -264,9 +265,8 @@ MediaServer::_Stop()
 		NodeEntry victim;
 		{
 			std::lock_guard<std::mutex> locker(fLock);
-			auto found = std::find_if(fNodes.begin(), fNodes.end(), [this](const NodeEntry& entry) {
-				return entry.node != fSystemTimeSource;
-			});
+			auto found = std::find_if(fNodes.begin(), fNodes.end(),
+				[this](const NodeEntry& entry) { return entry.node != fSystemTimeSource; });
 			if (found == fNodes.end())
 				break;
 			victim = *found;
@@ -276,11 +276,11 @@ MediaServer::_Stop()
 			// A node that does not answer is forgotten rather than waited for.
 			std::lock_guard<std::mutex> locker(fLock);
 			fNodes.erase(std::remove_if(fNodes.begin(), fNodes.end(),
-			                 [&](const NodeEntry& entry) { return entry.id == victim.id; }),
-			    fNodes.end());
+							 [&](const NodeEntry& entry) { return entry.id == victim.id; }),
+				fNodes.end());
 		}
 	}
-	if (fSystemTimeSource != NULL) {
+	if (fSystemTimeSource != nullptr) {
 		BTimeSource* timeSource = fSystemTimeSource;
 		{
 			std::lock_guard<std::mutex> locker(fLock);
@@ -288,7 +288,7 @@ MediaServer::_Stop()
 				entry.references = 1;
 		}
 		Release(timeSource->ID(), timeSource->ControlPort());
-		fSystemTimeSource = NULL;
+		fSystemTimeSource = nullptr;
 	}
 	for (BMediaAddOn* addOn : fAddOns)
 		delete addOn;
@@ -309,15 +309,15 @@ MediaServer::Roster(status_t* outError)
 {
 	std::lock_guard<std::recursive_mutex> locker(fStateLock);
 	if (!IsRunning()) {
-		if (outError != NULL)
+		if (outError != nullptr)
 			*outError = B_MEDIA_SYSTEM_FAILURE;
-		return NULL;
+		return nullptr;
 	}
-	if (fRoster == NULL) {
+	if (fRoster == nullptr) {
 		fRoster = new BMediaRoster;
 		fRoster->Run();
 	}
-	if (outError != NULL)
+	if (outError != nullptr)
 		*outError = B_OK;
 	return fRoster;
 }
@@ -334,7 +334,7 @@ MediaServer::CurrentRoster()
 status_t
 MediaServer::Register(BMediaNode* node, media_addon_id addon, int32 flavorID)
 {
-	if (node == NULL)
+	if (node == nullptr)
 		return B_BAD_VALUE;
 	{
 		std::lock_guard<std::mutex> locker(fLock);
@@ -351,7 +351,7 @@ MediaServer::Register(BMediaNode* node, media_addon_id addon, int32 flavorID)
 		snprintf(entry.name, sizeof(entry.name), "%s", node->Name());
 		fNodes.push_back(entry);
 		node->fNodeID = entry.id;
-		if (node->fTimeSource.load() == NULL && fSystemTimeSource != NULL)
+		if (node->fTimeSource.load() == nullptr && fSystemTimeSource != nullptr)
 			node->fTimeSource = fSystemTimeSource;
 	}
 	node->NodeRegistered();
@@ -363,11 +363,11 @@ MediaServer::Register(BMediaNode* node, media_addon_id addon, int32 flavorID)
 status_t
 MediaServer::Unregister(BMediaNode* node)
 {
-	if (node == NULL)
+	if (node == nullptr)
 		return B_BAD_VALUE;
 	std::lock_guard<std::mutex> locker(fLock);
 	auto found = std::find_if(fNodes.begin(), fNodes.end(),
-	    [node](const NodeEntry& entry) { return entry.node == node; });
+		[node](const NodeEntry& entry) { return entry.node == node; });
 	if (found == fNodes.end())
 		return B_MEDIA_BAD_NODE;
 	fNodes.erase(found);
@@ -381,10 +381,10 @@ MediaServer::Forget(BMediaNode* node)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	fNodes.erase(std::remove_if(fNodes.begin(), fNodes.end(),
-	                 [node](const NodeEntry& entry) { return entry.node == node; }),
-	    fNodes.end());
+					 [node](const NodeEntry& entry) { return entry.node == node; }),
+		fNodes.end());
 	if (node == fSystemTimeSource)
-		fSystemTimeSource = NULL;
+		fSystemTimeSource = nullptr;
 }
 
 
@@ -395,7 +395,7 @@ MediaServer::Acquire(media_node_id id, BMediaNode** outNode)
 	for (NodeEntry& entry : fNodes) {
 		if (entry.id == id) {
 			entry.references++;
-			if (outNode != NULL)
+			if (outNode != nullptr)
 				*outNode = entry.node;
 			return B_OK;
 		}
@@ -411,7 +411,7 @@ MediaServer::Release(media_node_id id, port_id port)
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		auto found = std::find_if(fNodes.begin(), fNodes.end(),
-		    [id](const NodeEntry& candidate) { return candidate.id == id; });
+			[id](const NodeEntry& candidate) { return candidate.id == id; });
 		if (found == fNodes.end() || found->port != port)
 			return B_MEDIA_BAD_NODE;
 		if (--found->references > 0)
@@ -419,14 +419,14 @@ MediaServer::Release(media_node_id id, port_id port)
 		entry = *found;
 		fNodes.erase(found);
 		if (entry.node == fSystemTimeSource)
-			fSystemTimeSource = NULL;
+			fSystemTimeSource = nullptr;
 	}
 	_BreakConnectionsOf(id);
 	Notify(B_MEDIA_NODE_DELETED, entry.node->Node());
 
 	BMediaNode* node = entry.node;
 	thread_id thread = node->fControlThread;
-	if (thread >= 0 && thread == find_thread(NULL)) {
+	if (thread >= 0 && thread == find_thread(nullptr)) {
 		// Released on its own control thread: the thread deletes the node
 		// once its loop is over.
 		node->DeleteHook(node);
@@ -442,7 +442,7 @@ MediaServer::Release(media_node_id id, port_id port)
 		status_t result;
 		wait_for_thread(thread, &result);
 	} else {
-		std::lock_guard<std::mutex> locker(node->fInlineLock);
+		std::lock_guard<std::mutex> locker(node->fInlineLock->mutex);
 		node->DeleteHook(node);
 		node->fDeleting = true;
 	}
@@ -459,7 +459,7 @@ MediaServer::_BreakConnectionsOf(media_node_id id)
 	{
 		std::lock_guard<std::mutex> locker(fLock);
 		auto end = std::stable_partition(fConnections.begin(), fConnections.end(),
-		    [id](const Connection& c) { return c.producer != id && c.consumer != id; });
+			[id](const Connection& c) { return c.producer != id && c.consumer != id; });
 		broken.assign(end, fConnections.end());
 		fConnections.erase(end, fConnections.end());
 	}
@@ -533,7 +533,7 @@ MediaServer::TimeSourceFor(media_node_id id)
 		if (entry.id == id)
 			return entry.node->TimeSource();
 	}
-	return NULL;
+	return nullptr;
 }
 
 
@@ -555,15 +555,14 @@ MediaServer::AddConnection(const Connection& connection)
 
 bool
 MediaServer::RemoveConnection(
-    const media_source& source, const media_destination& destination, Connection* outConnection)
+	const media_source& source, const media_destination& destination, Connection* outConnection)
 {
 	std::lock_guard<std::mutex> locker(fLock);
-	auto found = std::find_if(fConnections.begin(), fConnections.end(), [&](const Connection& c) {
-		return c.source == source && c.destination == destination;
-	});
+	auto found = std::find_if(fConnections.begin(), fConnections.end(),
+		[&](const Connection& c) { return c.source == source && c.destination == destination; });
 	if (found == fConnections.end())
 		return false;
-	if (outConnection != NULL)
+	if (outConnection != nullptr)
 		*outConnection = *found;
 	fConnections.erase(found);
 	return true;
@@ -574,9 +573,8 @@ bool
 MediaServer::IsConnected(const media_source& source, const media_destination& destination)
 {
 	std::lock_guard<std::mutex> locker(fLock);
-	return std::any_of(fConnections.begin(), fConnections.end(), [&](const Connection& c) {
-		return c.source == source && c.destination == destination;
-	});
+	return std::any_of(fConnections.begin(), fConnections.end(),
+		[&](const Connection& c) { return c.source == source && c.destination == destination; });
 }
 
 
@@ -593,7 +591,7 @@ MediaServer::AddOnAt(int32 index)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	if (index < 0 || index >= static_cast<int32>(fAddOns.size()))
-		return NULL;
+		return nullptr;
 	return fAddOns[index];
 }
 
@@ -606,7 +604,7 @@ MediaServer::AddOnFor(media_addon_id id)
 		if (addOn->AddonID() == id)
 			return addOn;
 	}
-	return NULL;
+	return nullptr;
 }
 
 
@@ -628,11 +626,11 @@ MediaServer::StopWatching(const BMessenger& target, media_node_id node, int32 wh
 	std::lock_guard<std::mutex> locker(fLock);
 	size_t before = fWatchers.size();
 	fWatchers.erase(std::remove_if(fWatchers.begin(), fWatchers.end(),
-	                    [&](const Watcher& watcher) {
-		                    return watcher.target == target
-		                        && (all || (watcher.node == node && watcher.what == what));
-	                    }),
-	    fWatchers.end());
+						[&](const Watcher& watcher) {
+							return watcher.target == target
+								&& (all || (watcher.node == node && watcher.what == what));
+						}),
+		fWatchers.end());
 	return fWatchers.size() < before ? B_OK : B_BAD_VALUE;
 }
 
@@ -645,7 +643,7 @@ MediaServer::Notify(int32 what, const media_node& node, BMessage* fields)
 		std::lock_guard<std::mutex> locker(fLock);
 		for (const Watcher& watcher : fWatchers) {
 			if ((watcher.what == what || watcher.what == B_MEDIA_WILDCARD)
-			    && (watcher.node < 0 || watcher.node == node.node)) {
+				&& (watcher.node < 0 || watcher.node == node.node)) {
 				if (std::find(targets.begin(), targets.end(), watcher.target) == targets.end())
 					targets.push_back(watcher.target);
 			}
@@ -654,22 +652,22 @@ MediaServer::Notify(int32 what, const media_node& node, BMessage* fields)
 	if (targets.empty())
 		return;
 	BMessage message(what);
-	if (fields != NULL)
+	if (fields != nullptr)
 		message = *fields;
 	message.what = what;
 	message.AddData("node", B_RAW_TYPE, &node, sizeof(node));
 	for (const BMessenger& target : targets)
-		target.SendMessage(&message, static_cast<BHandler*>(NULL), 0);
+		target.SendMessage(&message, static_cast<BHandler*>(nullptr), 0);
 }
 
 
 status_t
 MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* reply,
-    size_t replySize, size_t* replyLength)
+	size_t replySize, size_t* replyLength)
 {
 	if (size < sizeof(int32))
 		return B_BAD_VALUE;
-	if (replyLength != NULL)
+	if (replyLength != nullptr)
 		*replyLength = 0;
 
 	NodeEntry entry;
@@ -682,17 +680,17 @@ MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* re
 		thread_id thread = entry.node->fControlThread;
 		// A node's own request to itself, or one to a node without a
 		// control thread, is handled right here.
-		if (thread == find_thread(NULL))
+		if (thread == find_thread(nullptr))
 			entry.node->_Dispatch(code, request, size);
 		else if (thread < 0) {
-			std::lock_guard<std::mutex> locker(entry.node->fInlineLock);
+			std::lock_guard<std::mutex> locker(entry.node->fInlineLock->mutex);
 			entry.node->_Dispatch(code, request, size);
 		} else
 			known = false;
 	}
 	if (!known) {
 		status_t status
-		    = write_port_etc(port, code, request, size, B_RELATIVE_TIMEOUT, gReplyTimeout);
+			= write_port_etc(port, code, request, size, B_RELATIVE_TIMEOUT, gReplyTimeout);
 		if (status != B_OK) {
 			table.Cancel(id);
 			return status == B_TIMED_OUT ? status : static_cast<status_t>(B_MEDIA_BAD_NODE);
@@ -714,22 +712,22 @@ MediaServer::Post(port_id port, int32 code, const void* data, size_t size)
 
 void
 MediaServer::Complete(const RequestHeader& header, media_request_info::what_code what,
-    status_t status, const media_format* format)
+	status_t status, const media_format* format)
 {
 	CompletionMessage message = {};
 	media_request_info& info = message.info;
 	info.what = what;
 	info.change_tag = header.changeTag;
 	info.status = status;
-	info.cookie = NULL;
+	info.cookie = nullptr;
 	info.user_data = header.userData;
 	info.source = header.source;
 	info.destination = header.destination;
-	if (format != NULL)
+	if (format != nullptr)
 		info.format = *format;
 	// A requester that has gone needs no word.
 	write_port_etc(header.requester, kNodeRequestCompleted, &message, sizeof(message),
-	    B_RELATIVE_TIMEOUT, gReplyTimeout);
+		B_RELATIVE_TIMEOUT, gReplyTimeout);
 }
 
 
@@ -754,7 +752,7 @@ MediaServer::Abandon(int32 code, const void* data, size_t size)
 	if (code == kConsumerBufferReceived && size >= sizeof(BufferMessage)) {
 		BufferMessage message;
 		memcpy(&message, data, sizeof(message));
-		if (message.buffer != NULL)
+		if (message.buffer != nullptr)
 			message.buffer->Recycle();
 	}
 }

@@ -30,7 +30,7 @@ public:
 	enum State { kRunning, kStopped, kBroken };
 
 	struct NodeEntry {
-		BMediaNode* node = NULL;
+		BMediaNode* node = nullptr;
 		media_node_id id = -1;
 		port_id port = -1;
 		uint64 kinds = 0;
@@ -56,7 +56,7 @@ public:
 	// released and deleted, the roster quits, and the state is read anew
 	// from VIX2_MEDIA_SERVER (or taken from `state`, one of its values).
 	// For tests.
-	static void ResetForTesting(const char* state = NULL);
+	static void ResetForTesting(const char* state = nullptr);
 	// The bound of synchronous requests to nodes; for tests.
 	static void SetReplyTimeout(bigtime_t timeout);
 	static bigtime_t ReplyTimeout();
@@ -73,7 +73,7 @@ public:
 	status_t Unregister(BMediaNode* node);
 	// Called by a node's destructor: forgets the node without more ado.
 	void Forget(BMediaNode* node);
-	status_t Acquire(media_node_id id, BMediaNode** outNode = NULL);
+	status_t Acquire(media_node_id id, BMediaNode** outNode = nullptr);
 	// The last reference deletes the node (DeleteHook() first).
 	status_t Release(media_node_id id, port_id port);
 	bool FindNode(media_node_id id, NodeEntry* outEntry);
@@ -89,7 +89,7 @@ public:
 	void AddConnection(const Connection& connection);
 	// False when no connection joins the two.
 	bool RemoveConnection(const media_source& source, const media_destination& destination,
-	    Connection* outConnection);
+		Connection* outConnection);
 	bool IsConnected(const media_source& source, const media_destination& destination);
 
 	// Add-ons
@@ -100,19 +100,19 @@ public:
 	// Watchers
 	void StartWatching(const BMessenger& target, media_node_id node, int32 what);
 	status_t StopWatching(const BMessenger& target, media_node_id node, int32 what, bool all);
-	void Notify(int32 what, const media_node& node, BMessage* fields = NULL);
+	void Notify(int32 what, const media_node& node, BMessage* fields = nullptr);
 
 	// Messages to nodes. Call() sends a synchronous request (its first
 	// int32 is filled in) and waits for the answer within the reply
 	// timeout; a request to the calling thread's own node is handled at
 	// once. Post() sends one nobody waits for, giving up after the reply
 	// timeout when the port stays full.
-	status_t Call(port_id port, int32 code, void* request, size_t size, void* reply = NULL,
-	    size_t replySize = 0, size_t* replyLength = NULL);
+	status_t Call(port_id port, int32 code, void* request, size_t size, void* reply = nullptr,
+		size_t replySize = 0, size_t* replyLength = nullptr);
 	status_t Post(port_id port, int32 code, const void* data, size_t size);
 	// Tells the requester that the request ended.
 	static void Complete(const RequestHeader& header, media_request_info::what_code what,
-	    status_t status, const media_format* format = NULL);
+		status_t status, const media_format* format = nullptr);
 	// Ends whatever a message left in a closed port asked for: answers and
 	// completions with an error, buffers back to their groups.
 	static void Abandon(int32 code, const void* data, size_t size);

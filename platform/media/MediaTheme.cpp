@@ -13,7 +13,7 @@
 namespace {
 
 std::mutex sThemeLock;
-BMediaTheme* sPreferredTheme = NULL;
+BMediaTheme* sPreferredTheme = nullptr;
 
 
 BMediaTheme*
@@ -27,9 +27,9 @@ DefaultTheme()
 
 
 BMediaTheme::BMediaTheme(const char* name, const char* info, const void*, int32 themeID)
- : fName(strdup(name != NULL ? name : ""))
- , fInfo(strdup(info != NULL ? info : ""))
- , fID(themeID)
+	: fName(strdup(name != nullptr ? name : "")),
+	  fInfo(strdup(info != nullptr ? info : "")),
+	  fID(themeID)
 {
 }
 
@@ -65,12 +65,12 @@ BMediaTheme::ID()
 BView*
 BMediaTheme::ViewFor(BParameterWeb* web, const BRect* hintRect, BMediaTheme* theme)
 {
-	if (web == NULL)
-		return NULL;
-	if (theme == NULL)
+	if (web == nullptr)
+		return nullptr;
+	if (theme == nullptr)
 		theme = PreferredTheme();
 	BView* view = theme->MakeViewFor(web, hintRect);
-	if (view == NULL)
+	if (view == nullptr)
 		delete web;
 	return view;
 }
@@ -89,5 +89,5 @@ BMediaTheme*
 BMediaTheme::PreferredTheme()
 {
 	std::lock_guard<std::mutex> lock(sThemeLock);
-	return sPreferredTheme != NULL ? sPreferredTheme : DefaultTheme();
+	return sPreferredTheme != nullptr ? sPreferredTheme : DefaultTheme();
 }

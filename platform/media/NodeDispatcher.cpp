@@ -35,7 +35,7 @@ Read(const void* data, size_t size, Message* message)
 
 
 void
-Answer(int32 reply, status_t status, const void* data = NULL, size_t size = 0)
+Answer(int32 reply, status_t status, const void* data = nullptr, size_t size = 0)
 {
 	if (reply != 0)
 		ReplyTable::Default().Answer(reply, status, data, size);
@@ -77,7 +77,7 @@ CollectEndPoints(const EndPointsRequest& request, Next next, IsConnected isConne
 		if ((request.which == 1 && connected) || (request.which == 2 && !connected))
 			continue;
 		if (request.type != B_MEDIA_UNKNOWN_TYPE && endPoint.format.type != request.type
-		    && endPoint.format.type != B_MEDIA_UNKNOWN_TYPE) {
+			&& endPoint.format.type != B_MEDIA_UNKNOWN_TYPE) {
 			continue;
 		}
 		found.push_back(endPoint);
@@ -130,8 +130,7 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 		case kNodeStart:
 		case kNodeStop:
 		case kNodeSeek:
-		case kNodeTimeWarp:
-		{
+		case kNodeTimeWarp: {
 			TimeRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -146,8 +145,7 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}
-		case kNodeSetRunMode:
-		{
+		case kNodeSetRunMode: {
 			RunModeRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -165,8 +163,7 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}
-		case kNodePreroll:
-		{
+		case kNodePreroll: {
 			ReplyOnly request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -174,16 +171,15 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}
-		case kNodeSetTimeSource:
-		{
+		case kNodeSetTimeSource: {
 			TimeSourceRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			MediaServer::NodeEntry entry;
-			BTimeSource* timeSource = NULL;
+			BTimeSource* timeSource = nullptr;
 			if (MediaServer::Default().FindNode(request.timeSource, &entry))
 				timeSource = dynamic_cast<BTimeSource*>(entry.node);
-			if (timeSource == NULL) {
+			if (timeSource == nullptr) {
 				Answer(request.reply, B_MEDIA_BAD_NODE);
 				return B_OK;
 			}
@@ -192,16 +188,14 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}
-		case kNodeRequestCompleted:
-		{
+		case kNodeRequestCompleted: {
 			CompletionMessage message;
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
 			node->RequestCompleted(message.info);
 			return B_OK;
 		}
-		case kNodeDelete:
-		{
+		case kNodeDelete: {
 			ReplyOnly request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -210,24 +204,21 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			Answer(request.reply, status);
 			return B_OK;
 		}
-		case kNodeTimer:
-		{
+		case kNodeTimer: {
 			TimerRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			Answer(request.reply, node->AddTimer(request.time, request.cookie));
 			return B_OK;
 		}
-		case kNodeQuit:
-		{
+		case kNodeQuit: {
 			ReplyOnly request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}
-		case kNodeGetAttributes:
-		{
+		case kNodeGetAttributes: {
 			AttributesRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -235,7 +226,8 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 			std::vector<media_node_attribute> attributes(count);
 			status_t result = node->GetNodeAttributes(attributes.data(), count);
 			size_t written = result > 0 && result <= count ? result : 0;
-			Answer(request.reply, result, attributes.data(), written * sizeof(media_node_attribute));
+			Answer(
+				request.reply, result, attributes.data(), written * sizeof(media_node_attribute));
 			return B_OK;
 		}
 	}
@@ -244,12 +236,10 @@ NodeDispatcher::HandleNode(BMediaNode* node, int32 code, const void* data, size_
 
 
 status_t
-NodeDispatcher::HandleConsumer(
-    BBufferConsumer* consumer, int32 code, const void* data, size_t size)
+NodeDispatcher::HandleConsumer(BBufferConsumer* consumer, int32 code, const void* data, size_t size)
 {
 	switch (code) {
-		case kConsumerAcceptFormat:
-		{
+		case kConsumerAcceptFormat: {
 			FormatRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -257,33 +247,30 @@ NodeDispatcher::HandleConsumer(
 			Answer(request.reply, status, &request.format, sizeof(request.format));
 			return B_OK;
 		}
-		case kConsumerGetInputs:
-		{
+		case kConsumerGetInputs: {
 			EndPointsRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			int32 cookie = 0;
 			std::vector<media_input> inputs = CollectEndPoints<media_input>(
-			    request,
-			    [&](media_input* input) { return consumer->GetNextInput(&cookie, input) == B_OK; },
-			    [](const media_input& input) { return input.source != media_source::null; });
+				request,
+				[&](media_input* input) { return consumer->GetNextInput(&cookie, input) == B_OK; },
+				[](const media_input& input) { return input.source != media_source::null; });
 			consumer->DisposeInputCookie(cookie);
 			Answer(request.reply, B_OK, inputs.data(), inputs.size() * sizeof(media_input));
 			return B_OK;
 		}
-		case kConsumerConnected:
-		{
+		case kConsumerConnected: {
 			FormatRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			media_input input;
-			status_t status = consumer->Connected(
-			    request.source, request.destination, request.format, &input);
+			status_t status
+				= consumer->Connected(request.source, request.destination, request.format, &input);
 			Answer(request.reply, status, &input, sizeof(input));
 			return B_OK;
 		}
-		case kConsumerDisconnected:
-		{
+		case kConsumerDisconnected: {
 			FormatRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -291,56 +278,51 @@ NodeDispatcher::HandleConsumer(
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}
-		case kConsumerBufferReceived:
-		{
+		case kConsumerBufferReceived: {
 			BufferMessage message;
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
-			if (message.buffer != NULL)
+			if (message.buffer != nullptr)
 				consumer->BufferReceived(message.buffer);
 			return B_OK;
 		}
-		case kConsumerDataStatus:
-		{
+		case kConsumerDataStatus: {
 			DataStatusMessage message;
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
 			consumer->ProducerDataStatus(message.destination, message.status, message.time);
 			return B_OK;
 		}
-		case kConsumerGetLatency:
-		{
+		case kConsumerGetLatency: {
 			LatencyRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			LatencyReply reply = { 0, -1 };
 			status_t status
-			    = consumer->GetLatencyFor(request.destination, &reply.latency, &reply.timeSource);
+				= consumer->GetLatencyFor(request.destination, &reply.latency, &reply.timeSource);
 			Answer(request.reply, status, &reply, sizeof(reply));
 			return B_OK;
 		}
-		case kConsumerFormatChanged:
-		{
+		case kConsumerFormatChanged: {
 			FormatChangeRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			status_t status = CheckConnection(request.header);
 			if (status == B_OK) {
-				status = consumer->FormatChanged(request.header.source,
-				    request.header.destination, request.header.changeTag, request.format);
+				status = consumer->FormatChanged(request.header.source, request.header.destination,
+					request.header.changeTag, request.format);
 			}
 			MediaServer::Complete(
-			    request.header, media_request_info::B_FORMAT_CHANGED, status, &request.format);
+				request.header, media_request_info::B_FORMAT_CHANGED, status, &request.format);
 			return B_OK;
 		}
-		case kConsumerSeekTag:
-		{
+		case kConsumerSeekTag: {
 			SeekTagRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			SeekTagReply reply = {};
 			status_t status = consumer->SeekTagRequested(request.destination, request.targetTime,
-			    request.flags, &reply.tag, &reply.taggedTime, &reply.flags);
+				request.flags, &reply.tag, &reply.taggedTime, &reply.flags);
 			Answer(request.reply, status, &reply, sizeof(reply));
 			return B_OK;
 		}
@@ -350,23 +332,20 @@ NodeDispatcher::HandleConsumer(
 
 
 status_t
-NodeDispatcher::HandleProducer(
-    BBufferProducer* producer, int32 code, const void* data, size_t size)
+NodeDispatcher::HandleProducer(BBufferProducer* producer, int32 code, const void* data, size_t size)
 {
 	switch (code) {
-		case kProducerSuggestFormat:
-		{
+		case kProducerSuggestFormat: {
 			SuggestRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			media_format format;
 			status_t status
-			    = producer->FormatSuggestionRequested(request.type, request.quality, &format);
+				= producer->FormatSuggestionRequested(request.type, request.quality, &format);
 			Answer(request.reply, status, &format, sizeof(format));
 			return B_OK;
 		}
-		case kProducerFormatProposal:
-		{
+		case kProducerFormatProposal: {
 			FormatRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -374,33 +353,30 @@ NodeDispatcher::HandleProducer(
 			Answer(request.reply, status, &request.format, sizeof(request.format));
 			return B_OK;
 		}
-		case kProducerPrepare:
-		{
+		case kProducerPrepare: {
 			FormatRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			PrepareReply reply = {};
 			reply.format = request.format;
 			status_t status = producer->PrepareToConnect(
-			    request.source, request.destination, &reply.format, &reply.source, reply.name);
+				request.source, request.destination, &reply.format, &reply.source, reply.name);
 			reply.name[B_MEDIA_NAME_LENGTH - 1] = '\0';
 			Answer(request.reply, status, &reply, sizeof(reply));
 			return B_OK;
 		}
-		case kProducerConnect:
-		{
+		case kProducerConnect: {
 			ConnectionRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			request.name[B_MEDIA_NAME_LENGTH - 1] = '\0';
-			producer->Connect(request.status, request.source, request.destination,
-			    request.format, request.name);
+			producer->Connect(
+				request.status, request.source, request.destination, request.format, request.name);
 			request.name[B_MEDIA_NAME_LENGTH - 1] = '\0';
 			Answer(request.reply, B_OK, request.name, sizeof(request.name));
 			return B_OK;
 		}
-		case kProducerDisconnect:
-		{
+		case kProducerDisconnect: {
 			FormatRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -408,8 +384,7 @@ NodeDispatcher::HandleProducer(
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}
-		case kProducerGetLatency:
-		{
+		case kProducerGetLatency: {
 			ReplyOnly request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -418,24 +393,24 @@ NodeDispatcher::HandleProducer(
 			Answer(request.reply, status, &latency, sizeof(latency));
 			return B_OK;
 		}
-		case kProducerGetOutputs:
-		{
+		case kProducerGetOutputs: {
 			EndPointsRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			int32 cookie = 0;
 			std::vector<media_output> outputs = CollectEndPoints<media_output>(
-			    request,
-			    [&](media_output* output) { return producer->GetNextOutput(&cookie, output) == B_OK; },
-			    [](const media_output& output) {
-				    return output.destination != media_destination::null;
-			    });
+				request,
+				[&](media_output* output) {
+					return producer->GetNextOutput(&cookie, output) == B_OK;
+				},
+				[](const media_output& output) {
+					return output.destination != media_destination::null;
+				});
 			producer->DisposeOutputCookie(cookie);
 			Answer(request.reply, B_OK, outputs.data(), outputs.size() * sizeof(media_output));
 			return B_OK;
 		}
-		case kProducerSetBuffers:
-		{
+		case kProducerSetBuffers: {
 			SetBuffersRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -443,11 +418,10 @@ NodeDispatcher::HandleProducer(
 			if (status == B_OK)
 				status = producer->SetBufferGroup(request.header.source, request.group);
 			MediaServer::Complete(
-			    request.header, media_request_info::B_SET_OUTPUT_BUFFERS_FOR, status);
+				request.header, media_request_info::B_SET_OUTPUT_BUFFERS_FOR, status);
 			return B_OK;
 		}
-		case kProducerEnableOutput:
-		{
+		case kProducerEnableOutput: {
 			EnableRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -459,8 +433,7 @@ NodeDispatcher::HandleProducer(
 			MediaServer::Complete(request.header, media_request_info::B_SET_OUTPUT_ENABLED, status);
 			return B_OK;
 		}
-		case kProducerFormatChange:
-		{
+		case kProducerFormatChange: {
 			FormatChangeRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -468,28 +441,28 @@ NodeDispatcher::HandleProducer(
 			if (status == B_OK) {
 				int32 deprecated = 0;
 				status = producer->FormatChangeRequested(request.header.source,
-				    request.header.destination, &request.format, &deprecated);
+					request.header.destination, &request.format, &deprecated);
 			}
 			MediaServer::Complete(request.header, media_request_info::B_REQUEST_FORMAT_CHANGE,
-			    status, &request.format);
+				status, &request.format);
 			return B_OK;
 		}
-		case kProducerVideoClipping:
-		{
+		case kProducerVideoClipping: {
 			ClippingRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			size_t available = (size - sizeof(request)) / sizeof(int16);
 			status_t status = CheckConnection(request.header);
-			if (status == B_OK && (request.count < 0 || static_cast<size_t>(request.count) > available
-			        || request.count > INT16_MAX)) {
+			if (status == B_OK
+				&& (request.count < 0 || static_cast<size_t>(request.count) > available
+					|| request.count > INT16_MAX)) {
 				status = B_MEDIA_BAD_CLIP_FORMAT;
 			}
 			std::vector<int16> shorts;
 			if (status == B_OK) {
 				shorts.resize(request.count);
 				memcpy(shorts.data(), static_cast<const uint8*>(data) + sizeof(request),
-				    request.count * sizeof(int16));
+					request.count * sizeof(int16));
 				// Malformed runs never reach the producer.
 				ClipRuns runs;
 				if (runs.SetTo(shorts.data(), request.count * sizeof(int16)) != B_OK)
@@ -498,45 +471,40 @@ NodeDispatcher::HandleProducer(
 			if (status == B_OK) {
 				int32 deprecated = 0;
 				status = producer->VideoClippingChanged(request.header.source,
-				    static_cast<int16>(request.count), shorts.data(), request.display,
-				    &deprecated);
+					static_cast<int16>(request.count), shorts.data(), request.display, &deprecated);
 			}
 			MediaServer::Complete(
-			    request.header, media_request_info::B_SET_VIDEO_CLIPPING_FOR, status);
+				request.header, media_request_info::B_SET_VIDEO_CLIPPING_FOR, status);
 			return B_OK;
 		}
-		case kProducerLateNotice:
-		{
+		case kProducerLateNotice: {
 			LateNoticeMessage message;
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
 			producer->LateNoticeReceived(message.source, message.howMuch, message.performanceTime);
 			return B_OK;
 		}
-		case kProducerSetPlayRate:
-		{
+		case kProducerSetPlayRate: {
 			PlayRateRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			Answer(request.reply, producer->SetPlayRate(request.numerator, request.denominator));
 			return B_OK;
 		}
-		case kProducerAdditionalBuffer:
-		{
+		case kProducerAdditionalBuffer: {
 			AdditionalBufferMessage message;
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
 			producer->AdditionalBufferRequested(message.source, message.previous,
-			    message.previousTime, message.hasTag ? &message.tag : NULL);
+				message.previousTime, message.hasTag ? &message.tag : nullptr);
 			return B_OK;
 		}
-		case kProducerLatencyChanged:
-		{
+		case kProducerLatencyChanged: {
 			LatencyChangedMessage message;
 			if (!Read(data, size, &message))
 				return B_BAD_VALUE;
 			producer->LatencyChanged(
-			    message.source, message.destination, message.latency, message.flags);
+				message.source, message.destination, message.latency, message.flags);
 			return B_OK;
 		}
 	}
@@ -546,11 +514,10 @@ NodeDispatcher::HandleProducer(
 
 status_t
 NodeDispatcher::HandleControllable(
-    BControllable* controllable, int32 code, const void* data, size_t size)
+	BControllable* controllable, int32 code, const void* data, size_t size)
 {
 	switch (code) {
-		case kControllableGetWeb:
-		{
+		case kControllableGetWeb: {
 			ReplyOnly request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -558,7 +525,7 @@ NodeDispatcher::HandleControllable(
 			status_t status = B_ERROR;
 			if (controllable->LockParameterWeb()) {
 				BParameterWeb* web = controllable->Web();
-				if (web != NULL) {
+				if (web != nullptr) {
 					flat.resize(web->FlattenedSize());
 					status = web->Flatten(flat.data(), flat.size());
 				}
@@ -567,24 +534,22 @@ NodeDispatcher::HandleControllable(
 			Answer(request.reply, status, flat.data(), flat.size());
 			return B_OK;
 		}
-		case kControllableGetValue:
-		{
+		case kControllableGetValue: {
 			ParameterRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
 			ParameterReply reply = {};
-			reply.size = request.size < kMaxParameterValueSize ? request.size
-			                                                  : kMaxParameterValueSize;
-			status_t status
-			    = controllable->GetParameterValue(request.id, &reply.when, reply.value, &reply.size);
+			reply.size
+				= request.size < kMaxParameterValueSize ? request.size : kMaxParameterValueSize;
+			status_t status = controllable->GetParameterValue(
+				request.id, &reply.when, reply.value, &reply.size);
 			if (reply.size > kMaxParameterValueSize)
 				status = B_NO_MEMORY;
 			Answer(request.reply, status, &reply,
-			    status == B_OK ? offsetof(ParameterReply, value) + reply.size : 0);
+				status == B_OK ? offsetof(ParameterReply, value) + reply.size : 0);
 			return B_OK;
 		}
-		case kControllableSetValue:
-		{
+		case kControllableSetValue: {
 			ParameterRequest request;
 			if (!Read(data, size, &request))
 				return B_BAD_VALUE;
@@ -593,7 +558,7 @@ NodeDispatcher::HandleControllable(
 				return B_OK;
 			}
 			controllable->SetParameterValue(request.id, request.when,
-			    static_cast<const uint8*>(data) + sizeof(request), request.size);
+				static_cast<const uint8*>(data) + sizeof(request), request.size);
 			Answer(request.reply, B_OK);
 			return B_OK;
 		}

@@ -22,13 +22,13 @@ public:
 
 	static status_t HandleNode(BMediaNode* node, int32 code, const void* data, size_t size);
 	static status_t HandleConsumer(
-	    BBufferConsumer* consumer, int32 code, const void* data, size_t size);
+		BBufferConsumer* consumer, int32 code, const void* data, size_t size);
 	static status_t HandleProducer(
-	    BBufferProducer* producer, int32 code, const void* data, size_t size);
+		BBufferProducer* producer, int32 code, const void* data, size_t size);
 	static status_t HandleControllable(
-	    BControllable* controllable, int32 code, const void* data, size_t size);
+		BControllable* controllable, int32 code, const void* data, size_t size);
 	static status_t HandleTimeSource(
-	    BTimeSource* timeSource, int32 code, const void* data, size_t size);
+		BTimeSource* timeSource, int32 code, const void* data, size_t size);
 };
 
 } // namespace BPrivate

@@ -69,7 +69,7 @@ std::atomic<BPrivate::parameter_set_hook> gSetHook(nullptr);
 std::string
 StringOrEmpty(const char* text)
 {
-	return text != NULL ? std::string(text) : std::string();
+	return text != nullptr ? std::string(text) : std::string();
 }
 
 
@@ -108,10 +108,10 @@ SetParameterValueHooks(parameter_get_hook get, parameter_set_hook set)
 class ParameterWebWriter {
 public:
 	ParameterWebWriter(void* buffer, size_t capacity)
-	 : fBuffer(static_cast<uint8*>(buffer))
-	 , fCapacity(capacity)
-	 , fPosition(0)
-	 , fOverflow(false)
+		: fBuffer(static_cast<uint8*>(buffer)),
+		  fCapacity(capacity),
+		  fPosition(0),
+		  fOverflow(false)
 	{
 	}
 
@@ -120,7 +120,7 @@ public:
 
 	void Put(const void* data, size_t size)
 	{
-		if (fBuffer != NULL) {
+		if (fBuffer != nullptr) {
 			if (fPosition + size > fCapacity) {
 				fOverflow = true;
 				return;
@@ -151,9 +151,9 @@ private:
 class ParameterWebReader {
 public:
 	ParameterWebReader(const void* data, size_t size)
-	 : fData(static_cast<const uint8*>(data))
-	 , fSize(size)
-	 , fPosition(0)
+		: fData(static_cast<const uint8*>(data)),
+		  fSize(size),
+		  fPosition(0)
 	{
 	}
 
@@ -224,14 +224,14 @@ BParameterWeb::SetNode(const media_node& node)
 BParameterGroup*
 BParameterWeb::MakeGroup(const char* name)
 {
-	BParameterGroup* group = new (std::nothrow) BParameterGroup(this, NULL, name);
-	if (group == NULL)
-		return NULL;
+	BParameterGroup* group = new (std::nothrow) BParameterGroup(this, nullptr, name);
+	if (group == nullptr)
+		return nullptr;
 	try {
 		fGroups.push_back(group);
 	} catch (const std::bad_alloc&) {
 		delete group;
-		return NULL;
+		return nullptr;
 	}
 	return group;
 }
@@ -248,7 +248,7 @@ BParameterGroup*
 BParameterWeb::GroupAt(int32 index)
 {
 	if (index < 0 || index >= CountGroups())
-		return NULL;
+		return nullptr;
 	return fGroups[index];
 }
 
@@ -264,7 +264,7 @@ BParameter*
 BParameterWeb::ParameterAt(int32 index)
 {
 	if (index < 0 || index >= CountParameters())
-		return NULL;
+		return nullptr;
 	return fParameters[index];
 }
 
@@ -286,7 +286,7 @@ BParameterWeb::TypeCode() const
 ssize_t
 BParameterWeb::FlattenedSize() const
 {
-	ParameterWebWriter writer(NULL, 0);
+	ParameterWebWriter writer(nullptr, 0);
 	_Write(writer);
 	return static_cast<ssize_t>(writer.Position());
 }
@@ -295,7 +295,7 @@ BParameterWeb::FlattenedSize() const
 status_t
 BParameterWeb::Flatten(void* buffer, ssize_t size) const
 {
-	if (buffer == NULL || size < 0)
+	if (buffer == nullptr || size < 0)
 		return B_BAD_VALUE;
 	ParameterWebWriter writer(buffer, static_cast<size_t>(size));
 	_Write(writer);
@@ -316,7 +316,7 @@ BParameterWeb::Unflatten(type_code code, const void* buffer, ssize_t size)
 	_MakeEmpty();
 	if (!AllowsTypeCode(code))
 		return B_BAD_TYPE;
-	if (buffer == NULL || size < 0)
+	if (buffer == nullptr || size < 0)
 		return B_BAD_VALUE;
 
 	ParameterWebReader reader(buffer, static_cast<size_t>(size));
@@ -424,7 +424,7 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 	uint32 version;
 	media_node node;
 	if (!reader.Get(&magic) || magic != kWebMagic || !reader.Get(&version) || version != kWebVersion
-	    || !reader.Get(&node.node) || !reader.Get(&node.port) || !reader.Get(&node.kind)) {
+		|| !reader.Get(&node.node) || !reader.Get(&node.port) || !reader.Get(&node.kind)) {
 		return B_BAD_DATA;
 	}
 	fNode = node;
@@ -439,12 +439,12 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 		std::string name;
 		uint32 flags;
 		if (!reader.Get(&parent) || parent < -1 || parent >= i || !reader.GetString(&name)
-		    || !reader.Get(&flags)) {
+			|| !reader.Get(&flags)) {
 			return B_BAD_DATA;
 		}
 		BParameterGroup* group
-		    = parent < 0 ? MakeGroup(name.c_str()) : groups[parent]->MakeGroup(name.c_str());
-		if (group == NULL)
+			= parent < 0 ? MakeGroup(name.c_str()) : groups[parent]->MakeGroup(name.c_str());
+		if (group == nullptr)
 			return B_NO_MEMORY;
 		group->fFlags = flags;
 		groups.push_back(group);
@@ -464,15 +464,15 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 		int32 mediaType;
 		int32 channels;
 		if (!reader.Get(&groupIndex) || groupIndex < 0 || groupIndex >= groupCount
-		    || !reader.Get(&type) || !reader.Get(&id) || !reader.GetString(&name)
-		    || !reader.GetString(&kind) || !reader.GetString(&unit) || !reader.Get(&flags)
-		    || !reader.Get(&mediaType) || !reader.Get(&channels) || channels < 1
-		    || channels > kMaxChannels) {
+			|| !reader.Get(&type) || !reader.Get(&id) || !reader.GetString(&name)
+			|| !reader.GetString(&kind) || !reader.GetString(&unit) || !reader.Get(&flags)
+			|| !reader.Get(&mediaType) || !reader.Get(&channels) || channels < 1
+			|| channels > kMaxChannels) {
 			return B_BAD_DATA;
 		}
 		BParameterGroup* group = groups[groupIndex];
 		media_type media = static_cast<media_type>(mediaType);
-		BParameter* parameter = NULL;
+		BParameter* parameter = nullptr;
 		if (type == BParameter::B_CONTINUOUS_PARAMETER) {
 			float minimum;
 			float maximum;
@@ -481,19 +481,19 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 			float factor;
 			float offset;
 			if (!reader.Get(&minimum) || !reader.Get(&maximum) || !reader.Get(&step)
-			    || !reader.Get(&response) || !reader.Get(&factor) || !reader.Get(&offset)) {
+				|| !reader.Get(&response) || !reader.Get(&factor) || !reader.Get(&offset)) {
 				return B_BAD_DATA;
 			}
 			BContinuousParameter* continuous = group->MakeContinuousParameter(
-			    id, media, name.c_str(), kind.c_str(), unit.c_str(), minimum, maximum, step);
-			if (continuous == NULL)
+				id, media, name.c_str(), kind.c_str(), unit.c_str(), minimum, maximum, step);
+			if (continuous == nullptr)
 				return B_NO_MEMORY;
 			continuous->SetResponse(response, factor, offset);
 			parameter = continuous;
 		} else if (type == BParameter::B_DISCRETE_PARAMETER) {
 			BDiscreteParameter* discrete
-			    = group->MakeDiscreteParameter(id, media, name.c_str(), kind.c_str());
-			if (discrete == NULL)
+				= group->MakeDiscreteParameter(id, media, name.c_str(), kind.c_str());
+			if (discrete == nullptr)
 				return B_NO_MEMORY;
 			int32 itemCount;
 			if (!reader.GetCount(&itemCount, 8))
@@ -509,7 +509,7 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 			parameter = discrete;
 		} else if (type == BParameter::B_NULL_PARAMETER) {
 			parameter = group->MakeNullParameter(id, media, name.c_str(), kind.c_str());
-			if (parameter == NULL)
+			if (parameter == nullptr)
 				return B_NO_MEMORY;
 		} else {
 			return B_BAD_DATA;
@@ -540,10 +540,10 @@ BParameterWeb::_Read(ParameterWebReader& reader)
 
 
 BParameterGroup::BParameterGroup(BParameterWeb* web, BParameterGroup* parent, const char* name)
- : fWeb(web)
- , fParent(parent)
- , fName(StringOrEmpty(name))
- , fFlags(0)
+	: fWeb(web),
+	  fParent(parent),
+	  fName(StringOrEmpty(name)),
+	  fFlags(0)
 {
 }
 
@@ -596,32 +596,32 @@ BNullParameter*
 BParameterGroup::MakeNullParameter(int32 id, media_type type, const char* name, const char* kind)
 {
 	BNullParameter* parameter = new (std::nothrow) BNullParameter(id, type, fWeb, name, kind);
-	if (parameter == NULL || !_Adopt(parameter))
-		return NULL;
+	if (parameter == nullptr || !_Adopt(parameter))
+		return nullptr;
 	return parameter;
 }
 
 
 BContinuousParameter*
 BParameterGroup::MakeContinuousParameter(int32 id, media_type type, const char* name,
-    const char* kind, const char* unit, float minimum, float maximum, float step)
+	const char* kind, const char* unit, float minimum, float maximum, float step)
 {
 	BContinuousParameter* parameter = new (std::nothrow)
-	    BContinuousParameter(id, type, fWeb, name, kind, unit, minimum, maximum, step);
-	if (parameter == NULL || !_Adopt(parameter))
-		return NULL;
+		BContinuousParameter(id, type, fWeb, name, kind, unit, minimum, maximum, step);
+	if (parameter == nullptr || !_Adopt(parameter))
+		return nullptr;
 	return parameter;
 }
 
 
 BDiscreteParameter*
 BParameterGroup::MakeDiscreteParameter(
-    int32 id, media_type type, const char* name, const char* kind)
+	int32 id, media_type type, const char* name, const char* kind)
 {
 	BDiscreteParameter* parameter
-	    = new (std::nothrow) BDiscreteParameter(id, type, fWeb, name, kind);
-	if (parameter == NULL || !_Adopt(parameter))
-		return NULL;
+		= new (std::nothrow) BDiscreteParameter(id, type, fWeb, name, kind);
+	if (parameter == nullptr || !_Adopt(parameter))
+		return nullptr;
 	return parameter;
 }
 
@@ -630,13 +630,13 @@ BParameterGroup*
 BParameterGroup::MakeGroup(const char* name)
 {
 	BParameterGroup* group = new (std::nothrow) BParameterGroup(fWeb, this, name);
-	if (group == NULL)
-		return NULL;
+	if (group == nullptr)
+		return nullptr;
 	try {
 		fGroups.push_back(group);
 	} catch (const std::bad_alloc&) {
 		delete group;
-		return NULL;
+		return nullptr;
 	}
 	return group;
 }
@@ -653,7 +653,7 @@ BParameter*
 BParameterGroup::ParameterAt(int32 index)
 {
 	if (index < 0 || index >= CountParameters())
-		return NULL;
+		return nullptr;
 	return fParameters[index];
 }
 
@@ -669,7 +669,7 @@ BParameterGroup*
 BParameterGroup::GroupAt(int32 index)
 {
 	if (index < 0 || index >= CountGroups())
-		return NULL;
+		return nullptr;
 	return fGroups[index];
 }
 
@@ -697,17 +697,17 @@ BParameterGroup::_Adopt(BParameter* parameter)
 
 
 BParameter::BParameter(int32 id, media_type mediaType, media_parameter_type type,
-    BParameterWeb* web, const char* name, const char* kind, const char* unit)
- : fID(id)
- , fType(type)
- , fWeb(web)
- , fGroup(NULL)
- , fName(StringOrEmpty(name))
- , fKind(StringOrEmpty(kind))
- , fUnit(StringOrEmpty(unit))
- , fFlags(0)
- , fMediaType(mediaType)
- , fChannels(1)
+	BParameterWeb* web, const char* name, const char* kind, const char* unit)
+	: fID(id),
+	  fType(type),
+	  fWeb(web),
+	  fGroup(nullptr),
+	  fName(StringOrEmpty(name)),
+	  fKind(StringOrEmpty(kind)),
+	  fUnit(StringOrEmpty(unit)),
+	  fFlags(0),
+	  fMediaType(mediaType),
+	  fChannels(1)
 {
 }
 
@@ -783,12 +783,12 @@ BParameter::Flags() const
 status_t
 BParameter::GetValue(void* buffer, size_t* ioSize, bigtime_t* _when)
 {
-	if (buffer == NULL || ioSize == NULL || ValueType() == 0)
+	if (buffer == nullptr || ioSize == nullptr || ValueType() == 0)
 		return B_BAD_VALUE;
 	if (*ioSize < size_t(fChannels) * 4)
 		return B_NO_MEMORY;
 	BPrivate::parameter_get_hook hook = gGetHook;
-	if (hook == NULL || fWeb == NULL)
+	if (hook == nullptr || fWeb == nullptr)
 		return B_NO_INIT;
 	return hook(fWeb->Node(), fID, buffer, ioSize, _when);
 }
@@ -797,10 +797,10 @@ BParameter::GetValue(void* buffer, size_t* ioSize, bigtime_t* _when)
 status_t
 BParameter::SetValue(const void* buffer, size_t size, bigtime_t when)
 {
-	if (buffer == NULL || ValueType() == 0 || size < 4 || size > size_t(fChannels) * 4)
+	if (buffer == nullptr || ValueType() == 0 || size < 4 || size > size_t(fChannels) * 4)
 		return B_BAD_VALUE;
 	BPrivate::parameter_set_hook hook = gSetHook;
-	if (hook == NULL || fWeb == NULL)
+	if (hook == nullptr || fWeb == nullptr)
 		return B_NO_INIT;
 	return hook(fWeb->Node(), fID, buffer, size, when);
 }
@@ -845,7 +845,7 @@ BParameter*
 BParameter::InputAt(int32 index)
 {
 	if (index < 0 || index >= CountInputs())
-		return NULL;
+		return nullptr;
 	return fInputs[index];
 }
 
@@ -854,7 +854,7 @@ void
 BParameter::AddInput(BParameter* input)
 {
 	// Links stay inside one web, where the web's lifetime covers both ends.
-	if (input == NULL || input == this || input->fWeb != fWeb)
+	if (input == nullptr || input == this || input->fWeb != fWeb)
 		return;
 	try {
 		fInputs.push_back(input);
@@ -875,7 +875,7 @@ BParameter*
 BParameter::OutputAt(int32 index)
 {
 	if (index < 0 || index >= CountOutputs())
-		return NULL;
+		return nullptr;
 	return fOutputs[index];
 }
 
@@ -883,7 +883,7 @@ BParameter::OutputAt(int32 index)
 void
 BParameter::AddOutput(BParameter* output)
 {
-	if (output != NULL)
+	if (output != nullptr)
 		output->AddInput(this);
 }
 
@@ -892,14 +892,14 @@ BParameter::AddOutput(BParameter* output)
 
 
 BContinuousParameter::BContinuousParameter(int32 id, media_type mediaType, BParameterWeb* web,
-    const char* name, const char* kind, const char* unit, float minimum, float maximum, float step)
- : BParameter(id, mediaType, B_CONTINUOUS_PARAMETER, web, name, kind, unit)
- , fMinimum(minimum)
- , fMaximum(maximum)
- , fStep(step)
- , fResponse(B_LINEAR)
- , fFactor(1.0f)
- , fOffset(0.0f)
+	const char* name, const char* kind, const char* unit, float minimum, float maximum, float step)
+	: BParameter(id, mediaType, B_CONTINUOUS_PARAMETER, web, name, kind, unit),
+	  fMinimum(minimum),
+	  fMaximum(maximum),
+	  fStep(step),
+	  fResponse(B_LINEAR),
+	  fFactor(1.0f),
+	  fOffset(0.0f)
 {
 }
 
@@ -949,11 +949,11 @@ BContinuousParameter::SetResponse(int response, float factor, float offset)
 void
 BContinuousParameter::GetResponse(int* response, float* factor, float* offset)
 {
-	if (response != NULL)
+	if (response != nullptr)
 		*response = fResponse;
-	if (factor != NULL)
+	if (factor != nullptr)
 		*factor = fFactor;
-	if (offset != NULL)
+	if (offset != nullptr)
 		*offset = fOffset;
 }
 
@@ -962,8 +962,8 @@ BContinuousParameter::GetResponse(int* response, float* factor, float* offset)
 
 
 BDiscreteParameter::BDiscreteParameter(
-    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
- : BParameter(id, mediaType, B_DISCRETE_PARAMETER, web, name, kind, NULL)
+	int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
+	: BParameter(id, mediaType, B_DISCRETE_PARAMETER, web, name, kind, nullptr)
 {
 }
 
@@ -991,7 +991,7 @@ const char*
 BDiscreteParameter::ItemNameAt(int32 index)
 {
 	if (index < 0 || index >= CountItems())
-		return NULL;
+		return nullptr;
 	return fItems[index].name.c_str();
 }
 
@@ -1028,8 +1028,8 @@ BDiscreteParameter::MakeEmpty()
 
 
 BNullParameter::BNullParameter(
-    int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
- : BParameter(id, mediaType, B_NULL_PARAMETER, web, name, kind, NULL)
+	int32 id, media_type mediaType, BParameterWeb* web, const char* name, const char* kind)
+	: BParameter(id, mediaType, B_NULL_PARAMETER, web, name, kind, nullptr)
 {
 }
 

@@ -55,12 +55,12 @@ ReplyTable::Wait(int32 id, bigtime_t timeout, void* reply, size_t replySize, siz
 	Slot& slot = fSlots[id];
 	status_t status = done ? slot.status : B_TIMED_OUT;
 	size_t length = 0;
-	if (done && reply != NULL) {
+	if (done && reply != nullptr) {
 		length = slot.data.size() < replySize ? slot.data.size() : replySize;
 		if (length > 0)
 			memcpy(reply, slot.data.data(), length);
 	}
-	if (replyLength != NULL)
+	if (replyLength != nullptr)
 		*replyLength = length;
 	fSlots.erase(id);
 	return status;
@@ -77,7 +77,7 @@ ReplyTable::Answer(int32 id, status_t status, const void* data, size_t size)
 			return;
 		found->second.answered = true;
 		found->second.status = status;
-		if (data != NULL && size > 0) {
+		if (data != nullptr && size > 0) {
 			const uint8* bytes = static_cast<const uint8*>(data);
 			found->second.data.assign(bytes, bytes + size);
 		}

@@ -26,10 +26,10 @@ public:
 	// closes the slot. Copies up to replySize bytes of the answer to reply
 	// and *replyLength (if given) to their count. The answer's status, or
 	// B_TIMED_OUT.
-	status_t Wait(int32 id, bigtime_t timeout, void* reply, size_t replySize,
-	    size_t* replyLength = NULL);
+	status_t Wait(
+		int32 id, bigtime_t timeout, void* reply, size_t replySize, size_t* replyLength = nullptr);
 	// Nothing happens when nobody waits for the id any more.
-	void Answer(int32 id, status_t status, const void* data = NULL, size_t size = 0);
+	void Answer(int32 id, status_t status, const void* data = nullptr, size_t size = 0);
 
 private:
 	struct Slot {

@@ -4,9 +4,9 @@
 namespace BPrivate {
 
 SystemTimeSource::SystemTimeSource()
- : BMediaNode("System clock")
- , BTimeSource()
- , BMediaEventLooper()
+	: BMediaNode("System clock"),
+	  BTimeSource(),
+	  BMediaEventLooper()
 {
 	bigtime_t now = system_time();
 	PublishTime(now, now, 1.0f);
@@ -22,9 +22,9 @@ SystemTimeSource::~SystemTimeSource()
 BMediaAddOn*
 SystemTimeSource::AddOn(int32* internalID) const
 {
-	if (internalID != NULL)
+	if (internalID != nullptr)
 		*internalID = 0;
-	return NULL;
+	return nullptr;
 }
 
 

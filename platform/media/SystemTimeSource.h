@@ -12,15 +12,16 @@ namespace BPrivate {
 class SystemTimeSource : public BTimeSource, public BMediaEventLooper {
 public:
 	SystemTimeSource();
-	virtual ~SystemTimeSource();
+	~SystemTimeSource() override;
 
-	virtual BMediaAddOn* AddOn(int32* internalID) const;
+	BMediaAddOn* AddOn(int32* internalID) const override;
 
 protected:
-	virtual status_t TimeSourceOp(const time_source_op_info& op, void* _reserved);
-	virtual void HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent);
-	virtual status_t HandleMessage(int32 message, const void* data, size_t size);
-	virtual void SetRunMode(run_mode mode);
+	status_t TimeSourceOp(const time_source_op_info& op, void* _reserved) override;
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
+	void SetRunMode(run_mode mode) override;
 };
 
 } // namespace BPrivate

@@ -9,8 +9,8 @@ namespace BPrivate {
 
 
 ThemePanelView::ThemePanelView(BRect frame, const char* name, BParameterWeb* web)
- : BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW)
- , fWeb(web)
+	: BView(frame, name, B_FOLLOW_ALL, B_WILL_DRAW),
+	  fWeb(web)
 {
 	SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
 }

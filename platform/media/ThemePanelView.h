@@ -14,10 +14,10 @@ namespace BPrivate {
 class ThemePanelView : public BView {
 public:
 	ThemePanelView(BRect frame, const char* name, BParameterWeb* web);
-	virtual ~ThemePanelView();
+	~ThemePanelView() override;
 
-	virtual void AllAttached();
-	virtual void MessageReceived(BMessage* message);
+	void AllAttached() override;
+	void MessageReceived(BMessage* message) override;
 
 private:
 	std::unique_ptr<BParameterWeb> fWeb;

@@ -9,8 +9,8 @@ namespace BPrivate {
 
 
 ThemeTabView::ThemeTabView(BRect frame, const char* name, BParameterWeb* web)
- : BTabView(frame, name, B_WIDTH_AS_USUAL, B_FOLLOW_ALL)
- , fWeb(web)
+	: BTabView(frame, name, B_WIDTH_AS_USUAL, B_FOLLOW_ALL),
+	  fWeb(web)
 {
 }
 

@@ -14,10 +14,10 @@ namespace BPrivate {
 class ThemeTabView : public BTabView {
 public:
 	ThemeTabView(BRect frame, const char* name, BParameterWeb* web);
-	virtual ~ThemeTabView();
+	~ThemeTabView() override;
 
-	virtual void AllAttached();
-	virtual void MessageReceived(BMessage* message);
+	void AllAttached() override;
+	void MessageReceived(BMessage* message) override;
 
 private:
 	std::unique_ptr<BParameterWeb> fWeb;

@@ -6,11 +6,11 @@
 
 
 BTimeSource::BTimeSource()
- : BMediaNode("called by BTimeSource")
- , fPerformanceAnchor(0)
- , fRealAnchor(0)
- , fDrift(1.0f)
- , fRunning(false)
+	: BMediaNode("called by BTimeSource"),
+	  fPerformanceAnchor(0),
+	  fRealAnchor(0),
+	  fDrift(1.0f),
+	  fRunning(false)
 {
 	AddNodeKind(B_TIME_SOURCE);
 }
@@ -45,7 +45,7 @@ BTimeSource::PerformanceTimeFor(bigtime_t realTime)
 	if (!fRunning)
 		return fPerformanceAnchor;
 	return fPerformanceAnchor
-	    + static_cast<bigtime_t>(static_cast<double>(realTime - fRealAnchor) * fDrift);
+		+ static_cast<bigtime_t>(static_cast<double>(realTime - fRealAnchor) * fDrift);
 }
 
 
@@ -73,7 +73,7 @@ BTimeSource::IsRunning()
 status_t
 BTimeSource::GetTime(bigtime_t* performanceTime, bigtime_t* realTime, float* drift)
 {
-	if (performanceTime == NULL || realTime == NULL || drift == NULL)
+	if (performanceTime == nullptr || realTime == nullptr || drift == nullptr)
 		return B_BAD_VALUE;
 	bigtime_t now = RealTime();
 	*performanceTime = PerformanceTimeFor(now);
@@ -87,7 +87,7 @@ BTimeSource::GetTime(bigtime_t* performanceTime, bigtime_t* realTime, float* dri
 status_t
 BTimeSource::GetStartLatency(bigtime_t* outLatency)
 {
-	if (outLatency == NULL)
+	if (outLatency == nullptr)
 		return B_BAD_VALUE;
 	*outLatency = 0;
 	return B_OK;
@@ -123,7 +123,7 @@ BTimeSource::BroadcastTimeWarp(bigtime_t atRealTime, bigtime_t newPerformanceTim
 		request.first = atRealTime;
 		request.second = newPerformanceTime;
 		BPrivate::MediaServer::Default().Post(
-		    entry.port, BPrivate::kNodeTimeWarp, &request, sizeof(request));
+			entry.port, BPrivate::kNodeTimeWarp, &request, sizeof(request));
 	}
 }
 
@@ -137,7 +137,7 @@ BTimeSource::SendRunMode(run_mode mode)
 		BPrivate::RunModeRequest request = {};
 		request.mode = mode;
 		BPrivate::MediaServer::Default().Post(
-		    entry.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
+			entry.port, BPrivate::kNodeSetRunMode, &request, sizeof(request));
 	}
 }
 
@@ -162,14 +162,13 @@ BTimeSource::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 BTimeSource::_Operate(const time_source_op_info& op)
 {
-	status_t status = TimeSourceOp(op, NULL);
+	status_t status = TimeSourceOp(op, nullptr);
 	if (status != B_OK)
 		return status;
 	std::lock_guard<std::mutex> locker(fTimeLock);
 	bigtime_t current = fPerformanceAnchor;
 	if (fRunning) {
-		current += static_cast<bigtime_t>(
-		    static_cast<double>(op.real_time - fRealAnchor) * fDrift);
+		current += static_cast<bigtime_t>(static_cast<double>(op.real_time - fRealAnchor) * fDrift);
 	}
 	switch (op.op) {
 		case B_TIMESOURCE_START:

@@ -21,7 +21,7 @@ media_timed_event::media_timed_event()
 
 
 media_timed_event::media_timed_event(bigtime_t inTime, int32 inType)
- : media_timed_event()
+	: media_timed_event()
 {
 	event_time = inTime;
 	type = inType;
@@ -29,8 +29,8 @@ media_timed_event::media_timed_event(bigtime_t inTime, int32 inType)
 
 
 media_timed_event::media_timed_event(
-    bigtime_t inTime, int32 inType, void* inPointer, uint32 inCleanup)
- : media_timed_event()
+	bigtime_t inTime, int32 inType, void* inPointer, uint32 inCleanup)
+	: media_timed_event()
 {
 	event_time = inTime;
 	type = inType;
@@ -40,8 +40,8 @@ media_timed_event::media_timed_event(
 
 
 media_timed_event::media_timed_event(bigtime_t inTime, int32 inType, void* inPointer,
-    uint32 inCleanup, int32 inData, int64 inBigdata, const char* inUserData, size_t dataSize)
- : media_timed_event()
+	uint32 inCleanup, int32 inData, int64 inBigdata, const char* inUserData, size_t dataSize)
+	: media_timed_event()
 {
 	event_time = inTime;
 	type = inType;
@@ -49,9 +49,9 @@ media_timed_event::media_timed_event(bigtime_t inTime, int32 inType, void* inPoi
 	cleanup = inCleanup;
 	data = inData;
 	bigdata = inBigdata;
-	if (inUserData != NULL) {
+	if (inUserData != nullptr) {
 		memcpy(user_data_bytes, inUserData,
-		    dataSize < sizeof(user_data_bytes) ? dataSize : sizeof(user_data_bytes));
+			dataSize < sizeof(user_data_bytes) ? dataSize : sizeof(user_data_bytes));
 	}
 }
 
@@ -60,19 +60,19 @@ bool
 operator==(const media_timed_event& a, const media_timed_event& b)
 {
 	return a.event_time == b.event_time && a.type == b.type && a.pointer == b.pointer
-	    && a.cleanup == b.cleanup && a.user_data == b.user_data && a.data == b.data
-	    && a.bigdata == b.bigdata
-	    && memcmp(a.user_data_bytes, b.user_data_bytes, sizeof(a.user_data_bytes)) == 0;
+		&& a.cleanup == b.cleanup && a.user_data == b.user_data && a.data == b.data
+		&& a.bigdata == b.bigdata
+		&& memcmp(a.user_data_bytes, b.user_data_bytes, sizeof(a.user_data_bytes)) == 0;
 }
 
 
 BTimedEventQueue::BTimedEventQueue()
- : fFirst(NULL)
- , fLast(NULL)
- , fFree(NULL)
- , fCount(0)
- , fCleanupHook(NULL)
- , fCleanupContext(NULL)
+	: fFirst(nullptr),
+	  fLast(nullptr),
+	  fFree(nullptr),
+	  fCount(0),
+	  fCleanupHook(nullptr),
+	  fCleanupContext(nullptr)
 {
 }
 
@@ -91,7 +91,7 @@ BTimedEventQueue::AddEvent(const media_timed_event& event)
 
 	std::lock_guard<std::recursive_mutex> locker(fLock);
 	Node* node = _TakeNode();
-	if (node == NULL)
+	if (node == nullptr)
 		return B_NO_MEMORY;
 	node->event = event;
 	_Link(node);
@@ -102,12 +102,12 @@ BTimedEventQueue::AddEvent(const media_timed_event& event)
 status_t
 BTimedEventQueue::RemoveEvent(const media_timed_event* event)
 {
-	if (event == NULL)
+	if (event == nullptr)
 		return B_BAD_VALUE;
 
 	std::lock_guard<std::recursive_mutex> locker(fLock);
 	Node* node = _FindNode(event);
-	if (node == NULL)
+	if (node == nullptr)
 		return B_ERROR;
 	_Unlink(node);
 	_Release(node);
@@ -124,10 +124,10 @@ BTimedEventQueue::RemoveFirstEvent(media_timed_event* outEvent)
 	{
 		std::lock_guard<std::recursive_mutex> locker(fLock);
 		Node* node = fFirst;
-		if (node == NULL)
+		if (node == nullptr)
 			return B_ERROR;
 		_Unlink(node);
-		if (outEvent != NULL)
+		if (outEvent != nullptr)
 			*outEvent = node->event;
 		else
 			event = node->event;
@@ -135,7 +135,7 @@ BTimedEventQueue::RemoveFirstEvent(media_timed_event* outEvent)
 		hook = fCleanupHook;
 		context = fCleanupContext;
 	}
-	if (outEvent == NULL)
+	if (outEvent == nullptr)
 		_CleanUp(event, hook, context);
 	return B_OK;
 }
@@ -161,7 +161,7 @@ const media_timed_event*
 BTimedEventQueue::FirstEvent() const
 {
 	std::lock_guard<std::recursive_mutex> locker(fLock);
-	return fFirst != NULL ? &fFirst->event : NULL;
+	return fFirst != nullptr ? &fFirst->event : nullptr;
 }
 
 
@@ -169,7 +169,7 @@ bigtime_t
 BTimedEventQueue::FirstEventTime() const
 {
 	std::lock_guard<std::recursive_mutex> locker(fLock);
-	return fFirst != NULL ? fFirst->event.event_time : B_INFINITE_TIMEOUT;
+	return fFirst != nullptr ? fFirst->event.event_time : B_INFINITE_TIMEOUT;
 }
 
 
@@ -177,7 +177,7 @@ const media_timed_event*
 BTimedEventQueue::LastEvent() const
 {
 	std::lock_guard<std::recursive_mutex> locker(fLock);
-	return fLast != NULL ? &fLast->event : NULL;
+	return fLast != nullptr ? &fLast->event : nullptr;
 }
 
 
@@ -185,45 +185,45 @@ bigtime_t
 BTimedEventQueue::LastEventTime() const
 {
 	std::lock_guard<std::recursive_mutex> locker(fLock);
-	return fLast != NULL ? fLast->event.event_time : B_INFINITE_TIMEOUT;
+	return fLast != nullptr ? fLast->event.event_time : B_INFINITE_TIMEOUT;
 }
 
 
 const media_timed_event*
 BTimedEventQueue::FindFirstMatch(
-    bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
+	bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
 {
 	std::lock_guard<std::recursive_mutex> locker(fLock);
-	for (Node* node = fFirst; node != NULL; node = node->next) {
+	for (Node* node = fFirst; node != nullptr; node = node->next) {
 		if (_Matches(node->event, eventTime, direction, inclusive, eventType))
 			return &node->event;
 		// Sorted by time: nothing later can lie before or at eventTime.
 		if ((direction == B_BEFORE_TIME || direction == B_AT_TIME)
-		    && node->event.event_time > eventTime) {
+			&& node->event.event_time > eventTime) {
 			break;
 		}
 	}
-	return NULL;
+	return nullptr;
 }
 
 
 status_t
 BTimedEventQueue::DoForEach(for_each_hook hook, void* context, bigtime_t eventTime,
-    time_direction direction, bool inclusive, int32 eventType)
+	time_direction direction, bool inclusive, int32 eventType)
 {
-	if (hook == NULL)
+	if (hook == nullptr)
 		return B_BAD_VALUE;
 
 	std::lock_guard<std::recursive_mutex> locker(fLock);
 	bool resort = false;
-	Node* next = NULL;
-	for (Node* node = fFirst; node != NULL; node = next) {
+	Node* next = nullptr;
+	for (Node* node = fFirst; node != nullptr; node = next) {
 		next = node->next;
 		if (!_Matches(node->event, eventTime, direction, inclusive, eventType)) {
 			// Times may have been changed by the hook: only an untouched
 			// queue is known to hold nothing further.
 			if (!resort && (direction == B_BEFORE_TIME || direction == B_AT_TIME)
-			    && node->event.event_time > eventTime) {
+				&& node->event.event_time > eventTime) {
 				break;
 			}
 			continue;
@@ -255,30 +255,30 @@ BTimedEventQueue::SetCleanupHook(cleanup_hook hook, void* context)
 
 status_t
 BTimedEventQueue::FlushEvents(
-    bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
+	bigtime_t eventTime, time_direction direction, bool inclusive, int32 eventType)
 {
 	// Flushed events are unlinked under the lock and cleaned up without it:
 	// recycling a buffer or a user hook may take other locks.
-	Node* flushed = NULL;
-	Node* flushedLast = NULL;
+	Node* flushed = nullptr;
+	Node* flushedLast = nullptr;
 	cleanup_hook hook;
 	void* context;
 	{
 		std::lock_guard<std::recursive_mutex> locker(fLock);
-		Node* next = NULL;
-		for (Node* node = fFirst; node != NULL; node = next) {
+		Node* next = nullptr;
+		for (Node* node = fFirst; node != nullptr; node = next) {
 			next = node->next;
 			if (!_Matches(node->event, eventTime, direction, inclusive, eventType)) {
 				if ((direction == B_BEFORE_TIME || direction == B_AT_TIME)
-				    && node->event.event_time > eventTime) {
+					&& node->event.event_time > eventTime) {
 					break;
 				}
 				continue;
 			}
 			_Unlink(node);
 			node->previous = flushedLast;
-			node->next = NULL;
-			if (flushedLast != NULL)
+			node->next = nullptr;
+			if (flushedLast != nullptr)
 				flushedLast->next = node;
 			else
 				flushed = node;
@@ -287,15 +287,15 @@ BTimedEventQueue::FlushEvents(
 		hook = fCleanupHook;
 		context = fCleanupContext;
 	}
-	if (flushed == NULL)
+	if (flushed == nullptr)
 		return B_OK;
 
-	for (Node* node = flushed; node != NULL; node = node->next)
+	for (Node* node = flushed; node != nullptr; node = node->next)
 		_CleanUp(node->event, hook, context);
 
 	std::lock_guard<std::recursive_mutex> locker(fLock);
-	Node* next = NULL;
-	for (Node* node = flushed; node != NULL; node = next) {
+	Node* next = nullptr;
+	for (Node* node = flushed; node != nullptr; node = next) {
 		next = node->next;
 		_Release(node);
 	}
@@ -306,14 +306,14 @@ BTimedEventQueue::FlushEvents(
 BTimedEventQueue::Node*
 BTimedEventQueue::_TakeNode()
 {
-	if (fFree == NULL) {
+	if (fFree == nullptr) {
 		std::unique_ptr<Node[]> block(new (std::nothrow) Node[kNodesPerBlock]);
-		if (block == NULL)
-			return NULL;
+		if (block == nullptr)
+			return nullptr;
 		try {
 			fBlocks.push_back(std::move(block));
 		} catch (...) {
-			return NULL;
+			return nullptr;
 		}
 		Node* nodes = fBlocks.back().get();
 		for (int32 i = 0; i < kNodesPerBlock; i++) {
@@ -334,18 +334,18 @@ BTimedEventQueue::_Link(Node* node)
 	// after every event of the same time, so that equal times keep their
 	// order.
 	Node* after = fLast;
-	while (after != NULL && after->event.event_time > node->event.event_time)
+	while (after != nullptr && after->event.event_time > node->event.event_time)
 		after = after->previous;
 
 	node->previous = after;
-	if (after != NULL) {
+	if (after != nullptr) {
 		node->next = after->next;
 		after->next = node;
 	} else {
 		node->next = fFirst;
 		fFirst = node;
 	}
-	if (node->next != NULL)
+	if (node->next != nullptr)
 		node->next->previous = node;
 	else
 		fLast = node;
@@ -356,16 +356,16 @@ BTimedEventQueue::_Link(Node* node)
 void
 BTimedEventQueue::_Unlink(Node* node)
 {
-	if (node->previous != NULL)
+	if (node->previous != nullptr)
 		node->previous->next = node->next;
 	else
 		fFirst = node->next;
-	if (node->next != NULL)
+	if (node->next != nullptr)
 		node->next->previous = node->previous;
 	else
 		fLast = node->previous;
-	node->previous = NULL;
-	node->next = NULL;
+	node->previous = nullptr;
+	node->next = nullptr;
 	fCount--;
 }
 
@@ -373,7 +373,7 @@ BTimedEventQueue::_Unlink(Node* node)
 void
 BTimedEventQueue::_Release(Node* node)
 {
-	node->previous = NULL;
+	node->previous = nullptr;
 	node->next = fFree;
 	fFree = node;
 }
@@ -382,15 +382,15 @@ BTimedEventQueue::_Release(Node* node)
 BTimedEventQueue::Node*
 BTimedEventQueue::_FindNode(const media_timed_event* event) const
 {
-	for (Node* node = fFirst; node != NULL; node = node->next) {
+	for (Node* node = fFirst; node != nullptr; node = node->next) {
 		if (&node->event == event)
 			return node;
 	}
-	for (Node* node = fFirst; node != NULL; node = node->next) {
+	for (Node* node = fFirst; node != nullptr; node = node->next) {
 		if (node->event == *event)
 			return node;
 	}
-	return NULL;
+	return nullptr;
 }
 
 
@@ -401,10 +401,10 @@ BTimedEventQueue::_Resort()
 	// that is nearly in order, which is what a hook that moves a few
 	// events leaves.
 	Node* node = fFirst;
-	fFirst = NULL;
-	fLast = NULL;
+	fFirst = nullptr;
+	fLast = nullptr;
 	fCount = 0;
-	while (node != NULL) {
+	while (node != nullptr) {
 		Node* next = node->next;
 		_Link(node);
 		node = next;
@@ -416,10 +416,10 @@ void
 BTimedEventQueue::_CleanUp(const media_timed_event& event, cleanup_hook hook, void* context) const
 {
 	if (event.cleanup == B_RECYCLE_BUFFER) {
-		if (event.pointer != NULL)
+		if (event.pointer != nullptr)
 			static_cast<BBuffer*>(event.pointer)->Recycle();
 	} else if (event.cleanup >= B_USER_CLEANUP) {
-		if (hook != NULL)
+		if (hook != nullptr)
 			hook(&event, context);
 	}
 }
@@ -427,7 +427,7 @@ BTimedEventQueue::_CleanUp(const media_timed_event& event, cleanup_hook hook, vo
 
 bool
 BTimedEventQueue::_Matches(const media_timed_event& event, bigtime_t eventTime,
-    time_direction direction, bool inclusive, int32 eventType)
+	time_direction direction, bool inclusive, int32 eventType)
 {
 	if (eventType != B_ANY_EVENT && event.type != eventType)
 		return false;

@@ -37,9 +37,9 @@ const char* const kArrow[CursorSprite::kHeight] = {
 
 
 CursorSprite::CursorSprite()
- : fShown(false)
- , fSavedSpace(B_NO_COLOR_SPACE)
- , fSaved { 0, 0, -1, -1 }
+	: fShown(false),
+	  fSavedSpace(B_NO_COLOR_SPACE),
+	  fSaved { 0, 0, -1, -1 }
 {
 	for (int32 y = 0; y < kHeight; y++) {
 		for (int32 x = 0; x < kWidth; x++) {
@@ -80,7 +80,7 @@ CursorSprite::Show(const PixelBuffer& buffer, BPoint where)
 	fUnder.resize(rowBytes * (saved.bottom - saved.top + 1));
 	for (int32 y = saved.top; y <= saved.bottom; y++) {
 		memcpy(&fUnder[rowBytes * (y - saved.top)],
-		    buffer.RowAt(y) + (ptrdiff_t)saved.left * pixelSize, rowBytes);
+			buffer.RowAt(y) + (ptrdiff_t)saved.left * pixelSize, rowBytes);
 	}
 	fSaved = saved;
 	fSavedSpace = buffer.space;
@@ -103,7 +103,7 @@ CursorSprite::Hide(const PixelBuffer& buffer)
 		return;
 	fShown = false;
 	if (!buffer.IsValid() || buffer.space != fSavedSpace || fSaved.right >= buffer.width
-	    || fSaved.bottom >= buffer.height) {
+		|| fSaved.bottom >= buffer.height) {
 		return;
 	}
 	int32 pixelSize = PixelFormat::BytesPerPixel(buffer.space);
@@ -112,7 +112,7 @@ CursorSprite::Hide(const PixelBuffer& buffer)
 		return;
 	for (int32 y = fSaved.top; y <= fSaved.bottom; y++) {
 		memcpy(buffer.RowAt(y) + (ptrdiff_t)fSaved.left * pixelSize,
-		    &fUnder[rowBytes * (y - fSaved.top)], rowBytes);
+			&fUnder[rowBytes * (y - fSaved.top)], rowBytes);
 	}
 }
 

@@ -13,22 +13,22 @@ rgb_color
 Mix(rgb_color a, rgb_color b, float amount)
 {
 	return make_color((uint8)(a.red + (b.red - a.red) * amount),
-	    (uint8)(a.green + (b.green - a.green) * amount),
-	    (uint8)(a.blue + (b.blue - a.blue) * amount));
+		(uint8)(a.green + (b.green - a.green) * amount),
+		(uint8)(a.blue + (b.blue - a.blue) * amount));
 }
 
 }
 
 
 Decorator::Decorator()
- : fContentFrame(0, 0, -1, -1)
- , fStyle(B_DECORATOR_TITLED)
- , fClosable(true)
- , fZoomable(true)
- , fResizable(true)
- , fActive(false)
- , fTabOffset(0)
- , fFont(be_bold_font)
+	: fContentFrame(0, 0, -1, -1),
+	  fStyle(B_DECORATOR_TITLED),
+	  fClosable(true),
+	  fZoomable(true),
+	  fResizable(true),
+	  fActive(false),
+	  fTabOffset(0),
+	  fFont(be_bold_font)
 {
 	_Layout();
 }
@@ -209,12 +209,12 @@ Decorator::HitTest(BPoint where) const
 	if (fTabFrame.IsValid() && fTabFrame.Contains(pixel))
 		return B_DECORATOR_TAB;
 	if (fStyle == B_DECORATOR_NO_BORDER || fContentFrame.Contains(pixel)
-	    || !BorderFrame().Contains(pixel)) {
+		|| !BorderFrame().Contains(pixel)) {
 		return B_DECORATOR_NONE;
 	}
 	BRect border = BorderFrame();
 	if (fResizable && pixel.x > border.right - kResizeCornerSize
-	    && pixel.y > border.bottom - kResizeCornerSize) {
+		&& pixel.y > border.bottom - kResizeCornerSize) {
 		return B_DECORATOR_RESIZE;
 	}
 	return B_DECORATOR_BORDER;
@@ -227,10 +227,10 @@ Decorator::ContentForOuterFrame(BRect frame, decorator_style style)
 	if (style == B_DECORATOR_NO_BORDER)
 		return frame;
 	int32 tab = style == B_DECORATOR_TITLED ? kTabHeight
-	    : style == B_DECORATOR_FLOATING     ? kFloatingTabHeight
-	                                        : 0;
+		: style == B_DECORATOR_FLOATING     ? kFloatingTabHeight
+											: 0;
 	return BRect(frame.left + kBorderWidth, frame.top + tab + kBorderWidth,
-	    frame.right - kBorderWidth, frame.bottom - kBorderWidth);
+		frame.right - kBorderWidth, frame.bottom - kBorderWidth);
 }
 
 
@@ -274,7 +274,7 @@ Decorator::_DrawBorder(Painter& painter) const
 		for (int32 i = 0; i < 3; i++) {
 			float offset = 4 + i * 4;
 			painter.StrokeLine(BPoint(frame.right - offset, frame.bottom - 1),
-			    BPoint(frame.right - 1, frame.bottom - offset), kBorderShadowColor);
+				BPoint(frame.right - 1, frame.bottom - offset), kBorderShadowColor);
 		}
 	}
 }

@@ -13,9 +13,9 @@
 
 
 DeskbarPanel::DeskbarPanel()
- : fPlacement(B_DESKBAR_TOP_RIGHT)
- , fScreenWidth(1024)
- , fScreenHeight(768)
+	: fPlacement(B_DESKBAR_TOP_RIGHT),
+	  fScreenWidth(1024),
+	  fScreenHeight(768)
 {
 }
 
@@ -122,10 +122,10 @@ DeskbarPanel::Draw(Painter& painter, const BRegion& clip) const
 	BRect leaf(frame.left, frame.top, frame.right, frame.top + kDeskbarLeafHeight - 1);
 	bevel(leaf, kDeskbarColor);
 	static const rgb_color kTiles[3]
-	    = { { 224, 40, 40, 255 }, { 40, 168, 64, 255 }, { 40, 80, 208, 255 } };
+		= { { 224, 40, 40, 255 }, { 40, 168, 64, 255 }, { 40, 80, 208, 255 } };
 	for (int32 i = 0; i < 3; i++) {
 		BRect tile(leaf.left + 8 + i * 7, leaf.top + 8 + (i % 2) * 5, leaf.left + 13 + i * 7,
-		    leaf.top + 13 + (i % 2) * 5);
+			leaf.top + 13 + (i % 2) * 5);
 		painter.FillRect(tile, kTiles[i]);
 		painter.StrokeRect(tile, kDeskbarDarkColor);
 	}
@@ -138,7 +138,7 @@ DeskbarPanel::Draw(Painter& painter, const BRegion& clip) const
 	be_plain_font->GetHeight(&height);
 	for (int32 i = 0; i < _EntryRows(); i++) {
 		BRect row(frame.left, leaf.bottom + 1 + i * kDeskbarEntryHeight, frame.right,
-		    leaf.bottom + (i + 1) * kDeskbarEntryHeight);
+			leaf.bottom + (i + 1) * kDeskbarEntryHeight);
 		bevel(row, kDeskbarColor);
 		if (i >= (int32)fEntries.size())
 			continue;
@@ -150,13 +150,13 @@ DeskbarPanel::Draw(Painter& painter, const BRegion& clip) const
 		painter.SetClipping(rowClip);
 		painter.SetHighColor(kTextColor);
 		painter.DrawString(
-		    fEntries[i].c_str(), BPoint(row.left + 24, row.top + 14), *be_plain_font);
+			fEntries[i].c_str(), BPoint(row.left + 24, row.top + 14), *be_plain_font);
 		painter.SetClipping(drawing);
 	}
 
 	// The tray, sunken, with the clock at its right.
 	BRect tray(
-	    frame.left + 2, frame.bottom - kDeskbarTrayHeight + 3, frame.right - 2, frame.bottom - 2);
+		frame.left + 2, frame.bottom - kDeskbarTrayHeight + 3, frame.right - 2, frame.bottom - 2);
 	painter.FillRect(tray, kDeskbarColor);
 	painter.StrokeLine(tray.LeftTop(), tray.RightTop(), kDeskbarShadowColor);
 	painter.StrokeLine(tray.LeftTop(), tray.LeftBottom(), kDeskbarShadowColor);
@@ -166,7 +166,7 @@ DeskbarPanel::Draw(Painter& painter, const BRegion& clip) const
 		float width = be_plain_font->StringWidth(fClock.c_str());
 		painter.SetHighColor(kTextColor);
 		painter.DrawString(
-		    fClock.c_str(), BPoint(floorf(tray.right - 6 - width), tray.top + 13), *be_plain_font);
+			fClock.c_str(), BPoint(floorf(tray.right - 6 - width), tray.top + 13), *be_plain_font);
 	}
 	painter.StrokeRect(frame, kDeskbarDarkColor);
 	painter.SetClipping(saved);

@@ -12,7 +12,7 @@
 namespace {
 
 const int32 kDefaultSizes[][2]
-    = { { 640, 480 }, { 800, 600 }, { 1024, 768 }, { 1280, 1024 }, { 1920, 1080 } };
+	= { { 640, 480 }, { 800, 600 }, { 1024, 768 }, { 1280, 1024 }, { 1920, 1080 } };
 const color_space kDefaultSpaces[] = { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 };
 
 
@@ -133,7 +133,7 @@ DisplayModes::_Parse(const char* modes, const char* screen)
 	if (screen != nullptr && Trimmed(screen).size() > 0) {
 		if (ParseMode(Trimmed(screen).c_str(), &wanted) != B_OK) {
 			fErrors.push_back(
-			    std::string("VIX2_SCREEN: bad mode \"") + screen + "\", using 1024x768x32");
+				std::string("VIX2_SCREEN: bad mode \"") + screen + "\", using 1024x768x32");
 			wanted = MakeMode(1024, 768, B_RGB32);
 		}
 	}
@@ -154,7 +154,7 @@ DisplayModes::_Parse(const char* modes, const char* screen)
 	}
 	char text[64];
 	snprintf(text, sizeof(text), "%dx%dx%d", (int)fInitialMode.virtual_width,
-	    (int)fInitialMode.virtual_height, (int)BitsPerPixel((color_space)fInitialMode.space));
+		(int)fInitialMode.virtual_height, (int)Depth((color_space)fInitialMode.space));
 	fErrors.push_back(std::string("VIX2_SCREEN: mode not offered, starting in ") + text);
 }
 
@@ -164,7 +164,7 @@ DisplayModes::Find(int32 width, int32 height, color_space space, display_mode* m
 {
 	for (const display_mode& candidate : fModes) {
 		if (candidate.virtual_width == width && candidate.virtual_height == height
-		    && candidate.space == (uint32)space) {
+			&& candidate.space == (uint32)space) {
 			if (mode != nullptr)
 				*mode = candidate;
 			return B_OK;
@@ -202,7 +202,7 @@ DisplayModes::ParseMode(const char* text, display_mode* mode)
 
 	color_space space = SpaceForDepth(depth);
 	if (space == B_NO_COLOR_SPACE || width < 1 || height < 1 || width > kMaxDimension
-	    || height > kMaxDimension) {
+		|| height > kMaxDimension) {
 		return B_BAD_VALUE;
 	}
 	*mode = MakeMode((int32)width, (int32)height, space);
@@ -238,7 +238,7 @@ DisplayModes::MakeMode(int32 width, int32 height, color_space space)
 
 
 int32
-DisplayModes::BitsPerPixel(color_space space)
+DisplayModes::Depth(color_space space)
 {
 	switch (space) {
 		case B_RGB32:
@@ -319,5 +319,5 @@ bool
 DisplayModes::SameMode(const display_mode& a, const display_mode& b)
 {
 	return a.virtual_width == b.virtual_width && a.virtual_height == b.virtual_height
-	    && a.space == b.space;
+		&& a.space == b.space;
 }

@@ -43,7 +43,9 @@ public:
 	// rounded up to the row alignment. Callers must use this, never assume
 	// width times pixel size.
 	static int32 BytesPerRow(const display_mode& mode, int32 alignment = kRowAlignment);
-	static int32 BitsPerPixel(color_space space);
+	// The depth a mode is named by (32, 16, 15 or 8), not a pixel's size:
+	// that is PixelFormat::BytesPerPixel().
+	static int32 Depth(color_space space);
 	// The mode an old screen-space constant stands for (one bit only).
 	static status_t ModeForScreenSpace(uint32 space, display_mode* mode);
 	static bool SameMode(const display_mode& a, const display_mode& b);

@@ -2,13 +2,13 @@
 
 #include <string.h>
 
-#include <AreaPrivate.h>
+#include "AreaPrivate.h"
 
 #include "PixelFormat.h"
 
 
 FrameBuffer::FrameBuffer()
- : fArea(-1)
+	: fArea(-1)
 {
 	memset(&fMode, 0, sizeof(fMode));
 }

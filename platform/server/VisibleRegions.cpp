@@ -12,7 +12,7 @@ VisibleRegions::IsOnWorkspace(const WindowShape& window, int32 workspace)
 
 void
 VisibleRegions::Compute(const clipping_rect& screen, const WindowShape* windows, int32 count,
-    int32 workspace, std::vector<WindowVisibility>* visible, BRegion* desktop)
+	int32 workspace, std::vector<WindowVisibility>* visible, BRegion* desktop)
 {
 	if (visible == nullptr)
 		return;

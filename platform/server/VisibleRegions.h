@@ -31,9 +31,9 @@ public:
 	// gets one entry per window; desktop, if not null, what no window
 	// covers.
 	static void Compute(const clipping_rect& screen, const WindowShape* windows, int32 count,
-	    int32 workspace, std::vector<WindowVisibility>* visible, BRegion* desktop = nullptr);
+		int32 workspace, std::vector<WindowVisibility>* visible, BRegion* desktop = nullptr);
 	static void Compute(const clipping_rect& screen, const std::vector<WindowShape>& windows,
-	    int32 workspace, std::vector<WindowVisibility>* visible, BRegion* desktop = nullptr)
+		int32 workspace, std::vector<WindowVisibility>* visible, BRegion* desktop = nullptr)
 	{
 		Compute(screen, windows.data(), (int32)windows.size(), workspace, visible, desktop);
 	}

@@ -5,109 +5,34 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <DirectWindow.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
-#include <private/AppServerHooks.h>
+#include <Window.h>
 
+#include "AppServerHooks.h"
+#include "DeskbarClock.h"
+#include "DirectNoticeBroker.h"
 #include "DisplayBackend.h"
 #include "Look.h"
 #include "Painter.h"
 #include "PixelFormat.h"
 #include "ScreenShooter.h"
 #include "VisibleRegions.h"
+#include "WindowStack.h"
 
 
 namespace {
 
-// The values of <DirectWindow.h>, which the server does not include.
-enum {
-	kDirectStart = 0,
-	kDirectStop = 1,
-	kDirectModify = 2,
-	kClippingModified = 0x10,
-	kBufferResized = 0x20,
-	kBufferMoved = 0x40,
-	kBufferReset = 0x80
-};
-
-// Window feels and flags, as <Window.h> has them.
-enum {
-	kModalAppFeel = 1,
-	kModalSubsetFeel = 2,
-	kModalAllFeel = 3,
-	kFloatingAppFeel = 4,
-	kFloatingSubsetFeel = 5,
-	kFloatingAllFeel = 6,
-
-	kNotMovable = 0x1,
-	kNotResizable = 0x2,
-	kNotHResizable = 0x4,
-	kNotVResizable = 0x8,
-	kNotClosable = 0x20,
-	kNotZoomable = 0x40,
-	kAvoidFront = 0x80,
-	kAvoidFocus = 0x2000,
-	kWillAcceptFirstClick = 0x10
-};
-
-const bigtime_t kDoubleClickTime = 500000;
-const float kDoubleClickDistance = 4;
 
 std::mutex sServerLock;
 std::shared_ptr<WindowServer> sServer;
-
-
-// Windows of a higher tier stay in front of all those of a lower one.
-int32
-Tier(int32 feel)
-{
-	switch (feel) {
-		case kMenuWindowFeel:
-			return 5;
-		case kModalAllFeel:
-			return 4;
-		case kFloatingAllFeel:
-			return 3;
-		case kModalAppFeel:
-		case kModalSubsetFeel:
-			return 2;
-		case kFloatingAppFeel:
-		case kFloatingSubsetFeel:
-			return 1;
-		default:
-			return 0;
-	}
-}
-
-
-bool
-IsOnWorkspace(const ServerWindow& window, int32 workspace)
-{
-	return (window.workspaces & (1u << workspace)) != 0;
-}
-
-
-bool
-IsShown(const ServerWindow& window, int32 workspace)
-{
-	return !window.hidden && !window.minimized && IsOnWorkspace(window, workspace);
-}
-
-
-float
-RoundToStep(float value, int32 step, int32 offset)
-{
-	if (step <= 1)
-		return value;
-	return roundf((value - offset) / step) * step + offset;
-}
 
 
 void
@@ -165,51 +90,21 @@ const BPrivate::app_server_hooks kHooks = {
 	&ServerActivateApplication,
 };
 
-
-std::string
-Setting(const char* name)
-{
-	const char* value = getenv(name);
-	return value != nullptr ? value : "";
-}
-
-}
-
-
-ServerSettings
-ServerSettings::FromEnvironment()
-{
-	ServerSettings settings;
-	settings.display = Setting("VIX2_DISPLAY");
-	settings.screen = Setting("VIX2_SCREEN");
-	settings.modes = Setting("VIX2_MODES");
-	settings.deskbar = Setting("VIX2_DESKBAR");
-	settings.shotPath = Setting("VIX2_SHOT");
-	return settings;
-}
+} // namespace
 
 
 // #pragma mark - starting and stopping
 
 
 WindowServer::WindowServer()
- : fNextToken(1)
- , fButtons(0)
- , fMouseWindow(-1)
- , fCaptureWindow(-1)
- , fGrabWindow(-1)
- , fDragWindow(-1)
- , fBoxWindow(-1)
- , fBoxPart(B_DECORATOR_NONE)
- , fLastClickTime(0)
- , fClicks(0)
- , fCursorHideCount(0)
- , fCursorObscured(false)
- , fRepaintPending(false)
- , fBusy(false)
- , fQuitting(false)
- , fWork(0)
- , fThread(-1)
+	: fNextToken(1),
+	  fCursorHideCount(0),
+	  fCursorObscured(false),
+	  fRepaintPending(false),
+	  fBusy(false),
+	  fQuitting(false),
+	  fWork(0),
+	  fThread(-1)
 {
 }
 
@@ -294,8 +189,8 @@ WindowServer::_Init(const ServerSettings& settings)
 	_UpdateDeskbarEntries();
 
 	const display_mode& mode = fFrameBuffer.Mode();
-	fMouse = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
-	_ComputeVisibility(fLayout);
+	fMouse.where = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
+	WindowStack::ComputeVisibility(fLayout, fFrameBuffer.Buffer().Bounds());
 	fDirty.Set(BRect(0, 0, mode.virtual_width - 1, mode.virtual_height - 1));
 	fRepaintPending = true;
 
@@ -305,7 +200,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	resume_thread(fThread);
 
 	fBackend = DisplayBackend::Create(
-	    settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
+		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
 	if (!settings.shotPath.empty()) {
 		fShooter = std::make_unique<ScreenShooter>();
 		if (fShooter->Start(settings.shotPath.c_str(), fBackend.get()) != B_OK)
@@ -360,8 +255,8 @@ WindowServer::_Run()
 			fQueueChanged.notify_all();
 			if (fSettings.clock.empty()) {
 				// Wake for the clock when the minute turns.
-				time_t now = time(nullptr);
-				fQueueChanged.wait_for(lock, std::chrono::seconds(60 - now % 60 + 1));
+				fQueueChanged.wait_for(
+					lock, std::chrono::seconds(DeskbarClock::SecondsToNextMinute()));
 				if (fEvents.empty() && !fRepaintPending && !fQuitting) {
 					lock.unlock();
 					_UpdateDeskbarEntries();
@@ -478,7 +373,7 @@ WindowServer::_Repaint()
 void
 WindowServer::_HideCursorFor(const BRegion& region)
 {
-	if (fCursor.IsShown() && region.Intersects(fCursor.FrameAt(fMouse)))
+	if (fCursor.IsShown() && region.Intersects(fCursor.FrameAt(fMouse.where)))
 		fCursor.Hide(fFrameBuffer.Buffer());
 }
 
@@ -494,13 +389,14 @@ WindowServer::_RestoreCursor()
 	// Never over the content of a direct window: that belongs to whoever
 	// paints there.
 	for (const ServerWindow& window : fLayout.windows) {
-		if (window.direct != nullptr && window.visibleContent.Intersects(fCursor.FrameAt(fMouse))) {
+		if (window.direct != nullptr
+			&& window.visibleContent.Intersects(fCursor.FrameAt(fMouse.where))) {
 			if (fCursor.IsShown())
 				fCursor.Hide(fFrameBuffer.Buffer());
 			return;
 		}
 	}
-	fCursor.Show(fFrameBuffer.Buffer(), fMouse);
+	fCursor.Show(fFrameBuffer.Buffer(), fMouse.where);
 }
 
 
@@ -579,15 +475,7 @@ void
 WindowServer::_UpdateDeskbarEntries()
 {
 	std::string name = program_invocation_short_name;
-	std::string clock = fSettings.clock;
-	if (clock.empty()) {
-		time_t now = time(nullptr);
-		struct tm local;
-		localtime_r(&now, &local);
-		char text[16];
-		snprintf(text, sizeof(text), "%d:%02d", local.tm_hour, local.tm_min);
-		clock = text;
-	}
+	std::string clock = DeskbarClock::Text(fSettings.clock);
 	std::lock_guard<std::mutex> lock(fLock);
 	fDeskbar.SetEntries({ "Tracker", name });
 	if (clock != fClockText) {
@@ -601,189 +489,6 @@ WindowServer::_UpdateDeskbarEntries()
 
 
 // #pragma mark - layout
-
-
-ServerWindow*
-WindowServer::_Find(Layout& layout, int32 token)
-{
-	for (ServerWindow& window : layout.windows) {
-		if (window.token == token)
-			return &window;
-	}
-	return nullptr;
-}
-
-
-void
-WindowServer::_Align(ServerWindow& window)
-{
-	const window_alignment_rule& rule = window.alignment;
-	BRect frame = window.frame;
-	float left = floorf(frame.left + 0.5f);
-	float top = floorf(frame.top + 0.5f);
-	float width = std::max(1.0f, floorf(frame.Width() + 0.5f) + 1);
-	float height = std::max(1.0f, floorf(frame.Height() + 0.5f) + 1);
-	left = RoundToStep(left, rule.horizontal, rule.horizontalOffset);
-	top = RoundToStep(top, rule.vertical, rule.verticalOffset);
-	if (rule.width > 1)
-		width = std::max((float)rule.width, RoundToStep(width, rule.width, rule.widthOffset));
-	if (rule.height > 1)
-		height = std::max((float)rule.height, RoundToStep(height, rule.height, rule.heightOffset));
-	window.frame = BRect(left, top, left + width - 1, top + height - 1);
-}
-
-
-void
-WindowServer::_UpdateDecorator(ServerWindow& window)
-{
-	Decorator& decorator = window.decorator;
-	decorator.SetStyle(Decorator::StyleForLook(window.look));
-	decorator.SetTitle(window.title.c_str());
-	bool resizable = (window.flags & kNotResizable) == 0
-	    && (window.flags & (kNotHResizable | kNotVResizable)) != (kNotHResizable | kNotVResizable);
-	decorator.SetFlags(
-	    (window.flags & kNotClosable) == 0, (window.flags & kNotZoomable) == 0, resizable);
-	decorator.SetActive(window.active);
-	decorator.SetFrame(window.frame);
-}
-
-
-void
-WindowServer::_ComputeVisibility(Layout& layout)
-{
-	std::vector<WindowShape> shapes(layout.windows.size());
-	for (size_t i = 0; i < layout.windows.size(); i++) {
-		const ServerWindow& window = layout.windows[i];
-		shapes[i].content.Set(window.frame);
-		shapes[i].decoration = window.decorator.DecorationRegion();
-		shapes[i].hidden = window.hidden || window.minimized;
-		shapes[i].workspaces = window.workspaces;
-	}
-	std::vector<WindowVisibility> visible;
-	const PixelBuffer& buffer = fFrameBuffer.Buffer();
-	VisibleRegions::Compute(buffer.Bounds(), shapes, layout.workspace, &visible, &layout.desktop);
-	for (size_t i = 0; i < layout.windows.size(); i++) {
-		layout.windows[i].visibleContent = std::move(visible[i].content);
-		layout.windows[i].visibleDecoration = std::move(visible[i].decoration);
-	}
-}
-
-
-void
-WindowServer::_Arrange(Layout& layout)
-{
-	std::stable_sort(layout.windows.begin(), layout.windows.end(),
-	    [](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
-	for (ServerWindow& window : layout.windows)
-		_UpdateDecorator(window);
-	_ComputeVisibility(layout);
-}
-
-
-void
-WindowServer::_SetActive(Layout& layout, int32 token)
-{
-	for (ServerWindow& window : layout.windows)
-		window.active = window.token == token;
-}
-
-
-void
-WindowServer::_ActivateFrontmost(Layout& layout, int32 except)
-{
-	for (ServerWindow& window : layout.windows) {
-		if (window.token != except && IsShown(window, layout.workspace)
-		    && (window.flags & kAvoidFocus) == 0 && window.feel != kMenuWindowFeel) {
-			_SetActive(layout, window.token);
-			return;
-		}
-	}
-	_SetActive(layout, -1);
-}
-
-
-void
-WindowServer::_FillNotice(const ServerWindow& window, uint32 state, DirectNotice* notice) const
-{
-	notice->state = state;
-	notice->bounds = BRegion::ToClippingRect(window.frame);
-	notice->clip = window.visibleContent;
-	notice->bits = fFrameBuffer.Bits();
-	notice->bytesPerRow = fFrameBuffer.BytesPerRow();
-	notice->bitsPerPixel = fFrameBuffer.BitsPerPixel();
-	notice->space = fFrameBuffer.ColorSpace();
-}
-
-
-void
-WindowServer::_CollectNotices(const Layout& current, Layout& next,
-    std::vector<PendingNotice>* before, std::vector<PendingNotice>* after)
-{
-	// Windows that are going away.
-	for (const ServerWindow& old : current.windows) {
-		if (old.direct == nullptr || !old.directConnected)
-			continue;
-		bool kept = false;
-		for (const ServerWindow& window : next.windows)
-			kept |= window.token == old.token;
-		if (!kept) {
-			PendingNotice pending { old.token, old.direct, DirectNotice(), old.title };
-			_FillNotice(old, kDirectStop, &pending.notice);
-			before->push_back(std::move(pending));
-		}
-	}
-
-	for (ServerWindow& window : next.windows) {
-		if (window.direct == nullptr)
-			continue;
-		bool visible = IsShown(window, next.workspace) && fFrameBuffer.IsValid();
-		clipping_rect bounds = BRegion::ToClippingRect(window.frame);
-		PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
-		if (window.directConnected && !visible) {
-			_FillNotice(window, kDirectStop, &pending.notice);
-			window.directConnected = false;
-			before->push_back(std::move(pending));
-		} else if (!window.directConnected && visible) {
-			_FillNotice(window, kDirectStart | kBufferMoved | kBufferResized | kClippingModified,
-			    &pending.notice);
-			window.directConnected = true;
-			window.directBounds = bounds;
-			window.directClip = window.visibleContent;
-			after->push_back(std::move(pending));
-		} else if (window.directConnected) {
-			uint32 flags = 0;
-			const clipping_rect& old = window.directBounds;
-			if (old.left != bounds.left || old.top != bounds.top)
-				flags |= kBufferMoved;
-			if (old.right - old.left != bounds.right - bounds.left
-			    || old.bottom - old.top != bounds.bottom - bounds.top)
-				flags |= kBufferResized;
-			if (window.directClip != window.visibleContent)
-				flags |= kClippingModified;
-			if (flags == 0)
-				continue;
-			_FillNotice(window, kDirectModify | flags, &pending.notice);
-			window.directBounds = bounds;
-			window.directClip = window.visibleContent;
-			before->push_back(std::move(pending));
-		}
-	}
-}
-
-
-void
-WindowServer::_Deliver(std::vector<PendingNotice>& notices)
-{
-	for (PendingNotice& pending : notices) {
-		status_t status = pending.client->DeliverNotice(pending.notice, kDirectTimeout);
-		if (status == B_TIMED_OUT) {
-			fprintf(stderr,
-			    "vix2: window server: \"%s\" took longer than %d s to handle direct access; "
-			    "going on without it\n",
-			    pending.title.c_str(), (int)(kDirectTimeout / 1000000));
-		}
-	}
-}
 
 
 status_t
@@ -803,17 +508,17 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 	std::vector<PendingNotice> after;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		_Arrange(next);
-		_CollectNotices(fLayout, next, &before, &after);
+		WindowStack::Arrange(next, fFrameBuffer.Buffer().Bounds());
+		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &before, &after);
 	}
 	// The screen stays as it is until the windows that lose or move their
 	// piece of it have let go.
-	_Deliver(before);
+	DirectNoticeBroker::Deliver(before, kDirectTimeout);
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		_Commit(next);
 	}
-	_Deliver(after);
+	DirectNoticeBroker::Deliver(after, kDirectTimeout);
 	return B_OK;
 }
 
@@ -822,10 +527,10 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 // that token.
 status_t
 WindowServer::_ChangeWindow(
-    int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
+	int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change)
 {
 	return _Change([&](Layout& layout) -> status_t {
-		ServerWindow* window = _Find(layout, token);
+		ServerWindow* window = WindowStack::Find(layout, token);
 		if (window == nullptr)
 			return B_BAD_VALUE;
 		return change(layout, window);
@@ -837,7 +542,7 @@ void
 WindowServer::_Commit(Layout& next)
 {
 	for (ServerWindow& window : next.windows) {
-		ServerWindow* old = _Find(fLayout, window.token);
+		ServerWindow* old = WindowStack::Find(fLayout, window.token);
 		bool sameFrame = old != nullptr && old->frame == window.frame;
 		// Invalidation and updates happen outside of changes.
 		if (old != nullptr) {
@@ -860,7 +565,7 @@ WindowServer::_Commit(Layout& next)
 
 		BRegion decoration = window.visibleDecoration;
 		bool sameLook = sameFrame && old->title == window.title && old->look == window.look
-		    && old->active == window.active && old->flags == window.flags;
+			&& old->active == window.active && old->flags == window.flags;
 		if (sameLook)
 			decoration.Exclude(&old->visibleDecoration);
 		fDirty.Include(&decoration);
@@ -871,8 +576,8 @@ WindowServer::_Commit(Layout& next)
 			_PostToWindow(window, moved);
 		}
 		if (old != nullptr
-		    && (old->frame.Width() != window.frame.Width()
-		        || old->frame.Height() != window.frame.Height())) {
+			&& (old->frame.Width() != window.frame.Width()
+				|| old->frame.Height() != window.frame.Height())) {
 			BMessage* resized = new BMessage(B_WINDOW_RESIZED);
 			resized->AddFloat("width", window.frame.Width());
 			resized->AddFloat("height", window.frame.Height());
@@ -890,11 +595,11 @@ WindowServer::_Commit(Layout& next)
 			_PostToWindow(window, changed);
 		}
 		if (fLayout.workspace != next.workspace
-		    && (IsOnWorkspace(window, fLayout.workspace)
-		        || IsOnWorkspace(window, next.workspace))) {
+			&& (WindowStack::IsOnWorkspace(window, fLayout.workspace)
+				|| WindowStack::IsOnWorkspace(window, next.workspace))) {
 			BMessage* activated = new BMessage(B_WORKSPACE_ACTIVATED);
 			activated->AddInt32("workspace", next.workspace);
-			activated->AddBool("active", IsOnWorkspace(window, next.workspace));
+			activated->AddBool("active", WindowStack::IsOnWorkspace(window, next.workspace));
 			_PostToWindow(window, activated);
 		}
 	}
@@ -927,10 +632,10 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 		window.feel = setup.feel;
 		window.flags = setup.flags;
 		window.workspaces
-		    = setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
+			= setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
 		window.frame = setup.frame;
 		window.hidden = true;
-		_Align(window);
+		WindowStack::Align(window);
 		layout.windows.insert(layout.windows.begin(), std::move(window));
 		return B_OK;
 	});
@@ -943,26 +648,17 @@ WindowServer::RemoveWindow(int32 token)
 {
 	_Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		bool wasActive = found->active;
 		layout.windows.erase(found);
 		if (wasActive)
-			_ActivateFrontmost(layout, token);
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fMouseWindow == token)
-		fMouseWindow = -1;
-	if (fCaptureWindow == token)
-		fCaptureWindow = -1;
-	if (fGrabWindow == token)
-		fGrabWindow = -1;
-	if (fDragWindow == token)
-		fDragWindow = -1;
-	if (fBoxWindow == token)
-		fBoxWindow = -1;
+	fMouse.Forget(token);
 }
 
 
@@ -970,7 +666,7 @@ void
 WindowServer::SetDirectClient(int32 token, DirectAccessClient* client)
 {
 	_Change([&](Layout& layout) {
-		ServerWindow* window = _Find(layout, token);
+		ServerWindow* window = WindowStack::Find(layout, token);
 		if (window == nullptr)
 			return B_BAD_VALUE;
 		window->direct = client;
@@ -984,7 +680,7 @@ WindowServer::ShowWindow(int32 token)
 {
 	return _Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		found->everShown = true;
@@ -995,9 +691,9 @@ WindowServer::ShowWindow(int32 token)
 		layout.windows.erase(found);
 		layout.windows.insert(layout.windows.begin(), std::move(window));
 		ServerWindow& shown = layout.windows.front();
-		if ((shown.flags & kAvoidFocus) == 0 && shown.feel != kMenuWindowFeel
-		    && IsOnWorkspace(shown, layout.workspace))
-			_SetActive(layout, token);
+		if ((shown.flags & B_AVOID_FOCUS) == 0 && shown.feel != kMenuWindowFeel
+			&& WindowStack::IsOnWorkspace(shown, layout.workspace))
+			WindowStack::SetActive(layout, token);
 		return B_OK;
 	});
 }
@@ -1011,7 +707,7 @@ WindowServer::HideWindow(int32 token)
 			return B_OK;
 		window->hidden = true;
 		if (window->active)
-			_ActivateFrontmost(layout, token);
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -1022,7 +718,7 @@ WindowServer::MoveWindowTo(int32 token, BPoint where)
 {
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->frame.OffsetTo(where);
-		_Align(*window);
+		WindowStack::Align(*window);
 		return B_OK;
 	});
 }
@@ -1034,7 +730,7 @@ WindowServer::ResizeWindowTo(int32 token, float width, float height)
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->frame.right = window->frame.left + std::max(0.0f, width);
 		window->frame.bottom = window->frame.top + std::max(0.0f, height);
-		_Align(*window);
+		WindowStack::Align(*window);
 		return B_OK;
 	});
 }
@@ -1085,8 +781,8 @@ WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 {
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->workspaces = workspaces == 0 ? 1u << layout.workspace : workspaces;
-		if (window->active && !IsOnWorkspace(*window, layout.workspace))
-			_ActivateFrontmost(layout, token);
+		if (window->active && !WindowStack::IsOnWorkspace(*window, layout.workspace))
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -1097,7 +793,7 @@ WindowServer::SetAlignment(int32 token, const window_alignment_rule& rule)
 {
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
 		window->alignment = rule;
-		_Align(*window);
+		WindowStack::Align(*window);
 		return B_OK;
 	});
 }
@@ -1108,24 +804,24 @@ WindowServer::Activate(int32 token, bool active)
 {
 	return _Change([&](Layout& layout) {
 		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-		    [token](const ServerWindow& window) { return window.token == token; });
+			[token](const ServerWindow& window) { return window.token == token; });
 		if (found == layout.windows.end())
 			return B_BAD_VALUE;
 		if (!active) {
 			if (found->active)
-				_ActivateFrontmost(layout, token);
+				WindowStack::ActivateFrontmost(layout, token);
 			return B_OK;
 		}
 		if (found->hidden)
 			return B_OK;
-		if ((found->flags & kAvoidFront) == 0) {
+		if ((found->flags & B_AVOID_FRONT) == 0) {
 			ServerWindow window = std::move(*found);
 			layout.windows.erase(found);
 			layout.windows.insert(layout.windows.begin(), std::move(window));
 			found = layout.windows.begin();
 		}
-		if ((found->flags & kAvoidFocus) == 0)
-			_SetActive(layout, token);
+		if ((found->flags & B_AVOID_FOCUS) == 0)
+			WindowStack::SetActive(layout, token);
 		return B_OK;
 	});
 }
@@ -1136,11 +832,11 @@ WindowServer::ActivateApplication()
 {
 	_Change([&](Layout& layout) {
 		for (ServerWindow& window : layout.windows) {
-			if (window.hidden || !IsOnWorkspace(window, layout.workspace)
-			    || (window.flags & kAvoidFocus) != 0 || window.feel == kMenuWindowFeel)
+			if (window.hidden || !WindowStack::IsOnWorkspace(window, layout.workspace)
+				|| (window.flags & B_AVOID_FOCUS) != 0 || window.feel == kMenuWindowFeel)
 				continue;
 			window.minimized = false;
-			_SetActive(layout, window.token);
+			WindowStack::SetActive(layout, window.token);
 			break;
 		}
 		return B_OK;
@@ -1156,7 +852,7 @@ WindowServer::Minimize(int32 token, bool minimize)
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->minimized = minimize;
 		if (minimize && window->active)
-			_ActivateFrontmost(layout, token);
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -1194,7 +890,7 @@ WindowServer::IsFront(int32 token)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	for (const ServerWindow& window : fLayout.windows) {
-		if (window.feel == kMenuWindowFeel || !IsShown(window, fLayout.workspace))
+		if (window.feel == kMenuWindowFeel || !WindowStack::IsShown(window, fLayout.workspace))
 			continue;
 		return window.token == token;
 	}
@@ -1255,7 +951,7 @@ WindowServer::SetScreenSpace(uint32 space)
 		return status;
 	display_mode mode;
 	status = fModes.Find(
-	    wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
+		wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
 	if (status != B_OK)
 		return B_BAD_VALUE;
 	return SetMode(mode);
@@ -1284,13 +980,13 @@ WindowServer::SetMode(const display_mode& mode)
 			if (window.direct == nullptr || !window.directConnected)
 				continue;
 			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
-			_FillNotice(window, kDirectStop, &pending.notice);
+			DirectNoticeBroker::Fill(window, B_DIRECT_STOP, fFrameBuffer, &pending.notice);
 			pending.notice.modeChanged = true;
 			window.directConnected = false;
 			stops.push_back(std::move(pending));
 		}
 	}
-	_Deliver(stops);
+	DirectNoticeBroker::Deliver(stops, kDirectTimeout);
 
 	status_t status;
 	std::vector<PendingNotice> starts;
@@ -1304,9 +1000,9 @@ WindowServer::SetMode(const display_mode& mode)
 			fBackend->SetScreen(fFrameBuffer.Buffer());
 		const PixelBuffer& buffer = fFrameBuffer.Buffer();
 		fDeskbar.SetScreenSize(buffer.width, buffer.height);
-		fMouse.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		_Arrange(next);
-		_CollectNotices(fLayout, next, &none, &starts);
+		fMouse.where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
+		WindowStack::Arrange(next, fFrameBuffer.Buffer().Bounds());
+		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &none, &starts);
 		// Everything is drawn anew on the new buffer.
 		for (ServerWindow& window : next.windows) {
 			window.dirty.MakeEmpty();
@@ -1318,7 +1014,7 @@ WindowServer::SetMode(const display_mode& mode)
 		fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
 		_RequestRepaint();
 		for (PendingNotice& pending : starts) {
-			pending.notice.state |= kBufferReset;
+			pending.notice.state |= B_BUFFER_RESET;
 			pending.notice.modeChanged = true;
 		}
 		BRect frame(0, 0, buffer.width - 1, buffer.height - 1);
@@ -1329,7 +1025,7 @@ WindowServer::SetMode(const display_mode& mode)
 			_PostToWindow(window, changed);
 		}
 	}
-	_Deliver(starts);
+	DirectNoticeBroker::Deliver(starts, kDirectTimeout);
 	return status;
 }
 
@@ -1351,7 +1047,7 @@ WindowServer::ActivateWorkspace(int32 workspace)
 		if (layout.workspace == workspace)
 			return B_OK;
 		layout.workspace = workspace;
-		_ActivateFrontmost(layout, -1);
+		WindowStack::ActivateFrontmost(layout, -1);
 		return B_OK;
 	});
 }
@@ -1381,9 +1077,9 @@ WindowServer::GetMouse(BPoint* where, uint32* buttons)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (where != nullptr)
-		*where = fMouse;
+		*where = fMouse.where;
 	if (buttons != nullptr)
-		*buttons = fButtons;
+		*buttons = fMouse.buttons;
 }
 
 
@@ -1392,7 +1088,7 @@ WindowServer::SetMouseGrab(int32 token)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	if (_Find(token) != nullptr)
-		fGrabWindow = token;
+		fMouse.grabWindow = token;
 }
 
 
@@ -1400,8 +1096,8 @@ void
 WindowServer::EndMouseGrab(int32 token)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fGrabWindow == token)
-		fGrabWindow = -1;
+	if (fMouse.grabWindow == token)
+		fMouse.grabWindow = -1;
 }
 
 
@@ -1505,12 +1201,12 @@ WindowServer::_HandleEvent(const display_event& event)
 				if (window.active)
 					target = &window;
 			}
-			if (fGrabWindow >= 0)
-				target = _Find(fGrabWindow);
+			if (fMouse.grabWindow >= 0)
+				target = _Find(fMouse.grabWindow);
 			if (target == nullptr || event.byteCount <= 0)
 				break;
 			BMessage* message
-			    = new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
+				= new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
 			message->AddInt64("when", event.when);
 			message->AddInt32("modifiers", (int32)event.modifiers);
 			message->AddInt32("key", event.key);
@@ -1543,25 +1239,25 @@ WindowServer::_HandleMouseMoved(const display_event& event)
 		const PixelBuffer& buffer = fFrameBuffer.Buffer();
 		BPoint where = event.where;
 		where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		bool moved = where != fMouse;
-		fMouse = where;
-		fButtons = event.buttons;
+		bool moved = where != fMouse.where;
+		fMouse.where = where;
+		fMouse.buttons = event.buttons;
 		if (moved)
 			fCursorObscured = false;
 		_RestoreCursor();
-		drag = fDragWindow;
-		dragOffset = fDragOffset;
+		drag = fMouse.dragWindow;
+		dragOffset = fMouse.dragOffset;
 		bool inDecoration = false;
-		target = fCaptureWindow >= 0 && event.buttons != 0 ? fCaptureWindow
-		                                                   : _WindowAt(where, &inDecoration);
-		if (fGrabWindow >= 0) {
-			target = fGrabWindow;
+		target = fMouse.captureWindow >= 0 && event.buttons != 0 ? fMouse.captureWindow
+																 : _WindowAt(where, &inDecoration);
+		if (fMouse.grabWindow >= 0) {
+			target = fMouse.grabWindow;
 			inDecoration = false;
 		}
 		if (inDecoration)
 			target = -1;
-		previous = fMouseWindow;
-		fMouseWindow = target;
+		previous = fMouse.pointerWindow;
+		fMouse.pointerWindow = target;
 	}
 	if (drag >= 0) {
 		MoveWindowTo(drag, event.where - dragOffset);
@@ -1586,9 +1282,9 @@ WindowServer::_HandleMouseDown(const display_event& event)
 	int32 grab;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		fMouse = event.where;
-		fButtons = event.buttons;
-		grab = fGrabWindow;
+		fMouse.where = event.where;
+		fMouse.buttons = event.buttons;
+		grab = fMouse.grabWindow;
 	}
 	if (grab >= 0) {
 		_PostMouse(grab, B_MOUSE_DOWN, event, 1);
@@ -1604,15 +1300,7 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		wasActive = window->active || window->feel == kMenuWindowFeel;
 		if (inDecoration)
 			part = window->decorator.HitTest(event.where);
-		if (event.when - fLastClickTime < kDoubleClickTime
-		    && fabsf(event.where.x - fLastClickWhere.x) <= kDoubleClickDistance
-		    && fabsf(event.where.y - fLastClickWhere.y) <= kDoubleClickDistance)
-			fClicks++;
-		else
-			fClicks = 1;
-		fLastClickTime = event.when;
-		fLastClickWhere = event.where;
-		clicks = fClicks;
+		clicks = fMouse.CountClick(event.when, event.where);
 	}
 
 	Activate(token, true);
@@ -1622,17 +1310,17 @@ WindowServer::_HandleMouseDown(const display_event& event)
 	if (window == nullptr)
 		return;
 	if (inDecoration) {
-		if (part == B_DECORATOR_TAB && (flags & kNotMovable) == 0) {
-			fDragWindow = token;
-			fDragOffset = event.where - window->frame.LeftTop();
+		if (part == B_DECORATOR_TAB && (flags & B_NOT_MOVABLE) == 0) {
+			fMouse.dragWindow = token;
+			fMouse.dragOffset = event.where - window->frame.LeftTop();
 		} else if (part == B_DECORATOR_CLOSE || part == B_DECORATOR_ZOOM) {
-			fBoxWindow = token;
-			fBoxPart = part;
+			fMouse.boxWindow = token;
+			fMouse.boxPart = part;
 		}
 		return;
 	}
-	fCaptureWindow = token;
-	if (!wasActive && (flags & kWillAcceptFirstClick) == 0)
+	fMouse.captureWindow = token;
+	if (!wasActive && (flags & B_WILL_ACCEPT_FIRST_CLICK) == 0)
 		return;
 	BMessage* message = new BMessage(B_MOUSE_DOWN);
 	message->AddInt64("when", event.when);
@@ -1651,26 +1339,26 @@ WindowServer::_HandleMouseUp(const display_event& event)
 	int32 capture;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		fMouse = event.where;
-		fButtons = event.buttons;
-		if (fDragWindow >= 0) {
+		fMouse.where = event.where;
+		fMouse.buttons = event.buttons;
+		if (fMouse.dragWindow >= 0) {
 			if (event.buttons == 0)
-				fDragWindow = -1;
+				fMouse.dragWindow = -1;
 			return;
 		}
-		if (fBoxWindow >= 0) {
-			ServerWindow* window = _Find(fBoxWindow);
-			if (window != nullptr && window->decorator.HitTest(event.where) == fBoxPart) {
+		if (fMouse.boxWindow >= 0) {
+			ServerWindow* window = _Find(fMouse.boxWindow);
+			if (window != nullptr && window->decorator.HitTest(event.where) == fMouse.boxPart) {
 				_PostToWindow(*window,
-				    new BMessage(fBoxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
+					new BMessage(fMouse.boxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
 			}
 			if (event.buttons == 0)
-				fBoxWindow = -1;
+				fMouse.boxWindow = -1;
 			return;
 		}
-		capture = fGrabWindow >= 0 ? fGrabWindow : fCaptureWindow;
+		capture = fMouse.grabWindow >= 0 ? fMouse.grabWindow : fMouse.captureWindow;
 		if (event.buttons == 0)
-			fCaptureWindow = -1;
+			fMouse.captureWindow = -1;
 	}
 	if (capture >= 0)
 		_PostMouse(capture, B_MOUSE_UP, event, 0);
@@ -1689,7 +1377,7 @@ WindowServer::WaitForIdle(bigtime_t timeout)
 		{
 			std::unique_lock<std::mutex> lock(fQueueLock);
 			bool idle = fQueueChanged.wait_until(
-			    lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
+				lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
 			if (!idle)
 				return B_TIMED_OUT;
 			work = fWork;
@@ -1707,8 +1395,8 @@ WindowServer::WaitForIdle(bigtime_t timeout)
 			BMessage sync(kSyncMessage);
 			BMessage reply;
 			bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
-			    deadline - std::chrono::steady_clock::now())
-			                     .count();
+				deadline - std::chrono::steady_clock::now())
+								 .count();
 			if (left <= 0)
 				return B_TIMED_OUT;
 			messenger.SendMessage(&sync, &reply, B_INFINITE_TIMEOUT, left);
@@ -1731,7 +1419,7 @@ WindowServer::ReadPixel(int32 x, int32 y, rgb_color* color)
 	if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
 		return B_BAD_VALUE;
 	*color = PixelFormat::ColorAt(
-	    buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
+		buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
 	return B_OK;
 }
 

@@ -26,29 +26,26 @@ ClampedSize(size_t size)
 
 
 BFile::BFile()
-	:
-	fDescriptor(-1),
-	fMode(0),
-	fInitStatus(B_NO_INIT)
+	: fDescriptor(-1),
+	  fMode(0),
+	  fInitStatus(B_NO_INIT)
 {
 }
 
 
 BFile::BFile(const char* path, uint32 openMode)
-	:
-	fDescriptor(-1),
-	fMode(0),
-	fInitStatus(B_NO_INIT)
+	: fDescriptor(-1),
+	  fMode(0),
+	  fInitStatus(B_NO_INIT)
 {
 	SetTo(path, openMode);
 }
 
 
 BFile::BFile(const BFile& other)
-	:
-	fDescriptor(-1),
-	fMode(0),
-	fInitStatus(B_NO_INIT)
+	: fDescriptor(-1),
+	  fMode(0),
+	  fInitStatus(B_NO_INIT)
 {
 	*this = other;
 }

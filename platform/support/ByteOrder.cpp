@@ -34,7 +34,7 @@ UnitSize(type_code type)
 }
 
 
-template<typename Unit, Unit (*Swap)(Unit)>
+template <typename Unit, Unit (*Swap)(Unit)>
 void
 SwapUnits(void* data, size_t length)
 {

@@ -4,17 +4,15 @@
 
 
 BList::BList(int32 blockSize)
-	:
-	fBlockSize(blockSize > 0 ? blockSize : 1)
+	: fBlockSize(blockSize > 0 ? blockSize : 1)
 {
 	fItems.reserve(fBlockSize);
 }
 
 
 BList::BList(const BList& other)
-	:
-	fItems(other.fItems),
-	fBlockSize(other.fBlockSize)
+	: fItems(other.fItems),
+	  fBlockSize(other.fBlockSize)
 {
 }
 

@@ -130,8 +130,8 @@ BLocker::_AcquireLock(uint32 flags, bigtime_t timeout)
 {
 	thread_id self = find_thread(nullptr);
 	if (fLockOwner.load(std::memory_order_relaxed) == self) {
-		fRecursiveCount.store(fRecursiveCount.load(std::memory_order_relaxed) + 1,
-			std::memory_order_relaxed);
+		fRecursiveCount.store(
+			fRecursiveCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 		return B_OK;
 	}
 
@@ -155,8 +155,8 @@ BLocker::_AcquireLock(uint32 flags, bigtime_t timeout)
 						return status;
 					break;
 				}
-				if (fBenaphoreCount.compare_exchange_weak(count, count - 1,
-						std::memory_order_acq_rel)) {
+				if (fBenaphoreCount.compare_exchange_weak(
+						count, count - 1, std::memory_order_acq_rel)) {
 					return status;
 				}
 			}

@@ -46,29 +46,25 @@ BString::BString()
 
 
 BString::BString(const char* string)
-	:
-	fData(Safe(string))
+	: fData(Safe(string))
 {
 }
 
 
 BString::BString(const char* string, int32 maxLength)
-	:
-	fData(Safe(string), BoundedLength(string, maxLength))
+	: fData(Safe(string), BoundedLength(string, maxLength))
 {
 }
 
 
 BString::BString(const BString& string)
-	:
-	fData(string.fData)
+	: fData(string.fData)
 {
 }
 
 
 BString::BString(BString&& string) noexcept
-	:
-	fData(std::move(string.fData))
+	: fData(std::move(string.fData))
 {
 	string.fData.clear();
 }
@@ -373,8 +369,8 @@ BString::Insert(const char* string, int32 fromOffset, int32 length, int32 positi
 	string = Safe(string);
 	size_t available = strlen(string);
 	size_t offset = fromOffset <= 0 ? 0 : ((size_t)fromOffset < available ? fromOffset : available);
-	size_t count = length <= 0 ? 0 : ((size_t)length < available - offset ? length
-		: available - offset);
+	size_t count
+		= length <= 0 ? 0 : ((size_t)length < available - offset ? length : available - offset);
 	fData.insert(_Offset(position), string + offset, count);
 	return *this;
 }
@@ -711,7 +707,7 @@ int32
 BString::FindLast(const BString& string, int32 beforeOffset) const
 {
 	return beforeOffset >= 0 ? _FindLast(string.String(), _Offset(beforeOffset), false)
-		: B_BAD_VALUE;
+							 : B_BAD_VALUE;
 }
 
 
@@ -854,8 +850,8 @@ BString::ReplaceAll(const char* replaceThis, const char* withThis, int32 fromOff
 
 
 BString&
-BString::Replace(const char* replaceThis, const char* withThis, int32 maxReplaceCount,
-	int32 fromOffset)
+BString::Replace(
+	const char* replaceThis, const char* withThis, int32 maxReplaceCount, int32 fromOffset)
 {
 	return _ReplaceString(replaceThis, withThis, maxReplaceCount, _Offset(fromOffset), false);
 }
@@ -1062,7 +1058,7 @@ BString::_ReplaceString(const char* replaceThis, const char* withThis, int32 max
 	size_t position = fromOffset;
 	for (; maxCount > 0; maxCount--) {
 		size_t found = ignoreCase ? FindIgnoringCase(fData, replaceThis, position)
-			: fData.find(replaceThis, position, replaceLength);
+								  : fData.find(replaceThis, position, replaceLength);
 		if (found == std::string::npos)
 			break;
 		result.append(fData, done, found - done);
@@ -1082,8 +1078,8 @@ BString::_Find(const char* string, size_t fromOffset, bool ignoreCase) const
 {
 	if (fromOffset > fData.size())
 		return B_ERROR;
-	size_t found = ignoreCase ? FindIgnoringCase(fData, string, fromOffset)
-		: fData.find(string, fromOffset);
+	size_t found
+		= ignoreCase ? FindIgnoringCase(fData, string, fromOffset) : fData.find(string, fromOffset);
 	return found != std::string::npos ? (int32)found : B_ERROR;
 }
 
@@ -1097,7 +1093,7 @@ BString::_FindLast(const char* string, size_t beforeOffset, bool ignoreCase) con
 		return B_ERROR;
 	for (size_t start = beforeOffset - length + 1; start-- > 0;) {
 		bool match = ignoreCase ? strncasecmp(fData.c_str() + start, string, length) == 0
-			: fData.compare(start, length, string) == 0;
+								: fData.compare(start, length, string) == 0;
 		if (match)
 			return start;
 	}

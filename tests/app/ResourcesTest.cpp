@@ -24,9 +24,9 @@ TEST(Vix2ResourcesTest, StringTableHoldsTheAlertTexts)
 {
 	BResourceStrings strings(VIX2_PATH);
 	const StringCase cases[] = {
-		{1001, "Could not connect to the Media Server.  Would you like to start it?"},
-		{1002, "  Quit  "},
-		{1003, "Start Media Server"},
+		{ 1001, "Could not connect to the Media Server.  Would you like to start it?" },
+		{ 1002, "  Quit  " },
+		{ 1003, "Start Media Server" },
 	};
 	for (const StringCase& entry : cases) {
 		const char* text = strings.FindString(entry.id);

@@ -14,9 +14,9 @@ extern char** environ;
 
 
 PeerProcess::PeerProcess()
- : fPid(-1)
- , fOutput(-1)
- , fErrorPipe(-1)
+	: fPid(-1),
+	  fOutput(-1),
+	  fErrorPipe(-1)
 {
 }
 
@@ -36,7 +36,7 @@ PeerProcess::~PeerProcess()
 
 bool
 PeerProcess::Start(const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment, uid_t uid)
+	const std::vector<std::string>& environment, uid_t uid)
 {
 	// Everything the child needs is made before the fork: after it, only
 	// calls that are safe in a copy of a threaded process are made.

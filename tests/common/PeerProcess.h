@@ -22,7 +22,7 @@ public:
 	// The program runs with the given environment changes ("NAME=value", or
 	// "NAME" to remove it), and under uid when that is not -1 (root only).
 	bool Start(const std::vector<std::string>& arguments,
-	    const std::vector<std::string>& environment = {}, uid_t uid = uid_t(-1));
+		const std::vector<std::string>& environment = {}, uid_t uid = uid_t(-1));
 
 	// Reads the standard output up to a line that begins with prefix.
 	bool WaitForLine(const std::string& prefix, bigtime_t timeout = kPatience);

@@ -8,7 +8,7 @@
 // without telling anyone (a thread that has blocked, a count that has
 // changed). The pause between looks only saves processor time; the
 // watchdog ends a test whose condition never comes.
-template<typename Condition>
+template <typename Condition>
 void
 WaitUntil(Condition condition)
 {

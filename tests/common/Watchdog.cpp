@@ -11,9 +11,8 @@ extern "C" void vix2_dump_threads(void) __attribute__((weak));
 
 
 Watchdog::Watchdog(int seconds)
-	:
-	fSeconds(seconds),
-	fThread([this] { _Run(); })
+	: fSeconds(seconds),
+	  fThread([this] { _Run(); })
 {
 }
 

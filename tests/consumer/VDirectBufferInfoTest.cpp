@@ -15,13 +15,13 @@ namespace {
 // out: the array runs on past the end of the record.
 struct Notice {
 	explicit Notice(uint32 count)
-		:
-		storage(static_cast<direct_buffer_info*>(
+		: storage(static_cast<direct_buffer_info*>(
 			calloc(1, sizeof(direct_buffer_info) + (count + 1) * sizeof(clipping_rect))))
 	{
 		storage->clip_list_count = count;
 		for (uint32 i = 0; i < count; i++)
-			storage->clip_list[i] = clipping_rect{int32(i), int32(10 * i), int32(i + 5), int32(10 * i + 5)};
+			storage->clip_list[i]
+				= clipping_rect { int32(i), int32(10 * i), int32(i + 5), int32(10 * i + 5) };
 	}
 	~Notice() { free(storage); }
 
@@ -66,8 +66,8 @@ TEST(VDirectBufferInfoTest, CopiesANoticeForTheThreadThatHoldsTheLock)
 	notice->bytes_per_row = 4096;
 	notice->bits_per_pixel = 32;
 	notice->pixel_format = B_RGB32;
-	notice->window_bounds = clipping_rect{100, 50, 739, 529};
-	notice->clip_bounds = clipping_rect{100, 50, 739, 300};
+	notice->window_bounds = clipping_rect { 100, 50, 739, 529 };
+	notice->clip_bounds = clipping_rect { 100, 50, 739, 300 };
 
 	VDirectBufferInfo info;
 	ASSERT_TRUE(info.Lock());
@@ -79,9 +79,9 @@ TEST(VDirectBufferInfoTest, CopiesANoticeForTheThreadThatHoldsTheLock)
 	EXPECT_EQ(info.bytes_per_row.load(), 4096);
 	EXPECT_EQ(info.bits_per_pixel.load(), 32u);
 	EXPECT_EQ(info.pixel_format, B_RGB32);
-	EXPECT_TRUE(info.window_bounds.load() == (clipping_rect{100, 50, 739, 529}));
+	EXPECT_TRUE(info.window_bounds.load() == (clipping_rect { 100, 50, 739, 529 }));
 	EXPECT_EQ(info.window_frame, BRect(100, 50, 739, 529));
-	EXPECT_TRUE(info.clip_bounds == (clipping_rect{100, 50, 739, 300}));
+	EXPECT_TRUE(info.clip_bounds == (clipping_rect { 100, 50, 739, 300 }));
 	ASSERT_EQ(info.clip_list_count, 3u);
 	for (uint32 i = 0; i < 3; i++)
 		EXPECT_TRUE(info.clip_list[i] == notice->clip_list[i]) << i;
@@ -119,8 +119,8 @@ TEST(VDirectBufferInfoTest, ClipStorageOnlyGrows)
 	const clipping_rect* storage = info.clip_list.data();
 
 	Notice two(2);
-	two->clip_list[0] = clipping_rect{7, 7, 8, 8};
-	two->clip_list[1] = clipping_rect{9, 9, 10, 10};
+	two->clip_list[0] = clipping_rect { 7, 7, 8, 8 };
+	two->clip_list[1] = clipping_rect { 9, 9, 10, 10 };
 	info.Set(*two);
 	EXPECT_EQ(info.clip_list_count, 2u);
 	EXPECT_GE(info.clip_list.size(), 5u);
@@ -141,9 +141,9 @@ TEST(VDirectBufferInfoTest, ClipStorageOnlyGrows)
 TEST(VDirectBufferInfoTest, FrameFollowsTheBoundsAsFloats)
 {
 	const clipping_rect cases[] = {
-		{0, 0, 639, 479},
-		{-20, -10, 5, 7},
-		{1000, 700, 1000, 700},
+		{ 0, 0, 639, 479 },
+		{ -20, -10, 5, 7 },
+		{ 1000, 700, 1000, 700 },
 	};
 	VDirectBufferInfo info;
 	ASSERT_TRUE(info.Lock());
@@ -152,7 +152,8 @@ TEST(VDirectBufferInfoTest, FrameFollowsTheBoundsAsFloats)
 		notice->window_bounds = bounds;
 		info.Set(*notice);
 		EXPECT_EQ(info.window_frame,
-			BRect(float(bounds.left), float(bounds.top), float(bounds.right), float(bounds.bottom)));
+			BRect(
+				float(bounds.left), float(bounds.top), float(bounds.right), float(bounds.bottom)));
 	}
 	info.Unlock();
 }

@@ -29,8 +29,8 @@ using Requests = std::vector<std::string>;
 // A notice as the window server lays one out, with room for its clip list.
 struct Notice {
 	Notice()
-		:
-		info(static_cast<direct_buffer_info*>(calloc(1, sizeof(direct_buffer_info) + 8 * sizeof(clipping_rect))))
+		: info(static_cast<direct_buffer_info*>(
+			calloc(1, sizeof(direct_buffer_info) + 8 * sizeof(clipping_rect))))
 	{
 	}
 	~Notice() { free(info); }
@@ -59,8 +59,8 @@ protected:
 	{
 		if (fRoster != nullptr) {
 			if (fConnected) {
-				fRoster->Disconnect(fProducerNode.node, fOutput.source, fConsumerNode.node,
-					fInput.destination);
+				fRoster->Disconnect(
+					fProducerNode.node, fOutput.source, fConsumerNode.node, fInput.destination);
 			}
 			fRoster->ReleaseNode(fProducerNode);
 			fRoster->ReleaseNode(fConsumerNode);
@@ -93,17 +93,17 @@ protected:
 	void ConnectThem()
 	{
 		int32 count = 0;
-		ASSERT_EQ(fRoster->GetFreeOutputsFor(fProducerNode, &fOutput, 1, &count,
-			B_MEDIA_RAW_VIDEO), B_OK);
+		ASSERT_EQ(fRoster->GetFreeOutputsFor(fProducerNode, &fOutput, 1, &count, B_MEDIA_RAW_VIDEO),
+			B_OK);
 		ASSERT_EQ(count, 1);
-		ASSERT_EQ(fRoster->GetFreeInputsFor(fConsumerNode, &fInput, 1, &count,
-			B_MEDIA_RAW_VIDEO), B_OK);
+		ASSERT_EQ(
+			fRoster->GetFreeInputsFor(fConsumerNode, &fInput, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 		ASSERT_EQ(count, 1);
 		media_format format;
 		format.type = B_MEDIA_RAW_VIDEO;
 		format.u.raw_video.display.format = BScreen().ColorSpace();
-		ASSERT_EQ(fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput,
-			&fInput), B_OK);
+		ASSERT_EQ(
+			fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput), B_OK);
 		fConnected = true;
 	}
 
@@ -138,12 +138,12 @@ TEST(ClipDataOffsetToTest, RebasesToTheOrigin)
 	};
 	const Case cases[] = {
 		// Lines from y 0 to the old first line are inserted as empty ones.
-		{{3, 2, 2, 0, 5, -1}, B_ORIGIN, {0, 0, 0, -1, 2, 3, 8, -1}},
+		{ { 3, 2, 2, 0, 5, -1 }, B_ORIGIN, { 0, 0, 0, -1, 2, 3, 8, -1 } },
 		// No lines to insert: only the x values move.
-		{{5, 0, 2, 1, 4, 0}, B_ORIGIN, {0, 0, 2, 6, 9, 0}},
-		{{5, 0, 4, 0, 1, 3, 6, -2, 0, 0}, B_ORIGIN, {0, 0, 4, 5, 6, 8, 11, -2, 0, 0}},
+		{ { 5, 0, 2, 1, 4, 0 }, B_ORIGIN, { 0, 0, 2, 6, 9, 0 } },
+		{ { 5, 0, 4, 0, 1, 3, 6, -2, 0, 0 }, B_ORIGIN, { 0, 0, 4, 5, 6, 8, 11, -2, 0, 0 } },
 		// Already at the origin: unchanged.
-		{{0, 0, 2, 0, 9, 0}, B_ORIGIN, {0, 0, 2, 0, 9, 0}},
+		{ { 0, 0, 2, 0, 9, 0 }, B_ORIGIN, { 0, 0, 2, 0, 9, 0 } },
 	};
 
 	ASSERT_EQ(ServerTesting::Start("640x480x32"), B_OK);
@@ -195,7 +195,7 @@ TEST_F(ConsumerTest, OneInputNamedAfterTheNode)
 
 	// Disconnected() names it after the node alone until the next
 	// GetNextInput(); Connected() shows it.
-	media_source producer = {fConsumer->ControlPort(), 7};
+	media_source producer = { fConsumer->ControlPort(), 7 };
 	fConsumer->Disconnected(producer, input.destination);
 	media_input connected;
 	ASSERT_EQ(fConsumer->Connected(producer, input.destination, input.format, &connected), B_OK);
@@ -220,10 +220,10 @@ TEST_F(ConsumerTest, AcceptsRawVideoInTheScreensColourSpaceOnly)
 		status_t result;
 	};
 	const Case cases[] = {
-		{B_MEDIA_UNKNOWN_TYPE, B_NO_COLOR_SPACE, B_OK},
-		{B_MEDIA_RAW_VIDEO, B_RGB32, B_OK},
-		{B_MEDIA_RAW_VIDEO, B_RGB16, B_MEDIA_BAD_FORMAT},
-		{B_MEDIA_RAW_AUDIO, B_NO_COLOR_SPACE, B_MEDIA_BAD_FORMAT},
+		{ B_MEDIA_UNKNOWN_TYPE, B_NO_COLOR_SPACE, B_OK },
+		{ B_MEDIA_RAW_VIDEO, B_RGB32, B_OK },
+		{ B_MEDIA_RAW_VIDEO, B_RGB16, B_MEDIA_BAD_FORMAT },
+		{ B_MEDIA_RAW_AUDIO, B_NO_COLOR_SPACE, B_MEDIA_BAD_FORMAT },
 	};
 	for (const Case& entry : cases) {
 		media_format format;
@@ -243,7 +243,7 @@ TEST_F(ConsumerTest, AcceptsRawVideoInTheScreensColourSpaceOnly)
 	}
 
 	media_format format;
-	media_destination elsewhere = {input.destination.port, 5};
+	media_destination elsewhere = { input.destination.port, 5 };
 	EXPECT_EQ(fConsumer->AcceptFormat(elsewhere, &format), B_MEDIA_BAD_DESTINATION);
 
 	bigtime_t latency = -1;
@@ -263,10 +263,10 @@ TEST_F(ConsumerTest, OffersTheScreensRowWidth)
 		uint32 rowWidth;
 	};
 	const Case cases[] = {
-		{"1024x768x32", B_RGB32, 4096},
-		{"1024x768x16", B_RGB16, 2048},
-		{"1024x768x8", B_CMAP8, 1024},
-		{"800x600x15", B_RGB15, 1600},
+		{ "1024x768x32", B_RGB32, 4096 },
+		{ "1024x768x16", B_RGB16, 2048 },
+		{ "1024x768x8", B_CMAP8, 1024 },
+		{ "800x600x15", B_RGB15, 1600 },
 	};
 	for (const Case& entry : cases) {
 		SCOPED_TRACE(entry.mode);
@@ -294,13 +294,13 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
 		size_t offset;
 	};
 	const Case cases[] = {
-		{4096, 32, 205200},
-		{2048, 16, 102600},
+		{ 4096, 32, 205200 },
+		{ 2048, 16, 102600 },
 	};
 	area_info info;
 	void* address = nullptr;
-	area_id area = create_area("test frame buffer", &address, B_ANY_ADDRESS, 4096 * 200,
-		B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+	area_id area = create_area("test frame buffer", &address, B_ANY_ADDRESS, 4096 * 200, B_NO_LOCK,
+		B_READ_AREA | B_WRITE_AREA);
 	ASSERT_GE(area, 0);
 	ASSERT_EQ(get_area_info(area, &info), B_OK);
 
@@ -311,7 +311,7 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
 		notice.info->bits = address;
 		notice.info->bytes_per_row = entry.bytesPerRow;
 		notice.info->bits_per_pixel = entry.bitsPerPixel;
-		notice.info->window_bounds = clipping_rect{100, 50, 739, 529};
+		notice.info->window_bounds = clipping_rect { 100, 50, 739, 529 };
 		fConsumer->SwitchContext(notice.info);
 		WaitUntil([&] { return fProducer->BufferOffsets().size() > before; });
 		EXPECT_EQ(fProducer->BufferOffsets().back(), entry.offset);
@@ -326,23 +326,23 @@ TEST_F(ConsumerTest, NoticesSwitchTheProducerOffAroundEachRebuild)
 	MakeProducer();
 	ConnectThem();
 	// Connected() hands over the buffers and the clipping there is.
-	EXPECT_EQ(WaitForRequests(2), (Requests{"buffers", "clipping"}));
+	EXPECT_EQ(WaitForRequests(2), (Requests { "buffers", "clipping" }));
 
 	struct Case {
 		uint32 state;
 		Requests requests;
 	};
 	const Case cases[] = {
-		{B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED,
-			{"off", "buffers", "format", "clipping", "on"}},
-		{B_DIRECT_MODIFY | B_CLIPPING_MODIFIED, {"off", "clipping", "on"}},
-		{B_DIRECT_MODIFY | B_BUFFER_RESIZED, {"off", "buffers", "format", "on"}},
-		{B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED,
-			{"buffers", "format", "clipping", "on"}},
-		{B_DIRECT_STOP, {"off"}},
+		{ B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED,
+			{ "off", "buffers", "format", "clipping", "on" } },
+		{ B_DIRECT_MODIFY | B_CLIPPING_MODIFIED, { "off", "clipping", "on" } },
+		{ B_DIRECT_MODIFY | B_BUFFER_RESIZED, { "off", "buffers", "format", "on" } },
+		{ B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED,
+			{ "buffers", "format", "clipping", "on" } },
+		{ B_DIRECT_STOP, { "off" } },
 		// After a screen-mode change, output stays off for the new connection.
-		{B_DIRECT_START | B_BUFFER_RESET | B_CLIPPING_MODIFIED,
-			{"buffers", "format", "clipping"}},
+		{ B_DIRECT_START | B_BUFFER_RESET | B_CLIPPING_MODIFIED,
+			{ "buffers", "format", "clipping" } },
 	};
 	for (const Case& entry : cases) {
 		fProducer->ForgetRequests();
@@ -393,7 +393,7 @@ TEST_F(ConsumerTest, AHungProducerDoesNotHoldTheNotice)
 	fProducer->ForgetRequests();
 	notice.info->buffer_state = B_DIRECT_STOP;
 	fConsumer->SwitchContext(notice.info);
-	EXPECT_EQ(fProducer->Requests(), (Requests{"off"}));
+	EXPECT_EQ(fProducer->Requests(), (Requests { "off" }));
 }
 
 
@@ -409,10 +409,10 @@ TEST_F(ConsumerTest, ConnectionProposesTheSizeAndStartsBothNodesTogether)
 		uint32 lineCount;
 	};
 	const Case cases[] = {
-		{639, 479, 640, 480},
-		{319, 239, 320, 240},
-		{0, 0, 0, 0},
-		{0, 479, 0, 0},
+		{ 639, 479, 640, 480 },
+		{ 319, 239, 320, 240 },
+		{ 0, 0, 0, 0 },
+		{ 0, 479, 0, 0 },
 	};
 	for (const Case& entry : cases) {
 		Vix2Connection connection(fProducerNode, fConsumerNode);

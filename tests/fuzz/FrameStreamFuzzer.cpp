@@ -44,9 +44,9 @@ CheckRoundTrip(const MessageFrame& frame)
 	if (reader.Next(&body) != B_OK || again.Read(body.data(), body.size()) != B_OK)
 		__builtin_trap();
 	if (again.kind != frame.kind || again.serial != frame.serial
-	    || again.targetPort != frame.targetPort || again.targetToken != frame.targetToken
-	    || again.replyTeam != frame.replyTeam || again.status != frame.status
-	    || Flattened(again.message) != Flattened(frame.message))
+		|| again.targetPort != frame.targetPort || again.targetToken != frame.targetToken
+		|| again.replyTeam != frame.replyTeam || again.status != frame.status
+		|| Flattened(again.message) != Flattened(frame.message))
 		__builtin_trap();
 }
 

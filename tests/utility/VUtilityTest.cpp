@@ -27,10 +27,10 @@ TEST(VUtilityTest, CenteringOffsetUsesOnlyTheOutersSize)
 		BPoint offset;
 	};
 	const Case cases[] = {
-		{BRect(0, 0, 639, 479), BRect(10, 20, 109, 69), BPoint(260, 195)},
-		{BRect(100, 100, 739, 579), BRect(10, 20, 109, 69), BPoint(260, 195)},
-		{BRect(0, 0, 99, 99), BRect(0, 0, 199, 299), BPoint(-50, -100)},
-		{BRect(0, 0, 10, 10), BRect(0, 0, 9, 9), BPoint(0.5, 0.5)},
+		{ BRect(0, 0, 639, 479), BRect(10, 20, 109, 69), BPoint(260, 195) },
+		{ BRect(100, 100, 739, 579), BRect(10, 20, 109, 69), BPoint(260, 195) },
+		{ BRect(0, 0, 99, 99), BRect(0, 0, 199, 299), BPoint(-50, -100) },
+		{ BRect(0, 0, 10, 10), BRect(0, 0, 9, 9), BPoint(0.5, 0.5) },
 	};
 	for (const Case& entry : cases) {
 		BPoint offset = VUtility::CenteringOffset(entry.outer, entry.inner);
@@ -43,8 +43,8 @@ TEST(VUtilityTest, FontHeightAddsAscentDescentAndLeading)
 {
 	font_height height;
 	be_plain_font->GetHeight(&height);
-	EXPECT_FLOAT_EQ(VUtility::GetFontHeight(*be_plain_font),
-		height.ascent + height.descent + height.leading);
+	EXPECT_FLOAT_EQ(
+		VUtility::GetFontHeight(*be_plain_font), height.ascent + height.descent + height.leading);
 	EXPECT_GT(VUtility::GetFontHeight(*be_plain_font), 10.0f);
 }
 
@@ -56,8 +56,8 @@ TEST(VUtilityTest, StandardLocationStepsAsideForTheDeskbar)
 		BPoint location;
 	};
 	const Case cases[] = {
-		{"top-right", BPoint(85, 104)},
-		{"top-left", BPoint(145, 104)},
+		{ "top-right", BPoint(85, 104) },
+		{ "top-left", BPoint(145, 104) },
 	};
 	for (const Case& entry : cases) {
 		ASSERT_EQ(ServerTesting::Start("1024x768x32", entry.deskbar), B_OK);
@@ -95,7 +95,7 @@ TEST(VUtilityTest, FrontAndActiveWindowsComeFromTheApplicationsList)
 		EXPECT_EQ(VUtility::FrontWindow(), back);
 		EXPECT_EQ(VUtility::ActiveWindow(), back);
 
-		for (BWindow* window : {back, front}) {
+		for (BWindow* window : { back, front }) {
 			if (window->Lock())
 				window->Quit();
 		}

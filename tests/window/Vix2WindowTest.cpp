@@ -32,22 +32,25 @@ struct Posted {
 // An application that only writes down what reaches it.
 class RecordingApplication : public BApplication {
 public:
-	RecordingApplication() : BApplication("application/x-vnd.test-video-window") {}
-
-	virtual void MessageReceived(BMessage* message)
+	RecordingApplication()
+		: BApplication("application/x-vnd.test-video-window")
 	{
-		Posted posted = {message->what, -1, -1};
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		Posted posted = { message->what, -1, -1 };
 		message->FindInt32("width", &posted.width);
 		message->FindInt32("height", &posted.height);
 		std::lock_guard<std::mutex> lock(fLock);
 		fPosted.push_back(posted);
 	}
 
-	virtual bool QuitRequested()
+	bool QuitRequested() override
 	{
 		// Quitting is the test's business, not the window's.
 		std::lock_guard<std::mutex> lock(fLock);
-		fPosted.push_back(Posted{B_QUIT_REQUESTED, -1, -1});
+		fPosted.push_back(Posted { B_QUIT_REQUESTED, -1, -1 });
 		return fMayQuit;
 	}
 
@@ -65,7 +68,7 @@ public:
 		return fPosted.size();
 	}
 
-	std::atomic<bool> fMayQuit{false};
+	std::atomic<bool> fMayQuit { false };
 
 private:
 	std::mutex fLock;
@@ -133,7 +136,7 @@ protected:
 
 	BMediaRoster* fRoster = nullptr;
 	std::thread fThread;
-	std::atomic<RecordingApplication*> fApplication{nullptr};
+	std::atomic<RecordingApplication*> fApplication { nullptr };
 	Vix2Consumer* fConsumer = nullptr;
 	media_node fConsumerNode;
 	Vix2Window* fWindow = nullptr;
@@ -151,9 +154,9 @@ TEST_F(Vix2WindowTest, SizeNoticesCarryExtentsTruncated)
 		int32 postedHeight;
 	};
 	const Case cases[] = {
-		{639, 479, 639, 479},
-		{639.75f, 479.5f, 639, 479},
-		{0, 0, 0, 0},
+		{ 639, 479, 639, 479 },
+		{ 639.75f, 479.5f, 639, 479 },
+		{ 0, 0, 0, 0 },
 	};
 	for (const Case& entry : cases) {
 		ASSERT_TRUE(fWindow->Lock());
@@ -212,10 +215,10 @@ TEST_F(Vix2WindowTest, ContentStaysOnTheFourPixelGrid)
 		float width;
 	};
 	const Case cases[] = {
-		{BPoint(85, 104), 639},
-		{BPoint(101, 50), 321},
-		{BPoint(3, 7), 637},
-		{BPoint(250, 300), 174},
+		{ BPoint(85, 104), 639 },
+		{ BPoint(101, 50), 321 },
+		{ BPoint(3, 7), 637 },
+		{ BPoint(250, 300), 174 },
 	};
 	for (const Case& entry : cases) {
 		ASSERT_TRUE(fWindow->Lock());

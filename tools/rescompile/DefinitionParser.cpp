@@ -2,9 +2,9 @@
 
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdlib.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,18 +32,18 @@ struct IntegerKind {
 };
 
 const IntegerKind kIntegerKinds[] = {
-	{"int8", 8, true},
-	{"int16", 16, true},
-	{"int32", 32, true},
-	{"int64", 64, true},
-	{"uint8", 8, false},
-	{"uint16", 16, false},
-	{"uint32", 32, false},
-	{"uint64", 64, false},
+	{ "int8", 8, true },
+	{ "int16", 16, true },
+	{ "int32", 32, true },
+	{ "int64", 64, true },
+	{ "uint8", 8, false },
+	{ "uint16", 16, false },
+	{ "uint32", 32, false },
+	{ "uint64", 64, false },
 };
 
-const char* const kVarietyNames[] = {
-	"development", "alpha", "beta", "gamma", "golden_master", "final"};
+const char* const kVarietyNames[]
+	= { "development", "alpha", "beta", "gamma", "golden_master", "final" };
 
 
 void
@@ -80,8 +80,7 @@ HexValue(char character)
 
 
 DefinitionParser::DefinitionParser()
-	:
-	fPosition(0)
+	: fPosition(0)
 {
 }
 
@@ -168,7 +167,7 @@ DefinitionParser::_Tokenize(const std::string& text)
 			while (position < text.size()
 				&& (isalnum((unsigned char)text[position]) || text[position] == '_'))
 				position++;
-			fTokens.push_back(Token{kWord, text.substr(start, position - start), 0, line});
+			fTokens.push_back(Token { kWord, text.substr(start, position - start), 0, line });
 		} else if (isdigit((unsigned char)character)
 			|| ((character == '-' || character == '+') && position + 1 < text.size()
 				&& isdigit((unsigned char)text[position + 1]))) {
@@ -183,11 +182,11 @@ DefinitionParser::_Tokenize(const std::string& text)
 					break;
 				position++;
 			}
-			fTokens.push_back(Token{kNumber, text.substr(start, position - start), 0, line});
+			fTokens.push_back(Token { kNumber, text.substr(start, position - start), 0, line });
 		} else if (character == '"') {
 			std::string value;
 			bool good = _ReadString(text, position, line, value);
-			fTokens.push_back(Token{good ? kString : kBadToken, value, 0, line});
+			fTokens.push_back(Token { good ? kString : kBadToken, value, 0, line });
 		} else if (character == '\'') {
 			size_t end = text.find_first_of("'\n", position + 1);
 			bool closed = end != std::string::npos && text[end] == '\'';
@@ -199,13 +198,14 @@ DefinitionParser::_Tokenize(const std::string& text)
 				code = code << 8 | byte;
 			}
 			if (!good) {
-				_Error(line, "a type code is four printable characters in single quotes, like 'CSTR'");
-				fTokens.push_back(Token{kBadToken, "", 0, line});
+				_Error(
+					line, "a type code is four printable characters in single quotes, like 'CSTR'");
+				fTokens.push_back(Token { kBadToken, "", 0, line });
 			} else
-				fTokens.push_back(Token{kTypeCode, text.substr(position, 6), code, line});
+				fTokens.push_back(Token { kTypeCode, text.substr(position, 6), code, line });
 			position = closed ? end + 1 : (end == std::string::npos ? text.size() : end);
 		} else if (strchr("(),;", character) != nullptr) {
-			fTokens.push_back(Token{kPunctuation, std::string(1, character), 0, line});
+			fTokens.push_back(Token { kPunctuation, std::string(1, character), 0, line });
 			position++;
 		} else {
 			char shown[16];
@@ -214,17 +214,17 @@ DefinitionParser::_Tokenize(const std::string& text)
 			else
 				snprintf(shown, sizeof(shown), "byte 0x%02x", (unsigned char)character);
 			_Error(line, std::string("unexpected ") + shown);
-			fTokens.push_back(Token{kBadToken, "", 0, line});
+			fTokens.push_back(Token { kBadToken, "", 0, line });
 			position++;
 		}
 	}
-	fTokens.push_back(Token{kEnd, "", 0, line});
+	fTokens.push_back(Token { kEnd, "", 0, line });
 }
 
 
 bool
-DefinitionParser::_ReadString(const std::string& text, size_t& position, int32 line,
-	std::string& value)
+DefinitionParser::_ReadString(
+	const std::string& text, size_t& position, int32 line, std::string& value)
 {
 	bool good = true;
 	position++;
@@ -292,8 +292,8 @@ DefinitionParser::_ParseStatement()
 	if (type.kind != kTypeCode) {
 		if (type.kind == kBadToken)
 			return false;
-		return _ErrorAt(type, "expected a type code in single quotes, like 'CSTR', found "
-			+ _Describe(type));
+		return _ErrorAt(
+			type, "expected a type code in single quotes, like 'CSTR', found " + _Describe(type));
 	}
 
 	const Token& idToken = _Next();
@@ -328,8 +328,8 @@ DefinitionParser::_ParseStatement()
 
 	for (const Resource& other : fResources) {
 		if (other.type == resource.type && other.id == resource.id) {
-			return _Error(resource.line,
-				title + " is already defined at line " + std::to_string(other.line));
+			return _Error(
+				resource.line, title + " is already defined at line " + std::to_string(other.line));
 		}
 	}
 	fResources.push_back(std::move(resource));
@@ -457,8 +457,8 @@ DefinitionParser::_ParseHex(std::vector<uint8>& data)
 			continue;
 		int digit = HexValue(character);
 		if (digit < 0) {
-			return _Error(line, std::string("hex data holds '") + character
-				+ "', which is no hex digit");
+			return _Error(
+				line, std::string("hex data holds '") + character + "', which is no hex digit");
 		}
 		if (high < 0)
 			high = digit;
@@ -524,7 +524,8 @@ DefinitionParser::_ParseVersion(std::vector<uint8>& data)
 	if (!_Expect('(', "after 'version'"))
 		return false;
 
-	static const char* const kNumberFields[] = {"major", "middle", "minor", "variety", "internal"};
+	static const char* const kNumberFields[]
+		= { "major", "middle", "minor", "variety", "internal" };
 	uint64 numbers[5] = {};
 	std::string texts[2];
 	bool seen[7] = {};
@@ -543,8 +544,10 @@ DefinitionParser::_ParseVersion(std::vector<uint8>& data)
 		if (field.kind == kWord && field.text == "long")
 			index = 6;
 		if (index < 0) {
-			return _ErrorAt(field, "expected a version field (major, middle, minor, variety, "
-				"internal, short, long), found " + _Describe(field));
+			return _ErrorAt(field,
+				"expected a version field (major, middle, minor, variety, "
+				"internal, short, long), found "
+					+ _Describe(field));
 		}
 		if (seen[index])
 			return _ErrorAt(field, "version field '" + field.text + "' is given twice");
@@ -573,21 +576,23 @@ DefinitionParser::_ParseVersion(std::vector<uint8>& data)
 				return false;
 			size_t limit = (index == 5 ? kShortInfoSize : kLongInfoSize) - 1;
 			if (text.size() > limit) {
-				return _Error(line, "version text '" + field.text + "' is longer than "
-					+ std::to_string(limit) + " bytes");
+				return _Error(line,
+					"version text '" + field.text + "' is longer than " + std::to_string(limit)
+						+ " bytes");
 			}
 		}
 
 		if (_IsPunctuation(_Peek(), ','))
 			_Next();
 		else if (!_IsPunctuation(_Peek(), ')'))
-			return _ErrorAt(_Peek(), "expected ',' or ')' in a version, found " + _Describe(_Peek()));
+			return _ErrorAt(
+				_Peek(), "expected ',' or ')' in a version, found " + _Describe(_Peek()));
 	}
 	_Next();
 
 	for (uint64 number : numbers)
 		AppendInteger(data, number, 32);
-	size_t sizes[2] = {kShortInfoSize, kLongInfoSize};
+	size_t sizes[2] = { kShortInfoSize, kLongInfoSize };
 	for (int i = 0; i < 2; i++) {
 		data.insert(data.end(), texts[i].begin(), texts[i].end());
 		data.insert(data.end(), sizes[i] - texts[i].size(), 0);
@@ -641,8 +646,10 @@ DefinitionParser::_ParseMessageField(BMessage& message)
 	if (type.kind == kBadToken)
 		return false;
 	if (type.kind != kWord) {
-		return _ErrorAt(type, "expected the type of a message field (bool, int32, string...), "
-			"found " + _Describe(type));
+		return _ErrorAt(type,
+			"expected the type of a message field (bool, int32, string...), "
+			"found "
+				+ _Describe(type));
 	}
 
 	const Token& name = _Next();
@@ -651,8 +658,8 @@ DefinitionParser::_ParseMessageField(BMessage& message)
 	if (name.kind != kString)
 		return _ErrorAt(name, "expected the field's name as a string, found " + _Describe(name));
 	if (name.text.empty() || name.text.size() > B_FIELD_NAME_LENGTH) {
-		return _ErrorAt(name, "a field name holds 1 to " + std::to_string(B_FIELD_NAME_LENGTH)
-			+ " bytes");
+		return _ErrorAt(
+			name, "a field name holds 1 to " + std::to_string(B_FIELD_NAME_LENGTH) + " bytes");
 	}
 	const char* fieldName = name.text.c_str();
 
@@ -676,7 +683,7 @@ DefinitionParser::_ParseMessageField(BMessage& message)
 		if (type.text == "float" && fabs(number) > 3.402823466e38)
 			return _ErrorAt(value, value.text + " does not fit in a float");
 		status = type.text == "float" ? message.AddFloat(fieldName, (float)number)
-			: message.AddDouble(fieldName, number);
+									  : message.AddDouble(fieldName, number);
 	} else {
 		const IntegerKind* kind = nullptr;
 		for (const IntegerKind& integer : kIntegerKinds) {
@@ -773,8 +780,8 @@ DefinitionParser::_Expect(char character, const char* what)
 		return true;
 	if (token.kind == kBadToken)
 		return false;
-	return _ErrorAt(token, std::string("expected '") + character + "' " + what + ", found "
-		+ _Describe(token));
+	return _ErrorAt(
+		token, std::string("expected '") + character + "' " + what + ", found " + _Describe(token));
 }
 
 

@@ -68,15 +68,7 @@ public:
 	const std::vector<std::string>& Dependencies() const;
 
 private:
-	enum TokenKind {
-		kWord,
-		kNumber,
-		kString,
-		kTypeCode,
-		kPunctuation,
-		kBadToken,
-		kEnd
-	};
+	enum TokenKind { kWord, kNumber, kString, kTypeCode, kPunctuation, kBadToken, kEnd };
 
 	struct Token {
 		TokenKind kind;

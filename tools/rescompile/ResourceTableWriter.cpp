@@ -16,8 +16,8 @@ ResourceTableWriter::ResourceTableWriter()
 
 
 void
-ResourceTableWriter::AddResource(type_code type, int32 id, const char* name, const void* data,
-	size_t size)
+ResourceTableWriter::AddResource(
+	type_code type, int32 id, const char* name, const void* data, size_t size)
 {
 	Resource resource;
 	resource.type = type;

@@ -138,7 +138,7 @@ ReplyPrinter::_PrintMessage(const BMessage& message, FILE* stream, int depth)
 	type_code type;
 	int32 count;
 	for (int32 field = 0; message.GetInfo(B_ANY_TYPE, field, &name, &type, &count) == B_OK;
-	     field++) {
+		 field++) {
 		for (int32 item = 0; item < count; item++) {
 			const void* data;
 			ssize_t size;
@@ -188,7 +188,7 @@ ReplyPrinter::_PrintItem(type_code type, const void* data, ssize_t size, FILE* s
 			return;
 		case B_UINT32_TYPE:
 			fprintf(stream, "%" PRIu32 " (0x%08" PRIx32 ")\n", ValueOf<uint32>(data),
-			    ValueOf<uint32>(data));
+				ValueOf<uint32>(data));
 			return;
 		case B_UINT64_TYPE:
 			fprintf(stream, "%" PRIu64 "\n", ValueOf<uint64>(data));
@@ -201,7 +201,7 @@ ReplyPrinter::_PrintItem(type_code type, const void* data, ssize_t size, FILE* s
 			return;
 		case B_STRING_TYPE:
 			fprintf(
-			    stream, "\"%.*s\"\n", int(size > 0 ? size - 1 : 0), static_cast<const char*>(data));
+				stream, "\"%.*s\"\n", int(size > 0 ? size - 1 : 0), static_cast<const char*>(data));
 			return;
 		case B_POINT_TYPE: {
 			BPoint point = ValueOf<BPoint>(data);
@@ -211,14 +211,14 @@ ReplyPrinter::_PrintItem(type_code type, const void* data, ssize_t size, FILE* s
 		case B_RECT_TYPE: {
 			BRect rect = ValueOf<BRect>(data);
 			fprintf(stream, "BRect(%g, %g, %g, %g)\n", double(rect.left), double(rect.top),
-			    double(rect.right), double(rect.bottom));
+				double(rect.right), double(rect.bottom));
 			return;
 		}
 		case B_MESSENGER_TYPE: {
 			int32 record[3];
 			memcpy(record, data, sizeof(record));
 			fprintf(stream, "BMessenger(team %" PRId32 ", port %" PRId32 ", token %" PRId32 ")\n",
-			    record[2], record[0], record[1]);
+				record[2], record[0], record[1]);
 			return;
 		}
 		case B_POINTER_TYPE:
@@ -252,23 +252,23 @@ ReplyPrinter::_PrintPropertyInfo(const void* data, ssize_t size, FILE* stream, i
 	Indent(stream, depth + 1);
 	fprintf(stream, "%-16s %-44s %-36s %s\n", "property", "commands", "specifiers", "types");
 	for (const property_info* property = info.Properties();
-	     property != nullptr && property->name != nullptr; property++) {
+		 property != nullptr && property->name != nullptr; property++) {
 		std::string commands;
 		for (int i = 0; i < 10 && property->commands[i] != 0; i++)
 			commands += (i > 0 ? " " : "") + CodeName(property->commands[i]);
 		std::string specifiers;
 		for (int i = 0; i < 10 && property->specifiers[i] != 0; i++) {
 			specifiers += (i > 0 ? " " : "")
-			    + NameOf(property->specifiers[i], kSpecifiers,
-			        sizeof(kSpecifiers) / sizeof(kSpecifiers[0]));
+				+ NameOf(property->specifiers[i], kSpecifiers,
+					sizeof(kSpecifiers) / sizeof(kSpecifiers[0]));
 		}
 		std::string types;
 		for (int i = 0; i < 10 && property->types[i] != 0; i++)
 			types += (i > 0 ? " " : "") + TypeName(property->types[i]);
 		Indent(stream, depth + 1);
 		fprintf(stream, "%-16s %-44s %-36s %s\n", property->name,
-		    commands.empty() ? "(any)" : commands.c_str(),
-		    specifiers.empty() ? "(any)" : specifiers.c_str(), types.c_str());
+			commands.empty() ? "(any)" : commands.c_str(),
+			specifiers.empty() ? "(any)" : specifiers.c_str(), types.c_str());
 		if (property->usage != nullptr && property->usage[0] != '\0') {
 			Indent(stream, depth + 2);
 			fprintf(stream, "%s\n", property->usage);

@@ -71,7 +71,7 @@ Unwrap(const std::string& text, const char* name, std::string* inside)
 {
 	size_t length = strlen(name);
 	if (text.size() < length + 2 || strncasecmp(text.c_str(), name, length) != 0
-	    || text[length] != '(' || text.back() != ')')
+		|| text[length] != '(' || text.back() != ')')
 		return false;
 	*inside = text.substr(length + 1, text.size() - length - 2);
 	return true;
@@ -142,7 +142,7 @@ ScriptCommand::Parse(const std::vector<std::string>& words, BMessage* message, s
 		BMessage specifier(B_DIRECT_SPECIFIER);
 		specifier.AddString("property", property.c_str());
 		if (at < words.size() && !IsWord(words[at], "of") && !IsWord(words[at], "to")
-		    && !IsWord(words[at], "with")) {
+			&& !IsWord(words[at], "with")) {
 			_ParseSpecifier(property, words[at], &specifier);
 			at++;
 		}
@@ -186,7 +186,7 @@ ScriptCommand::Parse(const std::vector<std::string>& words, BMessage* message, s
 
 bool
 ScriptCommand::AddValue(
-    const std::string& text, const char* name, BMessage* message, std::string* error)
+	const std::string& text, const char* name, BMessage* message, std::string* error)
 {
 	std::string inside;
 	int64 integer;
@@ -198,13 +198,13 @@ ScriptCommand::AddValue(
 	else if (Unwrap(text, "bool", &inside) && (IsWord(inside, "true") || IsWord(inside, "false")))
 		status = message->AddBool(name, IsWord(inside, "true"));
 	else if (Unwrap(text, "int8", &inside) && ParseInteger(inside, &integer)
-	    && IsInRange(integer, INT8_MIN, INT8_MAX))
+		&& IsInRange(integer, INT8_MIN, INT8_MAX))
 		status = message->AddInt8(name, int8(integer));
 	else if (Unwrap(text, "int16", &inside) && ParseInteger(inside, &integer)
-	    && IsInRange(integer, INT16_MIN, INT16_MAX))
+		&& IsInRange(integer, INT16_MIN, INT16_MAX))
 		status = message->AddInt16(name, int16(integer));
 	else if (Unwrap(text, "int32", &inside) && ParseInteger(inside, &integer)
-	    && IsInRange(integer, INT32_MIN, INT32_MAX))
+		&& IsInRange(integer, INT32_MIN, INT32_MAX))
 		status = message->AddInt32(name, int32(integer));
 	else if (Unwrap(text, "int64", &inside) && ParseInteger(inside, &integer))
 		status = message->AddInt64(name, integer);
@@ -255,14 +255,14 @@ ScriptCommand::_ParseVerb(const std::string& word, uint32* what)
 	if (code.size() != 4)
 		return false;
 	*what = uint32(uint8(code[0])) << 24 | uint32(uint8(code[1])) << 16
-	    | uint32(uint8(code[2])) << 8 | uint32(uint8(code[3]));
+		| uint32(uint8(code[2])) << 8 | uint32(uint8(code[3]));
 	return true;
 }
 
 
 bool
 ScriptCommand::_ParseSpecifier(
-    const std::string& property, const std::string& word, BMessage* specifier)
+	const std::string& property, const std::string& word, BMessage* specifier)
 {
 	int64 index;
 	specifier->MakeEmpty();

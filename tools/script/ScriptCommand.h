@@ -27,12 +27,12 @@ public:
 	static bool Parse(const std::vector<std::string>& words, BMessage* message, std::string* error);
 	// Adds the value written as text to message under name.
 	static bool AddValue(
-	    const std::string& text, const char* name, BMessage* message, std::string* error);
+		const std::string& text, const char* name, BMessage* message, std::string* error);
 
 private:
 	static bool _ParseVerb(const std::string& word, uint32* what);
 	static bool _ParseSpecifier(
-	    const std::string& property, const std::string& word, BMessage* specifier);
+		const std::string& property, const std::string& word, BMessage* specifier);
 };
 
 #endif

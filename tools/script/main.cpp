@@ -33,11 +33,11 @@ void
 PrintUsage()
 {
 	fprintf(stderr,
-	    "usage: vix2-script [-t SECONDS] APPLICATION COMMAND...\n"
-	    "  vix2-script Vix2 get Suites of View 0 of Window 0\n"
-	    "  vix2-script Vix2 set Frame of Window 0 to \"BRect(100, 100, 419, 339)\"\n"
-	    "  vix2-script Vix2 size of Window 0 with width=319.0 and height=239.0\n"
-	    "  vix2-script Vix2 quit\n");
+		"usage: vix2-script [-t SECONDS] APPLICATION COMMAND...\n"
+		"  vix2-script Vix2 get Suites of View 0 of Window 0\n"
+		"  vix2-script Vix2 set Frame of Window 0 to \"BRect(100, 100, 419, 339)\"\n"
+		"  vix2-script Vix2 size of Window 0 with width=319.0 and height=239.0\n"
+		"  vix2-script Vix2 quit\n");
 }
 
 
@@ -63,7 +63,7 @@ FindApplication(const char* wanted)
 		app_info info;
 		team_id team = team_id(intptr_t(teams.ItemAt(i)));
 		if (be_roster->GetRunningAppInfo(team, &info) == B_OK && Matches(info, wanted)
-		    && (found < 0 || team < found))
+			&& (found < 0 || team < found))
 			found = team;
 	}
 	return found;

@@ -28,10 +28,10 @@ const Space kSpaces[] = { { B_RGB32, 4 }, { B_RGB16, 2 }, { B_RGB15, 2 }, { B_CM
 // before the base or past the available size shows.
 struct Picture {
 	Picture(uint32 width, uint32 height, uint32 bytesPerRow)
-	 : width(width)
-	 , height(height)
-	 , bytesPerRow(bytesPerRow)
-	 , memory(kMargin + size_t(bytesPerRow) * height + kMargin, kGuard)
+		: width(width),
+		  height(height),
+		  bytesPerRow(bytesPerRow),
+		  memory(kMargin + size_t(bytesPerRow) * height + kMargin, kGuard)
 	{
 	}
 
@@ -60,12 +60,12 @@ RunsFor(const BRegion& region)
 
 std::vector<uint8>
 PaintWhole(
-    TestPatternPainter& painter, const Space& space, uint32 width, uint32 height, uint32 frame)
+	TestPatternPainter& painter, const Space& space, uint32 width, uint32 height, uint32 frame)
 {
 	std::vector<uint8> picture(size_t(width) * height * space.pixelSize, 0);
 	EXPECT_EQ(B_OK,
-	    painter.Paint(picture.data(), picture.size(), width, height, width * space.pixelSize,
-	        space.space, NULL, frame));
+		painter.Paint(picture.data(), picture.size(), width, height, width * space.pixelSize,
+			space.space, nullptr, frame));
 	return picture;
 }
 
@@ -112,8 +112,8 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 			Picture reference(kWidth, kHeight, bytesPerRow);
 			TestPatternPainter painter;
 			ASSERT_EQ(B_OK,
-			    painter.Paint(reference.Base(), reference.Size(), kWidth, kHeight, bytesPerRow,
-			        space.space, NULL, 1234));
+				painter.Paint(reference.Base(), reference.Size(), kWidth, kHeight, bytesPerRow,
+					space.space, nullptr, 1234));
 
 			size_t full = reference.Size();
 			const size_t sizes[] = { full, full - 1, full - padding - 1, full / 2 + 3,
@@ -127,12 +127,12 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 				}
 				for (size_t size : sizes) {
 					SCOPED_TRACE(testing::Message()
-					    << "space " << space.space << " padding " << padding << " clip "
-					    << clip.name << " size " << size);
+						<< "space " << space.space << " padding " << padding << " clip "
+						<< clip.name << " size " << size);
 					Picture picture(kWidth, kHeight, bytesPerRow);
 					ASSERT_EQ(B_OK,
-					    painter.Paint(picture.Base(), size, kWidth, kHeight, bytesPerRow,
-					        space.space, clip.clipped ? &runs : NULL, 1234));
+						painter.Paint(picture.Base(), size, kWidth, kHeight, bytesPerRow,
+							space.space, clip.clipped ? &runs : nullptr, 1234));
 
 					for (size_t i = 0; i < picture.memory.size(); i++) {
 						int64 offset = int64(i) - int64(kMargin);
@@ -142,7 +142,7 @@ TEST(TestPatternPainterTest, WritesOnlyTheNamedRunsInsideTheAvailableSize)
 							int64 x = offset % bytesPerRow / space.pixelSize;
 							size_t pixelEnd = size_t(y * bytesPerRow + (x + 1) * space.pixelSize);
 							named = offset % bytesPerRow < int64(kWidth) * space.pixelSize
-							    && pixelEnd <= size && visible[y * kWidth + x];
+								&& pixelEnd <= size && visible[y * kWidth + x];
 						}
 						uint8 expected = named ? reference.memory[i] : kGuard;
 						ASSERT_EQ(expected, picture.memory[i]) << "byte " << offset;
@@ -247,8 +247,8 @@ TEST(TestPatternPainterTest, RefusesWhatItCannotPaint)
 {
 	TestPatternPainter painter;
 	uint8 memory[64];
-	EXPECT_EQ(B_BAD_VALUE, painter.Paint(NULL, 64, 4, 4, 16, B_RGB32, NULL, 0));
-	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 16, B_YCbCr422, NULL, 0));
-	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 15, B_RGB32, NULL, 0));
-	EXPECT_EQ(B_OK, painter.Paint(memory, 64, 0, 4, 16, B_RGB32, NULL, 0));
+	EXPECT_EQ(B_BAD_VALUE, painter.Paint(nullptr, 64, 4, 4, 16, B_RGB32, nullptr, 0));
+	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 16, B_YCbCr422, nullptr, 0));
+	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 15, B_RGB32, nullptr, 0));
+	EXPECT_EQ(B_OK, painter.Paint(memory, 64, 0, 4, 16, B_RGB32, nullptr, 0));
 }

@@ -8,7 +8,8 @@
 #include <Application.h>
 #include <Message.h>
 #include <OS.h>
-#include <private/AppServerHooks.h>
+
+#include "AppServerHooks.h"
 
 
 // The window kit registers its windows the same way; this one only asks
@@ -16,9 +17,8 @@
 class BWindow : public BLooper {
 public:
 	explicit BWindow(bool allowQuit)
-		:
-		BLooper("window"),
-		fAllowQuit(allowQuit)
+		: BLooper("window"),
+		  fAllowQuit(allowQuit)
 	{
 		be_app->_AddWindow(this, this);
 	}
@@ -51,7 +51,10 @@ const char* const kSignature = "application/x-vnd.test-app";
 
 class TestApp : public BApplication {
 public:
-	TestApp() : BApplication(kSignature) {}
+	TestApp()
+		: BApplication(kSignature)
+	{
+	}
 
 	void ReadyToRun() override
 	{
@@ -192,7 +195,10 @@ TEST(ApplicationTest, QuitFromAnotherThreadEndsTheLoop)
 {
 	class WaitingApp : public BApplication {
 	public:
-		WaitingApp() : BApplication(kSignature) {}
+		WaitingApp()
+			: BApplication(kSignature)
+		{
+		}
 		void ReadyToRun() override
 		{
 			fQuitter = std::thread([this] { Quit(); });
@@ -221,9 +227,21 @@ namespace {
 
 std::atomic<int> sShown, sHidden, sObscured;
 
-void CountShow() { sShown++; }
-void CountHide() { sHidden++; }
-void CountObscure() { sObscured++; }
+void
+CountShow()
+{
+	sShown++;
+}
+void
+CountHide()
+{
+	sHidden++;
+}
+void
+CountObscure()
+{
+	sObscured++;
+}
 
 }
 
@@ -235,7 +253,8 @@ TEST(ApplicationTest, CursorCallsReachTheServerHooks)
 	EXPECT_TRUE(application.IsCursorHidden());
 	application.ShowCursor();
 
-	BPrivate::app_server_hooks hooks = { CountShow, CountHide, CountObscure, nullptr, nullptr, nullptr };
+	BPrivate::app_server_hooks hooks
+		= { CountShow, CountHide, CountObscure, nullptr, nullptr, nullptr };
 	BPrivate::set_app_server_hooks(&hooks);
 	application.HideCursor();
 	application.ObscureCursor();

@@ -21,10 +21,9 @@ namespace {
 class RecordingLooper : public BLooper {
 public:
 	explicit RecordingLooper(std::atomic<bool>* deleted = nullptr)
-		:
-		BLooper("recording"),
-		fDeleted(deleted),
-		fReceived(create_sem(0, "received"))
+		: BLooper("recording"),
+		  fDeleted(deleted),
+		  fReceived(create_sem(0, "received"))
 	{
 	}
 
@@ -109,7 +108,11 @@ public:
 
 class CountingHandler : public BHandler {
 public:
-	CountingHandler() : BHandler("counting"), fSem(create_sem(0, "handler")) {}
+	CountingHandler()
+		: BHandler("counting"),
+		  fSem(create_sem(0, "handler"))
+	{
+	}
 	~CountingHandler() override { delete_sem(fSem); }
 
 	void MessageReceived(BMessage* message) override
@@ -423,7 +426,11 @@ TEST(LooperTest, SynchronousSendToOwnLooperIsRefused)
 {
 	class SelfAsker : public BLooper {
 	public:
-		SelfAsker() : BLooper("self"), fDone(create_sem(0, "done")) {}
+		SelfAsker()
+			: BLooper("self"),
+			  fDone(create_sem(0, "done"))
+		{
+		}
 		~SelfAsker() override { delete_sem(fDone); }
 		void MessageReceived(BMessage* message) override
 		{

@@ -124,17 +124,21 @@ TEST(MessageFlatTest, CorruptFieldsAreRefused)
 		std::function<void(std::string&)> corrupt;
 	} cases[] = {
 		{ "wrong magic", [](std::string& b) { b[0] = 'X'; } },
-		{ "size larger than the data", [](std::string& b) { Put32(b, kSizeOffset, kSmallSize + 1); } },
-		{ "size smaller than the data", [](std::string& b) { Put32(b, kSizeOffset, kSmallSize - 1); } },
+		{ "size larger than the data",
+			[](std::string& b) { Put32(b, kSizeOffset, kSmallSize + 1); } },
+		{ "size smaller than the data",
+			[](std::string& b) { Put32(b, kSizeOffset, kSmallSize - 1); } },
 		{ "reserved header word", [](std::string& b) { Put32(b, kReservedOffset, 1); } },
 		{ "huge field count", [](std::string& b) { Put32(b, kFieldCountOffset, 0xffffffff); } },
 		{ "one field too many", [](std::string& b) { Put32(b, kFieldCountOffset, 3); } },
-		{ "one field too few (bytes left over)", [](std::string& b) { Put32(b, kFieldCountOffset, 1); } },
+		{ "one field too few (bytes left over)",
+			[](std::string& b) { Put32(b, kFieldCountOffset, 1); } },
 		{ "zero item count", [](std::string& b) { Put32(b, kFirstCount, 0); } },
 		{ "huge item count, fixed", [](std::string& b) { Put32(b, kFirstCount, 0x40000000); } },
 		{ "huge item count, variable", [](std::string& b) { Put32(b, kSecondCount, 0xffffffff); } },
 		{ "huge fixed item size", [](std::string& b) { Put32(b, kFirstItemSize, 0xfffffffc); } },
-		{ "huge variable item size", [](std::string& b) { Put32(b, kSecondItemSize, 0x7fffffff); } },
+		{ "huge variable item size",
+			[](std::string& b) { Put32(b, kSecondItemSize, 0x7fffffff); } },
 		{ "zero item size", [](std::string& b) { Put32(b, kFirstItemSize, 0); } },
 		{ "huge name length", [](std::string& b) { Put16(b, kFirstNameLength, 0xffff); } },
 		{ "NUL inside a name", [](std::string& b) { b[kFirstName] = '\0'; } },
@@ -145,8 +149,10 @@ TEST(MessageFlatTest, CorruptFieldsAreRefused)
 		{ "wildcard type code", [](std::string& b) { Put32(b, kFirstType, B_ANY_TYPE); } },
 		{ "string without its NUL", [](std::string& b) { b[kSecondLastByte] = '!'; } },
 		{ "duplicate names", [](std::string& b) { b[kSecondName] = 'a'; } },
-		{ "current specifier without specifiers", [](std::string& b) { Put32(b, kSpecifierOffset, 0); } },
-		{ "current specifier below -1", [](std::string& b) { Put32(b, kSpecifierOffset, (uint32)-5); } },
+		{ "current specifier without specifiers",
+			[](std::string& b) { Put32(b, kSpecifierOffset, 0); } },
+		{ "current specifier below -1",
+			[](std::string& b) { Put32(b, kSpecifierOffset, (uint32)-5); } },
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.label);

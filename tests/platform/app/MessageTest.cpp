@@ -23,7 +23,7 @@ struct TypedCase {
 };
 
 
-template<typename T>
+template <typename T>
 TypedCase
 MakeCase(const char* label, type_code type, T first, T second,
 	status_t (BMessage::*add)(const char*, T),
@@ -55,25 +55,26 @@ TypedCases()
 			"uint8", B_UINT8_TYPE, 200, 1, &M::AddUInt8, &M::FindUInt8, &M::ReplaceUInt8),
 		MakeCase<int16>(
 			"int16", B_INT16_TYPE, -300, 301, &M::AddInt16, &M::FindInt16, &M::ReplaceInt16),
-		MakeCase<uint16>("uint16", B_UINT16_TYPE, 65000, 2, &M::AddUInt16, &M::FindUInt16,
-			&M::ReplaceUInt16),
-		MakeCase<int32>("int32", B_INT32_TYPE, -70000, 639, &M::AddInt32, &M::FindInt32,
-			&M::ReplaceInt32),
+		MakeCase<uint16>(
+			"uint16", B_UINT16_TYPE, 65000, 2, &M::AddUInt16, &M::FindUInt16, &M::ReplaceUInt16),
+		MakeCase<int32>(
+			"int32", B_INT32_TYPE, -70000, 639, &M::AddInt32, &M::FindInt32, &M::ReplaceInt32),
 		MakeCase<uint32>("uint32", B_UINT32_TYPE, 0xdeadbeef, 3, &M::AddUInt32, &M::FindUInt32,
 			&M::ReplaceUInt32),
-		MakeCase<int64>("int64", B_INT64_TYPE, -(1LL << 40), 4, &M::AddInt64, &M::FindInt64,
-			&M::ReplaceInt64),
-		MakeCase<uint64>("uint64", B_UINT64_TYPE, ~0ULL, 5, &M::AddUInt64, &M::FindUInt64,
-			&M::ReplaceUInt64),
-		MakeCase<bool>("bool", B_BOOL_TYPE, true, false, &M::AddBool, &M::FindBool, &M::ReplaceBool),
+		MakeCase<int64>(
+			"int64", B_INT64_TYPE, -(1LL << 40), 4, &M::AddInt64, &M::FindInt64, &M::ReplaceInt64),
+		MakeCase<uint64>(
+			"uint64", B_UINT64_TYPE, ~0ULL, 5, &M::AddUInt64, &M::FindUInt64, &M::ReplaceUInt64),
+		MakeCase<bool>(
+			"bool", B_BOOL_TYPE, true, false, &M::AddBool, &M::FindBool, &M::ReplaceBool),
 		MakeCase<float>(
 			"float", B_FLOAT_TYPE, 639.0f, 0.5f, &M::AddFloat, &M::FindFloat, &M::ReplaceFloat),
 		MakeCase<double>("double", B_DOUBLE_TYPE, 1e300, -2.25, &M::AddDouble, &M::FindDouble,
 			&M::ReplaceDouble),
 		MakeCase<BPoint>("point", B_POINT_TYPE, BPoint(85, 104), BPoint(-1, 2.5), &M::AddPoint,
 			&M::FindPoint, &M::ReplacePoint),
-		MakeCase<BRect>("rect", B_RECT_TYPE, BRect(0, 0, 639, 479), BRect(1, 2, 3, 4),
-			&M::AddRect, &M::FindRect, &M::ReplaceRect),
+		MakeCase<BRect>("rect", B_RECT_TYPE, BRect(0, 0, 639, 479), BRect(1, 2, 3, 4), &M::AddRect,
+			&M::FindRect, &M::ReplaceRect),
 		TypedCase { "string", B_STRING_TYPE,
 			[](BMessage& message, const char* name, int which) {
 				return message.AddString(name, which == 0 ? "Vix2" : "a longer second text");
@@ -84,7 +85,8 @@ TypedCases()
 					&& strcmp(found, which == 0 ? "Vix2" : "a longer second text") == 0;
 			},
 			[](BMessage& message, const char* name, int32 index, int which) {
-				return message.ReplaceString(name, index, which == 0 ? "Vix2" : "a longer second text");
+				return message.ReplaceString(
+					name, index, which == 0 ? "Vix2" : "a longer second text");
 			} },
 		TypedCase { "pointer", B_POINTER_TYPE,
 			[](BMessage& message, const char* name, int which) {
@@ -189,8 +191,8 @@ TEST(MessageTest, FindReportsMissingNamesWrongTypesAndIndices)
 	ASSERT_EQ(message.AddData("fixed", B_RAW_TYPE, fixed, 8, true), B_OK);
 	EXPECT_EQ(message.AddData("fixed", B_RAW_TYPE, fixed, 4, true), B_BAD_VALUE);
 	EXPECT_EQ(message.ReplaceData("fixed", B_RAW_TYPE, 0, fixed, 4), B_BAD_VALUE);
-	EXPECT_EQ(message.AddString(std::string(B_FIELD_NAME_LENGTH + 1, 'n').c_str(), "x"),
-		B_BAD_VALUE);
+	EXPECT_EQ(
+		message.AddString(std::string(B_FIELD_NAME_LENGTH + 1, 'n').c_str(), "x"), B_BAD_VALUE);
 }
 
 

@@ -15,26 +15,26 @@
 
 namespace {
 
-const property_info kViewProperties[] = {
-	{ "PopUpMenu", { B_GET_PROPERTY, B_SET_PROPERTY },
-		{ B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER },
-		nullptr, 0, {}, {}, {} },
-	{ "Size", { B_GET_PROPERTY }, { B_DIRECT_SPECIFIER }, "The size", 7, { B_INT32_TYPE },
-		{ { { { "width", B_INT32_TYPE }, { "height", B_INT32_TYPE } } } }, {} },
-	{}
-};
+const property_info kViewProperties[]
+	= { { "PopUpMenu", { B_GET_PROPERTY, B_SET_PROPERTY },
+			{ B_DIRECT_SPECIFIER, B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER },
+			nullptr, 0, {}, {}, {} },
+		  { "Size", { B_GET_PROPERTY }, { B_DIRECT_SPECIFIER }, "The size", 7, { B_INT32_TYPE },
+			  { { { { "width", B_INT32_TYPE }, { "height", B_INT32_TYPE } } } }, {} },
+		  {} };
 
-const value_info kViewValues[] = {
-	{ "Zoom", B_ZOOM, B_COMMAND_KIND, "Toggles full screen", 0, {} },
-	{}
-};
+const value_info kViewValues[]
+	= { { "Zoom", B_ZOOM, B_COMMAND_KIND, "Toggles full screen", 0, {} }, {} };
 
 
 // A handler with a suite of its own on top of the handler suite; "Size"
 // resolves to it and is answered, everything else goes to the base class.
 class ScriptedHandler : public BHandler {
 public:
-	ScriptedHandler() : BHandler("scripted") {}
+	ScriptedHandler()
+		: BHandler("scripted")
+	{
+	}
 
 	BHandler* ResolveSpecifier(BMessage* message, int32 index, BMessage* specifier, int32 what,
 		const char* property) override

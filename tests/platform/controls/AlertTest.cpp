@@ -29,7 +29,7 @@ TEST(AlertTextTest, WrapsAtLineFeedsBetweenWordsAndInsideOverlongWords)
 		{ "Short", 200, { "Short" } },
 		{ "", 200, { "" } },
 		{ "Vix2 1.0d1 Line one\nline two\n\nAuthor", 400,
-		    { "Vix2 1.0d1 Line one", "line two", "", "Author" } },
+			{ "Vix2 1.0d1 Line one", "line two", "", "Author" } },
 		{ "Could not connect", widthOfTwoWords, { "Could not", "connect" } },
 		{ "server.  Would", 400, { "server.  Would" } },
 	};
@@ -47,7 +47,7 @@ TEST(AlertTextTest, WrapsAtLineFeedsBetweenWordsAndInsideOverlongWords)
 	EXPECT_EQ(joined, "Supercalifragilistic");
 
 	std::vector<std::string> utf8
-	    = AlertView::WrapText(font, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 10);
+		= AlertView::WrapText(font, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 10);
 	for (const std::string& line : utf8)
 		EXPECT_EQ(line.size() % 2, 0u) << "characters are never split";
 }
@@ -62,7 +62,7 @@ protected:
 	class Caller : public BLooper {
 	public:
 		Caller()
-		 : BLooper("caller")
+			: BLooper("caller")
 		{
 		}
 
@@ -70,9 +70,9 @@ protected:
 		{
 			if (message->what == 'alrt') {
 				BAlert* alert = new BAlert("",
-				    "Could not connect to the Media Server.  Would you "
-				    "like to start it?",
-				    "  Quit  ", "Start Media Server", nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
+					"Could not connect to the Media Server.  Would you "
+					"like to start it?",
+					"  Quit  ", "Start Media Server", nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
 				fAlert.store(alert);
 				fResult.store(alert->Go());
 				fAlertDone.store(true);
@@ -119,14 +119,14 @@ TEST_F(AlertTest, GoBlocksItsCallerAndReturnsTheClickedIndex)
 	BRect frame = alert->ConvertToScreen(quit->Frame());
 	BRect alertFrame = alert->Frame();
 	ServerTesting::Click(
-	    BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
+		BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
 	WaitUntil([&] { return caller->fPinged.load(); });
 	EXPECT_EQ(caller->fResult.load(), 0);
 	EXPECT_TRUE(caller->fPingSawAlertDone.load());
 	Idle();
 	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(alertFrame.left + 10, alertFrame.bottom - 5),
-	    rgb_color { 51, 102, 152, 255 }))
-	    << "the alert is gone";
+		rgb_color { 51, 102, 152, 255 }))
+		<< "the alert is gone";
 
 	if (caller->Lock())
 		caller->Quit();
@@ -154,7 +154,7 @@ TEST_F(AlertTest, EnterPressesTheLastButton)
 TEST_F(AlertTest, AsynchronousGoSendsWhichToTheInvoker)
 {
 	BAlert* alert
-	    = new BAlert("", "Vix2 1.0d1", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+		= new BAlert("", "Vix2 1.0d1", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	BButton* ok = alert->ButtonAt(0);
 	EXPECT_GE(ok->Frame().Width(), 74) << "the usual width";
 	BRect frame = alert->ConvertToScreen(ok->Frame());
@@ -163,7 +163,7 @@ TEST_F(AlertTest, AsynchronousGoSendsWhichToTheInvoker)
 	if (std::string path = ShotPath("about"); !path.empty())
 		ServerTesting::WriteScreenShot(path.c_str());
 	ServerTesting::Click(
-	    BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
+		BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2)));
 	BMessage done;
 	ASSERT_TRUE(fRecorder->WaitFor('done', &done));
 	int32 which = -1;
@@ -186,7 +186,7 @@ TEST_F(AlertTest, ButtonWidthsFollowTheChosenRule)
 	};
 	for (const Case& test : cases) {
 		BAlert* alert
-		    = new BAlert("", "Text", "OK", "Start Media Server", nullptr, test.rule, B_INFO_ALERT);
+			= new BAlert("", "Text", "OK", "Start Media Server", nullptr, test.rule, B_INFO_ALERT);
 		float ok = alert->ButtonAt(0)->Frame().Width();
 		float wide = alert->ButtonAt(1)->Frame().Width();
 		EXPECT_EQ(ok == wide, test.allEqual) << test.rule;
@@ -198,9 +198,9 @@ TEST_F(AlertTest, ButtonWidthsFollowTheChosenRule)
 
 	BAlert* shortAlert = new BAlert("", "One line", "OK");
 	BAlert* longAlert = new BAlert("",
-	    "A text far too long for one line of an alert, which wraps it to the alert's width and "
-	    "grows the alert to hold every line of it",
-	    "OK");
+		"A text far too long for one line of an alert, which wraps it to the alert's width and "
+		"grows the alert to hold every line of it",
+		"OK");
 	EXPECT_GT(longAlert->Bounds().Height(), shortAlert->Bounds().Height());
 	EXPECT_FLOAT_EQ(longAlert->Bounds().Width(), shortAlert->Bounds().Width());
 	shortAlert->Quit();

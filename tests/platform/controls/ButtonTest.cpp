@@ -21,7 +21,7 @@ protected:
 		fCancel->ResizeToPreferred();
 		BRect cancel = fCancel->Frame();
 		fOK = new BButton(BRect(cancel.right + 16, cancel.top, cancel.right + 16, cancel.top), "OK",
-		    "OK", new BMessage('ok  '));
+			"OK", new BMessage('ok  '));
 		fWindow->AddChild(fOK);
 		fOK->ResizeToPreferred();
 		fOK->MakeDefault(true);
@@ -41,7 +41,7 @@ protected:
 	{
 		BRect frame = fWindow->ConvertToScreen(button->Frame());
 		return BPoint(
-		    floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+			floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
 	}
 
 	BWindow* fWindow = nullptr;

@@ -30,8 +30,8 @@ const rgb_color kSelectedGrey = { 168, 168, 168, 255 };
 class MenuView : public BView {
 public:
 	MenuView(BRect frame, BPopUpMenu* menu)
-	 : BView(frame, "menu view", B_FOLLOW_ALL, B_WILL_DRAW)
-	 , fMenu(menu)
+		: BView(frame, "menu view", B_FOLLOW_ALL, B_WILL_DRAW),
+		  fMenu(menu)
 	{
 		SetViewColor(kWhite);
 	}
@@ -84,8 +84,8 @@ protected:
 	{
 		BRect frame = fMenu->ItemAt(index)->Frame();
 		return fOrigin
-		    + BPoint(
-		        floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+			+ BPoint(
+				floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
 	}
 
 	void OpenSticky()
@@ -114,12 +114,12 @@ TEST_F(PopUpMenuTest, OpensAtThePointAndAClickDeliversTheItemToItsTarget)
 	BPoint gamma = ItemCenter(3);
 	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(fOrigin.x + 2, gamma.y), kMenuGrey));
 	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(fOrigin.x + fMenuWidth + 3, gamma.y), kWhite))
-	    << "the menu is only as wide as its items";
+		<< "the menu is only as wide as its items";
 
 	ServerTesting::MouseMove(gamma);
 	Idle();
 	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(fOrigin.x + 3, gamma.y), kSelectedGrey))
-	    << "the item under the pointer is drawn darker";
+		<< "the item under the pointer is drawn darker";
 	if (std::string path = ShotPath("menu"); !path.empty())
 		ServerTesting::WriteScreenShot(path.c_str());
 
@@ -132,7 +132,7 @@ TEST_F(PopUpMenuTest, OpensAtThePointAndAClickDeliversTheItemToItsTarget)
 	Idle();
 	EXPECT_FALSE(fMenu->IsOpen());
 	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(fOrigin.x + 3, gamma.y), kWhite))
-	    << "the menu's window is gone";
+		<< "the menu's window is gone";
 }
 
 
@@ -194,8 +194,8 @@ TEST_F(PopUpMenuTest, TheWindowQuittingWithTheMenuOpenClosesIt)
 	fWindow = nullptr;
 	Idle();
 	EXPECT_TRUE(
-	    SameColor(ServerTesting::PixelAt(fOrigin.x + 3, gamma.y), rgb_color { 51, 102, 152, 255 }))
-	    << "menu and window gone, the desktop shows";
+		SameColor(ServerTesting::PixelAt(fOrigin.x + 3, gamma.y), rgb_color { 51, 102, 152, 255 }))
+		<< "menu and window gone, the desktop shows";
 }
 
 
@@ -236,9 +236,9 @@ namespace {
 class ForwardingWindow : public BWindow {
 public:
 	ForwardingWindow(BRect frame, BMessenger target)
-	 : BWindow(frame, "Select Node", B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
-	     B_NOT_RESIZABLE | B_NOT_CLOSABLE)
-	 , fTarget(target)
+		: BWindow(frame, "Select Node", B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
+			B_NOT_RESIZABLE | B_NOT_CLOSABLE),
+		  fTarget(target)
 	{
 	}
 
@@ -283,7 +283,7 @@ TEST_F(MenuFieldTest, ChoosingMarksTheItemRenamesTheFieldAndTellsTheWindow)
 	BRect bar = field->MenuBar()->Frame();
 	EXPECT_EQ(bar.left, field->Divider() + 1);
 	EXPECT_GE(bar.Width(), be_plain_font->StringWidth("Test Pattern Generator"))
-	    << "wide enough for every choice";
+		<< "wide enough for every choice";
 	EXPECT_LE(field->ConvertToParent(bar).right, field->Frame().right);
 	float width;
 	float height;
@@ -369,20 +369,20 @@ TEST_F(MenuFieldTest, AWindowOfZeroSizeSizesItselfFromThePreferredSizes)
 	BPoint corner(85, 104);
 	ForwardingWindow* window = new ForwardingWindow(BRect(corner, corner), BMessenger(fRecorder));
 	BMenuField* field = new BMenuField(BRect(16, 16, 1040, 16), "Input", "Video Input:", menu,
-	    B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	window->AddChild(field);
 	field->SetDivider(be_plain_font->StringWidth("Video Input:") + 8);
 	field->ResizeToPreferred();
 	BRect fieldFrame = field->Frame();
 	BButton* cancel = new BButton(
-	    BRect(fieldFrame.left, fieldFrame.bottom + 16, fieldFrame.left, fieldFrame.bottom + 16),
-	    "Cancel", "Cancel", new BMessage(B_CANCEL));
+		BRect(fieldFrame.left, fieldFrame.bottom + 16, fieldFrame.left, fieldFrame.bottom + 16),
+		"Cancel", "Cancel", new BMessage(B_CANCEL));
 	window->AddChild(cancel);
 	cancel->ResizeToPreferred();
 	BRect cancelFrame = cancel->Frame();
 	BButton* ok = new BButton(
-	    BRect(cancelFrame.right + 16, cancelFrame.top, cancelFrame.right + 16, cancelFrame.top),
-	    "OK", "OK", new BMessage('ok  '));
+		BRect(cancelFrame.right + 16, cancelFrame.top, cancelFrame.right + 16, cancelFrame.top),
+		"OK", "OK", new BMessage('ok  '));
 	window->AddChild(ok);
 	ok->ResizeToPreferred();
 	BRect bar = window->ConvertFromScreen(field->ConvertToScreen(field->MenuBar()->Frame()));
@@ -428,15 +428,15 @@ TEST_F(MenuFieldTest, TheFieldsWindowQuittingWithItsMenuOpenClosesTheMenu)
 	window->Quit();
 	Idle();
 	EXPECT_TRUE(SameColor(ServerTesting::PixelAt(barOnScreen.left + 10, barOnScreen.bottom + 8),
-	    { 51, 102, 152, 255 }))
-	    << "the menu went with its window";
+		{ 51, 102, 152, 255 }))
+		<< "the menu went with its window";
 }
 
 
 TEST_F(MenuFieldTest, AMenuBarSpansItsWindowAndOpensItsMenusBelowThem)
 {
 	ForwardingWindow* window
-	    = new ForwardingWindow(BRect(100, 100, 400, 250), BMessenger(fRecorder));
+		= new ForwardingWindow(BRect(100, 100, 400, 250), BMessenger(fRecorder));
 	BMenuBar* bar = new BMenuBar(BRect(0, 0, 10, 10), "bar");
 	BMenu* file = new BMenu("File");
 	BMessage* message = new BMessage('inpt');
@@ -475,7 +475,7 @@ TEST_F(PopUpMenuTest, RandomPressesMovesAndReleasesLeaveItConsistent)
 	// VIX2_STORM_SEED.
 	const char* seedText = getenv("VIX2_STORM_SEED");
 	uint32 seed
-	    = seedText != nullptr ? (uint32)strtoul(seedText, nullptr, 10) : (uint32)system_time();
+		= seedText != nullptr ? (uint32)strtoul(seedText, nullptr, 10) : (uint32)system_time();
 	printf("storm seed %u\n", seed);
 	std::srand(seed);
 	bool held = false;

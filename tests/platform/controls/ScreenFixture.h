@@ -19,7 +19,7 @@
 class Recorder : public BLooper {
 public:
 	Recorder()
-	 : BLooper("recorder")
+		: BLooper("recorder")
 	{
 	}
 

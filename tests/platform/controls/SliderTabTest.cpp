@@ -33,7 +33,7 @@ protected:
 TEST_F(SliderTabTest, SliderKeysAndDragsStayInsideTheLimits)
 {
 	BSlider* slider = new BSlider(
-	    BRect(10, 10, 210, 60), "Brightness", "Brightness", new BMessage('done'), 0, 100);
+		BRect(10, 10, 210, 60), "Brightness", "Brightness", new BMessage('done'), 0, 100);
 	slider->SetModificationMessage(new BMessage('modi'));
 	slider->SetKeyIncrementValue(10);
 	slider->SetTarget(fRecorder);
@@ -86,7 +86,7 @@ TEST_F(SliderTabTest, TabsShowOnePageAtATimeAndAClickSelects)
 	Shown(fWindow);
 
 	ServerTesting::Click(
-	    BPoint(floorf((tab.left + tab.right) / 2), floorf((tab.top + tab.bottom) / 2)));
+		BPoint(floorf((tab.left + tab.right) / 2), floorf((tab.top + tab.bottom) / 2)));
 	Idle();
 	ASSERT_TRUE(fWindow->Lock());
 	EXPECT_EQ(tabs->Selection(), 1);

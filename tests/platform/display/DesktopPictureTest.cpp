@@ -58,7 +58,7 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 		std::vector<WindowVisibility> visible;
 		BRegion desktop;
 		VisibleRegions::Compute(
-		    clipping_rect { 0, 0, kWidth - 1, kHeight - 1 }, shapes, 0, &visible, &desktop);
+			clipping_rect { 0, 0, kWidth - 1, kHeight - 1 }, shapes, 0, &visible, &desktop);
 
 		Painter painter(buffer);
 		ASSERT_EQ(B_OK, painter.InitCheck());
@@ -83,7 +83,7 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 			BPoint origin = window.decorator->ContentFrame().LeftTop();
 			painter.DrawString(window.text, origin + BPoint(12, 24), *be_plain_font);
 			painter.StrokeRoundRect(
-			    BRect(origin.x + 12, origin.y + 40, origin.x + 120, origin.y + 64), 4, 4);
+				BRect(origin.x + 12, origin.y + 40, origin.x + 120, origin.y + 64), 4, 4);
 			painter.DrawString("OK", origin + BPoint(56, 57), *be_plain_font);
 		}
 		painter.SetClipping(nullptr);
@@ -92,7 +92,7 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 		cursor.Show(buffer, BPoint(350, 300));
 
 		rgb_color desktopPixel = PixelFormat::ColorAt(
-		    space, buffer.RowAt(590) + 10 * PixelFormat::BytesPerPixel(space));
+			space, buffer.RowAt(590) + 10 * PixelFormat::BytesPerPixel(space));
 		EXPECT_NEAR(kDesktopColor.red, desktopPixel.red, 8);
 		EXPECT_NEAR(kDesktopColor.green, desktopPixel.green, 8);
 		EXPECT_NEAR(kDesktopColor.blue, desktopPixel.blue, 8);

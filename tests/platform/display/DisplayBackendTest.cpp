@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessDisplay.h"
+#include "MemoryScreen.h"
 #include "Painter.h"
 #include "PixelFormat.h"
+#include "PngReader.h"
 #include "ScreenShooter.h"
 #include "SdlDisplay.h"
 
@@ -24,26 +26,15 @@
 namespace {
 
 // A screen in memory with a recognisable picture.
-class TestScreen {
+class TestScreen : public MemoryScreen {
 public:
 	TestScreen(int32 width, int32 height, color_space space)
+		: MemoryScreen(width, height, space)
 	{
-		fBuffer.width = width;
-		fBuffer.height = height;
-		fBuffer.space = space;
-		fBuffer.bytesPerRow = (width * PixelFormat::BytesPerPixel(space) + 64 + 63) / 64 * 64;
-		fMemory.assign((size_t)fBuffer.bytesPerRow * height, 0);
-		fBuffer.bits = fMemory.data();
-		Painter painter(fBuffer);
+		Painter painter(Buffer());
 		painter.FillRect(BRect(0, 0, width - 1, height - 1), make_color(51, 102, 152));
 		painter.FillRect(BRect(10, 10, 29, 19), make_color(255, 203, 0));
 	}
-
-	const PixelBuffer& Buffer() const { return fBuffer; }
-
-private:
-	std::vector<uint8> fMemory;
-	PixelBuffer fBuffer;
 };
 
 
@@ -81,30 +72,12 @@ public:
 };
 
 
-bool
-ReadPng(const std::string& path, std::vector<uint8>* rgb, int32* width, int32* height)
-{
-	png_image image;
-	memset(&image, 0, sizeof(image));
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
-		return false;
-	image.format = PNG_FORMAT_RGB;
-	rgb->resize(PNG_IMAGE_SIZE(image));
-	*width = (int32)image.width;
-	*height = (int32)image.height;
-	bool done = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr);
-	png_image_free(&image);
-	return done;
-}
-
-
 TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
 {
 	TestScreen screen(64, 48, B_RGB32);
 	for (const char* setting : { "headless", "bogus" }) {
 		std::unique_ptr<DisplayBackend> backend
-		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
+			= DisplayBackend::Create(setting, nullptr, screen.Buffer());
 		ASSERT_NE(nullptr, backend);
 		EXPECT_STREQ("headless", backend->Name());
 		EXPECT_EQ(screen.Buffer().bits, backend->Screen().bits);
@@ -116,7 +89,7 @@ TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
 	unsetenv("WAYLAND_DISPLAY");
 	for (const char* setting : { (const char*)nullptr, "sdl" }) {
 		std::unique_ptr<DisplayBackend> backend
-		    = DisplayBackend::Create(setting, nullptr, screen.Buffer());
+			= DisplayBackend::Create(setting, nullptr, screen.Buffer());
 		EXPECT_STREQ("headless", backend->Name());
 	}
 }
@@ -215,7 +188,7 @@ TEST(DisplayBackendTest, HostEventsBecomeDisplayEvents)
 		{ SDLK_f, KMOD_LALT, true, "f", B_COMMAND_KEY | B_LEFT_COMMAND_KEY },
 		{ SDLK_f, KMOD_LCTRL, true, "f", B_COMMAND_KEY | B_CONTROL_KEY | B_LEFT_CONTROL_KEY },
 		{ SDLK_f, KMOD_LALT | KMOD_LSHIFT, true, "F",
-		    B_COMMAND_KEY | B_LEFT_COMMAND_KEY | B_SHIFT_KEY | B_LEFT_SHIFT_KEY },
+			B_COMMAND_KEY | B_LEFT_COMMAND_KEY | B_SHIFT_KEY | B_LEFT_SHIFT_KEY },
 		{ SDLK_RETURN, KMOD_NONE, true, "\n", 0 }, { SDLK_ESCAPE, KMOD_NONE, true, "\x1b", 0 },
 		{ SDLK_LEFT, KMOD_NONE, true, "\x1c", 0 }, { SDLK_DELETE, KMOD_NONE, true, "\x7f", 0 },
 		{ SDLK_a, KMOD_NONE, false, "", 0 }, // arrives as text input

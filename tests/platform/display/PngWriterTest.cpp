@@ -12,6 +12,7 @@
 
 #include "Painter.h"
 #include "PixelFormat.h"
+#include "PngReader.h"
 
 
 namespace {
@@ -33,24 +34,6 @@ protected:
 
 	std::string fFolder;
 };
-
-
-bool
-ReadPng(const std::string& path, std::vector<uint8>* rgb, int32* width, int32* height)
-{
-	png_image image;
-	memset(&image, 0, sizeof(image));
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path.c_str()))
-		return false;
-	image.format = PNG_FORMAT_RGB;
-	rgb->resize(PNG_IMAGE_SIZE(image));
-	*width = (int32)image.width;
-	*height = (int32)image.height;
-	bool done = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr);
-	png_image_free(&image);
-	return done;
-}
 
 
 TEST_F(PngWriterTest, EveryColorSpaceReadsBackPixelByPixel)
@@ -76,7 +59,7 @@ TEST_F(PngWriterTest, EveryColorSpaceReadsBackPixelByPixel)
 		for (int32 y = 0; y < kHeight; y++) {
 			for (int32 x = 0; x < kWidth; x++) {
 				painter.FillRect(BRect(x, y, x, y),
-				    make_color((uint8)(x * 7), (uint8)(y * 11), (uint8)((x ^ y) * 5)));
+					make_color((uint8)(x * 7), (uint8)(y * 11), (uint8)((x ^ y) * 5)));
 			}
 		}
 		painter.DrawString("Vix", BPoint(2, 15), *be_plain_font);
@@ -93,7 +76,7 @@ TEST_F(PngWriterTest, EveryColorSpaceReadsBackPixelByPixel)
 		for (int32 y = 0; y < kHeight; y++) {
 			for (int32 x = 0; x < kWidth; x++) {
 				rgb_color expected = PixelFormat::ColorAt(
-				    space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(space));
+					space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(space));
 				const uint8* actual = &rgb[(size_t)(y * kWidth + x) * 3];
 				ASSERT_EQ(expected.red, actual[0]) << x << "," << y;
 				ASSERT_EQ(expected.green, actual[1]) << x << "," << y;

@@ -36,7 +36,7 @@ struct Notice {
 class RecordingDirectWindow : public BDirectWindow {
 public:
 	RecordingDirectWindow(BRect frame)
-	 : BDirectWindow(frame, "Direct", B_TITLED_WINDOW, 0)
+		: BDirectWindow(frame, "Direct", B_TITLED_WINDOW, 0)
 	{
 	}
 
@@ -52,8 +52,8 @@ public:
 		notice.bitsPerPixel = info->bits_per_pixel;
 		area_info area;
 		notice.bitsInArea = get_area_info(area_for(info->bits), &area) == B_OK
-		    && (uint8*)info->bits >= (uint8*)area.address
-		    && (uint8*)info->bits + info->bytes_per_row <= (uint8*)area.address + area.size;
+			&& (uint8*)info->bits >= (uint8*)area.address
+			&& (uint8*)info->bits + info->bytes_per_row <= (uint8*)area.address + area.size;
 		// The list and the region agree.
 		BRegion list;
 		for (uint32 i = 0; i < info->clip_list_count; i++)
@@ -63,7 +63,7 @@ public:
 		EXPECT_EQ(list, moved);
 
 		if ((info->buffer_state & B_DIRECT_MODE_MASK) == B_DIRECT_START
-		    && info->pixel_format == B_RGB32) {
+			&& info->pixel_format == B_RGB32) {
 			for (uint32 i = 0; i < info->clip_list_count; i++) {
 				const clipping_rect& rect = info->clip_list[i];
 				for (int32 y = rect.top; y <= rect.bottom; y++) {
@@ -128,19 +128,21 @@ TEST_F(DirectWindowTest, NoticesInOrderWithTheirFlags)
 	const std::vector<Step> kSteps = {
 		{ "show", [&] { window->Show(); }, { B_DIRECT_START | kStartFlags } },
 		{ "move", [&] { window->MoveTo(120, 110); },
-		    { B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED } },
+			{ B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED } },
 		{ "resize", [&] { window->ResizeTo(299, 149); },
-		    { B_DIRECT_MODIFY | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED } },
+			{ B_DIRECT_MODIFY | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED } },
 		{ "same place", [&] { window->MoveTo(120, 110); }, {} },
 		{ "cover", [&] { cover->Show(); }, { B_DIRECT_MODIFY | B_CLIPPING_MODIFIED } },
 		{ "uncover", [&] { cover->Hide(); }, { B_DIRECT_MODIFY | B_CLIPPING_MODIFIED } },
 		{ "workspace away", [&] { activate_workspace(1); }, { B_DIRECT_STOP } },
 		{ "workspace back", [&] { activate_workspace(0); }, { B_DIRECT_START | kStartFlags } },
 		{ "mode change", [&] { set_screen_space(0, B_16_BIT_800x600, false); },
-		    { B_DIRECT_STOP, B_DIRECT_START | kStartFlags | B_BUFFER_RESET } },
+			{ B_DIRECT_STOP, B_DIRECT_START | kStartFlags | B_BUFFER_RESET } },
 		{ "hide", [&] { window->Hide(); }, { B_DIRECT_STOP } },
 		{ "hidden move", [&] { window->MoveTo(10, 10); }, {} },
 		{ "show again", [&] { window->Show(); }, { B_DIRECT_START | kStartFlags } },
+		{ "minimize", [&] { window->Minimize(true); }, { B_DIRECT_STOP } },
+		{ "restore", [&] { window->Minimize(false); }, { B_DIRECT_START | kStartFlags } },
 	};
 	for (const Step& step : kSteps) {
 		SCOPED_TRACE(step.name);

@@ -35,7 +35,7 @@ TEST(FontTest, SystemFontsAreTheDejaVuFaces)
 		std::string realFamily;
 		std::string realStyle;
 		ASSERT_EQ(
-		    B_OK, FontEngine::Default().GetFaceName(test.font->FaceId(), &realFamily, &realStyle));
+			B_OK, FontEngine::Default().GetFaceName(test.font->FaceId(), &realFamily, &realStyle));
 		EXPECT_EQ(test.family, realFamily);
 	}
 	EXPECT_EQ(B_BOLD_FACE, be_bold_font->Face());
@@ -149,7 +149,7 @@ TEST(FontTest, ConcurrentUseGivesTheSameWidths)
 			std::vector<PlacedGlyph> glyphs;
 			for (int round = 0; round < 200; round++) {
 				FontEngine::Default().LayoutString(
-				    font.FaceId(), font.Size(), text, (int32)strlen(text), &glyphs);
+					font.FaceId(), font.Size(), text, (int32)strlen(text), &glyphs);
 				if (be_plain_font->StringWidth(text) != expected)
 					mismatches[i]++;
 			}
@@ -176,7 +176,7 @@ TEST(FontTest, Utf8Decoding)
 		{ "\xe2\x80", { 0xfffd, 0xfffd } }, // cut short
 		{ "\xff"
 		  "a",
-		    { 0xfffd, 'a' } },
+			{ 0xfffd, 'a' } },
 	};
 	for (const auto& test : cases) {
 		const char* cursor = test.text;

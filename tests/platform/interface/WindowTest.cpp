@@ -38,8 +38,7 @@ protected:
 	}
 
 	// Windows the fixture quits at the end.
-	template<typename Window>
-	Window* Keep(Window* window)
+	template <typename Window> Window* Keep(Window* window)
 	{
 		fWindows.push_back(window);
 		return window;
@@ -54,7 +53,7 @@ protected:
 class RecordingView : public BView {
 public:
 	RecordingView(BRect frame)
-	 : BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW)
+		: BView(frame, "recording", B_FOLLOW_ALL, B_WILL_DRAW)
 	{
 	}
 
@@ -96,7 +95,7 @@ public:
 class RecordingWindow : public BWindow {
 public:
 	RecordingWindow(BRect frame, const char* title = "Test", uint32 flags = 0)
-	 : BWindow(frame, title, B_TITLED_WINDOW, flags)
+		: BWindow(frame, title, B_TITLED_WINDOW, flags)
 	{
 	}
 
@@ -209,8 +208,8 @@ TEST_F(ServerTest, OverlappingWindowsCutEachOther)
 	EXPECT_EQ(BRegion(BRect(50, 60, 249, 209)), ServerTesting::VisibleRegion(back));
 
 	// Floating windows stay above normal ones, even when those are raised.
-	BWindow* floating = Keep(new BWindow(BRect(200, 100, 299, 199), "Float",
-	    B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, 0));
+	BWindow* floating = Keep(new BWindow(
+		BRect(200, 100, 299, 199), "Float", B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, 0));
 	floating->Show();
 	front->Activate();
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
@@ -266,6 +265,35 @@ TEST_F(ServerTest, AlignmentHoldsForMovesAndResizes)
 		EXPECT_LE(fabsf(frame.left - test.moveTo.x), 2);
 		EXPECT_EQ(test.moveTo.y, frame.top);
 		EXPECT_EQ(test.height, frame.Height());
+	}
+}
+
+
+// Byte alignment is counted in the frame buffer's bytes: 8 bytes are 2
+// pixels at 32 bits, 4 at 16 and 15 bits (two bytes each), 8 at 8 bits.
+TEST_F(ServerTest, ByteAlignmentFollowsTheScreensPixelSize)
+{
+	struct {
+		uint32 space;
+		int32 pixels;
+	} const kCases[] = {
+		{ B_32_BIT_640x480, 2 },
+		{ B_16_BIT_640x480, 4 },
+		{ B_15_BIT_640x480, 4 },
+		{ B_8_BIT_640x480, 8 },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(testing::Message() << "pixels " << test.pixels);
+		ASSERT_EQ(B_OK, set_screen_space(0, test.space, false));
+		BWindow* window = Keep(new RecordingWindow(BRect(80, 100, 159, 179)));
+		ASSERT_EQ(B_OK, window->SetWindowAlignment(B_BYTE_ALIGNMENT, 8, 0, 8, 0));
+		window->MoveTo(84, 100);
+		window->ResizeTo(83, 79);
+		BRect frame = window->Frame();
+		EXPECT_EQ(0, (int32)frame.left % test.pixels);
+		EXPECT_LE(fabsf(frame.left - 84), test.pixels / 2);
+		EXPECT_EQ(0, ((int32)frame.Width() + 1) % test.pixels);
+		EXPECT_LE(fabsf(frame.Width() - 83), test.pixels / 2);
 	}
 }
 

@@ -15,15 +15,15 @@ const size_t kSize = 4 * B_PAGE_SIZE;
 
 TEST(AreaTest, CloneMapsTheSamePages)
 {
-	void* address = NULL;
-	area_id area = create_area("original", &address, B_ANY_ADDRESS, kSize, B_NO_LOCK,
-		B_READ_AREA | B_WRITE_AREA);
+	void* address = nullptr;
+	area_id area = create_area(
+		"original", &address, B_ANY_ADDRESS, kSize, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
 	ASSERT_GT(area, 0);
 	ASSERT_NE(nullptr, address);
 
-	void* cloneAddress = NULL;
-	area_id clone = clone_area("clone", &cloneAddress, B_ANY_ADDRESS,
-		B_READ_AREA | B_WRITE_AREA, area);
+	void* cloneAddress = nullptr;
+	area_id clone
+		= clone_area("clone", &cloneAddress, B_ANY_ADDRESS, B_READ_AREA | B_WRITE_AREA, area);
 	ASSERT_GT(clone, 0);
 	EXPECT_NE(area, clone);
 	EXPECT_NE(address, cloneAddress);
@@ -59,10 +59,10 @@ TEST(AreaTest, CloneMapsTheSamePages)
 
 TEST(AreaTest, AreaForFindsEveryByteAndNothingElse)
 {
-	void* address = NULL;
-	area_id area = create_area("lookup", &address, B_ANY_ADDRESS, kSize, B_NO_LOCK,
-		B_READ_AREA | B_WRITE_AREA);
-	void* cloneAddress = NULL;
+	void* address = nullptr;
+	area_id area = create_area(
+		"lookup", &address, B_ANY_ADDRESS, kSize, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+	void* cloneAddress = nullptr;
 	area_id clone = clone_area("lookup clone", &cloneAddress, B_ANY_ADDRESS, B_READ_AREA, area);
 	uint8* start = static_cast<uint8*>(address);
 
@@ -72,12 +72,12 @@ TEST(AreaTest, AreaForFindsEveryByteAndNothingElse)
 		area_id expected;
 	};
 	const Case cases[] = {
-		{"first byte", start, area},
-		{"middle", start + kSize / 2 + 3, area},
-		{"last byte", start + kSize - 1, area},
-		{"clone's last byte", static_cast<uint8*>(cloneAddress) + kSize - 1, clone},
-		{"just past the end", start + kSize, area_for(start + kSize) == clone ? clone : B_ERROR},
-		{"null", NULL, B_ERROR},
+		{ "first byte", start, area },
+		{ "middle", start + kSize / 2 + 3, area },
+		{ "last byte", start + kSize - 1, area },
+		{ "clone's last byte", static_cast<uint8*>(cloneAddress) + kSize - 1, clone },
+		{ "just past the end", start + kSize, area_for(start + kSize) == clone ? clone : B_ERROR },
+		{ "null", nullptr, B_ERROR },
 	};
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
@@ -95,13 +95,13 @@ TEST(AreaTest, AreaForFindsEveryByteAndNothingElse)
 
 TEST(AreaTest, BadArgumentsAreRefused)
 {
-	void* address = NULL;
-	EXPECT_EQ(B_BAD_VALUE, create_area("odd", &address, B_ANY_ADDRESS, 100, B_NO_LOCK,
-		B_READ_AREA));
-	EXPECT_EQ(B_BAD_VALUE, create_area("empty", &address, B_ANY_ADDRESS, 0, B_NO_LOCK,
-		B_READ_AREA));
-	EXPECT_EQ(B_BAD_VALUE, create_area("nowhere", NULL, B_ANY_ADDRESS, kSize, B_NO_LOCK,
-		B_READ_AREA));
+	void* address = nullptr;
+	EXPECT_EQ(
+		B_BAD_VALUE, create_area("odd", &address, B_ANY_ADDRESS, 100, B_NO_LOCK, B_READ_AREA));
+	EXPECT_EQ(
+		B_BAD_VALUE, create_area("empty", &address, B_ANY_ADDRESS, 0, B_NO_LOCK, B_READ_AREA));
+	EXPECT_EQ(
+		B_BAD_VALUE, create_area("nowhere", nullptr, B_ANY_ADDRESS, kSize, B_NO_LOCK, B_READ_AREA));
 	EXPECT_EQ(B_NAME_NOT_FOUND, find_area("no area has this name"));
 	area_info info;
 	EXPECT_EQ(B_BAD_VALUE, get_area_info(-1, &info));
@@ -126,8 +126,8 @@ TEST(AreaTest, IdsAreNotReusedAndEachAreaStandsAlone)
 		delete_area(areas[i]);
 	}
 	void* address;
-	area_id later = create_area("later", &address, B_ANY_ADDRESS, B_PAGE_SIZE, B_NO_LOCK,
-		B_READ_AREA);
+	area_id later
+		= create_area("later", &address, B_ANY_ADDRESS, B_PAGE_SIZE, B_NO_LOCK, B_READ_AREA);
 	EXPECT_GT(later, previous);
 	delete_area(later);
 }
@@ -135,7 +135,7 @@ TEST(AreaTest, IdsAreNotReusedAndEachAreaStandsAlone)
 
 TEST(AreaTest, GuardedAreaHasItsWholeSizeAndClonesAlias)
 {
-	void* address = NULL;
+	void* address = nullptr;
 	area_id area = create_guarded_area("frame buffer", &address, 5000);
 	ASSERT_GT(area, 0);
 	area_info info;
@@ -146,9 +146,9 @@ TEST(AreaTest, GuardedAreaHasItsWholeSizeAndClonesAlias)
 	EXPECT_EQ(area, area_for(static_cast<uint8*>(address) + info.size - 1));
 	EXPECT_EQ(B_ERROR, area_for(static_cast<uint8*>(address) + info.size));
 
-	void* cloneAddress = NULL;
-	area_id clone = clone_area("frame buffer clone", &cloneAddress, B_ANY_ADDRESS,
-		B_READ_AREA | B_WRITE_AREA, area);
+	void* cloneAddress = nullptr;
+	area_id clone = clone_area(
+		"frame buffer clone", &cloneAddress, B_ANY_ADDRESS, B_READ_AREA | B_WRITE_AREA, area);
 	ASSERT_GT(clone, 0);
 	static_cast<uint8*>(cloneAddress)[info.size - 1] = 0x22;
 	EXPECT_EQ(0x22, static_cast<uint8*>(address)[info.size - 1]);
@@ -163,11 +163,11 @@ using AreaDeathTest = testing::Test;
 TEST_F(AreaDeathTest, GuardPagesFaultOnEitherSide)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
-	void* address = NULL;
+	void* address = nullptr;
 	area_id area = create_guarded_area("guarded", &address, kSize);
 	ASSERT_GT(area, 0);
 	volatile uint8* bytes = static_cast<volatile uint8*>(address);
-	void* cloneAddress = NULL;
+	void* cloneAddress = nullptr;
 	clone_area("guarded clone", &cloneAddress, B_ANY_ADDRESS, B_READ_AREA | B_WRITE_AREA, area);
 	volatile uint8* cloneBytes = static_cast<volatile uint8*>(cloneAddress);
 

@@ -33,37 +33,33 @@ struct PortJob {
 	char buffer[16] = {};
 	thread_id thread = -1;
 
-	static int32
-	Run(void* data)
+	static int32 Run(void* data)
 	{
 		PortJob* job = static_cast<PortJob*>(data);
 		if (job->write) {
 			job->result = write_port_etc(job->port, 'wrte', "late", 5, job->flags, job->timeout);
 		} else {
-			job->result = read_port_etc(job->port, &job->code, job->buffer, sizeof(job->buffer),
-				job->flags, job->timeout);
+			job->result = read_port_etc(
+				job->port, &job->code, job->buffer, sizeof(job->buffer), job->flags, job->timeout);
 		}
 		return 0;
 	}
 
-	void
-	Start()
+	void Start()
 	{
 		thread = spawn_thread(Run, write ? "port writer" : "port reader", B_NORMAL_PRIORITY, this);
 		resume_thread(thread);
 	}
 
-	void
-	StartBlocked(thread_state state)
+	void StartBlocked(thread_state state)
 	{
 		Start();
 		WaitUntil([&] { return StateOf(thread) == state; });
 	}
 
-	ssize_t
-	Finish()
+	ssize_t Finish()
 	{
-		wait_for_thread(thread, NULL);
+		wait_for_thread(thread, nullptr);
 		return result;
 	}
 };
@@ -76,7 +72,7 @@ TEST(PortTest, MessagesKeepCodeDataAndOrder)
 	port_id port = create_port(4, "round trip");
 	ASSERT_GT(port, 0);
 	EXPECT_EQ(B_OK, write_port(port, 'one ', "first", 6));
-	EXPECT_EQ(B_OK, write_port(port, 'two ', NULL, 0));
+	EXPECT_EQ(B_OK, write_port(port, 'two ', nullptr, 0));
 	EXPECT_EQ(2, port_count(port));
 	EXPECT_EQ(6, port_buffer_size(port));
 
@@ -97,7 +93,7 @@ TEST(PortTest, MessagesKeepCodeDataAndOrder)
 	EXPECT_EQ(0, port_count(port));
 
 	EXPECT_EQ(B_BAD_VALUE, create_port(0, "no room"));
-	EXPECT_EQ(B_BAD_VALUE, write_port(port, 0, NULL, 4));
+	EXPECT_EQ(B_BAD_VALUE, write_port(port, 0, nullptr, 4));
 	EXPECT_EQ(B_OK, delete_port(port));
 	EXPECT_EQ(B_NAME_NOT_FOUND, find_port("round trip"));
 }
@@ -132,16 +128,16 @@ TEST(PortTest, TimeoutsOnEmptyAndFullPorts)
 		status_t expected;
 	};
 	const Case cases[] = {
-		{"poll", B_RELATIVE_TIMEOUT, 0, B_WOULD_BLOCK},
-		{"relative", B_RELATIVE_TIMEOUT, 20000, B_TIMED_OUT},
-		{"absolute", B_ABSOLUTE_TIMEOUT, 20000, B_TIMED_OUT},
+		{ "poll", B_RELATIVE_TIMEOUT, 0, B_WOULD_BLOCK },
+		{ "relative", B_RELATIVE_TIMEOUT, 20000, B_TIMED_OUT },
+		{ "absolute", B_ABSOLUTE_TIMEOUT, 20000, B_TIMED_OUT },
 	};
 	// Runs call with the case's timeout and checks that it waited as long.
 	auto check = [](const Case& testCase, auto call) {
 		SCOPED_TRACE(testCase.name);
 		bigtime_t start = system_time();
-		bigtime_t timeout = testCase.flags == B_ABSOLUTE_TIMEOUT ? start + testCase.relative
-			: testCase.relative;
+		bigtime_t timeout
+			= testCase.flags == B_ABSOLUTE_TIMEOUT ? start + testCase.relative : testCase.relative;
 		EXPECT_EQ(testCase.expected, call(testCase.flags, timeout));
 		EXPECT_GE(system_time() - start, testCase.relative);
 	};
@@ -170,7 +166,7 @@ TEST(PortTest, FullPortBlocksWriterUntilRead)
 	port_id port = create_port(2, "capacity");
 	write_port(port, 1, "a", 1);
 	write_port(port, 2, "b", 1);
-	PortJob writer{port, true};
+	PortJob writer { port, true };
 	writer.StartBlocked(B_THREAD_WAITING);
 	EXPECT_EQ(2, port_count(port));
 
@@ -189,7 +185,7 @@ TEST(PortTest, FullPortBlocksWriterUntilRead)
 TEST(PortTest, EmptyPortBlocksReaderUntilWrite)
 {
 	port_id port = create_port(2, "empty");
-	PortJob reader{port, false};
+	PortJob reader { port, false };
 	reader.StartBlocked(B_THREAD_RECEIVING);
 	EXPECT_EQ(B_OK, write_port(port, 'data', "hello", 6));
 	EXPECT_EQ(6, reader.Finish());
@@ -203,7 +199,7 @@ TEST(PortTest, SizeWaitersDoNotTakeTheReadersWakeUp)
 {
 	port_id port = create_port(2, "peek");
 	std::thread peeker([&] { EXPECT_EQ(3, port_buffer_size(port)); });
-	PortJob reader{port, false};
+	PortJob reader { port, false };
 	reader.StartBlocked(B_THREAD_RECEIVING);
 	WaitUntil([&] {
 		int32 cookie = 0;
@@ -247,14 +243,14 @@ TEST(PortTest, CloseDrainsThenFails)
 TEST(PortTest, CloseWakesBlockedReadersAndWriters)
 {
 	port_id empty = create_port(1, "empty closing");
-	PortJob reader{empty, false};
+	PortJob reader { empty, false };
 	reader.StartBlocked(B_THREAD_RECEIVING);
 	close_port(empty);
 	EXPECT_EQ(B_BAD_PORT_ID, reader.Finish());
 
 	port_id full = create_port(1, "full closing");
-	write_port(full, 1, NULL, 0);
-	PortJob writer{full, true};
+	write_port(full, 1, nullptr, 0);
+	PortJob writer { full, true };
 	writer.StartBlocked(B_THREAD_WAITING);
 	close_port(full);
 	EXPECT_EQ(B_BAD_PORT_ID, writer.Finish());
@@ -267,15 +263,15 @@ TEST(PortTest, CloseWakesBlockedReadersAndWriters)
 TEST(PortTest, DeleteWakesEveryWaiterWithBadId)
 {
 	port_id empty = create_port(1, "doomed empty");
-	std::vector<PortJob> readers(4, PortJob{empty, false});
+	std::vector<PortJob> readers(4, PortJob { empty, false });
 	for (PortJob& reader : readers)
 		reader.StartBlocked(B_THREAD_RECEIVING);
-	PortJob timedReader{empty, false, B_RELATIVE_TIMEOUT, 60000000};
+	PortJob timedReader { empty, false, B_RELATIVE_TIMEOUT, 60000000 };
 	timedReader.StartBlocked(B_THREAD_RECEIVING);
 
 	port_id full = create_port(1, "doomed full");
-	write_port(full, 1, NULL, 0);
-	PortJob writer{full, true};
+	write_port(full, 1, nullptr, 0);
+	PortJob writer { full, true };
 	writer.StartBlocked(B_THREAD_WAITING);
 
 	EXPECT_EQ(B_OK, delete_port(empty));
@@ -285,11 +281,11 @@ TEST(PortTest, DeleteWakesEveryWaiterWithBadId)
 	EXPECT_EQ(B_BAD_PORT_ID, timedReader.Finish());
 	EXPECT_EQ(B_BAD_PORT_ID, writer.Finish());
 
-	for (port_id port : {empty, full, (port_id)-1}) {
+	for (port_id port : { empty, full, (port_id)-1 }) {
 		int32 code;
 		port_info info;
-		EXPECT_EQ(B_BAD_PORT_ID, write_port(port, 1, NULL, 0));
-		EXPECT_EQ(B_BAD_PORT_ID, read_port(port, &code, NULL, 0));
+		EXPECT_EQ(B_BAD_PORT_ID, write_port(port, 1, nullptr, 0));
+		EXPECT_EQ(B_BAD_PORT_ID, read_port(port, &code, nullptr, 0));
 		EXPECT_EQ(B_BAD_PORT_ID, port_count(port));
 		EXPECT_EQ(B_BAD_PORT_ID, port_buffer_size(port));
 		EXPECT_EQ(B_BAD_PORT_ID, close_port(port));

@@ -69,7 +69,7 @@ TEST(SemaphoreTest, CountsAreTakenAndGivenInAmounts)
 	sem_info info;
 	ASSERT_EQ(B_OK, get_sem_info(sem, &info));
 	EXPECT_STREQ("counts", info.name);
-	EXPECT_EQ(find_thread(NULL), info.latest_holder);
+	EXPECT_EQ(find_thread(nullptr), info.latest_holder);
 	EXPECT_EQ(B_OK, delete_sem(sem));
 }
 
@@ -84,18 +84,18 @@ TEST(SemaphoreTest, TimeoutsEndWaitsAsAsked)
 		bigtime_t atLeast;
 	};
 	const Case cases[] = {
-		{"relative zero polls", B_RELATIVE_TIMEOUT, 0, B_WOULD_BLOCK, 0},
-		{"relative negative polls", B_RELATIVE_TIMEOUT, -5, B_WOULD_BLOCK, 0},
-		{"relative", B_RELATIVE_TIMEOUT, 20000, B_TIMED_OUT, 20000},
-		{"absolute", B_ABSOLUTE_TIMEOUT, 20000, B_TIMED_OUT, 20000},
-		{"absolute in the past", B_ABSOLUTE_TIMEOUT, -1000000, B_TIMED_OUT, 0},
+		{ "relative zero polls", B_RELATIVE_TIMEOUT, 0, B_WOULD_BLOCK, 0 },
+		{ "relative negative polls", B_RELATIVE_TIMEOUT, -5, B_WOULD_BLOCK, 0 },
+		{ "relative", B_RELATIVE_TIMEOUT, 20000, B_TIMED_OUT, 20000 },
+		{ "absolute", B_ABSOLUTE_TIMEOUT, 20000, B_TIMED_OUT, 20000 },
+		{ "absolute in the past", B_ABSOLUTE_TIMEOUT, -1000000, B_TIMED_OUT, 0 },
 	};
 	sem_id sem = create_sem(0, "timeouts");
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
 		bigtime_t start = system_time();
-		bigtime_t timeout = testCase.flags == B_ABSOLUTE_TIMEOUT ? start + testCase.relative
-			: testCase.relative;
+		bigtime_t timeout
+			= testCase.flags == B_ABSOLUTE_TIMEOUT ? start + testCase.relative : testCase.relative;
 		EXPECT_EQ(testCase.expected, acquire_sem_etc(sem, 1, testCase.flags, timeout));
 		EXPECT_GE(system_time() - start, testCase.atLeast);
 		// A timed-out wait leaves nothing behind.
@@ -113,7 +113,7 @@ TEST(SemaphoreTest, InvalidAndDeletedIdsAreRefused)
 {
 	sem_id deleted = create_sem(1, "deleted");
 	ASSERT_EQ(B_OK, delete_sem(deleted));
-	for (sem_id id : {deleted, (sem_id)-1, (sem_id)0, (sem_id)B_INT32_MAX}) {
+	for (sem_id id : { deleted, (sem_id)-1, (sem_id)0, (sem_id)B_INT32_MAX }) {
 		SCOPED_TRACE(id);
 		int32 count;
 		sem_info info;
@@ -148,7 +148,7 @@ TEST(SemaphoreTest, IdsAreNotReusedWhileOrAfterInUse)
 TEST(SemaphoreTest, CountIsNegativeByWhatWaitersWant)
 {
 	sem_id sem = create_sem(0, "waiters");
-	AcquireJob jobs[] = {{sem, 1, 0, 0, 1}, {sem, 2, 0, 0, 1}, {sem, 1, 0, 0, 1}};
+	AcquireJob jobs[] = { { sem, 1, 0, 0, 1 }, { sem, 2, 0, 0, 1 }, { sem, 1, 0, 0, 1 } };
 	std::vector<thread_id> threads;
 	for (AcquireJob& job : jobs)
 		threads.push_back(StartAcquire(&job));
@@ -161,7 +161,7 @@ TEST(SemaphoreTest, CountIsNegativeByWhatWaitersWant)
 
 	EXPECT_EQ(B_OK, release_sem_etc(sem, 4, 0));
 	for (thread_id thread : threads)
-		wait_for_thread(thread, NULL);
+		wait_for_thread(thread, nullptr);
 	for (AcquireJob& job : jobs)
 		EXPECT_EQ(B_OK, job.result);
 	EXPECT_EQ(0, SemCount(sem));
@@ -172,8 +172,8 @@ TEST(SemaphoreTest, CountIsNegativeByWhatWaitersWant)
 TEST(SemaphoreTest, WaitersAreServedInOrderOfArrival)
 {
 	sem_id sem = create_sem(0, "order");
-	AcquireJob large = {sem, 2, 0, 0, 1};
-	AcquireJob small = {sem, 1, 0, 0, 1};
+	AcquireJob large = { sem, 2, 0, 0, 1 };
+	AcquireJob small = { sem, 1, 0, 0, 1 };
 	thread_id largeThread = StartAcquire(&large);
 	WaitUntil([&] { return SemCount(sem) == -2; });
 	thread_id smallThread = StartAcquire(&small);
@@ -188,11 +188,11 @@ TEST(SemaphoreTest, WaitersAreServedInOrderOfArrival)
 	EXPECT_EQ(B_THREAD_WAITING, info.state);
 
 	release_sem(sem);
-	wait_for_thread(largeThread, NULL);
+	wait_for_thread(largeThread, nullptr);
 	EXPECT_EQ(B_OK, large.result);
 	EXPECT_EQ(-1, SemCount(sem));
 	release_sem(sem);
-	wait_for_thread(smallThread, NULL);
+	wait_for_thread(smallThread, nullptr);
 	EXPECT_EQ(B_OK, small.result);
 	delete_sem(sem);
 }
@@ -201,15 +201,15 @@ TEST(SemaphoreTest, WaitersAreServedInOrderOfArrival)
 TEST(SemaphoreTest, TimedOutHeadLetsThoseBehindGo)
 {
 	sem_id sem = create_sem(1, "head");
-	AcquireJob head = {sem, 5, B_RELATIVE_TIMEOUT, 200000, 1};
-	AcquireJob behind = {sem, 1, 0, 0, 1};
+	AcquireJob head = { sem, 5, B_RELATIVE_TIMEOUT, 200000, 1 };
+	AcquireJob behind = { sem, 1, 0, 0, 1 };
 	thread_id headThread = StartAcquire(&head);
 	WaitUntil([&] { return SemCount(sem) == -4; });
 	thread_id behindThread = StartAcquire(&behind);
 
-	wait_for_thread(headThread, NULL);
+	wait_for_thread(headThread, nullptr);
 	EXPECT_EQ(B_TIMED_OUT, head.result);
-	wait_for_thread(behindThread, NULL);
+	wait_for_thread(behindThread, nullptr);
 	EXPECT_EQ(B_OK, behind.result);
 	EXPECT_EQ(0, SemCount(sem));
 	delete_sem(sem);
@@ -224,14 +224,14 @@ TEST(SemaphoreTest, DeleteWakesEveryWaiterWithBadId)
 	std::vector<thread_id> threads;
 	for (int i = 0; i < kWaiters; i++) {
 		// Half wait for ever, half with a timeout far away.
-		jobs[i] = {sem, 1, i % 2 == 0 ? 0u : (uint32)B_RELATIVE_TIMEOUT, 60000000, 1};
+		jobs[i] = { sem, 1, i % 2 == 0 ? 0u : (uint32)B_RELATIVE_TIMEOUT, 60000000, 1 };
 		threads.push_back(StartAcquire(&jobs[i]));
 	}
 	WaitUntil([&] { return SemCount(sem) == -kWaiters; });
 
 	EXPECT_EQ(B_OK, delete_sem(sem));
 	for (int i = 0; i < kWaiters; i++) {
-		wait_for_thread(threads[i], NULL);
+		wait_for_thread(threads[i], nullptr);
 		EXPECT_EQ(B_BAD_SEM_ID, jobs[i].result) << "waiter " << i;
 	}
 }
@@ -249,9 +249,8 @@ TEST(SemaphoreTest, DeleteRacingWaitsAndReleasesIsSafe)
 			threads.emplace_back([&, i] {
 				started++;
 				for (int j = 0; j < 100; j++) {
-					status_t status = i % 2 == 0
-						? acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, 1000)
-						: release_sem(sem);
+					status_t status = i % 2 == 0 ? acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, 1000)
+												 : release_sem(sem);
 					if (status == B_BAD_SEM_ID)
 						return;
 					EXPECT_TRUE(status == B_OK || status == B_TIMED_OUT) << status;

@@ -43,7 +43,10 @@ SetFlag(void* data)
 
 
 struct Unwound {
-	explicit Unwound(bool* flag) : fFlag(flag) {}
+	explicit Unwound(bool* flag)
+		: fFlag(flag)
+	{
+	}
 	~Unwound() { *fFlag = true; }
 	bool* fFlag;
 };
@@ -152,26 +155,26 @@ TEST(ThreadTest, BadIdsAndSelfWaitAreRefused)
 	// An unset id never means the caller: that would suspend it for ever.
 	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(-1));
 	EXPECT_EQ(B_BAD_THREAD_ID, suspend_thread(0));
-	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(B_INT32_MAX, NULL));
+	EXPECT_EQ(B_BAD_THREAD_ID, wait_for_thread(B_INT32_MAX, nullptr));
 	EXPECT_EQ(B_BAD_THREAD_ID, get_thread_info(B_INT32_MAX, &info));
 	EXPECT_EQ(B_BAD_THREAD_ID, rename_thread(B_INT32_MAX, "x"));
-	EXPECT_NE(B_OK, wait_for_thread(find_thread(NULL), NULL));
-	EXPECT_EQ(B_BAD_VALUE, spawn_thread(NULL, "no function", B_NORMAL_PRIORITY, NULL));
+	EXPECT_NE(B_OK, wait_for_thread(find_thread(nullptr), nullptr));
+	EXPECT_EQ(B_BAD_VALUE, spawn_thread(nullptr, "no function", B_NORMAL_PRIORITY, nullptr));
 	EXPECT_EQ(B_NAME_NOT_FOUND, find_thread("no thread has this name"));
 }
 
 
 TEST(ThreadTest, ForeignThreadsGetStableIdsAndNames)
 {
-	thread_id mainId = find_thread(NULL);
+	thread_id mainId = find_thread(nullptr);
 	EXPECT_GT(mainId, 0);
-	EXPECT_EQ(mainId, find_thread(NULL));
+	EXPECT_EQ(mainId, find_thread(nullptr));
 
 	thread_id foreignId = -1;
 	thread_info foreignInfo;
 	std::thread foreign([&] {
-		foreignId = find_thread(NULL);
-		EXPECT_EQ(foreignId, find_thread(NULL));
+		foreignId = find_thread(nullptr);
+		EXPECT_EQ(foreignId, find_thread(nullptr));
 		EXPECT_EQ(B_OK, rename_thread(foreignId, "a foreign worker with a very long name indeed"));
 		EXPECT_EQ(B_OK, rename_thread(foreignId, "foreign worker"));
 		EXPECT_EQ(foreignId, find_thread("foreign worker"));
@@ -191,9 +194,9 @@ TEST(ThreadTest, ForeignThreadsGetStableIdsAndNames)
 TEST(ThreadTest, FindsSpawnedThreadsByNameAndWalk)
 {
 	sem_id gate = create_sem(0, "gate");
-	thread_id thread = spawn_thread(
-		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-		"findable worker", B_DISPLAY_PRIORITY, &gate);
+	thread_id thread
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"findable worker", B_DISPLAY_PRIORITY, &gate);
 	resume_thread(thread);
 	EXPECT_EQ(thread, find_thread("findable worker"));
 
@@ -226,18 +229,18 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 {
 	sem_id sem = create_sem(0, "state sem");
 	port_id port = create_port(1, "state port");
-	thread_id onSem = spawn_thread(
-		[](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
-		"on sem", B_NORMAL_PRIORITY, &sem);
+	thread_id onSem
+		= spawn_thread([](void* data) -> int32 { return acquire_sem(*static_cast<sem_id*>(data)); },
+			"on sem", B_NORMAL_PRIORITY, &sem);
 	thread_id onPort = spawn_thread(
 		[](void* data) -> int32 {
 			int32 code;
-			return read_port(*static_cast<port_id*>(data), &code, NULL, 0);
+			return read_port(*static_cast<port_id*>(data), &code, nullptr, 0);
 		},
 		"on port", B_NORMAL_PRIORITY, &port);
 	thread_id asleep = spawn_thread(
-		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, NULL);
-	for (thread_id thread : {onSem, onPort, asleep})
+		[](void*) -> int32 { return snooze(60000000); }, "asleep", B_NORMAL_PRIORITY, nullptr);
+	for (thread_id thread : { onSem, onPort, asleep })
 		resume_thread(thread);
 
 	WaitUntil([&] { return StateOf(onSem) == B_THREAD_WAITING; });
@@ -250,18 +253,18 @@ TEST(ThreadTest, BlockedThreadsTellWhatTheyWaitFor)
 	testing::internal::CaptureStderr();
 	vix2_dump_threads();
 	std::string dump = testing::internal::GetCapturedStderr();
-	EXPECT_NE(std::string::npos, dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem)
-		+ " \"state sem\""))
+	EXPECT_NE(std::string::npos,
+		dump.find("\"on sem\": waiting on semaphore " + std::to_string(sem) + " \"state sem\""))
 		<< dump;
-	EXPECT_NE(std::string::npos, dump.find("\"on port\": receiving on port "
-		+ std::to_string(port) + " \"state port\""))
+	EXPECT_NE(std::string::npos,
+		dump.find("\"on port\": receiving on port " + std::to_string(port) + " \"state port\""))
 		<< dump;
 	EXPECT_NE(std::string::npos, dump.find("\"asleep\": asleep")) << dump;
 
 	release_sem(sem);
-	write_port(port, 1, NULL, 0);
-	wait_for_thread(onSem, NULL);
-	wait_for_thread(onPort, NULL);
+	write_port(port, 1, nullptr, 0);
+	wait_for_thread(onSem, nullptr);
+	wait_for_thread(onPort, nullptr);
 	delete_sem(sem);
 	delete_port(port);
 	// The sleeper is left to its sleep; it holds nothing.
@@ -277,7 +280,7 @@ TEST(ThreadTest, SuspendAndResume)
 		[](void* data) -> int32 {
 			Shared* shared = static_cast<Shared*>(data);
 			shared->stage = 1;
-			suspend_thread(find_thread(NULL));
+			suspend_thread(find_thread(nullptr));
 			shared->stage = 2;
 			return 0;
 		},
@@ -288,7 +291,7 @@ TEST(ThreadTest, SuspendAndResume)
 	WaitUntil([&] { return shared.stage == 1 && StateOf(thread) == B_THREAD_SUSPENDED; });
 	EXPECT_EQ(1, shared.stage);
 	EXPECT_EQ(B_OK, resume_thread(thread));
-	wait_for_thread(thread, NULL);
+	wait_for_thread(thread, nullptr);
 	EXPECT_EQ(2, shared.stage);
 
 	// A running thread stops the next time it blocks in the kit.
@@ -297,7 +300,7 @@ TEST(ThreadTest, SuspendAndResume)
 	struct Pair {
 		sem_id gate;
 		sem_id blocked;
-	} pair = {gate, blocked};
+	} pair = { gate, blocked };
 	thread = spawn_thread(
 		[](void* data) -> int32 {
 			Pair* pair = static_cast<Pair*>(data);
@@ -314,7 +317,7 @@ TEST(ThreadTest, SuspendAndResume)
 	status_t result = B_OK;
 	wait_for_thread(thread, &result);
 	EXPECT_EQ(B_WOULD_BLOCK, result);
-	EXPECT_EQ(B_BAD_THREAD_STATE, resume_thread(find_thread(NULL)));
+	EXPECT_EQ(B_BAD_THREAD_STATE, resume_thread(find_thread(nullptr)));
 	delete_sem(gate);
 	delete_sem(blocked);
 }
@@ -324,10 +327,10 @@ TEST(ThreadTest, ThreadIdsAreNotReused)
 {
 	thread_id previous = 0;
 	for (int i = 0; i < 20; i++) {
-		thread_id thread = spawn_thread(ReturnData, "short lived", B_NORMAL_PRIORITY, NULL);
+		thread_id thread = spawn_thread(ReturnData, "short lived", B_NORMAL_PRIORITY, nullptr);
 		EXPECT_GT(thread, previous);
 		previous = thread;
-		wait_for_thread(thread, NULL);
+		wait_for_thread(thread, nullptr);
 	}
 }
 

@@ -15,7 +15,7 @@ protected:
 	void SetUp() override
 	{
 		fArea = create_area("buffer test", &fAddress, B_ANY_ADDRESS, kAreaSize, B_NO_LOCK,
-		    B_READ_AREA | B_WRITE_AREA);
+			B_READ_AREA | B_WRITE_AREA);
 		ASSERT_GE(fArea, 0);
 	}
 
@@ -32,7 +32,7 @@ protected:
 
 	static const size_t kAreaSize = 3 * B_PAGE_SIZE;
 	area_id fArea = -1;
-	void* fAddress = NULL;
+	void* fAddress = nullptr;
 };
 
 } // namespace
@@ -51,7 +51,7 @@ TEST_F(AreaFixture, ABufferNeverReachesPastItsArea)
 		{ "inside", 100, 1000, B_OK, 1000 },
 		{ "the whole area", 0, kAreaSize, B_OK, kAreaSize },
 		{ "runs past the end", 205200 % kAreaSize, kAreaSize, B_OK,
-		    kAreaSize - 205200 % kAreaSize },
+			kAreaSize - 205200 % kAreaSize },
 		{ "last byte", kAreaSize - 1, 4096, B_OK, 1 },
 		{ "offset at the end", kAreaSize, 10, B_BAD_VALUE, 0 },
 		{ "offset beyond", kAreaSize * 5, 10, B_BAD_VALUE, 0 },
@@ -163,7 +163,7 @@ TEST(BufferGroupTest, AWaitingRequestGetsTheRecycledBuffer)
 	ASSERT_NE(nullptr, buffer);
 
 	sem_id started = create_sem(0, "waiter started");
-	BBuffer* received = NULL;
+	BBuffer* received = nullptr;
 	std::thread waiter([&] {
 		release_sem(started);
 		received = group.RequestBuffer(64, B_INFINITE_TIMEOUT);
@@ -187,7 +187,7 @@ TEST(BufferGroupTest, ManyThreadsRequestAndRecycle)
 		threads.emplace_back([&] {
 			for (int32 i = 0; i < 2000; i++) {
 				BBuffer* buffer = group.RequestBuffer(128, B_INFINITE_TIMEOUT);
-				if (buffer == NULL)
+				if (buffer == nullptr)
 					continue;
 				if (inUse.fetch_add(1) >= 3)
 					overbooked = true;

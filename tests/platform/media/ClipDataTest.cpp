@@ -36,13 +36,13 @@ MakeRegion(const RegionCase& regionCase)
 
 
 std::vector<int16>
-Encode(const BRegion& region, status_t* status = NULL, int32 capacity = 1 << 20)
+Encode(const BRegion& region, status_t* status = nullptr, int32 capacity = 1 << 20)
 {
 	std::vector<int16> data(capacity / 2 + 1);
 	int32 format = B_CLIP_SHORT_RUNS;
 	int32 size = capacity;
 	status_t result = RegionToClipRuns(&region, &format, &size, data.data());
-	if (status != NULL)
+	if (status != nullptr)
 		*status = result;
 	data.resize(size / 2);
 	return data;
@@ -76,14 +76,14 @@ RegionCases()
 		{ "offset rectangle", { { 37, 12, 100, 40 } }, {} },
 		{ "hole", { { 0, 0, 99, 99 } }, { { 20, 30, 60, 70 } } },
 		{ "two holes side by side", { { 0, 0, 99, 49 } },
-		    { { 10, 10, 20, 20 }, { 40, 5, 50, 30 } } },
+			{ { 10, 10, 20, 20 }, { 40, 5, 50, 30 } } },
 		{ "stairs", { { 0, 0, 9, 9 }, { 10, 10, 19, 19 }, { 20, 20, 29, 29 }, { 5, 5, 14, 14 } },
-		    {} },
+			{} },
 		{ "cross", { { 40, 0, 59, 99 }, { 0, 40, 99, 59 } }, {} },
 		{ "gaps between bands", { { 0, 5, 9, 6 }, { 3, 20, 4, 20 }, { 0, 300, 2, 301 } }, {} },
 		{ "negative coordinates", { { -30, -20, 10, 5 }, { -5, 8, 3, 9 } }, {} },
 		{ "covered window", { { 0, 0, 639, 479 } },
-		    { { 100, 50, 300, 200 }, { 500, 400, 700, 600 } } },
+			{ { 100, 50, 300, 200 }, { 500, 400, 700, 600 } } },
 		{ "very tall", { { 0, 0, 3, 70000 } }, {} },
 	};
 	return sCases;
@@ -176,13 +176,13 @@ TEST(ClipDataTest, WritesTheExactLayout)
 		{ "nothing: the origin alone", {}, { 0, 0 } },
 		{ "one line", { { 2, 0, 5, 0 } }, { 0, 0, 2, 2, 5, 0 } },
 		{ "lines above the first band are one empty group", { { 2, 3, 5, 4 } },
-		    { 0, 0, 0, -2, 2, 2, 5, -1 } },
+			{ 0, 0, 0, -2, 2, 2, 5, -1 } },
 		{ "identical consecutive bands share a group", { { 0, 0, 9, 4 }, { 0, 5, 9, 9 } },
-		    { 0, 0, 2, 0, 9, -9 } },
+			{ 0, 0, 2, 0, 9, -9 } },
 		{ "touching rectangles of a band are one run", { { 0, 0, 4, 0 }, { 5, 0, 9, 0 } },
-		    { 0, 0, 2, 0, 9, 0 } },
+			{ 0, 0, 2, 0, 9, 0 } },
 		{ "two runs, a gap line, one run", { { 0, 0, 1, 0 }, { 4, 0, 6, 0 }, { 3, 2, 3, 2 } },
-		    { 0, 0, 4, 0, 1, 4, 6, 0, 0, 0, 2, 3, 3, 0 } },
+			{ 0, 0, 4, 0, 1, 4, 6, 0, 0, 0, 2, 3, 3, 0 } },
 		{ "a negative top moves the origin", { { 1, -2, 1, -1 } }, { 0, -2, 2, 1, 1, -1 } },
 	};
 	for (const LayoutCase& layoutCase : cases) {
@@ -190,7 +190,7 @@ TEST(ClipDataTest, WritesTheExactLayout)
 		std::vector<int16> data(64);
 		int32 size = data.size() * 2;
 		ASSERT_EQ(B_OK,
-		    EncodeClipRuns(layoutCase.rects.data(), layoutCase.rects.size(), data.data(), &size));
+			EncodeClipRuns(layoutCase.rects.data(), layoutCase.rects.size(), data.data(), &size));
 		data.resize(size / 2);
 		EXPECT_EQ(layoutCase.expected, data);
 	}
@@ -322,21 +322,21 @@ TEST(ClipDataTest, DecodesMalformedDataToItsValidPrefix)
 		{ "no origin", { 5 }, 2, B_BAD_DATA, {}, { { 0, 0 } } },
 		{ "half a value", { 0, 0, 2, 0, 3, 0 }, 11, B_BAD_DATA, {}, { { 0, 0 } } },
 		{ "negative count", { 0, 0, 2, 0, 3, 0, -4, 1, 2, 0 }, -1, B_BAD_DATA, { { 1, 0 } },
-		    { { 1, 1 } } },
+			{ { 1, 1 } } },
 		{ "count past the end", { 0, 0, 2, 0, 3, 0, 30000, 1, 2 }, -1, B_BAD_DATA, { { 3, 0 } },
-		    { { 1, 1 } } },
+			{ { 1, 1 } } },
 		{ "missing repeat record", { 0, 0, 2, 0, 3, 0, 2, 1, 2 }, -1, B_BAD_DATA, { { 0, 0 } },
-		    { { 1, 1 } } },
+			{ { 1, 1 } } },
 		{ "positive repeat record", { 0, 0, 2, 0, 3, 0, 2, 1, 2, 5 }, -1, B_BAD_DATA, { { 2, 0 } },
-		    { { 1, 1 } } },
+			{ { 1, 1 } } },
 		{ "odd count ignores its last value", { 0, 0, 3, 1, 2, 7, 0 }, -1, B_OK, { { 1, 0 } },
-		    { { 7, 0 } } },
+			{ { 7, 0 } } },
 		{ "reversed pair shows nothing", { 0, 0, 4, 5, 2, 8, 9, 0 }, -1, B_OK, { { 8, 0 } },
-		    { { 3, 0 } } },
+			{ { 3, 0 } } },
 		{ "overlapping pairs merge", { 0, 0, 4, 0, 5, 3, 9, 0 }, -1, B_OK, { { 0, 0 }, { 9, 0 } },
-		    { { 10, 0 } } },
+			{ { 10, 0 } } },
 		{ "origin moves everything", { -3, 4, 2, 0, 0, -1 }, -1, B_OK, { { -3, 4 }, { -3, 5 } },
-		    { { 0, 4 }, { -3, 6 }, { -3, 3 } } },
+			{ { 0, 4 }, { -3, 6 }, { -3, 3 } } },
 	};
 	for (const MalformedCase& malformed : cases) {
 		SCOPED_TRACE(malformed.name);

@@ -45,7 +45,7 @@ TEST(MediaDefsTest, RecordsStartEmpty)
 	EXPECT_TRUE(AllZero(event.user_data_bytes, sizeof(event.user_data_bytes)));
 	char bytes[100];
 	memset(bytes, 7, sizeof(bytes));
-	media_timed_event withData(1, BTimedEventQueue::B_USER_EVENT, NULL, 0, 2, 3, bytes, 100);
+	media_timed_event withData(1, BTimedEventQueue::B_USER_EVENT, nullptr, 0, 2, 3, bytes, 100);
 	EXPECT_EQ(7, withData.user_data_bytes[63]);
 }
 

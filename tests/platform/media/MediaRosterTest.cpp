@@ -38,16 +38,17 @@ protected:
 
 	// Connects the default video input to `consumer` with `format`.
 	status_t ConnectInput(TestConsumer* consumer, media_format* format, media_output* output,
-	    media_input* input, media_node* producer)
+		media_input* input, media_node* producer)
 	{
 		if (producer->node < 0) {
 			EXPECT_EQ(fRoster->GetVideoInput(producer), B_OK);
 		}
 		int32 count = 0;
-		EXPECT_EQ(fRoster->GetFreeOutputsFor(*producer, output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+		EXPECT_EQ(
+			fRoster->GetFreeOutputsFor(*producer, output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 		EXPECT_EQ(count, 1);
 		EXPECT_EQ(
-		    fRoster->GetFreeInputsFor(consumer->Node(), input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+			fRoster->GetFreeInputsFor(consumer->Node(), input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 		EXPECT_EQ(count, 1);
 		return fRoster->Connect(output->source, input->destination, format, output, input);
 	}
@@ -103,7 +104,7 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 	ASSERT_EQ(fRoster->GetLiveNodeInfo(input, &info), B_OK);
 	EXPECT_STREQ(info.name, "Test Pattern");
 	EXPECT_EQ(input.kind & (B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT),
-	    uint32(B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT));
+		uint32(B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT));
 
 	media_format video;
 	video.type = B_MEDIA_RAW_VIDEO;
@@ -111,7 +112,7 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 	const uint64 kinds = B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT;
 	dormant_node_info dormant[4];
 	int32 count = 4;
-	ASSERT_EQ(fRoster->GetDormantNodes(dormant, &count, NULL, &video, NULL, kinds, 0), B_OK);
+	ASSERT_EQ(fRoster->GetDormantNodes(dormant, &count, nullptr, &video, nullptr, kinds, 0), B_OK);
 	ASSERT_EQ(count, 2);
 	EXPECT_STREQ(dormant[0].name, "Test Pattern");
 	EXPECT_STREQ(dormant[1].name, "Test Pattern (Ramps)");
@@ -120,22 +121,23 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 	dormant_node_info one[2];
 	strcpy(one[1].name, "untouched");
 	count = 1;
-	ASSERT_EQ(fRoster->GetDormantNodes(one, &count, NULL, &video, NULL, kinds, 0), B_OK);
+	ASSERT_EQ(fRoster->GetDormantNodes(one, &count, nullptr, &video, nullptr, kinds, 0), B_OK);
 	EXPECT_EQ(count, 1);
 	EXPECT_STREQ(one[1].name, "untouched");
 	count = 4;
-	fRoster->GetDormantNodes(dormant, &count, NULL, &video, NULL, kinds, B_PHYSICAL_INPUT);
+	fRoster->GetDormantNodes(dormant, &count, nullptr, &video, nullptr, kinds, B_PHYSICAL_INPUT);
 	EXPECT_EQ(count, 0);
 	count = 4;
-	fRoster->GetDormantNodes(dormant, &count, &video, NULL, NULL, 0, 0);
+	fRoster->GetDormantNodes(dormant, &count, &video, nullptr, nullptr, 0, 0);
 	EXPECT_EQ(count, 0);
 	count = 4;
-	fRoster->GetDormantNodes(dormant, &count, NULL, NULL, "*Ramps)", 0, 0);
+	fRoster->GetDormantNodes(dormant, &count, nullptr, nullptr, "*Ramps)", 0, 0);
 	EXPECT_EQ(count, 1);
 
 	live_node_info live[8];
 	count = 8;
-	ASSERT_EQ(fRoster->GetLiveNodes(live, &count, NULL, &video, NULL, B_PHYSICAL_INPUT), B_OK);
+	ASSERT_EQ(
+		fRoster->GetLiveNodes(live, &count, nullptr, &video, nullptr, B_PHYSICAL_INPUT), B_OK);
 	ASSERT_EQ(count, 1);
 	EXPECT_EQ(live[0].node, input);
 	count = 1;
@@ -157,7 +159,7 @@ TEST_F(MediaRosterTest, DefaultInputAndInstalledFlavoursAreListed)
 TEST_F(MediaRosterTest, LastReleaseRunsDeleteHookOnControlThreadBeforeReturning)
 {
 	std::atomic<bool> destroyed(false);
-	TestConsumer* consumer = new TestConsumer(B_RGB32, 2560, NULL, &destroyed);
+	TestConsumer* consumer = new TestConsumer(B_RGB32, 2560, nullptr, &destroyed);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
 	media_node node = consumer->Node();
 	EXPECT_GE(node.node, 0);
@@ -181,14 +183,14 @@ TEST_F(MediaRosterTest, DeleteHookRunsOnTheControlThread)
 {
 	struct Probe : TestConsumer {
 		Probe(std::atomic<bool>* onThread)
-		 : BMediaNode("Probe")
-		 , TestConsumer(B_RGB32, 2560)
-		 , fOnThread(onThread)
+			: BMediaNode("Probe"),
+			  TestConsumer(B_RGB32, 2560),
+			  fOnThread(onThread)
 		{
 		}
 		status_t DeleteHook(BMediaNode* node) override
 		{
-			*fOnThread = find_thread(NULL) == ControlThread();
+			*fOnThread = find_thread(nullptr) == ControlThread();
 			return TestConsumer::DeleteHook(node);
 		}
 		std::atomic<bool>* fOnThread;
@@ -213,8 +215,8 @@ TEST_F(MediaRosterTest, HungNodeTimesOutInsteadOfHangingTheCaller)
 	request.destination = media_destination(consumer->ControlPort(), 0);
 	BPrivate::LatencyReply reply;
 	EXPECT_EQ(MediaServer::Default().Call(consumer->ControlPort(), BPrivate::kConsumerGetLatency,
-	              &request, sizeof(request), &reply, sizeof(reply)),
-	    B_TIMED_OUT);
+				  &request, sizeof(request), &reply, sizeof(reply)),
+		B_TIMED_OUT);
 	release_sem(block);
 	MediaServer::SetReplyTimeout(3000000);
 	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
@@ -225,16 +227,16 @@ TEST_F(MediaRosterTest, HungNodeTimesOutInsteadOfHangingTheCaller)
 class EventProbe : public BMediaEventLooper {
 public:
 	EventProbe()
-	 : BMediaNode("Event Probe")
-	 , fHandled(create_sem(0, "handled"))
+		: BMediaNode("Event Probe"),
+		  fHandled(create_sem(0, "handled"))
 	{
 	}
-	~EventProbe()
+	~EventProbe() override
 	{
 		Quit();
 		delete_sem(fHandled);
 	}
-	BMediaAddOn* AddOn(int32*) const override { return NULL; }
+	BMediaAddOn* AddOn(int32*) const override { return nullptr; }
 	using BMediaEventLooper::EventQueue;
 	using BMediaEventLooper::RunState;
 
@@ -261,7 +263,8 @@ TEST_F(MediaRosterTest, EventsAreNeverHandledEarlyAndStartChangesRunState)
 	bigtime_t now = probe->TimeSource()->Now();
 	// Out of order on purpose: the queue sorts them.
 	for (bigtime_t offset : { 30000, 5000, 15000, 0, 25000 })
-		probe->EventQueue()->AddEvent(media_timed_event(now + offset, BTimedEventQueue::B_USER_EVENT));
+		probe->EventQueue()->AddEvent(
+			media_timed_event(now + offset, BTimedEventQueue::B_USER_EVENT));
 	// The queue is the control thread's to wait on: wake it.
 	ASSERT_EQ(fRoster->StartNode(probe->Node(), now + 10000), B_OK);
 	for (int i = 0; i < 6; i++)
@@ -283,8 +286,8 @@ TEST_F(MediaRosterTest, FlushedBufferEventsAreRecycled)
 	for (int i = 0; i < 4; i++) {
 		BBuffer* buffer = group.RequestBuffer(1024, 0);
 		ASSERT_NE(buffer, nullptr);
-		probe->EventQueue()->AddEvent(media_timed_event(
-		    far + i, BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
+		probe->EventQueue()->AddEvent(media_timed_event(far + i, BTimedEventQueue::B_HANDLE_BUFFER,
+			buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
 	}
 	EXPECT_EQ(group.WaitForBuffers(0), B_TIMED_OUT);
 	EXPECT_EQ(fRoster->ReleaseNode(probe->Node()), B_OK);
@@ -295,11 +298,11 @@ TEST_F(MediaRosterTest, FlushedBufferEventsAreRecycled)
 class WebWatcher : public BLooper {
 public:
 	WebWatcher()
-	 : BLooper("web watcher")
-	 , fChanged(create_sem(0, "web changed"))
+		: BLooper("web watcher"),
+		  fChanged(create_sem(0, "web changed"))
 	{
 	}
-	~WebWatcher() { delete_sem(fChanged); }
+	~WebWatcher() override { delete_sem(fChanged); }
 	void MessageReceived(BMessage* message) override
 	{
 		if (message->what == B_MEDIA_WEB_CHANGED)
@@ -313,12 +316,12 @@ TEST_F(MediaRosterTest, PatternChoiceChangesTheWebAndTellsTheWatcher)
 {
 	media_node input;
 	ASSERT_EQ(fRoster->GetVideoInput(&input), B_OK);
-	BParameterWeb* web = NULL;
+	BParameterWeb* web = nullptr;
 	ASSERT_EQ(fRoster->GetParameterWebFor(input, &web), B_OK);
 	ASSERT_NE(web, nullptr);
 	EXPECT_GE(web->CountGroups(), 2);
 	int32 parameters = web->CountParameters();
-	BParameter* pattern = NULL;
+	BParameter* pattern = nullptr;
 	for (int32 i = 0; i < parameters; i++) {
 		if (strcmp(web->ParameterAt(i)->Name(), "Pattern") == 0)
 			pattern = web->ParameterAt(i);
@@ -334,10 +337,10 @@ TEST_F(MediaRosterTest, PatternChoiceChangesTheWebAndTellsTheWatcher)
 	EXPECT_EQ(acquire_sem_etc(watcher->fChanged, 1, B_RELATIVE_TIMEOUT, 5000000), B_OK);
 	int32 value = -1;
 	size_t size = sizeof(value);
-	ASSERT_EQ(pattern->GetValue(&value, &size, NULL), B_OK);
+	ASSERT_EQ(pattern->GetValue(&value, &size, nullptr), B_OK);
 	EXPECT_EQ(value, ramps);
 
-	BParameterWeb* changed = NULL;
+	BParameterWeb* changed = nullptr;
 	ASSERT_EQ(fRoster->GetParameterWebFor(input, &changed), B_OK);
 	EXPECT_EQ(changed->CountParameters(), parameters + 1);
 	delete changed;
@@ -393,10 +396,11 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 	EXPECT_EQ(consumer->fEarly, 0);
 	EXPECT_GT(consumer->fLastStartTime.load(), 0);
 
-	ASSERT_EQ(fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	ASSERT_EQ(
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
 	EXPECT_EQ(consumer->Input().source, media_source::null);
 	EXPECT_EQ(fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination),
-	    B_MEDIA_NOT_CONNECTED);
+		B_MEDIA_NOT_CONNECTED);
 
 	EXPECT_EQ(consumer->fWrongThread, 0);
 	EXPECT_EQ(fRoster->ReleaseNode(producer), B_OK);
@@ -411,12 +415,13 @@ TEST_F(MediaRosterTest, EveryAcceptedRequestCompletesExactlyOnce)
 	TestConsumer* consumer = new TestConsumer(B_RGB32, 640 * 4);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
 	// Refused at once, never completed.
-	EXPECT_EQ(consumer->EnableOutput(false, NULL), B_MEDIA_BAD_SOURCE);
+	EXPECT_EQ(consumer->EnableOutput(false, nullptr), B_MEDIA_BAD_SOURCE);
 
 	// A node of its own, so that releasing it deletes it.
 	dormant_node_info dormant[2];
 	int32 count = 2;
-	ASSERT_EQ(fRoster->GetDormantNodes(dormant, &count, NULL, NULL, "Test Pattern (Ramps)"), B_OK);
+	ASSERT_EQ(
+		fRoster->GetDormantNodes(dormant, &count, nullptr, nullptr, "Test Pattern (Ramps)"), B_OK);
 	ASSERT_EQ(count, 1);
 	media_node producer;
 	ASSERT_EQ(fRoster->InstantiateDormantNode(dormant[0], &producer), B_OK);
@@ -447,8 +452,8 @@ TEST_F(MediaRosterTest, EveryAcceptedRequestCompletesExactlyOnce)
 			// After the disconnection the producer still answers, with a
 			// refusal.
 			ASSERT_EQ(fRoster->Disconnect(
-			              producer.node, output.source, consumer->ID(), input.destination),
-			    B_OK);
+						  producer.node, output.source, consumer->ID(), input.destination),
+				B_OK);
 			ASSERT_EQ(consumer->RequestAt(output.source, &tags[3]), B_OK);
 		}
 		media_request_info info;
@@ -499,8 +504,8 @@ TEST_F(MediaRosterTest, RequestsLeftInAReleasedProducersPortComplete)
 // The producer paints into a guarded frame buffer: whatever the colour
 // space, no byte outside the visible runs changes, and lines past the
 // area's end are never reached.
-class GuardedPaintTest : public MediaRosterTest, public testing::WithParamInterface<color_space> {
-};
+class GuardedPaintTest : public MediaRosterTest,
+						 public testing::WithParamInterface<color_space> { };
 
 
 TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
@@ -515,7 +520,7 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	const int32 kTop = 40;
 	const clipping_rect kHole = { 20, 5, 49, 14 };
 
-	void* address = NULL;
+	void* address = nullptr;
 	area_id area = create_guarded_area("frame buffer", &address, kStride * kLines);
 	ASSERT_GE(area, 0);
 	uint8* bits = static_cast<uint8*>(address);
@@ -547,7 +552,7 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	int32 clipFormat = B_CLIP_SHORT_RUNS;
 	int32 clipSize = sizeof(clip);
 	ASSERT_EQ(BBufferConsumer::RegionToClipData(&visible, &clipFormat, &clipSize, clip), B_OK);
-	ASSERT_EQ(consumer->SendClipping(clip, clipSize / 2, NULL), B_OK);
+	ASSERT_EQ(consumer->SendClipping(clip, clipSize / 2, nullptr), B_OK);
 	media_request_info info;
 	ASSERT_TRUE(consumer->WaitForCompletion(&info));
 	ASSERT_EQ(info.status, B_OK);
@@ -555,17 +560,18 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	StartBoth(producer, consumer->Node());
 	for (int i = 0; i < 3; i++)
 		ASSERT_TRUE(consumer->WaitForBuffer());
-	ASSERT_EQ(fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	ASSERT_EQ(
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
 
 	int64 changed = 0;
 	for (int32 y = 0; y < kLines; y++) {
 		for (uint32 byte = 0; byte < kStride; byte++) {
 			int32 x = static_cast<int32>(byte) / pixelSize - kLeft;
 			int32 line = y - kTop;
-			bool inPicture = byte >= uint32(kLeft * pixelSize) && x < kWidth && line >= 0
-			    && line < kHeight;
-			bool inHole = x >= kHole.left && x <= kHole.right && line >= kHole.top
-			    && line <= kHole.bottom;
+			bool inPicture
+				= byte >= uint32(kLeft * pixelSize) && x < kWidth && line >= 0 && line < kHeight;
+			bool inHole
+				= x >= kHole.left && x <= kHole.right && line >= kHole.top && line <= kHole.bottom;
 			uint8 value = bits[y * kStride + byte];
 			if (!inPicture || inHole)
 				ASSERT_EQ(value, 0xa5) << "x " << x << " line " << line;
@@ -583,6 +589,6 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 
 
 INSTANTIATE_TEST_SUITE_P(
-    ColorSpaces, GuardedPaintTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
+	ColorSpaces, GuardedPaintTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
 
 } // namespace

@@ -17,36 +17,36 @@
 // the media kit did to it and on which thread.
 class TestConsumer : public BBufferConsumer, public BMediaEventLooper {
 public:
-	TestConsumer(color_space space, uint32 bytesPerRow, BBufferGroup* group = NULL,
-	    std::atomic<bool>* destroyed = NULL)
-	 : BMediaNode("Test Consumer")
-	 , BBufferConsumer(B_MEDIA_RAW_VIDEO)
-	 , BMediaEventLooper()
-	 , fSpace(space)
-	 , fBytesPerRow(bytesPerRow)
-	 , fGroup(group)
-	 , fDestroyed(destroyed)
-	 , fBuffers(create_sem(0, "test buffers"))
-	 , fCompletions(create_sem(0, "test completions"))
-	 , fBlock(-1)
+	TestConsumer(color_space space, uint32 bytesPerRow, BBufferGroup* group = nullptr,
+		std::atomic<bool>* destroyed = nullptr)
+		: BMediaNode("Test Consumer"),
+		  BBufferConsumer(B_MEDIA_RAW_VIDEO),
+		  BMediaEventLooper(),
+		  fSpace(space),
+		  fBytesPerRow(bytesPerRow),
+		  fGroup(group),
+		  fDestroyed(destroyed),
+		  fBuffers(create_sem(0, "test buffers")),
+		  fCompletions(create_sem(0, "test completions")),
+		  fBlock(-1)
 	{
 		AddNodeKind(B_PHYSICAL_OUTPUT);
 	}
 
-	~TestConsumer()
+	~TestConsumer() override
 	{
 		Quit();
 		delete_sem(fBuffers);
 		delete_sem(fCompletions);
-		if (fDestroyed != NULL)
+		if (fDestroyed != nullptr)
 			*fDestroyed = true;
 	}
 
 	BMediaAddOn* AddOn(int32* internalID) const override
 	{
-		if (internalID != NULL)
+		if (internalID != nullptr)
 			*internalID = 0;
-		return NULL;
+		return nullptr;
 	}
 
 	// Test side.
@@ -68,7 +68,7 @@ public:
 		media_input input = Input();
 		int32 tag;
 		return SetVideoClippingFor(input.source, input.destination, data, count,
-		    input.format.u.raw_video.display, userData, &tag);
+			input.format.u.raw_video.display, userData, &tag);
 	}
 
 	status_t SendBuffers(BBufferGroup* group, void* userData)
@@ -148,7 +148,7 @@ protected:
 	status_t GetNextInput(int32* cookie, media_input* outInput) override
 	{
 		_Check();
-		if (cookie == NULL || *cookie != 0)
+		if (cookie == nullptr || *cookie != 0)
 			return B_BAD_INDEX;
 		*outInput = Input();
 		(*cookie)++;
@@ -163,13 +163,13 @@ protected:
 		fLastStartTime = buffer->Header()->start_time;
 		fReceived++;
 		EventQueue()->AddEvent(media_timed_event(buffer->Header()->start_time,
-		    BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
+			BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
 	}
 
 	void ProducerDataStatus(const media_destination&, int32, bigtime_t) override { _Check(); }
 
 	status_t GetLatencyFor(
-	    const media_destination&, bigtime_t* outLatency, media_node_id* outTimeSource) override
+		const media_destination&, bigtime_t* outLatency, media_node_id* outTimeSource) override
 	{
 		_Check();
 		if (fBlock >= 0)
@@ -180,7 +180,7 @@ protected:
 	}
 
 	status_t Connected(const media_source& producer, const media_destination& where,
-	    const media_format& format, media_input* outInput) override
+		const media_format& format, media_input* outInput) override
 	{
 		_Check();
 		{
@@ -193,9 +193,9 @@ protected:
 			fInput.format = format;
 			*outInput = fInput;
 		}
-		if (fGroup != NULL) {
+		if (fGroup != nullptr) {
 			int32 tag;
-			SetOutputBuffersFor(producer, where, fGroup, NULL, &tag, true);
+			SetOutputBuffersFor(producer, where, fGroup, nullptr, &tag, true);
 		}
 		return B_OK;
 	}
@@ -208,7 +208,7 @@ protected:
 	}
 
 	status_t FormatChanged(
-	    const media_source&, const media_destination&, int32, const media_format& format) override
+		const media_source&, const media_destination&, int32, const media_format& format) override
 	{
 		_Check();
 		std::lock_guard<std::mutex> locker(fLock);
@@ -219,7 +219,7 @@ protected:
 	void HandleEvent(const media_timed_event* event, bigtime_t, bool) override
 	{
 		_Check();
-		if (event->type != BTimedEventQueue::B_HANDLE_BUFFER || event->pointer == NULL)
+		if (event->type != BTimedEventQueue::B_HANDLE_BUFFER || event->pointer == nullptr)
 			return;
 		if (TimeSource()->Now() < event->event_time)
 			fEarly++;
@@ -240,7 +240,7 @@ protected:
 
 	status_t DeleteHook(BMediaNode* node) override
 	{
-		fDeleteHookOnControlThread = find_thread(NULL) == ControlThread();
+		fDeleteHookOnControlThread = find_thread(nullptr) == ControlThread();
 		fDeleteHookRan = true;
 		return BMediaEventLooper::DeleteHook(node);
 	}
@@ -248,7 +248,7 @@ protected:
 private:
 	void _Check()
 	{
-		if (find_thread(NULL) != ControlThread())
+		if (find_thread(nullptr) != ControlThread())
 			fWrongThread++;
 	}
 

@@ -25,17 +25,17 @@ BuildWeb(BParameterWeb& web)
 	BParameterGroup* picture = web.MakeGroup("Picture");
 	BParameterGroup* levels = picture->MakeGroup("Levels");
 	BContinuousParameter* brightness = levels->MakeContinuousParameter(
-	    1, B_MEDIA_RAW_VIDEO, "Brightness", B_BRIGHTNESS, "%", -100, 100, 1);
+		1, B_MEDIA_RAW_VIDEO, "Brightness", B_BRIGHTNESS, "%", -100, 100, 1);
 	levels->MakeContinuousParameter(2, B_MEDIA_RAW_VIDEO, "Contrast", B_CONTRAST, "%", 0, 200, 1)
-	    ->SetResponse(BContinuousParameter::B_EXPONENTIAL, 2, 0.5f);
+		->SetResponse(BContinuousParameter::B_EXPONENTIAL, 2, 0.5f);
 	BDiscreteParameter* pattern
-	    = picture->MakeDiscreteParameter(3, B_MEDIA_RAW_VIDEO, "Pattern", B_INPUT_MUX);
+		= picture->MakeDiscreteParameter(3, B_MEDIA_RAW_VIDEO, "Pattern", B_INPUT_MUX);
 	pattern->AddItem(0, "Colour bars");
 	pattern->AddItem(1, "Grid");
 	pattern->AddItem(7, "Ramps");
 	BParameterGroup* extras = web.MakeGroup("Extras");
 	BDiscreteParameter* counter
-	    = extras->MakeDiscreteParameter(4, B_MEDIA_RAW_VIDEO, "Frame counter", B_ENABLE);
+		= extras->MakeDiscreteParameter(4, B_MEDIA_RAW_VIDEO, "Frame counter", B_ENABLE);
 	counter->SetFlags(B_ADVANCED_PARAMETER);
 	BNullParameter* label = extras->MakeNullParameter(5, B_MEDIA_NO_TYPE, "Source", B_GENERIC);
 	label->SetChannelCount(2);
@@ -51,9 +51,9 @@ Describe(BParameterGroup* group, std::ostringstream& out, int depth)
 	for (int32 i = 0; i < group->CountParameters(); i++) {
 		BParameter* parameter = group->ParameterAt(i);
 		out << std::string(depth + 1, ' ') << parameter->Type() << " " << parameter->ID() << " '"
-		    << parameter->Name() << "' '" << parameter->Kind() << "' '" << parameter->Unit() << "' "
-		    << parameter->Flags() << " " << parameter->MediaType() << " "
-		    << parameter->CountChannels() << " " << parameter->ValueType();
+			<< parameter->Name() << "' '" << parameter->Kind() << "' '" << parameter->Unit() << "' "
+			<< parameter->Flags() << " " << parameter->MediaType() << " "
+			<< parameter->CountChannels() << " " << parameter->ValueType();
 		if (parameter->Type() == BParameter::B_CONTINUOUS_PARAMETER) {
 			BContinuousParameter* continuous = static_cast<BContinuousParameter*>(parameter);
 			int response;
@@ -61,14 +61,14 @@ Describe(BParameterGroup* group, std::ostringstream& out, int depth)
 			float offset;
 			continuous->GetResponse(&response, &factor, &offset);
 			out << " [" << continuous->MinValue() << " " << continuous->MaxValue() << " "
-			    << continuous->ValueStep() << " " << response << " " << factor << " " << offset
-			    << "]";
+				<< continuous->ValueStep() << " " << response << " " << factor << " " << offset
+				<< "]";
 		}
 		if (parameter->Type() == BParameter::B_DISCRETE_PARAMETER) {
 			BDiscreteParameter* discrete = static_cast<BDiscreteParameter*>(parameter);
 			for (int32 item = 0; item < discrete->CountItems(); item++)
 				out << " {" << discrete->ItemValueAt(item) << " " << discrete->ItemNameAt(item)
-				    << "}";
+					<< "}";
 		}
 		for (int32 k = 0; k < parameter->CountInputs(); k++)
 			out << " <" << parameter->InputAt(k)->ID();
@@ -140,7 +140,7 @@ TEST(ParameterWebTest, BuildsATreeOfGroupsAndParameters)
 	EXPECT_EQ(nullptr, pattern->ItemNameAt(3));
 
 	BContinuousParameter* brightness
-	    = static_cast<BContinuousParameter*>(picture->GroupAt(0)->ParameterAt(0));
+		= static_cast<BContinuousParameter*>(picture->GroupAt(0)->ParameterAt(0));
 	EXPECT_EQ(B_FLOAT_TYPE, brightness->ValueType());
 	EXPECT_EQ(-100, brightness->MinValue());
 	EXPECT_STREQ("%", brightness->Unit());
@@ -197,7 +197,7 @@ TEST(ParameterWebTest, RefusesDataThatDoesNotHoldTogether)
 	for (size_t size = 0; size < data.size(); size++) {
 		BuildWeb(copy);
 		ASSERT_EQ(B_BAD_DATA, copy.Unflatten(B_MEDIA_PARAMETER_WEB_TYPE, data.data(), size))
-		    << "size " << size;
+			<< "size " << size;
 		ASSERT_EQ(0, copy.CountGroups());
 		ASSERT_EQ(0, copy.CountParameters());
 	}
@@ -220,7 +220,7 @@ TEST(ParameterWebTest, RefusesDataThatDoesNotHoldTogether)
 		for (int32 i = 0; i < flips; i++)
 			damaged[random() % damaged.size()] = static_cast<uint8>(random());
 		status_t status
-		    = copy.Unflatten(B_MEDIA_PARAMETER_WEB_TYPE, damaged.data(), damaged.size());
+			= copy.Unflatten(B_MEDIA_PARAMETER_WEB_TYPE, damaged.data(), damaged.size());
 		ASSERT_TRUE(status == B_OK || status == B_BAD_DATA) << "seed " << kSeed;
 		if (status == B_OK)
 			Describe(copy);
@@ -248,21 +248,21 @@ TEST(ParameterWebTest, ValuesGoThroughTheInstalledCalls)
 	};
 	static Seen sSeen;
 	BPrivate::SetParameterValueHooks(
-	    [](const media_node& node, int32 id, void* buffer, size_t* ioSize,
-	        bigtime_t* when) -> status_t {
-		    sSeen.node = node.node;
-		    sSeen.id = id;
-		    *static_cast<float*>(buffer) = 42;
-		    *ioSize = sizeof(float);
-		    *when = 7;
-		    return B_OK;
-	    },
-	    [](const media_node& node, int32 id, const void* buffer, size_t, bigtime_t) -> status_t {
-		    sSeen.node = node.node;
-		    sSeen.id = id;
-		    sSeen.value = *static_cast<const float*>(buffer);
-		    return B_OK;
-	    });
+		[](const media_node& node, int32 id, void* buffer, size_t* ioSize,
+			bigtime_t* when) -> status_t {
+			sSeen.node = node.node;
+			sSeen.id = id;
+			*static_cast<float*>(buffer) = 42;
+			*ioSize = sizeof(float);
+			*when = 7;
+			return B_OK;
+		},
+		[](const media_node& node, int32 id, const void* buffer, size_t, bigtime_t) -> status_t {
+			sSeen.node = node.node;
+			sSeen.id = id;
+			sSeen.value = *static_cast<const float*>(buffer);
+			return B_OK;
+		});
 	EXPECT_EQ(B_OK, brightness->GetValue(&value, &size, &when));
 	EXPECT_EQ(42, value);
 	EXPECT_EQ(7, when);
@@ -275,5 +275,5 @@ TEST(ParameterWebTest, ValuesGoThroughTheInstalledCalls)
 	size = 2;
 	EXPECT_EQ(B_NO_MEMORY, brightness->GetValue(&value, &size, &when));
 	EXPECT_EQ(B_BAD_VALUE, brightness->SetValue(&value, 8, 0));
-	BPrivate::SetParameterValueHooks(NULL, NULL);
+	BPrivate::SetParameterValueHooks(nullptr, nullptr);
 }

@@ -102,26 +102,26 @@ TEST(TimedEventQueueTest, MatchesByTimeDirectionAndType)
 	};
 	for (const MatchCase& match : cases) {
 		SCOPED_TRACE(testing::Message()
-		    << "time " << match.time << " direction " << match.direction << " inclusive "
-		    << match.inclusive << " type " << match.type);
+			<< "time " << match.time << " direction " << match.direction << " inclusive "
+			<< match.inclusive << " type " << match.type);
 		Queue queue;
 		FillStandard(queue);
 
 		std::vector<int32> visited;
 		ASSERT_EQ(B_OK,
-		    queue.DoForEach(
-		        Collect, &visited, match.time, match.direction, match.inclusive, match.type));
+			queue.DoForEach(
+				Collect, &visited, match.time, match.direction, match.inclusive, match.type));
 		EXPECT_EQ(match.matched, visited);
 
 		const media_timed_event* first
-		    = queue.FindFirstMatch(match.time, match.direction, match.inclusive, match.type);
+			= queue.FindFirstMatch(match.time, match.direction, match.inclusive, match.type);
 		if (match.matched.empty())
 			EXPECT_EQ(nullptr, first);
 		else
-			EXPECT_EQ(match.matched.front(), first != NULL ? first->data : -1);
+			EXPECT_EQ(match.matched.front(), first != nullptr ? first->data : -1);
 
 		ASSERT_EQ(
-		    B_OK, queue.FlushEvents(match.time, match.direction, match.inclusive, match.type));
+			B_OK, queue.FlushEvents(match.time, match.direction, match.inclusive, match.type));
 		std::vector<int32> left = DrainData(queue);
 		EXPECT_EQ(6u, left.size() + match.matched.size());
 		for (int32 data : match.matched)
@@ -147,9 +147,9 @@ TEST(TimedEventQueueTest, ForEachActions)
 		}
 		return Queue::B_NO_ACTION;
 	};
-	ASSERT_EQ(B_OK, queue.DoForEach(hook, NULL));
+	ASSERT_EQ(B_OK, queue.DoForEach(hook, nullptr));
 	EXPECT_EQ((std::vector<int32> { 2, 4, 0, 5 }), DrainData(queue));
-	EXPECT_EQ(B_BAD_VALUE, queue.DoForEach(NULL, NULL));
+	EXPECT_EQ(B_BAD_VALUE, queue.DoForEach(nullptr, nullptr));
 }
 
 
@@ -158,7 +158,7 @@ TEST(TimedEventQueueTest, RemovesByPointerOrByContent)
 	Queue queue;
 	FillStandard(queue);
 	const media_timed_event* third
-	    = queue.FindFirstMatch(20, Queue::B_AT_TIME, true, Queue::B_USER_EVENT);
+		= queue.FindFirstMatch(20, Queue::B_AT_TIME, true, Queue::B_USER_EVENT);
 	ASSERT_NE(nullptr, third);
 	EXPECT_EQ(B_OK, queue.RemoveEvent(third));
 
@@ -195,15 +195,15 @@ TEST(TimedEventQueueTest, FlushedEventsAreCleanedUp)
 		ASSERT_NE(nullptr, buffer);
 	}
 	queue.AddEvent(
-	    media_timed_event(0, Queue::B_HANDLE_BUFFER, buffers[0], Queue::B_RECYCLE_BUFFER));
+		media_timed_event(0, Queue::B_HANDLE_BUFFER, buffers[0], Queue::B_RECYCLE_BUFFER));
 	queue.AddEvent(
-	    media_timed_event(100, Queue::B_HANDLE_BUFFER, buffers[1], Queue::B_RECYCLE_BUFFER));
+		media_timed_event(100, Queue::B_HANDLE_BUFFER, buffers[1], Queue::B_RECYCLE_BUFFER));
 	media_timed_event user = Event(150, 7);
 	user.cleanup = Queue::B_USER_CLEANUP + 1;
 	queue.AddEvent(user);
 	queue.AddEvent(Event(160, 8));
 	queue.AddEvent(
-	    media_timed_event(200, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
+		media_timed_event(200, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
 
 	queue.FlushEvents(150, Queue::B_BEFORE_TIME);
 	EXPECT_EQ(std::vector<int32> { 7 }, cleaned);
@@ -215,7 +215,7 @@ TEST(TimedEventQueueTest, FlushedEventsAreCleanedUp)
 
 	// A first event that nobody takes over is cleaned up.
 	queue.AddEvent(
-	    media_timed_event(300, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
+		media_timed_event(300, Queue::B_HANDLE_BUFFER, buffers[2], Queue::B_RECYCLE_BUFFER));
 	EXPECT_EQ(B_OK, queue.RemoveFirstEvent());
 	EXPECT_EQ(B_OK, queue.RemoveFirstEvent());
 	EXPECT_EQ(3u, countFree());
@@ -230,7 +230,7 @@ TEST(TimedEventQueueTest, DestroyingTheQueueRecyclesItsBuffers)
 		Queue queue;
 		for (int32 i = 0; i < 2; i++) {
 			queue.AddEvent(media_timed_event(
-			    i, Queue::B_HANDLE_BUFFER, group.RequestBuffer(64, 0), Queue::B_RECYCLE_BUFFER));
+				i, Queue::B_HANDLE_BUFFER, group.RequestBuffer(64, 0), Queue::B_RECYCLE_BUFFER));
 		}
 	}
 	EXPECT_EQ(B_OK, group.WaitForBuffers(0));

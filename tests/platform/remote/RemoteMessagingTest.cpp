@@ -54,8 +54,8 @@ RectOf(const BMessage& message, const char* name, BRect otherwise)
 class Callee : public BLooper {
 public:
 	Callee()
-	 : BLooper("callee")
-	 , fReplies(create_sem(0, "callee replies"))
+		: BLooper("callee"),
+		  fReplies(create_sem(0, "callee replies"))
 	{
 	}
 
@@ -108,7 +108,7 @@ protected:
 		std::string path = fFolder + "/" + std::to_string(team) + ".sock";
 		strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
 		if (connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
-		    != 0) {
+			!= 0) {
 			close(connection);
 			return -1;
 		}
@@ -205,7 +205,7 @@ TEST_F(RemoteMessagingTest, RepliesFindTheirWayBackInBothDirections)
 	BMessage ping('ping');
 	ASSERT_EQ(messenger.SendMessage(&ping, fCallee), B_OK);
 	ASSERT_EQ(
-	    acquire_sem_etc(fCallee->fReplies, 1, B_RELATIVE_TIMEOUT, PeerProcess::kPatience), B_OK);
+		acquire_sem_etc(fCallee->fReplies, 1, B_RELATIVE_TIMEOUT, PeerProcess::kPatience), B_OK);
 	EXPECT_EQ(Int32Of(fCallee->fLastReply, "team", -1), peer.Pid());
 	EXPECT_TRUE(fCallee->fLastReply.IsSourceRemote());
 }
@@ -306,14 +306,14 @@ TEST_F(RemoteMessagingTest, ABadPeerCostsOnlyItsOwnConnection)
 	};
 	const Case kCases[] = {
 		{ "a frame claiming 4 GiB", std::string("\xff\xff\xff\xff", 4), false,
-		    "a frame of 4294967295 bytes" },
+			"a frame of 4294967295 bytes" },
 		{ "an empty frame", std::string(4, '\0'), false, "a frame of 0 bytes" },
 		{ "a body that is no message", std::string("\x08\0\0\0garbage!", 12), false,
-		    "a malformed frame" },
+			"a malformed frame" },
 		{ "a peer that goes mid-frame", std::string("\x40\0\0\0V2MF", 8), true,
-		    "went away in the middle of a frame" },
+			"went away in the middle of a frame" },
 		{ "a peer that stalls mid-frame", std::string("\x40\0\0\0V2MF", 8), false,
-		    "stopped in the middle of a frame" },
+			"stopped in the middle of a frame" },
 	};
 	int complaints = 0;
 	for (const Case& test : kCases) {
@@ -321,7 +321,7 @@ TEST_F(RemoteMessagingTest, ABadPeerCostsOnlyItsOwnConnection)
 		int connection = Connect(peer.Pid());
 		ASSERT_GE(connection, 0);
 		ASSERT_EQ(send(connection, test.bytes.data(), test.bytes.size(), MSG_NOSIGNAL),
-		    ssize_t(test.bytes.size()));
+			ssize_t(test.bytes.size()));
 		if (test.hangUp)
 			close(connection);
 		EXPECT_TRUE(peer.WaitForError(test.complaint)) << peer.ErrorOutput();
@@ -333,7 +333,7 @@ TEST_F(RemoteMessagingTest, ABadPeerCostsOnlyItsOwnConnection)
 		complaints++;
 		size_t lines = 0;
 		for (size_t at = 0; (at = peer.ErrorOutput().find("dropped", at)) != std::string::npos;
-		     at++)
+			 at++)
 			lines++;
 		EXPECT_EQ(lines, size_t(complaints)) << "one line for each";
 		ExpectPeerAnswers();

@@ -23,8 +23,8 @@ namespace {
 class PeerApp : public BApplication {
 public:
 	PeerApp(const char* signature, bool window, status_t* status)
-	 : BApplication(signature, status)
-	 , fWindow(window)
+		: BApplication(signature, status),
+		  fWindow(window)
 	{
 	}
 
@@ -81,7 +81,7 @@ public:
 				BMessage answer;
 				BMessage reply('rslt');
 				if (message->FindMessenger("caller", &caller) == B_OK
-				    && caller.SendMessage('ping', &answer) == B_OK)
+					&& caller.SendMessage('ping', &answer) == B_OK)
 					reply.AddMessage("answer", &answer);
 				message->SendReply(&reply);
 				break;

@@ -26,7 +26,7 @@ protected:
 	void TearDown() override { fRuntime.reset(); }
 
 	bool StartPeer(
-	    PeerProcess& peer, const char* program = REMOTE_PEER, const char* option = nullptr)
+		PeerProcess& peer, const char* program = REMOTE_PEER, const char* option = nullptr)
 	{
 		std::vector<std::string> arguments = { program, kPeerSignature };
 		if (option != nullptr)

@@ -160,7 +160,7 @@ TEST_F(RemoteTest, AnotherUsersSingleLaunchInstanceRunsBesideThisOne)
 	const uid_t kOther = 65534;
 	PeerProcess theirs;
 	ASSERT_TRUE(theirs.Start(
-	    { SINGLE_LAUNCH_PEER, kPeerSignature }, { "XDG_RUNTIME_DIR", "HOME=/tmp" }, kOther));
+		{ SINGLE_LAUNCH_PEER, kPeerSignature }, { "XDG_RUNTIME_DIR", "HOME=/tmp" }, kOther));
 	EXPECT_TRUE(theirs.WaitForLine("ready")) << theirs.ErrorOutput();
 
 	BList teams;

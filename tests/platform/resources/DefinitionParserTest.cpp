@@ -51,8 +51,8 @@ RunCompiler(const std::vector<std::string>& arguments, const std::string& errorP
 
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(),
-		O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_addopen(
+		&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	pid_t child;
 	int result = posix_spawn(&child, COMPILER_PATH, &actions, nullptr, argv.data(), environ);
 	posix_spawn_file_actions_destroy(&actions);
@@ -102,9 +102,9 @@ TEST(DefinitionParserTest, EveryKindOfData)
 	const DefinitionParser::Resource* numbers = FindResource(parser, 'NUMS', INT32_MIN);
 	ASSERT_NE(numbers, nullptr);
 	EXPECT_FALSE(numbers->hasName);
-	const std::vector<uint8> expected = {0x80, 0xff, 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+	const std::vector<uint8> expected = { 0x80, 0xff, 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
 		0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x08, 0x07,
-		0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
+		0x06, 0x05, 0x04, 0x03, 0x02, 0x01 };
 	EXPECT_EQ(numbers->data, expected);
 
 	const DefinitionParser::Resource* raw = FindResource(parser, 'RAWT', 16);
@@ -142,59 +142,59 @@ TEST(DefinitionParserTest, BadLinesAreReportedWithFileAndLine)
 	const std::string longText(64, 'x');
 	const std::string tooLong = "resource 'APPV' 1 version(short \"" + longText + "\");";
 	const BadLine badLines[] = {
-		{"resource 'CST' 1 string \"x\";", "type code is four printable characters", true},
-		{"resource 'C\x01ST' 1 string \"x\";", "type code is four printable characters", true},
-		{"resource CSTR 1 string \"x\";", "expected a type code", true},
-		{"resource 'CSTR' one string \"x\";", "expected a number, found 'one'", true},
-		{"resource 'CSTR' 2147483648 string \"x\";", "does not fit in int32", true},
-		{"resource 'CSTR' 1;", "resource 'CSTR' 1 has no data", true},
-		{"resource 'CSTR' 1 \"\" string \"x\";", "a name may not be empty", true},
-		{"resource 'CSTR' 1 text \"x\";", "unknown data item 'text'", true},
-		{"resource 'CSTR' 1 string;", "expected a string, found ';'", true},
-		{"resource 'CSTR' 1 string \"open;", "unterminated string", false},
-		{"resource 'CSTR' 1 string \"bad \\q escape\";", "unknown escape \\q", true},
-		{"resource 'CSTR' 1 string \"\\x4\";", "\\x needs two hex digits", true},
-		{"resource 'CSTR' 1 string \"nul \\x00\";", "may not hold a NUL", true},
-		{"resource 'CSTR' 1 string \"x\" @;", "unexpected '@'", true},
-		{"resource 'APPF' 1 uint32 -1;", "-1 is negative, but uint32 is unsigned", true},
-		{"resource 'APPF' 1 uint32 0x100000000;", "does not fit in uint32", true},
-		{"resource 'APPF' 1 int8 128;", "128 does not fit in int8", true},
-		{"resource 'APPF' 1 int16 -32769;", "does not fit in int16", true},
-		{"resource 'APPF' 1 uint64 99999999999999999999;", "is too large", true},
-		{"resource 'APPF' 1 uint32 12abc;", "'12abc' is no number", true},
-		{"resource 'APPF' 1 uint32 0x;", "'0x' is no number", true},
-		{"resource 'APPF' 1 uint32 \"7\";", "expected a number, found a string", true},
-		{"resource 'RAWT' 1 hex \"0g\";", "'g', which is no hex digit", true},
-		{"resource 'RAWT' 1 hex \"abc\";", "odd number of digits", true},
-		{"resource 'RAWT' 1 file \"missing.bin\";", "cannot open", true},
-		{"resource 'RAWT' 1 file \".\";", "is no regular file", true},
-		{"resource 'APPV' 1 version;", "expected '(' after 'version'", true},
-		{"resource 'APPV' 1 version(major 1, major 2);", "'major' is given twice", true},
-		{"resource 'APPV' 1 version(colour 1);", "expected a version field", true},
-		{"resource 'APPV' 1 version(variety 6);", "variety runs from 0 to 5", true},
-		{"resource 'APPV' 1 version(variety silver);", "unknown variety 'silver'", true},
-		{"resource 'APPV' 1 version(major 1 minor 2);", "expected ',' or ')'", true},
-		{tooLong.c_str(), "'short' is longer than 63 bytes", true},
-		{"resource 'MSGG' 1 message;", "expected '(' after 'message'", true},
-		{"resource 'MSGG' 1 message();", "expected the message's what code, found ')'", true},
-		{"resource 'MSGG' 1 message('abcd' int32);", "expected ')' at the end of the message",
-			true},
-		{"resource 'MSGG' 1 message(1, int32 count 3);", "expected the field's name", true},
-		{"resource 'MSGG' 1 message(1, int32 \"\" 3);", "a field name holds 1 to 255 bytes",
-			true},
-		{"resource 'MSGG' 1 message(1, colour \"c\" 1);", "unknown message field type 'colour'",
-			true},
-		{"resource 'MSGG' 1 message(1, bool \"b\" yes);", "expected true or false, found 'yes'",
-			true},
-		{"resource 'MSGG' 1 message(1, int32 \"n\" 1, string \"n\" \"x\");",
-			"field 'n' already holds items of another type", true},
-		{"resource 'MSGG' 1 message(1, float \"f\" 1e39);", "does not fit in a float", true},
-		{"resource 'MSGG' 1 message(1, double \"d\" 1e999);", "'1e999' is no finite number",
-			true},
-		{"resource 'MSGG' 1 message(1, int8 \"n\" 300);", "300 does not fit in int8", true},
-		{"resource 'CSTR' 5 string \"again\";", "'CSTR' 5 is already defined at line 1", true},
-		{"frobnicate 'CSTR' 1 string \"x\";", "expected 'resource', found 'frobnicate'", true},
-		{";", "expected 'resource', found ';'", true},
+		{ "resource 'CST' 1 string \"x\";", "type code is four printable characters", true },
+		{ "resource 'C\x01ST' 1 string \"x\";", "type code is four printable characters", true },
+		{ "resource CSTR 1 string \"x\";", "expected a type code", true },
+		{ "resource 'CSTR' one string \"x\";", "expected a number, found 'one'", true },
+		{ "resource 'CSTR' 2147483648 string \"x\";", "does not fit in int32", true },
+		{ "resource 'CSTR' 1;", "resource 'CSTR' 1 has no data", true },
+		{ "resource 'CSTR' 1 \"\" string \"x\";", "a name may not be empty", true },
+		{ "resource 'CSTR' 1 text \"x\";", "unknown data item 'text'", true },
+		{ "resource 'CSTR' 1 string;", "expected a string, found ';'", true },
+		{ "resource 'CSTR' 1 string \"open;", "unterminated string", false },
+		{ "resource 'CSTR' 1 string \"bad \\q escape\";", "unknown escape \\q", true },
+		{ "resource 'CSTR' 1 string \"\\x4\";", "\\x needs two hex digits", true },
+		{ "resource 'CSTR' 1 string \"nul \\x00\";", "may not hold a NUL", true },
+		{ "resource 'CSTR' 1 string \"x\" @;", "unexpected '@'", true },
+		{ "resource 'APPF' 1 uint32 -1;", "-1 is negative, but uint32 is unsigned", true },
+		{ "resource 'APPF' 1 uint32 0x100000000;", "does not fit in uint32", true },
+		{ "resource 'APPF' 1 int8 128;", "128 does not fit in int8", true },
+		{ "resource 'APPF' 1 int16 -32769;", "does not fit in int16", true },
+		{ "resource 'APPF' 1 uint64 99999999999999999999;", "is too large", true },
+		{ "resource 'APPF' 1 uint32 12abc;", "'12abc' is no number", true },
+		{ "resource 'APPF' 1 uint32 0x;", "'0x' is no number", true },
+		{ "resource 'APPF' 1 uint32 \"7\";", "expected a number, found a string", true },
+		{ "resource 'RAWT' 1 hex \"0g\";", "'g', which is no hex digit", true },
+		{ "resource 'RAWT' 1 hex \"abc\";", "odd number of digits", true },
+		{ "resource 'RAWT' 1 file \"missing.bin\";", "cannot open", true },
+		{ "resource 'RAWT' 1 file \".\";", "is no regular file", true },
+		{ "resource 'APPV' 1 version;", "expected '(' after 'version'", true },
+		{ "resource 'APPV' 1 version(major 1, major 2);", "'major' is given twice", true },
+		{ "resource 'APPV' 1 version(colour 1);", "expected a version field", true },
+		{ "resource 'APPV' 1 version(variety 6);", "variety runs from 0 to 5", true },
+		{ "resource 'APPV' 1 version(variety silver);", "unknown variety 'silver'", true },
+		{ "resource 'APPV' 1 version(major 1 minor 2);", "expected ',' or ')'", true },
+		{ tooLong.c_str(), "'short' is longer than 63 bytes", true },
+		{ "resource 'MSGG' 1 message;", "expected '(' after 'message'", true },
+		{ "resource 'MSGG' 1 message();", "expected the message's what code, found ')'", true },
+		{ "resource 'MSGG' 1 message('abcd' int32);", "expected ')' at the end of the message",
+			true },
+		{ "resource 'MSGG' 1 message(1, int32 count 3);", "expected the field's name", true },
+		{ "resource 'MSGG' 1 message(1, int32 \"\" 3);", "a field name holds 1 to 255 bytes",
+			true },
+		{ "resource 'MSGG' 1 message(1, colour \"c\" 1);", "unknown message field type 'colour'",
+			true },
+		{ "resource 'MSGG' 1 message(1, bool \"b\" yes);", "expected true or false, found 'yes'",
+			true },
+		{ "resource 'MSGG' 1 message(1, int32 \"n\" 1, string \"n\" \"x\");",
+			"field 'n' already holds items of another type", true },
+		{ "resource 'MSGG' 1 message(1, float \"f\" 1e39);", "does not fit in a float", true },
+		{ "resource 'MSGG' 1 message(1, double \"d\" 1e999);", "'1e999' is no finite number",
+			true },
+		{ "resource 'MSGG' 1 message(1, int8 \"n\" 300);", "300 does not fit in int8", true },
+		{ "resource 'CSTR' 5 string \"again\";", "'CSTR' 5 is already defined at line 1", true },
+		{ "frobnicate 'CSTR' 1 string \"x\";", "expected 'resource', found 'frobnicate'", true },
+		{ ";", "expected 'resource', found ';'", true },
 	};
 
 	TemporaryFolder folder;
@@ -218,7 +218,8 @@ TEST(DefinitionParserTest, MissingSemicolonAtTheEnd)
 {
 	DefinitionParser parser;
 	EXPECT_FALSE(parser.ParseText("resource 'CSTR' 1 string \"x\"\n\n", "end.rdef"));
-	EXPECT_EQ(JoinedErrors(parser), "end.rdef:3: resource 'CSTR' 1: missing ';' at the end of the file\n");
+	EXPECT_EQ(JoinedErrors(parser),
+		"end.rdef:3: resource 'CSTR' 1: missing ';' at the end of the file\n");
 }
 
 
@@ -244,13 +245,13 @@ TEST(ResourceCompilerTest, FailedRunLeavesNoTable)
 	std::string output = folder.Write("table.bin", "stale");
 	std::string errors = folder.Path() + "/errors.txt";
 
-	EXPECT_EQ(RunCompiler({"-o", output, definition}, errors), 1);
-	EXPECT_EQ(Text(TemporaryFolder::ReadFile(errors)),
-		definition + ":3: unknown data item 'strong'\n");
+	EXPECT_EQ(RunCompiler({ "-o", output, definition }, errors), 1);
+	EXPECT_EQ(
+		Text(TemporaryFolder::ReadFile(errors)), definition + ":3: unknown data item 'strong'\n");
 	EXPECT_NE(access(output.c_str(), F_OK), 0) << "a stale table must not survive";
 
-	EXPECT_EQ(RunCompiler({"-o", output}, errors), 2);
-	EXPECT_EQ(RunCompiler({"-o", output, folder.Path() + "/absent.rdef"}, errors), 1);
+	EXPECT_EQ(RunCompiler({ "-o", output }, errors), 2);
+	EXPECT_EQ(RunCompiler({ "-o", output, folder.Path() + "/absent.rdef" }, errors), 1);
 }
 
 
@@ -265,7 +266,7 @@ TEST(ResourceCompilerTest, WritesTableAndDependencies)
 	std::string depfile = folder.Path() + "/table.d";
 	std::string errors = folder.Path() + "/errors.txt";
 
-	ASSERT_EQ(RunCompiler({"-d", depfile, "-o", output, definition}, errors), 0)
+	ASSERT_EQ(RunCompiler({ "-d", depfile, "-o", output, definition }, errors), 0)
 		<< Text(TemporaryFolder::ReadFile(errors));
 
 	ResourceTable table;

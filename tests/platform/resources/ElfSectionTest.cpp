@@ -37,8 +37,7 @@ SampleTable()
 
 // A small ELF file of either class: its header, the section names, the
 // resource table, then three section headers (none, names, resources).
-template<typename FileHeader, typename SectionHeader>
-class ElfImage {
+template <typename FileHeader, typename SectionHeader> class ElfImage {
 public:
 	explicit ElfImage(unsigned char elfClass)
 	{
@@ -117,69 +116,67 @@ TEST(ElfSectionTest, FindsTheSectionInBothClasses)
 TEST(ElfSectionTest, CorruptHeadersAreRefused)
 {
 	const ElfCorruption corruptions[] = {
-		{"no section headers", [](Elf64Image& image) { image.File().e_shoff = 0; },
-			B_NAME_NOT_FOUND},
-		{"section headers past the end",
-			[](Elf64Image& image) { image.File().e_shoff = image.bytes.size(); }, B_BAD_DATA},
-		{"section header offset wraps around",
-			[](Elf64Image& image) { image.File().e_shoff = UINT64_MAX - 16; }, B_BAD_DATA},
-		{"section headers too small",
-			[](Elf64Image& image) { image.File().e_shentsize = 16; }, B_BAD_DATA},
-		{"too many sections", [](Elf64Image& image) { image.File().e_shnum = 0xfff0; },
-			B_BAD_DATA},
-		{"huge count in the first section header",
+		{ "no section headers", [](Elf64Image& image) { image.File().e_shoff = 0; },
+			B_NAME_NOT_FOUND },
+		{ "section headers past the end",
+			[](Elf64Image& image) { image.File().e_shoff = image.bytes.size(); }, B_BAD_DATA },
+		{ "section header offset wraps around",
+			[](Elf64Image& image) { image.File().e_shoff = UINT64_MAX - 16; }, B_BAD_DATA },
+		{ "section headers too small", [](Elf64Image& image) { image.File().e_shentsize = 16; },
+			B_BAD_DATA },
+		{ "too many sections", [](Elf64Image& image) { image.File().e_shnum = 0xfff0; },
+			B_BAD_DATA },
+		{ "huge count in the first section header",
 			[](Elf64Image& image) {
 				image.File().e_shnum = 0;
 				image.Section(0).sh_size = UINT64_MAX / 2;
 			},
-			B_BAD_DATA},
-		{"real count in the first section header",
+			B_BAD_DATA },
+		{ "real count in the first section header",
 			[](Elf64Image& image) {
 				image.File().e_shnum = 0;
 				image.Section(0).sh_size = 3;
 			},
-			B_OK},
-		{"names index in the first section header",
+			B_OK },
+		{ "names index in the first section header",
 			[](Elf64Image& image) {
 				image.File().e_shstrndx = SHN_XINDEX;
 				image.Section(0).sh_link = 1;
 			},
-			B_OK},
-		{"names index out of range", [](Elf64Image& image) { image.File().e_shstrndx = 3; },
-			B_BAD_DATA},
-		{"names section of the wrong type",
-			[](Elf64Image& image) { image.Section(1).sh_type = SHT_PROGBITS; }, B_BAD_DATA},
-		{"names past the end",
+			B_OK },
+		{ "names index out of range", [](Elf64Image& image) { image.File().e_shstrndx = 3; },
+			B_BAD_DATA },
+		{ "names section of the wrong type",
+			[](Elf64Image& image) { image.Section(1).sh_type = SHT_PROGBITS; }, B_BAD_DATA },
+		{ "names past the end",
 			[](Elf64Image& image) { image.Section(1).sh_offset = image.bytes.size(); },
-			B_BAD_DATA},
-		{"names run past the end",
-			[](Elf64Image& image) { image.Section(1).sh_size = image.bytes.size(); }, B_BAD_DATA},
-		{"section name index past the names",
-			[](Elf64Image& image) { image.Section(2).sh_name = 0x10000; }, B_NAME_NOT_FOUND},
-		{"section name cut by the end of the names",
+			B_BAD_DATA },
+		{ "names run past the end",
+			[](Elf64Image& image) { image.Section(1).sh_size = image.bytes.size(); }, B_BAD_DATA },
+		{ "section name index past the names",
+			[](Elf64Image& image) { image.Section(2).sh_name = 0x10000; }, B_NAME_NOT_FOUND },
+		{ "section name cut by the end of the names",
 			[](Elf64Image& image) { image.Section(1).sh_size = sizeof(kNames) - 2; },
-			B_NAME_NOT_FOUND},
-		{"other section name",
+			B_NAME_NOT_FOUND },
+		{ "other section name",
 			[](Elf64Image& image) { image.bytes[sizeof(Elf64_Ehdr) + kResourcesName + 1] = 'w'; },
-			B_NAME_NOT_FOUND},
-		{"section past the end",
+			B_NAME_NOT_FOUND },
+		{ "section past the end",
 			[](Elf64Image& image) { image.Section(2).sh_offset = image.bytes.size() + 1; },
-			B_BAD_DATA},
-		{"section runs past the end",
-			[](Elf64Image& image) { image.Section(2).sh_size += image.bytes.size(); },
-			B_BAD_DATA},
-		{"section offset and size wrap around",
-			[](Elf64Image& image) { image.Section(2).sh_size = UINT64_MAX - 8; }, B_BAD_DATA},
-		{"section without contents",
-			[](Elf64Image& image) { image.Section(2).sh_type = SHT_NOBITS; }, B_BAD_DATA},
-		{"corrupt table in the section",
-			[](Elf64Image& image) { image.bytes[image.Section(2).sh_offset] = 'X'; },
-			B_BAD_DATA},
-		{"no ELF magic", [](Elf64Image& image) { image.bytes[1] = 'e'; }, B_NOT_AN_EXECUTABLE},
-		{"unknown class", [](Elf64Image& image) { image.bytes[EI_CLASS] = 3; },
-			B_NOT_AN_EXECUTABLE},
-		{"big-endian", [](Elf64Image& image) { image.bytes[EI_DATA] = ELFDATA2MSB; },
-			B_NOT_AN_EXECUTABLE},
+			B_BAD_DATA },
+		{ "section runs past the end",
+			[](Elf64Image& image) { image.Section(2).sh_size += image.bytes.size(); }, B_BAD_DATA },
+		{ "section offset and size wrap around",
+			[](Elf64Image& image) { image.Section(2).sh_size = UINT64_MAX - 8; }, B_BAD_DATA },
+		{ "section without contents",
+			[](Elf64Image& image) { image.Section(2).sh_type = SHT_NOBITS; }, B_BAD_DATA },
+		{ "corrupt table in the section",
+			[](Elf64Image& image) { image.bytes[image.Section(2).sh_offset] = 'X'; }, B_BAD_DATA },
+		{ "no ELF magic", [](Elf64Image& image) { image.bytes[1] = 'e'; }, B_NOT_AN_EXECUTABLE },
+		{ "unknown class", [](Elf64Image& image) { image.bytes[EI_CLASS] = 3; },
+			B_NOT_AN_EXECUTABLE },
+		{ "big-endian", [](Elf64Image& image) { image.bytes[EI_DATA] = ELFDATA2MSB; },
+			B_NOT_AN_EXECUTABLE },
 	};
 
 	TemporaryFolder folder;
@@ -222,7 +219,7 @@ TEST(ElfSectionTest, DamagedCopiesOfARealExecutable)
 	EXPECT_EQ(BResources(folder.Write("huge-count", bytes).c_str()).InitCheck(), B_BAD_DATA);
 
 	// Section headers sit at the end of the file, so every cut loses them.
-	for (size_t length : {carrier.size() / 2, carrier.size() - 1, (size_t)offset + size / 2}) {
+	for (size_t length : { carrier.size() / 2, carrier.size() - 1, (size_t)offset + size / 2 }) {
 		SCOPED_TRACE(length);
 		bytes.assign(carrier.begin(), carrier.begin() + length);
 		EXPECT_NE(BResources(folder.Write("cut", bytes).c_str()).InitCheck(), B_OK);

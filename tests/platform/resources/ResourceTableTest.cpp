@@ -112,8 +112,8 @@ TEST(ResourceTableTest, EveryTruncationIsRefused)
 		SCOPED_TRACE(length);
 		ResourceTable table;
 		// An exact-size copy, so that ASan sees any read past its end.
-		EXPECT_EQ(table.SetTo(std::vector<uint8>(whole.begin(), whole.begin() + length)),
-			B_BAD_DATA);
+		EXPECT_EQ(
+			table.SetTo(std::vector<uint8>(whole.begin(), whole.begin() + length)), B_BAD_DATA);
 		EXPECT_EQ(table.CountEntries(), 0);
 	}
 }
@@ -128,50 +128,50 @@ struct Corruption {
 TEST(ResourceTableTest, CorruptionsAreRefused)
 {
 	const Corruption corruptions[] = {
-		{"bad magic", [](auto& bytes) { bytes[0] ^= 0x20; }},
-		{"unknown version", [](auto& bytes) { bytes[4] = 2; }},
-		{"other index entry size", [](auto& bytes) { bytes[6] = 20; }},
-		{"huge count", [](auto& bytes) { SetField(bytes, kCount, 0xffffffff); }},
-		{"one entry more than the table holds",
+		{ "bad magic", [](auto& bytes) { bytes[0] ^= 0x20; } },
+		{ "unknown version", [](auto& bytes) { bytes[4] = 2; } },
+		{ "other index entry size", [](auto& bytes) { bytes[6] = 20; } },
+		{ "huge count", [](auto& bytes) { SetField(bytes, kCount, 0xffffffff); } },
+		{ "one entry more than the table holds",
 			[](auto& bytes) {
 				SetField(bytes, kCount, (Field(bytes, kTableSize) - 16) / 24 + 1);
-			}},
-		{"table size past the bytes",
-			[](auto& bytes) { SetField(bytes, kTableSize, bytes.size() + 1); }},
-		{"table size below the header", [](auto& bytes) { SetField(bytes, kTableSize, 8); }},
-		{"table size cuts the data",
-			[](auto& bytes) { SetField(bytes, kTableSize, bytes.size() - 1); }},
-		{"data offset past the end",
-			[](auto& bytes) { SetField(bytes, kFirstEntry + kDataOffset, bytes.size() + 1); }},
-		{"data size past the end",
-			[](auto& bytes) { SetField(bytes, kFirstEntry + kDataSize, bytes.size()); }},
-		{"data offset and size wrap around",
+			} },
+		{ "table size past the bytes",
+			[](auto& bytes) { SetField(bytes, kTableSize, bytes.size() + 1); } },
+		{ "table size below the header", [](auto& bytes) { SetField(bytes, kTableSize, 8); } },
+		{ "table size cuts the data",
+			[](auto& bytes) { SetField(bytes, kTableSize, bytes.size() - 1); } },
+		{ "data offset past the end",
+			[](auto& bytes) { SetField(bytes, kFirstEntry + kDataOffset, bytes.size() + 1); } },
+		{ "data size past the end",
+			[](auto& bytes) { SetField(bytes, kFirstEntry + kDataSize, bytes.size()); } },
+		{ "data offset and size wrap around",
 			[](auto& bytes) {
 				SetField(bytes, kSecondEntry + kDataOffset, 0xfffffff0);
 				SetField(bytes, kSecondEntry + kDataSize, 0x20);
-			}},
-		{"data inside the index",
-			[](auto& bytes) { SetField(bytes, kSecondEntry + kDataOffset, 20); }},
-		{"name offset past the end",
-			[](auto& bytes) { SetField(bytes, kFirstEntry + kNameOffset, 0x7fffffff); }},
-		{"name inside the header",
-			[](auto& bytes) { SetField(bytes, kFirstEntry + kNameOffset, 4); }},
-		{"name length past the end",
-			[](auto& bytes) { SetField(bytes, kFirstEntry + kNameLength, 0xffffffff); }},
-		{"name without its NUL",
+			} },
+		{ "data inside the index",
+			[](auto& bytes) { SetField(bytes, kSecondEntry + kDataOffset, 20); } },
+		{ "name offset past the end",
+			[](auto& bytes) { SetField(bytes, kFirstEntry + kNameOffset, 0x7fffffff); } },
+		{ "name inside the header",
+			[](auto& bytes) { SetField(bytes, kFirstEntry + kNameOffset, 4); } },
+		{ "name length past the end",
+			[](auto& bytes) { SetField(bytes, kFirstEntry + kNameLength, 0xffffffff); } },
+		{ "name without its NUL",
 			[](auto& bytes) {
 				size_t name = Field(bytes, kFirstEntry + kNameOffset);
 				bytes[name + Field(bytes, kFirstEntry + kNameLength)] = 'x';
-			}},
-		{"name with a NUL inside",
-			[](auto& bytes) { bytes[Field(bytes, kFirstEntry + kNameOffset) + 2] = '\0'; }},
-		{"length of an absent name",
-			[](auto& bytes) { SetField(bytes, kSecondEntry + kNameLength, 3); }},
-		{"two resources with one type and id",
+			} },
+		{ "name with a NUL inside",
+			[](auto& bytes) { bytes[Field(bytes, kFirstEntry + kNameOffset) + 2] = '\0'; } },
+		{ "length of an absent name",
+			[](auto& bytes) { SetField(bytes, kSecondEntry + kNameLength, 3); } },
+		{ "two resources with one type and id",
 			[](auto& bytes) {
 				SetField(bytes, kSecondEntry, Field(bytes, kFirstEntry));
 				SetField(bytes, kSecondEntry + 4, Field(bytes, kFirstEntry + 4));
-			}},
+			} },
 	};
 
 	for (const Corruption& corruption : corruptions) {

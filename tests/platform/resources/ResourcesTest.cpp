@@ -56,7 +56,7 @@ TEST(AppResourcesTest, RunningProgramCarriesItsDefinition)
 	memcpy(&value, flags, sizeof(value));
 	EXPECT_EQ(value, 0x0cu);
 
-	const uint8 raw[] = {0x00, 0x01, 0xfe, 0xff, 0x7f};
+	const uint8 raw[] = { 0x00, 0x01, 0xfe, 0xff, 0x7f };
 	const void* data = resources->LoadResource('RAWT', "raw", &size);
 	ASSERT_NE(data, nullptr);
 	ASSERT_EQ(size, sizeof(raw));
@@ -67,7 +67,7 @@ TEST(AppResourcesTest, RunningProgramCarriesItsDefinition)
 	EXPECT_EQ(std::string(payload, size), "carried along by the file item\n");
 
 	// int16 -2, int32 -1, uint8 255, little-endian and packed.
-	const uint8 numbers[] = {0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+	const uint8 numbers[] = { 0xfe, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff };
 	data = resources->LoadResource('RAWT', -3, &size);
 	ASSERT_NE(data, nullptr);
 	ASSERT_EQ(size, sizeof(numbers));
@@ -299,7 +299,7 @@ TEST(ResourcesTest, CopiesAndPartialReads)
 	uint8 bytes[8];
 	memset(bytes, 0xaa, sizeof(bytes));
 	EXPECT_EQ(resources.ReadResource('RAWT', 7, bytes, 2, sizeof(bytes)), B_OK);
-	const uint8 tail[] = {0xfe, 0xff, 0x7f, 0xaa};
+	const uint8 tail[] = { 0xfe, 0xff, 0x7f, 0xaa };
 	EXPECT_EQ(memcmp(bytes, tail, sizeof(tail)), 0) << "only what the resource holds";
 	EXPECT_EQ(resources.ReadResource('RAWT', 7, bytes, 5, 4), B_OK) << "its very end";
 	EXPECT_EQ(resources.ReadResource('RAWT', 7, bytes, 6, 1), B_BAD_VALUE);
@@ -319,12 +319,12 @@ TEST(ResourcesTest, FilesWithoutResources)
 {
 	TemporaryFolder folder;
 	const FileCase cases[] = {
-		{"an executable without the section", COMPILER_PATH, B_NAME_NOT_FOUND},
-		{"a text file", SOURCE_FOLDER "/TestResources.rdef", B_NOT_AN_EXECUTABLE},
-		{"an empty file", folder.Write("empty", ""), B_NOT_AN_EXECUTABLE},
-		{"a folder", folder.Path(), B_IS_A_DIRECTORY},
-		{"a missing file", folder.Path() + "/missing", B_ENTRY_NOT_FOUND},
-		{"an empty path", "", B_BAD_VALUE},
+		{ "an executable without the section", COMPILER_PATH, B_NAME_NOT_FOUND },
+		{ "a text file", SOURCE_FOLDER "/TestResources.rdef", B_NOT_AN_EXECUTABLE },
+		{ "an empty file", folder.Write("empty", ""), B_NOT_AN_EXECUTABLE },
+		{ "a folder", folder.Path(), B_IS_A_DIRECTORY },
+		{ "a missing file", folder.Path() + "/missing", B_ENTRY_NOT_FOUND },
+		{ "an empty path", "", B_BAD_VALUE },
 	};
 	for (const FileCase& test : cases) {
 		SCOPED_TRACE(test.what);

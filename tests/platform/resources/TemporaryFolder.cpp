@@ -54,6 +54,6 @@ std::vector<uint8>
 TemporaryFolder::ReadFile(const std::string& path)
 {
 	std::ifstream stream(path, std::ios::binary);
-	return std::vector<uint8>(std::istreambuf_iterator<char>(stream),
-		std::istreambuf_iterator<char>());
+	return std::vector<uint8>(
+		std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }

@@ -9,6 +9,7 @@
 #include "CursorSprite.h"
 #include "DeskbarPanel.h"
 #include "Look.h"
+#include "MemoryScreen.h"
 #include "Painter.h"
 #include "PixelFormat.h"
 #include "VisibleRegions.h"
@@ -16,37 +17,14 @@
 
 namespace {
 
-// A screen-sized buffer in memory with a stride wider than its rows.
-class Screen {
-public:
-	Screen(int32 width, int32 height, color_space space)
-	{
-		fBuffer.width = width;
-		fBuffer.height = height;
-		fBuffer.space = space;
-		fBuffer.bytesPerRow = (width * PixelFormat::BytesPerPixel(space) + 64 + 63) / 64 * 64;
-		fMemory.assign((size_t)fBuffer.bytesPerRow * height, 0);
-		fBuffer.bits = fMemory.data();
-	}
-
-	const PixelBuffer& Buffer() const { return fBuffer; }
-	rgb_color ColorAt(int32 x, int32 y) const
-	{
-		return PixelFormat::ColorAt(
-		    fBuffer.space, fBuffer.RowAt(y) + x * PixelFormat::BytesPerPixel(fBuffer.space));
-	}
-
-private:
-	std::vector<uint8> fMemory;
-	PixelBuffer fBuffer;
-};
+using Screen = MemoryScreen;
 
 
 bool
 Near(rgb_color a, rgb_color b, int tolerance = 8)
 {
 	return abs(a.red - b.red) <= tolerance && abs(a.green - b.green) <= tolerance
-	    && abs(a.blue - b.blue) <= tolerance;
+		&& abs(a.blue - b.blue) <= tolerance;
 }
 
 
@@ -91,7 +69,7 @@ TEST(DecoratorTest, TabSitsAboveTheTopLeftCornerAndFitsItsTitle)
 	EXPECT_FALSE(plain.ZoomBoxFrame().IsValid());
 	EXPECT_LT(plain.TabFrame().Width(), tab.Width());
 	Decorator narrow
-	    = MakeDecorator(BRect(0, 30, 39, 99), "A title far wider than the window itself");
+		= MakeDecorator(BRect(0, 30, 39, 99), "A title far wider than the window itself");
 	EXPECT_EQ(narrow.BorderFrame().Width(), narrow.TabFrame().Width());
 
 	// The decoration is the border ring and the tab, never the content.
@@ -109,8 +87,8 @@ TEST(DecoratorTest, TabSitsAboveTheTopLeftCornerAndFitsItsTitle)
 	EXPECT_EQ(0, none.DecorationRegion().CountRects());
 
 	EXPECT_EQ(content,
-	    Decorator::ContentForOuterFrame(
-	        BRect(border.left, tab.top, border.right, border.bottom), B_DECORATOR_TITLED));
+		Decorator::ContentForOuterFrame(
+			BRect(border.left, tab.top, border.right, border.bottom), B_DECORATOR_TITLED));
 }
 
 
@@ -171,7 +149,7 @@ TEST(DecoratorTest, DrawsTheClassicLookInsideItsClip)
 		}
 		BRect tab = decorator.TabFrame();
 		BRect title = BRect(decorator.CloseBoxFrame().right + 3, tab.top + 3,
-		    decorator.ZoomBoxFrame().left - 3, tab.bottom - 1);
+			decorator.ZoomBoxFrame().left - 3, tab.bottom - 1);
 		int32 yellow = 0;
 		for (int32 y = (int32)title.top; y <= (int32)title.bottom; y++) {
 			for (int32 x = (int32)title.left; x <= (int32)title.right; x++)
@@ -183,7 +161,7 @@ TEST(DecoratorTest, DrawsTheClassicLookInsideItsClip)
 		decorator.SetActive(false);
 		decorator.Draw(painter, clip);
 		EXPECT_TRUE(
-		    Near(screen.ColorAt((int32)tab.left + 3, (int32)tab.bottom - 2), kInactiveTabColor));
+			Near(screen.ColorAt((int32)tab.left + 3, (int32)tab.bottom - 2), kInactiveTabColor));
 	}
 }
 
@@ -220,7 +198,7 @@ TEST(DecoratorTest, DeskbarPlacement)
 	EXPECT_EQ(DeskbarPanel::kMenuButton, deskbar.EntryAt(BPoint(frame.left + 5, 5)));
 	EXPECT_EQ(0, deskbar.EntryAt(BPoint(frame.left + 5, kDeskbarLeafHeight + 2)));
 	EXPECT_EQ(
-	    1, deskbar.EntryAt(BPoint(frame.left + 5, kDeskbarLeafHeight + kDeskbarEntryHeight + 2)));
+		1, deskbar.EntryAt(BPoint(frame.left + 5, kDeskbarLeafHeight + kDeskbarEntryHeight + 2)));
 	EXPECT_EQ(-1, deskbar.EntryAt(BPoint(frame.left - 5, 5)));
 }
 
@@ -233,7 +211,7 @@ TEST(DecoratorTest, CursorPutsBackWhatItCovered)
 		for (int32 x = 0; x < 64; x++)
 			painter.FillRect(BRect(x, 0, x, 47), make_color(x * 4, 100, 255 - x * 4));
 		std::vector<uint8> before((const uint8*)screen.Buffer().bits,
-		    (const uint8*)screen.Buffer().bits + screen.Buffer().bytesPerRow * 48);
+			(const uint8*)screen.Buffer().bits + screen.Buffer().bytesPerRow * 48);
 
 		CursorSprite cursor;
 		for (BPoint where : { BPoint(10, 10), BPoint(58, 40), BPoint(-5, -7), BPoint(63, 47) }) {

@@ -117,7 +117,7 @@ TEST(DisplayModesTest, ScreenSpacesAndRowBytes)
 	EXPECT_EQ((uint32)B_CMAP8, mode.space);
 	EXPECT_EQ(B_BAD_VALUE, DisplayModes::ModeForScreenSpace(0, &mode));
 	EXPECT_EQ(
-	    B_BAD_VALUE, DisplayModes::ModeForScreenSpace(B_32_BIT_640x480 | B_16_BIT_640x480, &mode));
+		B_BAD_VALUE, DisplayModes::ModeForScreenSpace(B_32_BIT_640x480 | B_16_BIT_640x480, &mode));
 
 	EXPECT_EQ(4096, DisplayModes::BytesPerRow(DisplayModes::MakeMode(1024, 768, B_RGB32)));
 	EXPECT_EQ(704, DisplayModes::BytesPerRow(DisplayModes::MakeMode(641, 480, B_CMAP8)));

@@ -22,7 +22,7 @@ public:
 	static constexpr uint8 kGuardByte = 0xa5;
 
 	TestBuffer(int32 width, int32 height, color_space space, int32 extraRowBytes = 12)
-	 : fMemory((size_t)Stride(width, space, extraRowBytes) * height + 2 * kGuard, kGuardByte)
+		: fMemory((size_t)Stride(width, space, extraRowBytes) * height + 2 * kGuard, kGuardByte)
 	{
 		fBuffer.width = width;
 		fBuffer.height = height;
@@ -44,7 +44,7 @@ public:
 	rgb_color ColorAt(int32 x, int32 y) const
 	{
 		return PixelFormat::ColorAt(fBuffer.space,
-		    fBuffer.RowAt(y) + (ptrdiff_t)x * PixelFormat::BytesPerPixel(fBuffer.space));
+			fBuffer.RowAt(y) + (ptrdiff_t)x * PixelFormat::BytesPerPixel(fBuffer.space));
 	}
 
 	bool IsBlack(int32 x, int32 y) const
@@ -81,7 +81,7 @@ bool
 Near(rgb_color a, rgb_color b, int tolerance)
 {
 	return abs(a.red - b.red) <= tolerance && abs(a.green - b.green) <= tolerance
-	    && abs(a.blue - b.blue) <= tolerance;
+		&& abs(a.blue - b.blue) <= tolerance;
 }
 
 
@@ -111,7 +111,7 @@ TEST(PainterTest, PixelValuesPerColorSpace)
 		painter.FillRect(BRect(1, 0, 1, 0), test.color);
 		uint32 stored = 0;
 		memcpy(&stored, buffer.Buffer().RowAt(0) + PixelFormat::BytesPerPixel(test.space),
-		    PixelFormat::BytesPerPixel(test.space));
+			PixelFormat::BytesPerPixel(test.space));
 		EXPECT_EQ(test.pixel, stored) << test.space;
 	}
 
@@ -126,7 +126,7 @@ TEST(PainterTest, PixelValuesPerColorSpace)
 	// B_CMAP8 stores the palette index whose colour is nearest.
 	const color_map* map = system_colors();
 	for (rgb_color color : { make_color(0, 0, 0), make_color(255, 255, 255),
-	         make_color(51, 102, 152), make_color(255, 203, 0) }) {
+			 make_color(51, 102, 152), make_color(255, 203, 0) }) {
 		uint32 index = PixelFormat::PixelFor(B_CMAP8, color);
 		ASSERT_LT(index, 256u);
 		EXPECT_TRUE(Near(map->color_list[index], color, 4));
@@ -250,7 +250,7 @@ TEST(PainterTest, LinesAndRectanglesArePixelExact)
 	for (int32 y = 0; y < 20; y++) {
 		for (int32 x = 0; x < 20; x++) {
 			bool edge
-			    = x >= 2 && x <= 6 && y >= 3 && y <= 5 && (x == 2 || x == 6 || y == 3 || y == 5);
+				= x >= 2 && x <= 6 && y >= 3 && y <= 5 && (x == 2 || x == 6 || y == 3 || y == 5);
 			ASSERT_EQ(edge, !buffer.IsBlack(x, y)) << x << "," << y;
 		}
 	}
@@ -334,7 +334,7 @@ TEST(PainterTest, CopyBitsHandlesOverlapInEveryDirection)
 		int32 dx;
 		int32 dy;
 	} const moves[]
-	    = { { 3, 2 }, { -3, -2 }, { 4, -1 }, { -4, 1 }, { 0, 5 }, { 0, -5 }, { 6, 0 }, { -6, 0 } };
+		= { { 3, 2 }, { -3, -2 }, { 4, -1 }, { -4, 1 }, { 0, 5 }, { 0, -5 }, { 6, 0 }, { -6, 0 } };
 
 	for (const auto& move : moves) {
 		SCOPED_TRACE(testing::Message() << move.dx << "," << move.dy);

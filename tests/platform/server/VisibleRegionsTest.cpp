@@ -10,13 +10,13 @@ const clipping_rect kScreen = { 0, 0, 639, 479 };
 
 WindowShape
 Window(
-    clipping_rect content, int32 border = 0, uint32 workspaces = 0xffffffffu, bool hidden = false)
+	clipping_rect content, int32 border = 0, uint32 workspaces = 0xffffffffu, bool hidden = false)
 {
 	WindowShape shape;
 	shape.content.Set(content);
 	if (border > 0) {
 		shape.decoration.Set(clipping_rect { content.left - border, content.top - border,
-		    content.right + border, content.bottom + border });
+			content.right + border, content.bottom + border });
 		shape.decoration.Exclude(content);
 	}
 	shape.workspaces = workspaces;
@@ -50,24 +50,24 @@ TEST(VisibleRegionsTest, Table)
 	const Case cases[] = {
 		{ "one window", { Window({ 100, 100, 199, 149 }) }, 0, { 5000 }, { 0 }, 640 * 480 - 5000 },
 		{ "front covers back partly",
-		    { Window({ 100, 100, 199, 199 }), Window({ 150, 150, 249, 249 }) }, 0, { 10000, 7500 },
-		    { 0, 0 }, 640 * 480 - 17500 },
+			{ Window({ 100, 100, 199, 199 }), Window({ 150, 150, 249, 249 }) }, 0, { 10000, 7500 },
+			{ 0, 0 }, 640 * 480 - 17500 },
 		{ "decoration above cuts content below",
-		    { Window({ 100, 100, 199, 199 }, 5), Window({ 200, 100, 299, 199 }) }, 0,
-		    { 10000, 10000 - 500 }, { 110 * 110 - 10000, 0 }, 640 * 480 - 110 * 110 - 9500 },
+			{ Window({ 100, 100, 199, 199 }, 5), Window({ 200, 100, 299, 199 }) }, 0,
+			{ 10000, 10000 - 500 }, { 110 * 110 - 10000, 0 }, 640 * 480 - 110 * 110 - 9500 },
 		{ "fully covered", { Window({ 0, 0, 639, 479 }), Window({ 10, 10, 19, 19 }, 2) }, 0,
-		    { 640 * 480, 0 }, { 0, 0 }, 0 },
+			{ 640 * 480, 0 }, { 0, 0 }, 0 },
 		{ "hidden covers nothing",
-		    { Window({ 0, 0, 639, 479 }, 0, 0xffffffffu, true), Window({ 10, 10, 19, 19 }) }, 0,
-		    { 0, 100 }, { 0 }, 640 * 480 - 100 },
+			{ Window({ 0, 0, 639, 479 }, 0, 0xffffffffu, true), Window({ 10, 10, 19, 19 }) }, 0,
+			{ 0, 100 }, { 0 }, 640 * 480 - 100 },
 		{ "other workspace covers nothing",
-		    { Window({ 0, 0, 639, 479 }, 0, 1u << 3), Window({ 10, 10, 19, 19 }, 0, 1u << 0) }, 0,
-		    { 0, 100 }, { 0, 0 }, 640 * 480 - 100 },
+			{ Window({ 0, 0, 639, 479 }, 0, 1u << 3), Window({ 10, 10, 19, 19 }, 0, 1u << 0) }, 0,
+			{ 0, 100 }, { 0, 0 }, 640 * 480 - 100 },
 		{ "on its workspace",
-		    { Window({ 0, 0, 639, 479 }, 0, 1u << 3), Window({ 10, 10, 19, 19 }) }, 3,
-		    { 640 * 480, 0 }, { 0, 0 }, 0 },
+			{ Window({ 0, 0, 639, 479 }, 0, 1u << 3), Window({ 10, 10, 19, 19 }) }, 3,
+			{ 640 * 480, 0 }, { 0, 0 }, 0 },
 		{ "cut to the screen", { Window({ 600, 450, 699, 549 }, 5) }, 0, { 40 * 30 },
-		    { 45 * 35 - 40 * 30 }, 640 * 480 - 45 * 35 },
+			{ 45 * 35 - 40 * 30 }, 640 * 480 - 45 * 35 },
 		{ "off screen", { Window({ -300, -300, -101, -101 }, 5) }, 0, { 0 }, { 0 }, 640 * 480 },
 		{ "workspace out of range", { Window({ 0, 0, 9, 9 }) }, 32, { 0 }, { 0 }, 640 * 480 },
 	};
@@ -125,7 +125,7 @@ TEST(VisibleRegionsTest, ClipListMatchesPixelByPixel)
 					if (!VisibleRegions::IsOnWorkspace(windows[i], workspace))
 						continue;
 					covered = covered || windows[i].content.Contains(x, y)
-					    || windows[i].decoration.Contains(x, y);
+						|| windows[i].decoration.Contains(x, y);
 				}
 				bool expected = windows[2].content.Contains(x, y) && !covered;
 				ASSERT_EQ(expected, back.Contains(x, y)) << x << "," << y << " on " << workspace;

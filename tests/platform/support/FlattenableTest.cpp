@@ -35,12 +35,12 @@ TEST(ByteOrderTest, ConvertsValuesAndData)
 	EXPECT_EQ(1.5f, B_SWAP_FLOAT(B_SWAP_FLOAT(1.5f)));
 	EXPECT_EQ(0x12345678u, B_LENDIAN_TO_HOST_INT32(B_HOST_TO_LENDIAN_INT32(0x12345678)));
 
-	uint8 bytes[4] = {1, 2, 3, 4};
+	uint8 bytes[4] = { 1, 2, 3, 4 };
 	uint32 little = B_LENDIAN_TO_HOST_INT32(*reinterpret_cast<uint32*>(bytes));
 	EXPECT_EQ(0x04030201u, little);
 	EXPECT_EQ(0x01020304u, B_BENDIAN_TO_HOST_INT32(*reinterpret_cast<uint32*>(bytes)));
 
-	uint16 values[3] = {0x0102, 0x0304, 0x0506};
+	uint16 values[3] = { 0x0102, 0x0304, 0x0506 };
 	EXPECT_EQ(B_OK, swap_data(B_UINT16_TYPE, values, sizeof(values), B_SWAP_ALWAYS));
 	EXPECT_EQ(0x0201, values[0]);
 	EXPECT_EQ(0x0605, values[2]);

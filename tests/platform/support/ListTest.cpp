@@ -56,42 +56,46 @@ TEST(ListTest, EditsAtIndices)
 		Values expected;
 	};
 	const Case cases[] = {
-		{"add at end", [](BList& l) { return l.AddItem(Item(4)); }, true, {1, 2, 3, 4}},
-		{"add at start", [](BList& l) { return l.AddItem(Item(0), 0); }, true, {0, 1, 2, 3}},
-		{"add at count", [](BList& l) { return l.AddItem(Item(4), 3); }, true, {1, 2, 3, 4}},
-		{"add past count", [](BList& l) { return l.AddItem(Item(9), 4); }, false, {1, 2, 3}},
-		{"add at negative", [](BList& l) { return l.AddItem(Item(9), -1); }, false, {1, 2, 3}},
-		{"add list", [](BList& l) {
-			BList other = ListOf({7, 8});
-			return l.AddList(&other, 1);
-		}, true, {1, 7, 8, 2, 3}},
-		{"add itself", [](BList& l) { return l.AddList(&l); }, true, {1, 2, 3, 1, 2, 3}},
-		{"remove item", [](BList& l) { return l.RemoveItem(Item(2)); }, true, {1, 3}},
-		{"remove missing item", [](BList& l) { return l.RemoveItem(Item(5)); }, false,
-			{1, 2, 3}},
-		{"remove index", [](BList& l) { return l.RemoveItem((int32)0) == Item(1); }, true,
-			{2, 3}},
-		{"remove bad index", [](BList& l) { return l.RemoveItem((int32)3) != NULL; }, false,
-			{1, 2, 3}},
-		{"remove items", [](BList& l) { return l.RemoveItems(1, 5); }, true, {1}},
-		{"remove items at bad index", [](BList& l) { return l.RemoveItems(3, 1); }, false,
-			{1, 2, 3}},
-		{"replace", [](BList& l) { return l.ReplaceItem(1, Item(9)); }, true, {1, 9, 3}},
-		{"replace bad index", [](BList& l) { return l.ReplaceItem(3, Item(9)); }, false,
-			{1, 2, 3}},
-		{"swap", [](BList& l) { return l.SwapItems(0, 2); }, true, {3, 2, 1}},
-		{"swap bad index", [](BList& l) { return l.SwapItems(0, 3); }, false, {1, 2, 3}},
-		{"move forward", [](BList& l) { return l.MoveItem(0, 2); }, true, {2, 3, 1}},
-		{"move back", [](BList& l) { return l.MoveItem(2, 0); }, true, {3, 1, 2}},
-		{"move bad index", [](BList& l) { return l.MoveItem(-1, 0); }, false, {1, 2, 3}},
-		{"make empty", [](BList& l) {
-			l.MakeEmpty();
-			return l.IsEmpty();
-		}, true, {}},
+		{ "add at end", [](BList& l) { return l.AddItem(Item(4)); }, true, { 1, 2, 3, 4 } },
+		{ "add at start", [](BList& l) { return l.AddItem(Item(0), 0); }, true, { 0, 1, 2, 3 } },
+		{ "add at count", [](BList& l) { return l.AddItem(Item(4), 3); }, true, { 1, 2, 3, 4 } },
+		{ "add past count", [](BList& l) { return l.AddItem(Item(9), 4); }, false, { 1, 2, 3 } },
+		{ "add at negative", [](BList& l) { return l.AddItem(Item(9), -1); }, false, { 1, 2, 3 } },
+		{ "add list",
+			[](BList& l) {
+				BList other = ListOf({ 7, 8 });
+				return l.AddList(&other, 1);
+			},
+			true, { 1, 7, 8, 2, 3 } },
+		{ "add itself", [](BList& l) { return l.AddList(&l); }, true, { 1, 2, 3, 1, 2, 3 } },
+		{ "remove item", [](BList& l) { return l.RemoveItem(Item(2)); }, true, { 1, 3 } },
+		{ "remove missing item", [](BList& l) { return l.RemoveItem(Item(5)); }, false,
+			{ 1, 2, 3 } },
+		{ "remove index", [](BList& l) { return l.RemoveItem((int32)0) == Item(1); }, true,
+			{ 2, 3 } },
+		{ "remove bad index", [](BList& l) { return l.RemoveItem((int32)3) != nullptr; }, false,
+			{ 1, 2, 3 } },
+		{ "remove items", [](BList& l) { return l.RemoveItems(1, 5); }, true, { 1 } },
+		{ "remove items at bad index", [](BList& l) { return l.RemoveItems(3, 1); }, false,
+			{ 1, 2, 3 } },
+		{ "replace", [](BList& l) { return l.ReplaceItem(1, Item(9)); }, true, { 1, 9, 3 } },
+		{ "replace bad index", [](BList& l) { return l.ReplaceItem(3, Item(9)); }, false,
+			{ 1, 2, 3 } },
+		{ "swap", [](BList& l) { return l.SwapItems(0, 2); }, true, { 3, 2, 1 } },
+		{ "swap bad index", [](BList& l) { return l.SwapItems(0, 3); }, false, { 1, 2, 3 } },
+		{ "move forward", [](BList& l) { return l.MoveItem(0, 2); }, true, { 2, 3, 1 } },
+		{ "move back", [](BList& l) { return l.MoveItem(2, 0); }, true, { 3, 1, 2 } },
+		{ "move bad index", [](BList& l) { return l.MoveItem(-1, 0); }, false, { 1, 2, 3 } },
+		{ "make empty",
+			[](BList& l) {
+				l.MakeEmpty();
+				return l.IsEmpty();
+			},
+			true, {} },
 	};
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.name);
-		BList list = ListOf({1, 2, 3});
+		BList list = ListOf({ 1, 2, 3 });
 		EXPECT_EQ(testCase.result, testCase.edit(list));
 		EXPECT_EQ(testCase.expected, Contents(list));
 	}
@@ -102,17 +106,17 @@ TEST(ListTest, LooksUpItems)
 {
 	BList empty;
 	EXPECT_TRUE(empty.IsEmpty());
-	EXPECT_EQ(NULL, empty.FirstItem());
-	EXPECT_EQ(NULL, empty.LastItem());
-	EXPECT_EQ(NULL, empty.ItemAt(0));
+	EXPECT_EQ(nullptr, empty.FirstItem());
+	EXPECT_EQ(nullptr, empty.LastItem());
+	EXPECT_EQ(nullptr, empty.ItemAt(0));
 
-	BList list = ListOf({5, 6, 7});
+	BList list = ListOf({ 5, 6, 7 });
 	EXPECT_EQ(3, list.CountItems());
 	EXPECT_EQ(Item(5), list.FirstItem());
 	EXPECT_EQ(Item(7), list.LastItem());
 	EXPECT_EQ(Item(6), list.ItemAtFast(1));
-	EXPECT_EQ(NULL, list.ItemAt(3));
-	EXPECT_EQ(NULL, list.ItemAt(-1));
+	EXPECT_EQ(nullptr, list.ItemAt(3));
+	EXPECT_EQ(nullptr, list.ItemAt(-1));
 	EXPECT_EQ(2, list.IndexOf(Item(7)));
 	EXPECT_EQ(-1, list.IndexOf(Item(8)));
 	EXPECT_TRUE(list.HasItem(Item(5)));
@@ -128,9 +132,9 @@ TEST(ListTest, LooksUpItems)
 
 TEST(ListTest, SortsAndVisits)
 {
-	BList list = ListOf({3, 1, 2, 1});
+	BList list = ListOf({ 3, 1, 2, 1 });
 	list.SortItems(CompareValues);
-	EXPECT_EQ((std::vector<intptr_t>{1, 1, 2, 3}), Contents(list));
+	EXPECT_EQ((std::vector<intptr_t> { 1, 1, 2, 3 }), Contents(list));
 
 	intptr_t sum = 0;
 	list.DoForEach(

@@ -14,7 +14,10 @@ namespace {
 // Every test runs on both kinds of lock.
 class LockerTest : public testing::TestWithParam<bool> {
 protected:
-	LockerTest() : fLocker("test lock", GetParam()) {}
+	LockerTest()
+		: fLocker("test lock", GetParam())
+	{
+	}
 
 	BLocker fLocker;
 };
@@ -42,7 +45,7 @@ TEST_P(LockerTest, IsRecursiveForTheHolder)
 	EXPECT_EQ(B_OK, fLocker.LockWithTimeout(0));
 	EXPECT_EQ(3, fLocker.CountLocks());
 	EXPECT_EQ(1, fLocker.CountLockRequests());
-	EXPECT_EQ(find_thread(NULL), fLocker.LockingThread());
+	EXPECT_EQ(find_thread(nullptr), fLocker.LockingThread());
 
 	fLocker.Unlock();
 	fLocker.Unlock();
@@ -57,7 +60,7 @@ TEST_P(LockerTest, IsRecursiveForTheHolder)
 TEST_P(LockerTest, OtherThreadsSeeItHeldAndTimeOut)
 {
 	ASSERT_TRUE(fLocker.Lock());
-	thread_id self = find_thread(NULL);
+	thread_id self = find_thread(nullptr);
 	std::thread other([&] {
 		EXPECT_FALSE(fLocker.IsLocked());
 		EXPECT_EQ(self, fLocker.LockingThread());
@@ -149,15 +152,15 @@ TEST_P(LockerTest, AutolockLocksForItsScope)
 }
 
 
-INSTANTIATE_TEST_SUITE_P(Styles, LockerTest, testing::Values(true, false),
-	[](const testing::TestParamInfo<bool>& info) {
+INSTANTIATE_TEST_SUITE_P(
+	Styles, LockerTest, testing::Values(true, false), [](const testing::TestParamInfo<bool>& info) {
 		return info.param ? "Benaphore" : "Semaphore";
 	});
 
 
 TEST(LockerLifeTest, DeletionWakesAWaiterWithoutTheLock)
 {
-	for (bool benaphore : {true, false}) {
+	for (bool benaphore : { true, false }) {
 		BLocker* locker = new BLocker("doomed", benaphore);
 		ASSERT_TRUE(locker->Lock());
 		sem_id sem = locker->Sem();

@@ -16,20 +16,20 @@ TEST(StatusTextTest, PlatformCodesReadAsTheirOwnTexts)
 		const char* text;
 	};
 	const Case cases[] = {
-		{B_OK, "No error"},
-		{B_ERROR, "General system error"},
-		{B_NO_MEMORY, "Out of memory"},
-		{B_BAD_INDEX, "Index out of range"},
-		{B_BAD_VALUE, "Bad value passed to function"},
-		{B_TIMED_OUT, "Operation timed out"},
-		{B_WOULD_BLOCK, "Operation would block"},
-		{B_BAD_SEM_ID, "Bad semaphore ID"},
-		{B_BAD_PORT_ID, "Bad port ID"},
-		{B_BAD_THREAD_ID, "Bad thread ID"},
-		{B_MEDIA_SYSTEM_FAILURE, "System failure"},
-		{B_MEDIA_BAD_FORMAT, "Bad media format"},
-		{B_ENTRY_NOT_FOUND, "No such file or directory"},
-		{B_DEV_DOOR_OPEN, "Drive door open"},
+		{ B_OK, "No error" },
+		{ B_ERROR, "General system error" },
+		{ B_NO_MEMORY, "Out of memory" },
+		{ B_BAD_INDEX, "Index out of range" },
+		{ B_BAD_VALUE, "Bad value passed to function" },
+		{ B_TIMED_OUT, "Operation timed out" },
+		{ B_WOULD_BLOCK, "Operation would block" },
+		{ B_BAD_SEM_ID, "Bad semaphore ID" },
+		{ B_BAD_PORT_ID, "Bad port ID" },
+		{ B_BAD_THREAD_ID, "Bad thread ID" },
+		{ B_MEDIA_SYSTEM_FAILURE, "System failure" },
+		{ B_MEDIA_BAD_FORMAT, "Bad media format" },
+		{ B_ENTRY_NOT_FOUND, "No such file or directory" },
+		{ B_DEV_DOOR_OPEN, "Drive door open" },
 	};
 	for (const Case& testCase : cases) {
 		SCOPED_TRACE(testCase.text);

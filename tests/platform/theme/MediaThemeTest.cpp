@@ -37,12 +37,12 @@ MakeWeb(bool twoGroups)
 	picture->MakeContinuousParameter(kLevel, B_MEDIA_RAW_VIDEO, "Level", B_GAIN, "%", -50, 50, 1);
 	BParameterGroup* settings = twoGroups ? web->MakeGroup("Settings") : picture;
 	BDiscreteParameter* mode
-	    = settings->MakeDiscreteParameter(kMode, B_MEDIA_RAW_VIDEO, "Mode", B_GENERIC);
+		= settings->MakeDiscreteParameter(kMode, B_MEDIA_RAW_VIDEO, "Mode", B_GENERIC);
 	mode->AddItem(10, "Ten");
 	mode->AddItem(20, "Twenty");
 	mode->AddItem(30, "Thirty");
 	BDiscreteParameter* enabled
-	    = settings->MakeDiscreteParameter(kEnabled, B_MEDIA_RAW_VIDEO, "Enabled", B_ENABLE);
+		= settings->MakeDiscreteParameter(kEnabled, B_MEDIA_RAW_VIDEO, "Enabled", B_ENABLE);
 	enabled->AddItem(0, "Off");
 	enabled->AddItem(1, "On");
 	settings->MakeNullParameter(kNote, B_MEDIA_RAW_VIDEO, "A note", B_GENERIC);
@@ -55,9 +55,9 @@ MakeWeb(bool twoGroups)
 class ProbeNode : public BControllable, public BMediaEventLooper {
 public:
 	ProbeNode()
-	 : BMediaNode("Probe")
-	 , BControllable()
-	 , BMediaEventLooper()
+		: BMediaNode("Probe"),
+		  BControllable(),
+		  BMediaEventLooper()
 	{
 	}
 
@@ -65,9 +65,9 @@ public:
 
 	BMediaAddOn* AddOn(int32* internalID) const override
 	{
-		if (internalID != NULL)
+		if (internalID != nullptr)
 			*internalID = 0;
-		return NULL;
+		return nullptr;
 	}
 
 	std::atomic<float> fLevel { 25 };
@@ -86,9 +86,9 @@ protected:
 	void HandleEvent(const media_timed_event*, bigtime_t, bool) override { }
 
 	status_t GetParameterValue(
-	    int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override
+		int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override
 	{
-		if (lastChange != NULL)
+		if (lastChange != nullptr)
 			*lastChange = 0;
 		if (*ioSize < 4)
 			return B_NO_MEMORY;
@@ -105,7 +105,7 @@ protected:
 
 	void SetParameterValue(int32 id, bigtime_t, const void* value, size_t size) override
 	{
-		if (find_thread(NULL) != ControlThread())
+		if (find_thread(nullptr) != ControlThread())
 			fOffThread++;
 		if (size < 4)
 			return;
@@ -131,7 +131,7 @@ ExpectContentsInside(BView* view)
 	for (int32 i = 0; i < view->CountChildren(); i++) {
 		BView* child = view->ChildAt(i);
 		EXPECT_TRUE(bounds.Contains(child->Frame()))
-		    << child->Name() << " sticks out of " << view->Name();
+			<< child->Name() << " sticks out of " << view->Name();
 		ExpectContentsInside(child);
 	}
 }
@@ -142,7 +142,7 @@ Kind*
 FindKind(BView* root, const char* name)
 {
 	if (Kind* found = dynamic_cast<Kind*>(root);
-	    found != nullptr && strcmp(root->Name(), name) == 0)
+		found != nullptr && strcmp(root->Name(), name) == 0)
 		return found;
 	for (int32 i = 0; i < root->CountChildren(); i++) {
 		if (Kind* found = FindKind<Kind>(root->ChildAt(i), name))

@@ -31,7 +31,7 @@ namespace {
 class VirtualDisplay {
 public:
 	VirtualDisplay()
-	 : fPid(-1)
+		: fPid(-1)
 	{
 	}
 
@@ -70,8 +70,8 @@ public:
 		// Everything the child needs is made before the fork: in a process
 		// with threads, the child may only exec.
 		std::string fd = std::to_string(ready[1]);
-		const char* arguments[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-			"1280x1024x24", "-nolisten", "tcp", nullptr};
+		const char* arguments[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+			"1280x1024x24", "-nolisten", "tcp", nullptr };
 		fPid = fork();
 		if (fPid == 0) {
 			close(ready[0]);
@@ -83,7 +83,7 @@ public:
 		// never starts is given up on.
 		std::string number;
 		char byte;
-		struct pollfd poller = {ready[0], POLLIN, 0};
+		struct pollfd poller = { ready[0], POLLIN, 0 };
 		while (poll(&poller, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1 && byte != '\n')
 			number += byte;
 		close(ready[0]);
@@ -99,8 +99,8 @@ private:
 class ChoiceCounter : public BLooper {
 public:
 	ChoiceCounter()
-	 : BLooper("choices")
-	 , fChosen(create_sem(0, "chosen"))
+		: BLooper("choices"),
+		  fChosen(create_sem(0, "chosen"))
 	{
 	}
 
@@ -147,7 +147,7 @@ Click(WindowServer* server, BPoint where)
 class TextView : public BView {
 public:
 	TextView(BRect frame)
-	 : BView(frame, "text", B_FOLLOW_ALL, B_WILL_DRAW)
+		: BView(frame, "text", B_FOLLOW_ALL, B_WILL_DRAW)
 	{
 		SetViewColor(kPanelColor);
 	}

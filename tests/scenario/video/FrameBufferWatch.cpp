@@ -42,7 +42,7 @@ CountRun(const volatile uint8* bytes, int32 count, uint8 pattern)
 }
 
 
-template<typename Visit>
+template <typename Visit>
 void
 ForEachRun(const PixelBuffer& screen, const BRegion& region, Visit visit)
 {
@@ -52,8 +52,8 @@ ForEachRun(const PixelBuffer& screen, const BRegion& region, Visit visit)
 	for (int32 i = 0; i < clipped.CountRects(); i++) {
 		clipping_rect rect = clipped.RectAtInt(i);
 		for (int32 y = rect.top; y <= rect.bottom; y++) {
-			visit(screen.RowAt(y) + rect.left * pixelSize,
-				(rect.right - rect.left + 1) * pixelSize);
+			visit(
+				screen.RowAt(y) + rect.left * pixelSize, (rect.right - rect.left + 1) * pixelSize);
 		}
 	}
 }
@@ -65,9 +65,8 @@ uint64
 FrameBufferWatch::Checksum(const PixelBuffer& screen, const BRegion& region)
 {
 	uint64 sum = 0;
-	ForEachRun(screen, region, [&](uint8* bytes, int32 count) {
-		sum = sum * 1000003 + SumRun(bytes, count);
-	});
+	ForEachRun(screen, region,
+		[&](uint8* bytes, int32 count) { sum = sum * 1000003 + SumRun(bytes, count); });
 	return sum;
 }
 

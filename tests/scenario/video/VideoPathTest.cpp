@@ -44,24 +44,22 @@ const uint8 kGuard = 0xa5;
 class TestApplication : public BApplication {
 public:
 	TestApplication()
-		:
-		BApplication("application/x-vnd.test-video-path"),
-		fConsumer(nullptr),
-		fConnection(nullptr),
-		fConnections(0),
-		fLastWidth(-1),
-		fLastHeight(-1)
+		: BApplication("application/x-vnd.test-video-path"),
+		  fConsumer(nullptr),
+		  fConnection(nullptr),
+		  fConnections(0),
+		  fLastWidth(-1),
+		  fLastHeight(-1)
 	{
 	}
 
-	virtual void MessageReceived(BMessage* message)
+	void MessageReceived(BMessage* message) override
 	{
 		switch (message->what) {
 			case kMakeConsumer:
 				_MakeConsumer();
 				break;
-			case kConnect:
-			{
+			case kConnect: {
 				int32 width = 0;
 				int32 height = 0;
 				message->FindInt32("width", &width);
@@ -69,8 +67,7 @@ public:
 				_Reconnect(width, height);
 				break;
 			}
-			case '_wrs':
-			{
+			case '_wrs': {
 				int32 width;
 				int32 height;
 				if (message->FindInt32("width", &width) != B_OK
@@ -90,7 +87,7 @@ public:
 		}
 	}
 
-	virtual bool QuitRequested()
+	bool QuitRequested() override
 	{
 		delete fConnection;
 		fConnection = nullptr;
@@ -232,7 +229,7 @@ protected:
 
 	int32 fShots = 0;
 	std::thread fApplicationThread;
-	std::atomic<TestApplication*> fApplication{nullptr};
+	std::atomic<TestApplication*> fApplication { nullptr };
 };
 
 }

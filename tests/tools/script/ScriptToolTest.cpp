@@ -55,13 +55,13 @@ TEST_F(ScriptToolTest, AnswersArePrintedAndErrorsAreExitCodes)
 	};
 	const Case kCases[] = {
 		{ { "remote_peer", "get", "Frame", "of", "Window", "0" }, 0,
-		    "\"result\" (B_RECT_TYPE) : BRect(50, 60, 249, 159)" },
+			"\"result\" (B_RECT_TYPE) : BRect(50, 60, 249, 159)" },
 		// By signature, by title, from the end.
 		{ { kPeerSignature, "get", "Title", "of", "Window", "\"Peer\"" }, 0, "\"Peer\"" },
 		{ { "Remote_Peer", "get", "Frame", "of", "Window", "-1" }, 0, "BRect(50, 60, 249, 159)" },
 		{ { "remote_peer", "get", "Suites", "of", "Window", "0" }, 0, "suite/vnd.Be-window" },
 		{ { "remote_peer", "get", "Suites", "of", "Window", "0" }, 0,
-		    "Frame            B_GET_PROPERTY B_SET_PROPERTY" },
+			"Frame            B_GET_PROPERTY B_SET_PROPERTY" },
 		{ { "remote_peer", "get", "Frame", "of", "Window", "3" }, 1, "Index out of range" },
 		{ { "nobody-runs-this", "get", "Frame" }, 1, "no running application" },
 		{ { "remote_peer", "get", "Frame", "0", "Window", "0" }, 2, "\"of\" expected" },
@@ -77,7 +77,7 @@ TEST_F(ScriptToolTest, AnswersArePrintedAndErrorsAreExitCodes)
 		ToolRun run = Run(test.words);
 		EXPECT_EQ(run.exitCode, test.exitCode) << run.error;
 		EXPECT_NE((run.output + run.error).find(test.printed), std::string::npos)
-		    << run.output << run.error;
+			<< run.output << run.error;
 	}
 }
 
@@ -85,7 +85,7 @@ TEST_F(ScriptToolTest, AnswersArePrintedAndErrorsAreExitCodes)
 TEST_F(ScriptToolTest, SetChangesTheWindowAndQuitEndsTheProgram)
 {
 	ToolRun set = Run(
-	    { "remote_peer", "set", "Frame", "of", "Window", "0", "to", "BRect(100, 110, 419, 349)" });
+		{ "remote_peer", "set", "Frame", "of", "Window", "0", "to", "BRect(100, 110, 419, 349)" });
 	EXPECT_EQ(set.exitCode, 0) << set.error;
 	ToolRun get = Run({ "remote_peer", "get", "Frame", "of", "Window", "0" });
 	EXPECT_NE(get.output.find("BRect(100, 110, 419, 349)"), std::string::npos) << get.output;
@@ -100,9 +100,9 @@ TEST_F(ScriptToolTest, SetChangesTheWindowAndQuitEndsTheProgram)
 TEST_F(ScriptToolTest, EveryKindOfValueTravelsAndIsPrintedWithItsType)
 {
 	ToolRun run = Run({ "remote_peer", "echo", "with", "a=int8(-3)", "and", "b=int16(300)", "and",
-	    "c=42", "and", "d=int64(-5000000000)", "and", "e=1.5", "and", "f=double(2.25)", "and",
-	    "g=true", "and", "h=BPoint(3, 4)", "and", "i=BRect(1, 2, 3, 4)", "and", "j=hello", "and",
-	    "k=string(12)" });
+		"c=42", "and", "d=int64(-5000000000)", "and", "e=1.5", "and", "f=double(2.25)", "and",
+		"g=true", "and", "h=BPoint(3, 4)", "and", "i=BRect(1, 2, 3, 4)", "and", "j=hello", "and",
+		"k=string(12)" });
 	ASSERT_EQ(run.exitCode, 0) << run.error;
 	const char* const kLines[] = {
 		"Reply BMessage('ech!')",

@@ -7,13 +7,12 @@
 
 
 RecordingProducer::RecordingProducer()
-	:
-	BMediaNode("Recording Producer"),
-	BBufferProducer(B_MEDIA_RAW_VIDEO),
-	BMediaEventLooper(),
-	fStartTime(-1),
-	fHold(create_sem(0, "recording producer hold")),
-	fHolding(false)
+	: BMediaNode("Recording Producer"),
+	  BBufferProducer(B_MEDIA_RAW_VIDEO),
+	  BMediaEventLooper(),
+	  fStartTime(-1),
+	  fHold(create_sem(0, "recording producer hold")),
+	  fHolding(false)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 }

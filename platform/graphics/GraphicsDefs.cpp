@@ -66,7 +66,7 @@ BuildPalette(color_map& map)
 		int32 green = (rgb15 >> 5) & 0x1f;
 		int32 blue = rgb15 & 0x1f;
 		map.index_map[rgb15] = nearest(
-		    (red << 3) | (red >> 2), (green << 3) | (green >> 2), (blue << 3) | (blue >> 2));
+			(red << 3) | (red >> 2), (green << 3) | (green >> 2), (blue << 3) | (blue >> 2));
 	}
 	for (int32 i = 0; i < 256; i++) {
 		const rgb_color& color = map.color_list[i];
@@ -93,7 +93,7 @@ system_colors(void)
 
 status_t
 get_pixel_size_for(
-    color_space space, size_t* pixelChunk, size_t* rowAlignment, size_t* pixelsPerChunk)
+	color_space space, size_t* pixelChunk, size_t* rowAlignment, size_t* pixelsPerChunk)
 {
 	size_t chunk;
 	size_t alignment;

@@ -4,6 +4,8 @@
 
 #include <Window.h>
 
+#include "WindowToken.h"
+
 
 status_t
 ServerTesting::Start(const char* mode, const char* deskbar, bool showCursor)
@@ -160,5 +162,6 @@ BRegion
 ServerTesting::VisibleRegion(BWindow* window)
 {
 	std::shared_ptr<WindowServer> server = WindowServer::Current();
-	return server && window != nullptr ? server->VisibleRegion(window->_Token()) : BRegion();
+	return server && window != nullptr ? server->VisibleRegion(BPrivate::WindowToken(window))
+									   : BRegion();
 }

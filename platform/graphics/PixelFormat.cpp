@@ -10,31 +10,33 @@ PixelBuffer::IsValid() const
 {
 	int32 pixelSize = PixelFormat::BytesPerPixel(space);
 	return bits != nullptr && pixelSize > 0 && width > 0 && height > 0
-	    && (int64)bytesPerRow >= (int64)width * pixelSize;
+		&& (int64)bytesPerRow >= (int64)width * pixelSize;
 }
 
 
 bool
 PixelFormat::IsScreenSpace(color_space space)
 {
-	return BytesPerPixel(space) != 0;
+	switch (space) {
+		case B_RGB32:
+		case B_RGB16:
+		case B_RGB15:
+		case B_CMAP8:
+			return true;
+		default:
+			return false;
+	}
 }
 
 
 int32
 PixelFormat::BytesPerPixel(color_space space)
 {
-	switch (space) {
-		case B_RGB32:
-			return 4;
-		case B_RGB16:
-		case B_RGB15:
-			return 2;
-		case B_CMAP8:
-			return 1;
-		default:
-			return 0;
-	}
+	// The sizes are get_pixel_size_for()'s, the one table of them.
+	size_t pixelChunk = 0;
+	if (!IsScreenSpace(space) || get_pixel_size_for(space, &pixelChunk, nullptr, nullptr) != B_OK)
+		return 0;
+	return (int32)pixelChunk;
 }
 
 
@@ -66,7 +68,7 @@ PixelFormat::SystemIndexed()
 		for (int32 i = 0; i < 256; i++) {
 			const rgb_color& color = map->color_list[i];
 			indexed.rgba[i]
-			    = 0xff000000u | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
+				= 0xff000000u | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
 		}
 		// pixman looks colours up by the same 15-bit key as the index map.
 		static_assert(sizeof(indexed.ent) == sizeof(map->index_map));
@@ -85,13 +87,13 @@ PixelFormat::PixelFor(color_space space, rgb_color color)
 			return 0xff000000u | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
 		case B_RGB16:
 			return (uint32)(color.red >> 3) << 11 | (uint32)(color.green >> 2) << 5
-			    | (color.blue >> 3);
+				| (color.blue >> 3);
 		case B_RGB15:
 			return (uint32)(color.red >> 3) << 10 | (uint32)(color.green >> 3) << 5
-			    | (color.blue >> 3);
+				| (color.blue >> 3);
 		case B_CMAP8:
 			return system_colors()
-			    ->index_map[(color.red >> 3) << 10 | (color.green >> 3) << 5 | (color.blue >> 3)];
+				->index_map[(color.red >> 3) << 10 | (color.green >> 3) << 5 | (color.blue >> 3)];
 		default:
 			return 0;
 	}

@@ -44,7 +44,7 @@ public:
 	float StringWidth(int32 faceId, float size, const char* text, int32 length);
 	void GetHeight(int32 faceId, float size, font_height* height);
 	status_t LayoutString(
-	    int32 faceId, float size, const char* text, int32 length, std::vector<PlacedGlyph>* glyphs);
+		int32 faceId, float size, const char* text, int32 length, std::vector<PlacedGlyph>* glyphs);
 
 	// The next code point of UTF-8 text, moving *text on; an invalid
 	// sequence gives U+FFFD and skips one byte.
@@ -64,7 +64,7 @@ private:
 	bool _SetSize(Face* face, float size);
 	float _Advance(int32 faceId, Face* face, uint32 glyphIndex);
 	std::shared_ptr<const FontGlyph> _Glyph(
-	    int32 faceId, Face* face, float size, uint32 glyphIndex);
+		int32 faceId, Face* face, float size, uint32 glyphIndex);
 	int32 _OpenFace(const std::string& path, int32 index);
 
 	std::mutex fLock;

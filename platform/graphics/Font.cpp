@@ -37,31 +37,31 @@ const BFont* be_fixed_font = &BFont::sSystemFonts[2];
 
 
 BFont::BFont()
- : BFont("DejaVu Sans", "Book", B_REGULAR_FACE)
+	: BFont("DejaVu Sans", "Book", B_REGULAR_FACE)
 {
 }
 
 
 BFont::BFont(const char* family, const char* style, uint16 face)
- : fSize(12)
- , fFace(face)
- , fFaceId(kUnresolved)
+	: fSize(12),
+	  fFace(face),
+	  fFaceId(kUnresolved)
 {
 	_Set(family, style);
 }
 
 
 BFont::BFont(const BFont& font)
- : fSize(font.fSize)
- , fFace(font.fFace)
- , fFaceId(font.fFaceId.load(std::memory_order_relaxed))
+	: fSize(font.fSize),
+	  fFace(font.fFace),
+	  fFaceId(font.fFaceId.load(std::memory_order_relaxed))
 {
 	_Set(font.fFamily, font.fStyle);
 }
 
 
 BFont::BFont(const BFont* font)
- : BFont(font != nullptr ? *font : *be_plain_font)
+	: BFont(font != nullptr ? *font : *be_plain_font)
 {
 }
 
@@ -83,7 +83,7 @@ bool
 BFont::operator==(const BFont& font) const
 {
 	return strcmp(fFamily, font.fFamily) == 0 && strcmp(fStyle, font.fStyle) == 0
-	    && fSize == font.fSize && fFace == font.fFace;
+		&& fSize == font.fSize && fFace == font.fFace;
 }
 
 
@@ -112,7 +112,7 @@ BFont::SetFamilyAndStyle(const font_family family, const font_style style)
 	if (strcasestr(wantedStyle, "Bold") != nullptr)
 		face |= B_BOLD_FACE;
 	if (strcasestr(wantedStyle, "Oblique") != nullptr
-	    || strcasestr(wantedStyle, "Italic") != nullptr)
+		|| strcasestr(wantedStyle, "Italic") != nullptr)
 		face |= B_ITALIC_FACE;
 	fFace = face != 0 ? face : (uint16)B_REGULAR_FACE;
 	return B_OK;
@@ -197,7 +197,7 @@ BFont::StringWidth(const char* string, int32 length) const
 
 void
 BFont::GetStringWidths(const char* stringArray[], const int32 lengthArray[], int32 numStrings,
-    float widthArray[]) const
+	float widthArray[]) const
 {
 	if (stringArray == nullptr || lengthArray == nullptr || widthArray == nullptr)
 		return;
@@ -219,5 +219,5 @@ BFont::PrintToStream() const
 	font_height height;
 	GetHeight(&height);
 	printf("BFont(\"%s\" \"%s\", %.1f pt, face 0x%x, ascent %.2f, descent %.2f, leading %.2f)\n",
-	    fFamily, fStyle, fSize, fFace, height.ascent, height.descent, height.leading);
+		fFamily, fStyle, fSize, fFace, height.ascent, height.descent, height.leading);
 }

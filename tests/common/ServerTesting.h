@@ -17,14 +17,14 @@ public:
 	// A headless server in mode ("640x480x32"; null for the default), with
 	// a fixed clock and no cursor unless asked, replacing a running one.
 	static status_t Start(
-	    const char* mode = nullptr, const char* deskbar = nullptr, bool showCursor = false);
+		const char* mode = nullptr, const char* deskbar = nullptr, bool showCursor = false);
 	static status_t Start(const ServerSettings& settings);
 	static void Stop();
 	static std::shared_ptr<WindowServer> Server() { return WindowServer::Current(); }
 
 	static void MouseMove(BPoint where, uint32 buttons = 0, uint32 modifiers = 0);
 	static void MouseDown(
-	    BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON_VALUE, uint32 modifiers = 0);
+		BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON_VALUE, uint32 modifiers = 0);
 	static void MouseUp(BPoint where, uint32 buttons = 0, uint32 modifiers = 0);
 	// Down and up at one place.
 	static void Click(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON_VALUE);

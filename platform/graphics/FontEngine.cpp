@@ -43,8 +43,8 @@ FontEngine::Default()
 
 
 FontEngine::FontEngine()
- : fLibrary(nullptr)
- , fFallbackFace(-2)
+	: fLibrary(nullptr),
+	  fFallbackFace(-2)
 {
 	FT_Library library = nullptr;
 	if (FT_Init_FreeType(&library) == 0)
@@ -116,8 +116,8 @@ FontEngine::FindFace(const char* family, const char* style, int32* faceId)
 		FcChar8* file = nullptr;
 		int index = 0;
 		if (FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch
-		    && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
-		    && strcasecmp((const char*)matchedFamily, family) == 0) {
+			&& FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+			&& strcasecmp((const char*)matchedFamily, family) == 0) {
 			FcPatternGetInteger(match, FC_INDEX, 0, &index);
 			id = _OpenFace((const char*)file, index);
 		}
@@ -255,7 +255,7 @@ FontEngine::NextCodePoint(const char** text, const char* end)
 	}
 	static const uint32 kMinimum[5] = { 0, 0, 0x80, 0x800, 0x10000 };
 	if (codePoint < kMinimum[length] || codePoint > 0x10ffff
-	    || (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
+		|| (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
 		*text += 1;
 		return 0xfffd;
 	}
@@ -334,7 +334,7 @@ FontEngine::_Glyph(int32 faceId, Face* face, float size, uint32 glyphIndex)
 	// Light hinting keeps stems crisp vertically without distorting the
 	// shapes of the face.
 	if (FT_Load_Glyph(face->face, glyphIndex, FT_LOAD_TARGET_LIGHT) == 0
-	    && FT_Render_Glyph(face->face->glyph, FT_RENDER_MODE_LIGHT) == 0) {
+		&& FT_Render_Glyph(face->face->glyph, FT_RENDER_MODE_LIGHT) == 0) {
 		FT_GlyphSlot slot = face->face->glyph;
 		const FT_Bitmap& bitmap = slot->bitmap;
 		if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
@@ -360,7 +360,7 @@ FontEngine::_Glyph(int32 faceId, Face* face, float size, uint32 glyphIndex)
 
 status_t
 FontEngine::LayoutString(
-    int32 faceId, float size, const char* text, int32 length, std::vector<PlacedGlyph>* glyphs)
+	int32 faceId, float size, const char* text, int32 length, std::vector<PlacedGlyph>* glyphs)
 {
 	if (glyphs == nullptr)
 		return B_BAD_VALUE;
@@ -400,7 +400,7 @@ extern "C" const char*
 __lsan_default_suppressions()
 {
 	return "leak:libfontconfig.so\n"
-	       "leak:libSDL2\n"
-	       "leak:libdbus-1.so\n";
+		   "leak:libSDL2\n"
+		   "leak:libdbus-1.so\n";
 }
 #endif

@@ -68,18 +68,18 @@ private:
 
 
 Painter::Painter(const PixelBuffer& buffer)
- : fBuffer(buffer)
- , fStatus(B_OK)
- , fImage(nullptr)
- , fHighColor(make_color(0, 0, 0))
- , fLowColor(make_color(255, 255, 255))
+	: fBuffer(buffer),
+	  fStatus(B_OK),
+	  fImage(nullptr),
+	  fHighColor(make_color(0, 0, 0)),
+	  fLowColor(make_color(255, 255, 255))
 {
 	if (!fBuffer.IsValid() || fBuffer.bytesPerRow % 4 != 0 || ((uintptr_t)fBuffer.bits & 3) != 0) {
 		fStatus = B_BAD_VALUE;
 		return;
 	}
 	fImage = pixman_image_create_bits(PixelFormat::PixmanFormat(fBuffer.space), fBuffer.width,
-	    fBuffer.height, (uint32_t*)fBuffer.bits, fBuffer.bytesPerRow);
+		fBuffer.height, (uint32_t*)fBuffer.bits, fBuffer.bytesPerRow);
 	if (fImage == nullptr) {
 		fStatus = B_NO_MEMORY;
 		return;
@@ -112,7 +112,7 @@ Painter::_FillBox(int32 left, int32 top, int32 right, int32 bottom, uint32 pixel
 {
 	int32 bpp = PixelFormat::BytesPerPixel(fBuffer.space) * 8;
 	if (pixman_fill((uint32_t*)fBuffer.bits, fBuffer.bytesPerRow / 4, bpp, left, top, right - left,
-	        bottom - top, pixel)) {
+			bottom - top, pixel)) {
 		return;
 	}
 	for (int32 y = top; y < bottom; y++) {
@@ -393,7 +393,7 @@ Painter::CopyBits(BRect source, BRect destination)
 	region.IntersectWith(&fBounds);
 	region.OffsetBy(dx, dy);
 	region.IntersectWith(clipping_rect {
-	    to.left, to.top, to.left + (from.right - from.left), to.top + (from.bottom - from.top) });
+		to.left, to.top, to.left + (from.right - from.left), to.top + (from.bottom - from.top) });
 	region.IntersectWith(&fClipping);
 
 	int count = 0;
@@ -410,7 +410,7 @@ Painter::CopyBits(BRect source, BRect destination)
 		int bandEnd = bandStart;
 		int step = dy > 0 ? -1 : 1;
 		while (bandEnd + step >= 0 && bandEnd + step < count
-		    && boxes[bandEnd + step].y1 == boxes[bandStart].y1) {
+			&& boxes[bandEnd + step].y1 == boxes[bandStart].y1) {
 			bandEnd += step;
 		}
 		int first = std::min(bandStart, bandEnd);
@@ -424,8 +424,8 @@ Painter::CopyBits(BRect source, BRect destination)
 			for (int index = 0; index <= last - first; index++) {
 				const pixman_box32_t& box = boxes[dx > 0 ? last - index : first + index];
 				memmove(target + (ptrdiff_t)box.x1 * pixelSize,
-				    origin + (ptrdiff_t)(box.x1 - dx) * pixelSize,
-				    (size_t)(box.x2 - box.x1) * pixelSize);
+					origin + (ptrdiff_t)(box.x1 - dx) * pixelSize,
+					(size_t)(box.x2 - box.x1) * pixelSize);
 			}
 		}
 		bandStart = bandEnd + step;
@@ -437,11 +437,11 @@ void
 Painter::DrawPixels(const PixelBuffer& source, BRect sourceRect, BPoint destination)
 {
 	if (fStatus != B_OK || !source.IsValid() || source.bytesPerRow % 4 != 0
-	    || ((uintptr_t)source.bits & 3) != 0) {
+		|| ((uintptr_t)source.bits & 3) != 0) {
 		return;
 	}
 	pixman_image_t* image = pixman_image_create_bits(PixelFormat::PixmanFormat(source.space),
-	    source.width, source.height, (uint32_t*)source.bits, source.bytesPerRow);
+		source.width, source.height, (uint32_t*)source.bits, source.bytesPerRow);
 	if (image == nullptr)
 		return;
 	if (source.space == B_CMAP8)
@@ -457,7 +457,7 @@ Painter::DrawPixels(const PixelBuffer& source, BRect sourceRect, BPoint destinat
 	if (from.right >= from.left && from.bottom >= from.top) {
 		pixman_image_set_clip_region32(fImage, fClipping.PixmanRegion());
 		pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, fImage, from.left, from.top, 0, 0,
-		    x, y, from.right - from.left + 1, from.bottom - from.top + 1);
+			x, y, from.right - from.left + 1, from.bottom - from.top + 1);
 		pixman_image_set_clip_region32(fImage, nullptr);
 	}
 	pixman_image_unref(image);
@@ -494,16 +494,16 @@ Painter::DrawString(const char* text, int32 length, BPoint baseline, const BFont
 			int32 x = FloorToPixel(baseline.x + placed.x + 0.5f) + glyph.left;
 			int32 y = baselineY - glyph.top;
 			if (x > clip.right || y > clip.bottom || x + glyph.width <= clip.left
-			    || y + glyph.height <= clip.top) {
+				|| y + glyph.height <= clip.top) {
 				continue;
 			}
 			// pixman only reads the mask; the glyph stays shared and const.
 			pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, glyph.width, glyph.height,
-			    (uint32_t*)const_cast<uint8*>(glyph.coverage.data()), glyph.pitch);
+				(uint32_t*)const_cast<uint8*>(glyph.coverage.data()), glyph.pitch);
 			if (mask == nullptr)
 				continue;
 			pixman_image_composite32(
-			    PIXMAN_OP_OVER, solid, mask, fImage, 0, 0, 0, 0, x, y, glyph.width, glyph.height);
+				PIXMAN_OP_OVER, solid, mask, fImage, 0, 0, 0, 0, x, y, glyph.width, glyph.height);
 			pixman_image_unref(mask);
 		}
 		pixman_image_set_clip_region32(fImage, nullptr);

@@ -72,7 +72,7 @@ const clipping_rect kInvalid = { 0, 0, -1, -1 };
 }
 
 static_assert(sizeof(pixman_region32_t) <= 24 && alignof(pixman_region32_t) <= alignof(void*),
-    "BRegion's storage must hold a pixman_region32");
+	"BRegion's storage must hold a pixman_region32");
 
 
 BRegion::BRegion()
@@ -82,21 +82,21 @@ BRegion::BRegion()
 
 
 BRegion::BRegion(const BRegion& other)
- : BRegion()
+	: BRegion()
 {
 	pixman_region32_copy(PixmanRegion(), other.PixmanRegion());
 }
 
 
 BRegion::BRegion(BRect rect)
- : BRegion()
+	: BRegion()
 {
 	Set(rect);
 }
 
 
 BRegion::BRegion(const clipping_rect& rect)
- : BRegion()
+	: BRegion()
 {
 	Set(rect);
 }
@@ -266,12 +266,12 @@ BRegion::PrintToStream() const
 {
 	clipping_rect frame = FrameInt();
 	printf("BRegion(frame l:%" PRId32 " t:%" PRId32 " r:%" PRId32 " b:%" PRId32 ", %" PRId32
-	       " rects)\n",
-	    frame.left, frame.top, frame.right, frame.bottom, CountRects());
+		   " rects)\n",
+		frame.left, frame.top, frame.right, frame.bottom, CountRects());
 	for (int32 i = 0; i < CountRects(); i++) {
 		clipping_rect rect = RectAtInt(i);
 		printf("  [%" PRId32 "] l:%" PRId32 " t:%" PRId32 " r:%" PRId32 " b:%" PRId32 "\n", i,
-		    rect.left, rect.top, rect.right, rect.bottom);
+			rect.left, rect.top, rect.right, rect.bottom);
 	}
 }
 
@@ -311,7 +311,7 @@ BRegion::Include(clipping_rect rect)
 		return;
 	pixman_box32_t box = ToBox(rect);
 	pixman_region32_union_rect(
-	    PixmanRegion(), PixmanRegion(), box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
+		PixmanRegion(), PixmanRegion(), box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
 }
 
 
@@ -364,7 +364,7 @@ BRegion::IntersectWith(clipping_rect rect)
 	}
 	pixman_box32_t box = ToBox(rect);
 	pixman_region32_intersect_rect(
-	    PixmanRegion(), PixmanRegion(), box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
+		PixmanRegion(), PixmanRegion(), box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
 }
 
 

@@ -1,0 +1,158 @@
+#include "WindowStack.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+#include <Window.h>
+
+#include "VisibleRegions.h"
+
+
+namespace {
+
+float
+RoundToStep(float value, int32 step, int32 offset)
+{
+	if (step <= 1)
+		return value;
+	return roundf((value - offset) / step) * step + offset;
+}
+
+} // namespace
+
+
+// Windows of a higher tier stay in front of all those of a lower one.
+int32
+WindowStack::Tier(int32 feel)
+{
+	switch (feel) {
+		case kMenuWindowFeel:
+			return 5;
+		case B_MODAL_ALL_WINDOW_FEEL:
+			return 4;
+		case B_FLOATING_ALL_WINDOW_FEEL:
+			return 3;
+		case B_MODAL_APP_WINDOW_FEEL:
+		case B_MODAL_SUBSET_WINDOW_FEEL:
+			return 2;
+		case B_FLOATING_APP_WINDOW_FEEL:
+		case B_FLOATING_SUBSET_WINDOW_FEEL:
+			return 1;
+		default:
+			return 0;
+	}
+}
+
+
+bool
+WindowStack::IsOnWorkspace(const ServerWindow& window, int32 workspace)
+{
+	return (window.workspaces & (1u << workspace)) != 0;
+}
+
+
+bool
+WindowStack::IsShown(const ServerWindow& window, int32 workspace)
+{
+	return !window.hidden && !window.minimized && IsOnWorkspace(window, workspace);
+}
+
+
+ServerWindow*
+WindowStack::Find(Layout& layout, int32 token)
+{
+	for (ServerWindow& window : layout.windows) {
+		if (window.token == token)
+			return &window;
+	}
+	return nullptr;
+}
+
+
+void
+WindowStack::Align(ServerWindow& window)
+{
+	const window_alignment_rule& rule = window.alignment;
+	BRect frame = window.frame;
+	float left = floorf(frame.left + 0.5f);
+	float top = floorf(frame.top + 0.5f);
+	float width = std::max(1.0f, floorf(frame.Width() + 0.5f) + 1);
+	float height = std::max(1.0f, floorf(frame.Height() + 0.5f) + 1);
+	left = RoundToStep(left, rule.horizontal, rule.horizontalOffset);
+	top = RoundToStep(top, rule.vertical, rule.verticalOffset);
+	if (rule.width > 1)
+		width = std::max((float)rule.width, RoundToStep(width, rule.width, rule.widthOffset));
+	if (rule.height > 1)
+		height = std::max((float)rule.height, RoundToStep(height, rule.height, rule.heightOffset));
+	window.frame = BRect(left, top, left + width - 1, top + height - 1);
+}
+
+
+void
+WindowStack::UpdateDecorator(ServerWindow& window)
+{
+	Decorator& decorator = window.decorator;
+	decorator.SetStyle(Decorator::StyleForLook(window.look));
+	decorator.SetTitle(window.title.c_str());
+	bool resizable = (window.flags & B_NOT_RESIZABLE) == 0
+		&& (window.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
+			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
+	decorator.SetFlags(
+		(window.flags & B_NOT_CLOSABLE) == 0, (window.flags & B_NOT_ZOOMABLE) == 0, resizable);
+	decorator.SetActive(window.active);
+	decorator.SetFrame(window.frame);
+}
+
+
+void
+WindowStack::ComputeVisibility(Layout& layout, const clipping_rect& screen)
+{
+	std::vector<WindowShape> shapes(layout.windows.size());
+	for (size_t i = 0; i < layout.windows.size(); i++) {
+		const ServerWindow& window = layout.windows[i];
+		shapes[i].content.Set(window.frame);
+		shapes[i].decoration = window.decorator.DecorationRegion();
+		shapes[i].hidden = window.hidden || window.minimized;
+		shapes[i].workspaces = window.workspaces;
+	}
+	std::vector<WindowVisibility> visible;
+	VisibleRegions::Compute(screen, shapes, layout.workspace, &visible, &layout.desktop);
+	for (size_t i = 0; i < layout.windows.size(); i++) {
+		layout.windows[i].visibleContent = std::move(visible[i].content);
+		layout.windows[i].visibleDecoration = std::move(visible[i].decoration);
+	}
+}
+
+
+void
+WindowStack::Arrange(Layout& layout, const clipping_rect& screen)
+{
+	std::stable_sort(layout.windows.begin(), layout.windows.end(),
+		[](const ServerWindow& a, const ServerWindow& b) { return Tier(a.feel) > Tier(b.feel); });
+	for (ServerWindow& window : layout.windows)
+		UpdateDecorator(window);
+	ComputeVisibility(layout, screen);
+}
+
+
+void
+WindowStack::SetActive(Layout& layout, int32 token)
+{
+	for (ServerWindow& window : layout.windows)
+		window.active = window.token == token;
+}
+
+
+void
+WindowStack::ActivateFrontmost(Layout& layout, int32 except)
+{
+	for (ServerWindow& window : layout.windows) {
+		if (window.token != except && IsShown(window, layout.workspace)
+			&& (window.flags & B_AVOID_FOCUS) == 0 && window.feel != kMenuWindowFeel) {
+			SetActive(layout, window.token);
+			return;
+		}
+	}
+	SetActive(layout, -1);
+}

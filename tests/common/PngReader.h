@@ -1,0 +1,13 @@
+#ifndef PNG_READER_H
+#define PNG_READER_H
+
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+// Reads a PNG file as 8-bit R, G, B triplets, row after row; false when the
+// file is missing or not a PNG.
+bool ReadPng(const std::string& path, std::vector<uint8>* rgb, int32* width, int32* height);
+
+#endif
