@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +71,8 @@ PeerProcess::Start(const std::vector<std::string>& arguments,
 		dup2(error[1], STDERR_FILENO);
 		if (uid != uid_t(-1) && (setgid(uid) != 0 || setuid(uid) != 0))
 			_exit(126);
+		// A test that dies (its watchdog aborts it) takes its programs along.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	}
