@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -55,11 +58,11 @@ class Callee : public BLooper {
 public:
 	Callee()
 		: BLooper("callee"),
-		  fReplies(create_sem(0, "callee replies"))
+		  fReplyCount(create_sem(0, "callee replies"))
 	{
 	}
 
-	~Callee() override { delete_sem(fReplies); }
+	~Callee() override { delete_sem(fReplyCount); }
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -68,14 +71,30 @@ public:
 			pong.AddInt32("team", getpid());
 			message->SendReply(&pong);
 		} else if (message->what == 'pong') {
-			fLastReply = *message;
-			release_sem(fReplies);
+			{
+				std::lock_guard<std::mutex> lock(fLock);
+				fReplies.push_back(*message);
+			}
+			release_sem(fReplyCount);
 		} else
 			BLooper::MessageReceived(message);
 	}
 
-	sem_id fReplies;
-	BMessage fLastReply;
+	// The next reply that came, or false when none comes in time.
+	bool TakeReply(BMessage* reply)
+	{
+		if (acquire_sem_etc(fReplyCount, 1, B_RELATIVE_TIMEOUT, PeerProcess::kPatience) != B_OK)
+			return false;
+		std::lock_guard<std::mutex> lock(fLock);
+		*reply = fReplies.front();
+		fReplies.pop_front();
+		return true;
+	}
+
+private:
+	sem_id fReplyCount;
+	std::mutex fLock;
+	std::deque<BMessage> fReplies;
 };
 
 
@@ -204,10 +223,10 @@ TEST_F(RemoteMessagingTest, RepliesFindTheirWayBackInBothDirections)
 	// An asynchronous message whose reply goes to a handler here.
 	BMessage ping('ping');
 	ASSERT_EQ(messenger.SendMessage(&ping, fCallee), B_OK);
-	ASSERT_EQ(
-		acquire_sem_etc(fCallee->fReplies, 1, B_RELATIVE_TIMEOUT, PeerProcess::kPatience), B_OK);
-	EXPECT_EQ(Int32Of(fCallee->fLastReply, "team", -1), peer.Pid());
-	EXPECT_TRUE(fCallee->fLastReply.IsSourceRemote());
+	BMessage pong;
+	ASSERT_TRUE(fCallee->TakeReply(&pong));
+	EXPECT_EQ(Int32Of(pong, "team", -1), peer.Pid());
+	EXPECT_TRUE(pong.IsSourceRemote());
 }
 
 
@@ -404,4 +423,25 @@ TEST_F(RemoteMessagingTest, ASenderGivesUpOnAPeerThatTakesNothingIn)
 	// The half frame costs the peer that connection; a new one works.
 	EXPECT_TRUE(peer.WaitForError("went away in the middle of a frame")) << peer.ErrorOutput();
 	ExpectPeerAnswers();
+}
+
+
+TEST_F(RemoteMessagingTest, ABroadcastReachesEveryRunningApplication)
+{
+	PeerProcess first;
+	PeerProcess second;
+	ASSERT_TRUE(StartPeer(first));
+	ASSERT_TRUE(StartPeer(second));
+
+	BMessage ping('ping');
+	ASSERT_EQ(be_roster->Broadcast(&ping, BMessenger(fCallee)), B_OK);
+	std::set<int32> answered;
+	// This process's own application, whose loop does not run, answers
+	// nothing.
+	for (int i = 0; i < 2; i++) {
+		BMessage pong;
+		ASSERT_TRUE(fCallee->TakeReply(&pong));
+		answered.insert(Int32Of(pong, "team", -1));
+	}
+	EXPECT_EQ(answered, (std::set<int32> { first.Pid(), second.Pid() }));
 }
