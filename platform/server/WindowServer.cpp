@@ -21,6 +21,7 @@
 #include "DirectNoticeBroker.h"
 #include "DisplayBackend.h"
 #include "Look.h"
+#include "ModalBlock.h"
 #include "Painter.h"
 #include "PixelFormat.h"
 #include "ScreenShooter.h"
@@ -1183,8 +1184,9 @@ WindowServer::_HandleEvent(const display_event& event)
 		case B_DISPLAY_MOUSE_WHEEL: {
 			std::lock_guard<std::mutex> lock(fLock);
 			bool inDecoration;
-			ServerWindow* window = _Find(_WindowAt(event.where, &inDecoration));
-			if (window == nullptr)
+			int32 token = _WindowAt(event.where, &inDecoration);
+			ServerWindow* window = _Find(token);
+			if (window == nullptr || ModalBlock::InputTarget(fLayout, token) != token)
 				break;
 			BMessage* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
 			message->AddInt64("when", event.when);
@@ -1201,6 +1203,8 @@ WindowServer::_HandleEvent(const display_event& event)
 				if (window.active)
 					target = &window;
 			}
+			if (target != nullptr)
+				target = _Find(ModalBlock::InputTarget(fLayout, target->token));
 			if (fMouse.grabWindow >= 0)
 				target = _Find(fMouse.grabWindow);
 			if (target == nullptr || event.byteCount <= 0)
@@ -1280,6 +1284,7 @@ WindowServer::_HandleMouseDown(const display_event& event)
 	bool wasActive = false;
 	int32 clicks;
 	int32 grab;
+	int32 modal = -1;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fMouse.where = event.where;
@@ -1296,11 +1301,17 @@ WindowServer::_HandleMouseDown(const display_event& event)
 		ServerWindow* window = _Find(token);
 		if (window == nullptr)
 			return;
+		if (ModalBlock::InputTarget(fLayout, token) != token)
+			modal = ModalBlock::Blocker(fLayout);
 		flags = window->flags;
 		wasActive = window->active || window->feel == kMenuWindowFeel;
 		if (inDecoration)
 			part = window->decorator.HitTest(event.where);
 		clicks = fMouse.CountClick(event.when, event.where);
+	}
+	if (modal >= 0) {
+		Activate(modal, true);
+		return;
 	}
 
 	Activate(token, true);

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <chrono>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -343,6 +344,49 @@ TEST_F(ServerTest, MouseAndKeysReachTheViews)
 	window->asked.acquire();
 	ServerTesting::WaitForIdle();
 	EXPECT_EQ("a", view->keys);
+}
+
+
+// While a modal window is up, the other windows take no input: a press on
+// one only brings the modal window forward, keys go to the modal window,
+// and once it is gone everything is as before.
+TEST_F(ServerTest, ModalWindowKeepsInputFromTheOthers)
+{
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
+	RecordingView* view = new RecordingView(window->Bounds());
+	window->AddChild(view);
+	window->Show();
+	BWindow* modal = Keep(new BWindow(BRect(350, 100, 549, 199), "Modal", B_MODAL_WINDOW, 0));
+	RecordingView* modalView = new RecordingView(modal->Bounds());
+	modal->AddChild(modalView);
+	modal->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(modal->Lock());
+	modalView->MakeFocus();
+	modal->Unlock();
+
+	ServerTesting::Click(BPoint(150, 150));
+	BPoint tab(128, 100 - kBorderWidth - 5);
+	ServerTesting::MouseDown(tab);
+	ServerTesting::MouseMove(tab + BPoint(40, 30), B_PRIMARY_MOUSE_BUTTON);
+	ServerTesting::MouseUp(tab + BPoint(40, 30));
+	ServerTesting::Type("k");
+	ASSERT_TRUE(modalView->received.try_acquire_for(std::chrono::seconds(10)));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(0, view->downCount);
+	EXPECT_EQ("", view->keys);
+	EXPECT_EQ("k", modalView->keys);
+	EXPECT_EQ(BRect(100, 100, 299, 249), window->Frame());
+	EXPECT_TRUE(modal->IsActive());
+	EXPECT_FALSE(window->IsActive());
+
+	ASSERT_TRUE(modal->Lock());
+	modal->Hide();
+	modal->Unlock();
+	ServerTesting::Click(BPoint(150, 150));
+	ASSERT_TRUE(view->received.try_acquire_for(std::chrono::seconds(10)));
+	EXPECT_EQ(1, view->downCount);
+	EXPECT_TRUE(window->IsActive());
 }
 
 
