@@ -229,3 +229,15 @@ Vix2App::_Reconnect(uint32 width, uint32 height)
 	fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
 	fConnection->Connect(width, height);
 }
+
+
+void
+Vix2App::AboutRequested()
+{
+	BString text;
+	text << kAppName << " " << kVersion << " " << kCopyright << "\n\n" << kAuthor;
+	BAlert* alert = new BAlert(
+		B_EMPTY_STRING, text.String(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	// The application waits while the box is open; the alert deletes itself.
+	alert->Go();
+}

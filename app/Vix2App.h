@@ -22,6 +22,7 @@ public:
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
 	void ReadyToRun() override;
+	void AboutRequested() override;
 
 	// A string resource of the program, or "??" when there is none.
 	const char* FindString(int32 id);

@@ -760,8 +760,10 @@ WindowServer::SetLook(int32 token, int32 look)
 status_t
 WindowServer::SetFeel(int32 token, int32 feel)
 {
-	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
+	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->feel = feel;
+		if (window->active && !WindowStack::IsOnWorkspace(*window, layout.workspace))
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -883,6 +885,23 @@ WindowServer::IsActive(int32 token)
 	std::lock_guard<std::mutex> lock(fLock);
 	ServerWindow* window = _Find(token);
 	return window != nullptr && window->active;
+}
+
+
+int32
+WindowServer::DirectStops(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->directStops : 0;
+}
+
+
+bool
+WindowServer::IsCursorObscured()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fCursorObscured;
 }
 
 

@@ -120,6 +120,8 @@ public:
 	// Where the screen's pixels are now; valid until the next mode change.
 	PixelBuffer FrameBufferPixels();
 	status_t WriteScreenShot(const char* path);
+	int32 DirectStops(int32 token);
+	bool IsCursorObscured();
 	DisplayBackend* Backend() const { return fBackend.get(); }
 	ScreenShooter* Shooter() const { return fShooter.get(); }
 

@@ -22,7 +22,9 @@ RoundToStep(float value, int32 step, int32 offset)
 } // namespace
 
 
-// Windows of a higher tier stay in front of all those of a lower one.
+// Windows of a higher tier stay in front of all those of a lower one. A
+// modal window, which takes the input of the windows below it, is never
+// hidden behind one that floats.
 int32
 WindowStack::Tier(int32 feel)
 {
@@ -31,10 +33,10 @@ WindowStack::Tier(int32 feel)
 			return 5;
 		case B_MODAL_ALL_WINDOW_FEEL:
 			return 4;
-		case B_FLOATING_ALL_WINDOW_FEEL:
-			return 3;
 		case B_MODAL_APP_WINDOW_FEEL:
 		case B_MODAL_SUBSET_WINDOW_FEEL:
+			return 3;
+		case B_FLOATING_ALL_WINDOW_FEEL:
 			return 2;
 		case B_FLOATING_APP_WINDOW_FEEL:
 		case B_FLOATING_SUBSET_WINDOW_FEEL:
@@ -45,10 +47,19 @@ WindowStack::Tier(int32 feel)
 }
 
 
+// A window that floats above all others does so on every workspace; its
+// own workspaces are kept for when it stops floating.
+uint32
+WindowStack::ShownWorkspaces(const ServerWindow& window)
+{
+	return window.feel == B_FLOATING_ALL_WINDOW_FEEL ? 0xffffffffu : window.workspaces;
+}
+
+
 bool
 WindowStack::IsOnWorkspace(const ServerWindow& window, int32 workspace)
 {
-	return (window.workspaces & (1u << workspace)) != 0;
+	return (ShownWorkspaces(window) & (1u << workspace)) != 0;
 }
 
 
@@ -114,7 +125,7 @@ WindowStack::ComputeVisibility(Layout& layout, const clipping_rect& screen)
 		shapes[i].content.Set(window.frame);
 		shapes[i].decoration = window.decorator.DecorationRegion();
 		shapes[i].hidden = window.hidden || window.minimized;
-		shapes[i].workspaces = window.workspaces;
+		shapes[i].workspaces = ShownWorkspaces(window);
 	}
 	std::vector<WindowVisibility> visible;
 	VisibleRegions::Compute(screen, shapes, layout.workspace, &visible, &layout.desktop);

@@ -13,6 +13,8 @@ class WindowStack {
 public:
 	// Windows of a higher tier stay in front of all those of a lower one.
 	static int32 Tier(int32 feel);
+	// Every workspace for a window that floats above all others.
+	static uint32 ShownWorkspaces(const ServerWindow& window);
 	static bool IsOnWorkspace(const ServerWindow& window, int32 workspace);
 	static bool IsShown(const ServerWindow& window, int32 workspace);
 
