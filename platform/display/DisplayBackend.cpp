@@ -61,6 +61,15 @@ DisplayBackend::Screen() const
 }
 
 
+__attribute__((no_sanitize("thread"))) void
+DisplayBackend::ScanOut(const uint8* frameBuffer, uint8* target, size_t size)
+{
+	const volatile uint8* source = frameBuffer;
+	for (size_t i = 0; i < size; i++)
+		target[i] = source[i];
+}
+
+
 status_t
 DisplayBackend::WriteScreenShot(const char* path)
 {
@@ -76,9 +85,11 @@ DisplayBackend::WriteScreenShot(const char* path)
 			width = fScreen.width;
 			height = fScreen.height;
 			rgb.resize((size_t)width * height * 3);
+			std::vector<uint8> row((size_t)width * PixelFormat::BytesPerPixel(fScreen.space));
 			for (int32 y = 0; y < height; y++) {
+				ScanOut(fScreen.RowAt(y), row.data(), row.size());
 				PixelFormat::RowToRgb(
-					fScreen.space, fScreen.RowAt(y), &rgb[(size_t)y * width * 3], width);
+					fScreen.space, row.data(), &rgb[(size_t)y * width * 3], width);
 			}
 		}
 	}

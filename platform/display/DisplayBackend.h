@@ -44,6 +44,12 @@ public:
 protected:
 	DisplayBackend();
 
+	// Copies bytes of the frame buffer out as a display's scan-out reads
+	// them: the producers paint into it without any lock, as into a real
+	// frame buffer, so a copy may catch a frame half painted, and that is
+	// all. Byte by byte: for screenshots, not for presenting.
+	static void ScanOut(const uint8* frameBuffer, uint8* target, size_t size);
+
 	DisplayClient* fClient;
 	// Guards fScreen; taken after the client's screen lock, never before.
 	mutable std::mutex fScreenLock;
