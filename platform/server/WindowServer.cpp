@@ -1,17 +1,14 @@
 #include "WindowServer.h"
 
 #include <errno.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include <AppDefs.h>
 #include <Application.h>
-#include <DirectWindow.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Window.h>
@@ -21,10 +18,7 @@
 #include "DirectNoticeBroker.h"
 #include "DisplayBackend.h"
 #include "Look.h"
-#include "ModalBlock.h"
 #include "Painter.h"
-#include "PixelFormat.h"
-#include "ScreenShooter.h"
 #include "VisibleRegions.h"
 #include "WindowStack.h"
 
@@ -99,8 +93,16 @@ const BPrivate::app_server_hooks kHooks = {
 
 WindowServer::WindowServer()
 	: fNextToken(1),
-	  fCursorHideCount(0),
-	  fCursorObscured(false),
+	  fCursor(fSettings, fFrameBuffer, fMouse, fLayout),
+	  fInput(fLock, fLayout, fFrameBuffer, fMouse, fCursor, *this,
+		  [this](
+			  const ServerWindow& window, BMessage* message) { _PostToWindow(window, message); }),
+	  fModeChanger(fChangeLock, fLock, fLayout, fFrameBuffer, fModes, fCursor, fMouse,
+		  { [this](const PixelBuffer& buffer) { _ScreenRemade(buffer); },
+			  [this](Layout& next) { _CommitAll(next); },
+			  [this](const ServerWindow& window, BMessage* message) {
+				  _PostToWindow(window, message);
+			  } }),
 	  fRepaintPending(false),
 	  fBusy(false),
 	  fQuitting(false),
@@ -202,11 +204,7 @@ WindowServer::_Init(const ServerSettings& settings)
 
 	fBackend = DisplayBackend::Create(
 		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
-	if (!settings.shotPath.empty()) {
-		fShooter = std::make_unique<ScreenShooter>();
-		if (fShooter->Start(settings.shotPath.c_str(), fBackend.get()) != B_OK)
-			fShooter.reset();
-	}
+	fShots.StartOnSignal(settings.shotPath, fBackend.get());
 	return B_OK;
 }
 
@@ -214,10 +212,7 @@ WindowServer::_Init(const ServerSettings& settings)
 void
 WindowServer::_Quit()
 {
-	if (fShooter) {
-		fShooter->Stop();
-		fShooter.reset();
-	}
+	fShots.Stop();
 	if (fBackend) {
 		fBackend->Stop();
 		fBackend.reset();
@@ -272,7 +267,7 @@ WindowServer::_Run()
 			display_event event = fEvents.front();
 			fEvents.pop_front();
 			lock.unlock();
-			_HandleEvent(event);
+			fInput.HandleEvent(event);
 			lock.lock();
 			continue;
 		}
@@ -347,7 +342,7 @@ WindowServer::_Repaint()
 	BRegion dirty;
 	std::swap(dirty, fDirty);
 
-	_HideCursorFor(dirty);
+	fCursor.HideFor(dirty);
 	BRegion desktop = fLayout.desktop;
 	desktop.IntersectWith(&dirty);
 	BRegion deskbar = desktop;
@@ -367,37 +362,7 @@ WindowServer::_Repaint()
 		if (part.CountRects() > 0)
 			window.decorator.Draw(*fPainter, part);
 	}
-	_RestoreCursor();
-}
-
-
-void
-WindowServer::_HideCursorFor(const BRegion& region)
-{
-	if (fCursor.IsShown() && region.Intersects(fCursor.FrameAt(fMouse.where)))
-		fCursor.Hide(fFrameBuffer.Buffer());
-}
-
-
-void
-WindowServer::_RestoreCursor()
-{
-	if (!fSettings.showCursor || fCursorHideCount > 0 || fCursorObscured) {
-		if (fCursor.IsShown())
-			fCursor.Hide(fFrameBuffer.Buffer());
-		return;
-	}
-	// Never over the content of a direct window: that belongs to whoever
-	// paints there.
-	for (const ServerWindow& window : fLayout.windows) {
-		if (window.direct != nullptr
-			&& window.visibleContent.Intersects(fCursor.FrameAt(fMouse.where))) {
-			if (fCursor.IsShown())
-				fCursor.Hide(fFrameBuffer.Buffer());
-			return;
-		}
-	}
-	fCursor.Show(fFrameBuffer.Buffer(), fMouse.where);
+	fCursor.Restore();
 }
 
 
@@ -412,10 +377,10 @@ WindowServer::Draw(int32 token, const BRegion& shape, const std::function<void(P
 	clip.IntersectWith(&window->visibleContent);
 	if (clip.CountRects() == 0)
 		return;
-	_HideCursorFor(clip);
+	fCursor.HideFor(clip);
 	fPainter->SetClipping(clip);
 	draw(*fPainter);
-	_RestoreCursor();
+	fCursor.Restore();
 }
 
 
@@ -610,6 +575,30 @@ WindowServer::_Commit(Layout& next)
 	fLayout = std::move(next);
 	if (fDirty.CountRects() > 0)
 		_RequestRepaint();
+}
+
+
+// After a mode change, with fLock held: what draws on or shows the screen
+// follows the new buffer.
+void
+WindowServer::_ScreenRemade(const PixelBuffer& buffer)
+{
+	fPainter = std::make_unique<Painter>(buffer);
+	if (fBackend)
+		fBackend->SetScreen(buffer);
+	fDeskbar.SetScreenSize(buffer.width, buffer.height);
+}
+
+
+// After a mode change, with fLock held: next takes effect and the whole
+// screen is drawn anew.
+void
+WindowServer::_CommitAll(Layout& next)
+{
+	_Commit(next);
+	const PixelBuffer& buffer = fFrameBuffer.Buffer();
+	fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
+	_RequestRepaint();
 }
 
 
@@ -965,88 +954,14 @@ WindowServer::ModeList()
 status_t
 WindowServer::SetScreenSpace(uint32 space)
 {
-	display_mode wanted;
-	status_t status = DisplayModes::ModeForScreenSpace(space, &wanted);
-	if (status != B_OK)
-		return status;
-	display_mode mode;
-	status = fModes.Find(
-		wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
-	if (status != B_OK)
-		return B_BAD_VALUE;
-	return SetMode(mode);
+	return fModeChanger.SetScreenSpace(space);
 }
 
 
 status_t
 WindowServer::SetMode(const display_mode& mode)
 {
-	if (!fModes.IsOffered(mode))
-		return B_BAD_VALUE;
-
-	std::lock_guard<std::mutex> changeLock(fChangeLock);
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (DisplayModes::SameMode(mode, fFrameBuffer.Mode()))
-			return B_OK;
-	}
-
-	Layout next;
-	std::vector<PendingNotice> stops;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		next = fLayout;
-		for (ServerWindow& window : next.windows) {
-			if (window.direct == nullptr || !window.directConnected)
-				continue;
-			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
-			DirectNoticeBroker::Fill(window, B_DIRECT_STOP, fFrameBuffer, &pending.notice);
-			pending.notice.modeChanged = true;
-			window.directConnected = false;
-			stops.push_back(std::move(pending));
-		}
-	}
-	DirectNoticeBroker::Deliver(stops, kDirectTimeout);
-
-	status_t status;
-	std::vector<PendingNotice> starts;
-	std::vector<PendingNotice> none;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fCursor.Forget();
-		status = fFrameBuffer.SetMode(mode);
-		fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
-		if (fBackend)
-			fBackend->SetScreen(fFrameBuffer.Buffer());
-		const PixelBuffer& buffer = fFrameBuffer.Buffer();
-		fDeskbar.SetScreenSize(buffer.width, buffer.height);
-		fMouse.where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		WindowStack::Arrange(next, fFrameBuffer.Buffer().Bounds());
-		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &none, &starts);
-		// Everything is drawn anew on the new buffer.
-		for (ServerWindow& window : next.windows) {
-			window.dirty.MakeEmpty();
-			window.updatePending = false;
-		}
-		fLayout.windows.clear();
-		fLayout.desktop.MakeEmpty();
-		_Commit(next);
-		fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		_RequestRepaint();
-		for (PendingNotice& pending : starts) {
-			pending.notice.state |= B_BUFFER_RESET;
-			pending.notice.modeChanged = true;
-		}
-		BRect frame(0, 0, buffer.width - 1, buffer.height - 1);
-		for (const ServerWindow& window : fLayout.windows) {
-			BMessage* changed = new BMessage(B_SCREEN_CHANGED);
-			changed->AddRect("frame", frame);
-			changed->AddInt32("mode", (int32)buffer.space);
-			_PostToWindow(window, changed);
-		}
-	}
-	DirectNoticeBroker::Deliver(starts, kDirectTimeout);
-	return status;
+	return fModeChanger.SetMode(mode);
 }
 
 
@@ -1125,9 +1040,7 @@ void
 WindowServer::ShowCursor()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fCursorHideCount > 0)
-		fCursorHideCount--;
-	_RestoreCursor();
+	fCursor.Show();
 }
 
 
@@ -1135,8 +1048,7 @@ void
 WindowServer::HideCursor()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	fCursorHideCount++;
-	_RestoreCursor();
+	fCursor.Hide();
 }
 
 
@@ -1144,254 +1056,7 @@ void
 WindowServer::ObscureCursor()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	fCursorObscured = true;
-	_RestoreCursor();
-}
-
-
-int32
-WindowServer::_WindowAt(BPoint where, bool* inDecoration)
-{
-	int32 x = (int32)floorf(where.x);
-	int32 y = (int32)floorf(where.y);
-	for (const ServerWindow& window : fLayout.windows) {
-		if (window.visibleContent.Contains(x, y)) {
-			*inDecoration = false;
-			return window.token;
-		}
-		if (window.visibleDecoration.Contains(x, y)) {
-			*inDecoration = true;
-			return window.token;
-		}
-	}
-	return -1;
-}
-
-
-void
-WindowServer::_PostMouse(int32 token, uint32 what, const display_event& event, int32 clicks)
-{
-	std::lock_guard<std::mutex> lock(fLock);
-	ServerWindow* window = _Find(token);
-	if (window == nullptr)
-		return;
-	BMessage* message = new BMessage(what);
-	message->AddInt64("when", event.when);
-	message->AddPoint("screen_where", event.where);
-	message->AddPoint("where", event.where - window->frame.LeftTop());
-	message->AddInt32("buttons", (int32)event.buttons);
-	message->AddInt32("modifiers", (int32)event.modifiers);
-	if (what == B_MOUSE_DOWN)
-		message->AddInt32("clicks", clicks);
-	_PostToWindow(*window, message);
-}
-
-
-void
-WindowServer::_HandleEvent(const display_event& event)
-{
-	switch (event.type) {
-		case B_DISPLAY_MOUSE_MOVED:
-			_HandleMouseMoved(event);
-			break;
-		case B_DISPLAY_MOUSE_DOWN:
-			_HandleMouseDown(event);
-			break;
-		case B_DISPLAY_MOUSE_UP:
-			_HandleMouseUp(event);
-			break;
-		case B_DISPLAY_MOUSE_WHEEL: {
-			std::lock_guard<std::mutex> lock(fLock);
-			bool inDecoration;
-			int32 token = _WindowAt(event.where, &inDecoration);
-			ServerWindow* window = _Find(token);
-			if (window == nullptr || ModalBlock::InputTarget(fLayout, token) != token)
-				break;
-			BMessage* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
-			message->AddInt64("when", event.when);
-			message->AddFloat("be:wheel_delta_x", event.wheelX);
-			message->AddFloat("be:wheel_delta_y", event.wheelY);
-			_PostToWindow(*window, message);
-			break;
-		}
-		case B_DISPLAY_KEY_DOWN:
-		case B_DISPLAY_KEY_UP: {
-			std::lock_guard<std::mutex> lock(fLock);
-			ServerWindow* target = nullptr;
-			for (ServerWindow& window : fLayout.windows) {
-				if (window.active)
-					target = &window;
-			}
-			if (target != nullptr)
-				target = _Find(ModalBlock::InputTarget(fLayout, target->token));
-			if (fMouse.grabWindow >= 0)
-				target = _Find(fMouse.grabWindow);
-			if (target == nullptr || event.byteCount <= 0)
-				break;
-			BMessage* message
-				= new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
-			message->AddInt64("when", event.when);
-			message->AddInt32("modifiers", (int32)event.modifiers);
-			message->AddInt32("key", event.key);
-			std::string bytes(event.bytes, strnlen(event.bytes, sizeof(event.bytes)));
-			message->AddString("bytes", bytes.c_str());
-			for (char byte : bytes)
-				message->AddInt8("byte", (int8)byte);
-			char raw = bytes.empty() ? 0 : bytes[0];
-			if (raw >= 'A' && raw <= 'Z')
-				raw = raw - 'A' + 'a';
-			message->AddInt32("raw_char", (uint8)raw);
-			if (event.repeat)
-				message->AddInt32("be:key_repeat", 1);
-			_PostToWindow(*target, message);
-			break;
-		}
-	}
-}
-
-
-void
-WindowServer::_HandleMouseMoved(const display_event& event)
-{
-	int32 drag;
-	BPoint dragOffset;
-	int32 target;
-	int32 previous;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		const PixelBuffer& buffer = fFrameBuffer.Buffer();
-		BPoint where = event.where;
-		where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		bool moved = where != fMouse.where;
-		fMouse.where = where;
-		fMouse.buttons = event.buttons;
-		if (moved)
-			fCursorObscured = false;
-		_RestoreCursor();
-		drag = fMouse.dragWindow;
-		dragOffset = fMouse.dragOffset;
-		bool inDecoration = false;
-		target = fMouse.captureWindow >= 0 && event.buttons != 0 ? fMouse.captureWindow
-																 : _WindowAt(where, &inDecoration);
-		if (fMouse.grabWindow >= 0) {
-			target = fMouse.grabWindow;
-			inDecoration = false;
-		}
-		if (inDecoration)
-			target = -1;
-		previous = fMouse.pointerWindow;
-		fMouse.pointerWindow = target;
-	}
-	if (drag >= 0) {
-		MoveWindowTo(drag, event.where - dragOffset);
-		return;
-	}
-	if (previous >= 0 && previous != target)
-		_PostMouse(previous, B_MOUSE_MOVED, event, 0);
-	if (target >= 0)
-		_PostMouse(target, B_MOUSE_MOVED, event, 0);
-}
-
-
-void
-WindowServer::_HandleMouseDown(const display_event& event)
-{
-	int32 token;
-	bool inDecoration = false;
-	decorator_part part = B_DECORATOR_NONE;
-	uint32 flags = 0;
-	bool wasActive = false;
-	int32 clicks;
-	int32 grab;
-	int32 modal = -1;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMouse.where = event.where;
-		fMouse.buttons = event.buttons;
-		grab = fMouse.grabWindow;
-	}
-	if (grab >= 0) {
-		_PostMouse(grab, B_MOUSE_DOWN, event, 1);
-		return;
-	}
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		token = _WindowAt(event.where, &inDecoration);
-		ServerWindow* window = _Find(token);
-		if (window == nullptr)
-			return;
-		if (ModalBlock::InputTarget(fLayout, token) != token)
-			modal = ModalBlock::Blocker(fLayout);
-		flags = window->flags;
-		wasActive = window->active || window->feel == kMenuWindowFeel;
-		if (inDecoration)
-			part = window->decorator.HitTest(event.where);
-		clicks = fMouse.CountClick(event.when, event.where);
-	}
-	if (modal >= 0) {
-		Activate(modal, true);
-		return;
-	}
-
-	Activate(token, true);
-
-	std::lock_guard<std::mutex> lock(fLock);
-	ServerWindow* window = _Find(token);
-	if (window == nullptr)
-		return;
-	if (inDecoration) {
-		if (part == B_DECORATOR_TAB && (flags & B_NOT_MOVABLE) == 0) {
-			fMouse.dragWindow = token;
-			fMouse.dragOffset = event.where - window->frame.LeftTop();
-		} else if (part == B_DECORATOR_CLOSE || part == B_DECORATOR_ZOOM) {
-			fMouse.boxWindow = token;
-			fMouse.boxPart = part;
-		}
-		return;
-	}
-	fMouse.captureWindow = token;
-	if (!wasActive && (flags & B_WILL_ACCEPT_FIRST_CLICK) == 0)
-		return;
-	BMessage* message = new BMessage(B_MOUSE_DOWN);
-	message->AddInt64("when", event.when);
-	message->AddPoint("screen_where", event.where);
-	message->AddPoint("where", event.where - window->frame.LeftTop());
-	message->AddInt32("buttons", (int32)event.buttons);
-	message->AddInt32("modifiers", (int32)event.modifiers);
-	message->AddInt32("clicks", clicks);
-	_PostToWindow(*window, message);
-}
-
-
-void
-WindowServer::_HandleMouseUp(const display_event& event)
-{
-	int32 capture;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMouse.where = event.where;
-		fMouse.buttons = event.buttons;
-		if (fMouse.dragWindow >= 0) {
-			if (event.buttons == 0)
-				fMouse.dragWindow = -1;
-			return;
-		}
-		if (fMouse.boxWindow >= 0) {
-			ServerWindow* window = _Find(fMouse.boxWindow);
-			if (window != nullptr && window->decorator.HitTest(event.where) == fMouse.boxPart) {
-				_PostToWindow(*window,
-					new BMessage(fMouse.boxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
-			}
-			if (event.buttons == 0)
-				fMouse.boxWindow = -1;
-			return;
-		}
-		capture = fMouse.grabWindow >= 0 ? fMouse.grabWindow : fMouse.captureWindow;
-		if (event.buttons == 0)
-			fMouse.captureWindow = -1;
-	}
-	if (capture >= 0)
-		_PostMouse(capture, B_MOUSE_UP, event, 0);
+	fCursor.Obscure();
 }
 
 
@@ -1445,12 +1110,7 @@ status_t
 WindowServer::ReadPixel(int32 x, int32 y, rgb_color* color)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	const PixelBuffer& buffer = fFrameBuffer.Buffer();
-	if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
-		return B_BAD_VALUE;
-	*color = PixelFormat::ColorAt(
-		buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
-	return B_OK;
+	return ScreenShots::ReadPixel(fFrameBuffer.Buffer(), x, y, color);
 }
 
 
@@ -1465,7 +1125,5 @@ WindowServer::FrameBufferPixels()
 status_t
 WindowServer::WriteScreenShot(const char* path)
 {
-	if (!fBackend)
-		return B_NO_INIT;
-	return fBackend->WriteScreenShot(path);
+	return ScreenShots::Write(fBackend.get(), path);
 }

@@ -15,14 +15,17 @@
 #include <Rect.h>
 #include <Region.h>
 
-#include "CursorSprite.h"
 #include "DeskbarPanel.h"
 #include "DirectAccessClient.h"
 #include "DirectNoticeBroker.h"
 #include "DisplayClient.h"
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
+#include "InputRouter.h"
+#include "ModeChanger.h"
 #include "MouseState.h"
+#include "ScreenCursor.h"
+#include "ScreenShots.h"
 #include "ServerLink.h"
 #include "ServerSettings.h"
 #include "ServerWindow.h"
@@ -30,12 +33,13 @@
 
 class DisplayBackend;
 class Painter;
-class ScreenShooter;
 
 // The in-process window server: the screen, every window of all 32
 // workspaces with its place, look, feel and z-order, what is visible of
 // each, direct access, drawing of the desktop, the Deskbar and the
-// decorations, and input.
+// decorations, and input. The state is here; each job is a part of its
+// own (WindowStack, DirectNoticeBroker, InputRouter, ScreenCursor,
+// ModeChanger, ScreenShots) that this facade wires up and hands calls to.
 //
 // Locks, always taken in this order: fChangeLock serialises every change
 // of the layout, including the direct-access notices it causes (no other
@@ -123,7 +127,7 @@ public:
 	int32 DirectStops(int32 token);
 	bool IsCursorObscured();
 	DisplayBackend* Backend() const { return fBackend.get(); }
-	ScreenShooter* Shooter() const { return fShooter.get(); }
+	ScreenShooter* Shooter() const { return fShots.Shooter(); }
 
 	WindowServer(const WindowServer&) = delete;
 	WindowServer& operator=(const WindowServer&) = delete;
@@ -135,11 +139,6 @@ private:
 
 	static int32 _ThreadEntry(void* data);
 	void _Run();
-	void _HandleEvent(const display_event& event);
-	void _HandleMouseDown(const display_event& event);
-	void _HandleMouseUp(const display_event& event);
-	void _HandleMouseMoved(const display_event& event);
-	void _PostMouse(int32 token, uint32 what, const display_event& event, int32 clicks);
 
 	// Runs change on a copy of the layout, tells direct windows what
 	// changes for them, and puts the copy in place.
@@ -147,17 +146,16 @@ private:
 	status_t _ChangeWindow(
 		int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
+	void _ScreenRemade(const PixelBuffer& buffer);
+	void _CommitAll(Layout& next);
 
 	ServerWindow* _Find(int32 token) { return WindowStack::Find(fLayout, token); }
-	int32 _WindowAt(BPoint where, bool* inDecoration);
 
 	void _RequestRepaint();
 	void _Repaint();
 	void _PostToWindow(const ServerWindow& window, BMessage* message);
 	void _PostLocked(const BMessenger& messenger, BMessage* message);
 	void _UpdateDeskbarEntries();
-	void _HideCursorFor(const BRegion& region);
-	void _RestoreCursor();
 
 	std::mutex fChangeLock;
 	std::mutex fLock;
@@ -166,9 +164,8 @@ private:
 	FrameBuffer fFrameBuffer;
 	std::unique_ptr<Painter> fPainter;
 	std::unique_ptr<DisplayBackend> fBackend;
-	std::unique_ptr<ScreenShooter> fShooter;
+	ScreenShots fShots;
 	DeskbarPanel fDeskbar;
-	CursorSprite fCursor;
 	Layout fLayout;
 	BRegion fDirty;
 	int32 fNextToken;
@@ -176,8 +173,10 @@ private:
 
 	// Mouse state, on the server's thread (and read under fLock).
 	MouseState fMouse;
-	int32 fCursorHideCount;
-	bool fCursorObscured;
+	// The parts, each given the state above that it works on.
+	ScreenCursor fCursor;
+	InputRouter fInput;
+	ModeChanger fModeChanger;
 
 	std::mutex fQueueLock;
 	std::condition_variable fQueueChanged;

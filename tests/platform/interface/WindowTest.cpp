@@ -17,6 +17,7 @@
 #include <Screen.h>
 #include <View.h>
 
+#include "Decorator.h"
 #include "Look.h"
 #include "ServerTesting.h"
 
@@ -555,6 +556,48 @@ TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 	EXPECT_EQ(BRect(140, 130, 339, 279), window->Frame());
 }
 
+
+// A box answers a press only when the button also comes up inside it: the
+// close box asks the window to quit, the zoom box zooms it.
+TEST_F(ServerTest, TheCloseAndZoomBoxesAnswerAClickInThem)
+{
+	BRect frame(100, 100, 299, 249);
+	RecordingWindow* window = Keep(new RecordingWindow(frame));
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	Decorator decorator;
+	decorator.SetStyle(B_DECORATOR_TITLED);
+	decorator.SetFlags(true, true, true);
+	decorator.SetTitle("Test");
+	decorator.SetFrame(frame);
+	auto middle = [](BRect box) {
+		return BPoint(floorf((box.left + box.right) / 2), floorf((box.top + box.bottom) / 2));
+	};
+	BPoint close = middle(decorator.CloseBoxFrame());
+	BPoint zoom = middle(decorator.ZoomBoxFrame());
+
+	ServerTesting::MouseDown(close);
+	ServerTesting::MouseUp(BPoint(200, 200));
+	ServerTesting::MouseDown(zoom);
+	ServerTesting::MouseUp(close);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(0, window->quitRequests);
+	EXPECT_EQ(frame, window->Frame());
+	window->Unlock();
+
+	ServerTesting::MouseDown(close);
+	ServerTesting::MouseUp(close);
+	window->asked.acquire();
+	ServerTesting::MouseDown(zoom);
+	ServerTesting::MouseUp(zoom);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(1, window->quitRequests);
+	EXPECT_EQ(Decorator::ContentForOuterFrame(BRect(0, 0, 639, 479), B_DECORATOR_TITLED),
+		window->Frame());
+	window->Unlock();
+}
 
 TEST(DeskbarTest, FrameFollowsThePlacement)
 {
