@@ -32,6 +32,7 @@ public:
 	void Forget() { fSprite.Forget(); }
 
 	bool IsShown() const { return fSprite.IsShown(); }
+	bool IsObscured() const { return fObscured; }
 
 	ScreenCursor(const ScreenCursor&) = delete;
 	ScreenCursor& operator=(const ScreenCursor&) = delete;

@@ -890,7 +890,7 @@ bool
 WindowServer::IsCursorObscured()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fCursorObscured;
+	return fCursor.IsObscured();
 }
 
 

@@ -29,8 +29,9 @@ ProgramTest::SetUp()
 void
 ProgramTest::TearDown()
 {
-	if (!fRun.HasEnded() && Application() != nullptr)
-		Application()->PostMessage(B_QUIT_REQUESTED);
+	// A messenger copes with a program that ends meanwhile.
+	if (!fRun.HasEnded())
+		fApplicationMessenger.SendMessage(B_QUIT_REQUESTED);
 	fRun.Wait();
 	BPrivate::MediaServer::ResetForTesting("running");
 	ServerTesting::Stop();
@@ -58,6 +59,7 @@ ProgramTest::Start()
 	ASSERT_EQ(ServerTesting::Start(Settings()), B_OK);
 	fRun.Start();
 	ASSERT_NE(Application(), nullptr);
+	fApplicationMessenger = BMessenger(Application());
 
 	// The default video input, marked in the selection window, is what
 	// Enter confirms.
@@ -209,10 +211,12 @@ ProgramTest::ClickItem(BMenu* menu, const char* label, bool settle)
 	}
 	ServerTesting::MouseMove(point);
 	ServerTesting::Click(point);
+	// A choice that ends the program leaves no application to look at.
+	if (!settle)
+		return;
 	WaitUntil([&] { return OpenedMenu() == nullptr; });
 	// The closed menu's window has let go of the mouse.
-	if (settle)
-		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 }
 
 

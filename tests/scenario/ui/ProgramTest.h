@@ -5,6 +5,7 @@
 
 #include <InterfaceDefs.h>
 #include <MediaNode.h>
+#include <Messenger.h>
 #include <Rect.h>
 #include <Window.h>
 
@@ -49,7 +50,8 @@ protected:
 	// The open context menu, or null.
 	BMenu* OpenedMenu();
 	// Opens the menu over the picture and clicks the item; then, unless the
-	// choice ends the program, waits until the screen has settled.
+	// choice ends the program, waits until the menu has gone and the screen
+	// has settled.
 	void Choose(const char* label, bool settle = true);
 	void ClickItem(BMenu* menu, const char* label, bool settle = true);
 	struct ItemState {
@@ -65,6 +67,7 @@ protected:
 	void ExpectFrame(BRect frame, const char* step);
 
 	ProgramRun fRun;
+	BMessenger fApplicationMessenger;
 	Vix2Window* fWindow = nullptr;
 	int32 fShots = 0;
 };
