@@ -4,14 +4,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
+#include <utility>
 
-#include <AppDefs.h>
-#include <Application.h>
-#include <InterfaceDefs.h>
 #include <Message.h>
-#include <Window.h>
 
 #include "AppServerHooks.h"
 #include "DeskbarClock.h"
@@ -93,21 +88,25 @@ const BPrivate::app_server_hooks kHooks = {
 
 WindowServer::WindowServer()
 	: fNextToken(1),
+	  fLoop(fSettings,
+		  { [this](const display_event& event) { fInput.HandleEvent(event); },
+			  [this] {
+				  std::lock_guard<std::mutex> screenLock(fLock);
+				  _Repaint();
+			  },
+			  [this] { _UpdateDeskbarEntries(); }, [this] { return _WindowsToSync(); } }),
+	  fNotifier(fLoop),
 	  fCursor(fSettings, fFrameBuffer, fMouse, fLayout),
 	  fInput(fLock, fLayout, fFrameBuffer, fMouse, fCursor, *this,
-		  [this](
-			  const ServerWindow& window, BMessage* message) { _PostToWindow(window, message); }),
+		  [this](const ServerWindow& window, BMessage* message) {
+			  fNotifier.PostToWindow(window, message);
+		  }),
 	  fModeChanger(fChangeLock, fLock, fLayout, fFrameBuffer, fModes, fCursor, fMouse,
 		  { [this](const PixelBuffer& buffer) { _ScreenRemade(buffer); },
 			  [this](Layout& next) { _CommitAll(next); },
 			  [this](const ServerWindow& window, BMessage* message) {
-				  _PostToWindow(window, message);
-			  } }),
-	  fRepaintPending(false),
-	  fBusy(false),
-	  fQuitting(false),
-	  fWork(0),
-	  fThread(-1)
+				  fNotifier.PostToWindow(window, message);
+			  } })
 {
 }
 
@@ -195,12 +194,11 @@ WindowServer::_Init(const ServerSettings& settings)
 	fMouse.where = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
 	WindowStack::ComputeVisibility(fLayout, fFrameBuffer.Buffer().Bounds());
 	fDirty.Set(BRect(0, 0, mode.virtual_width - 1, mode.virtual_height - 1));
-	fRepaintPending = true;
+	fLoop.MarkRepaintPending();
 
-	fThread = spawn_thread(&_ThreadEntry, "window server", B_DISPLAY_PRIORITY, this);
-	if (fThread < 0)
-		return fThread;
-	resume_thread(fThread);
+	status = fLoop.Start();
+	if (status != B_OK)
+		return status;
 
 	fBackend = DisplayBackend::Create(
 		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
@@ -217,103 +215,24 @@ WindowServer::_Quit()
 		fBackend->Stop();
 		fBackend.reset();
 	}
-	if (fThread >= 0) {
-		{
-			std::lock_guard<std::mutex> lock(fQueueLock);
-			fQuitting = true;
-		}
-		fQueueChanged.notify_all();
-		status_t result;
-		wait_for_thread(fThread, &result);
-		fThread = -1;
-	}
+	fLoop.Stop();
 }
 
 
-// #pragma mark - the server's thread
-
-
-int32
-WindowServer::_ThreadEntry(void* data)
-{
-	((WindowServer*)data)->_Run();
-	return 0;
-}
-
-
-void
-WindowServer::_Run()
-{
-	std::unique_lock<std::mutex> lock(fQueueLock);
-	while (!fQuitting) {
-		if (fEvents.empty() && !fRepaintPending) {
-			fBusy = false;
-			fQueueChanged.notify_all();
-			if (fSettings.clock.empty()) {
-				// Wake for the clock when the minute turns.
-				fQueueChanged.wait_for(
-					lock, std::chrono::seconds(DeskbarClock::SecondsToNextMinute()));
-				if (fEvents.empty() && !fRepaintPending && !fQuitting) {
-					lock.unlock();
-					_UpdateDeskbarEntries();
-					lock.lock();
-				}
-			} else
-				fQueueChanged.wait(lock);
-			continue;
-		}
-		fBusy = true;
-		if (!fEvents.empty()) {
-			display_event event = fEvents.front();
-			fEvents.pop_front();
-			lock.unlock();
-			fInput.HandleEvent(event);
-			lock.lock();
-			continue;
-		}
-		fRepaintPending = false;
-		lock.unlock();
-		{
-			std::lock_guard<std::mutex> screenLock(fLock);
-			_Repaint();
-		}
-		lock.lock();
-	}
-	fBusy = false;
-	fQueueChanged.notify_all();
-}
-
-
-void
-WindowServer::_RequestRepaint()
-{
-	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		fRepaintPending = true;
-		fWork++;
-	}
-	fQueueChanged.notify_all();
-}
+// #pragma mark - the event loop
 
 
 void
 WindowServer::DisplayEvent(const display_event& event)
 {
-	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		if (fQuitting)
-			return;
-		fEvents.push_back(event);
-		fWork++;
-	}
-	fQueueChanged.notify_all();
+	fLoop.DisplayEvent(event);
 }
 
 
 void
 WindowServer::DisplayQuitRequested()
 {
-	be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	fLoop.DisplayQuitRequested();
 }
 
 
@@ -398,7 +317,7 @@ WindowServer::Invalidate(int32 token, const BRegion& screenRegion)
 	window->dirty.Include(&part);
 	if (!window->updatePending) {
 		window->updatePending = true;
-		_PostLocked(window->messenger, new BMessage(kUpdateMessage));
+		fNotifier.PostLocked(window->messenger, new BMessage(kUpdateMessage));
 	}
 }
 
@@ -419,37 +338,13 @@ WindowServer::BeginUpdate(int32 token)
 
 
 void
-WindowServer::_PostLocked(const BMessenger& messenger, BMessage* message)
-{
-	messenger.SendMessage(message);
-	delete message;
-	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		fWork++;
-	}
-}
-
-
-void
-WindowServer::_PostToWindow(const ServerWindow& window, BMessage* message)
-{
-	_PostLocked(window.messenger, message);
-}
-
-
-void
 WindowServer::_UpdateDeskbarEntries()
 {
-	std::string name = program_invocation_short_name;
 	std::string clock = DeskbarClock::Text(fSettings.clock);
 	std::lock_guard<std::mutex> lock(fLock);
-	fDeskbar.SetEntries({ "Tracker", name });
-	if (clock != fClockText) {
-		fClockText = clock;
-		fDeskbar.SetClock(clock.c_str());
+	if (fDeskbar.UpdateEntries(program_invocation_short_name, clock)) {
 		fDirty.Include(fDeskbar.Frame());
-		std::lock_guard<std::mutex> queueLock(fQueueLock);
-		fRepaintPending = true;
+		fLoop.MarkRepaintPending();
 	}
 }
 
@@ -525,7 +420,7 @@ WindowServer::_Commit(Layout& next)
 			window.dirty.Include(&exposed);
 			if (!window.updatePending) {
 				window.updatePending = true;
-				_PostToWindow(window, new BMessage(kUpdateMessage));
+				fNotifier.PostToWindow(window, new BMessage(kUpdateMessage));
 			}
 		}
 
@@ -536,45 +431,14 @@ WindowServer::_Commit(Layout& next)
 			decoration.Exclude(&old->visibleDecoration);
 		fDirty.Include(&decoration);
 
-		if (old != nullptr && old->frame.LeftTop() != window.frame.LeftTop()) {
-			BMessage* moved = new BMessage(B_WINDOW_MOVED);
-			moved->AddPoint("where", window.frame.LeftTop());
-			_PostToWindow(window, moved);
-		}
-		if (old != nullptr
-			&& (old->frame.Width() != window.frame.Width()
-				|| old->frame.Height() != window.frame.Height())) {
-			BMessage* resized = new BMessage(B_WINDOW_RESIZED);
-			resized->AddFloat("width", window.frame.Width());
-			resized->AddFloat("height", window.frame.Height());
-			_PostToWindow(window, resized);
-		}
-		if (old != nullptr && old->active != window.active) {
-			BMessage* activated = new BMessage(B_WINDOW_ACTIVATED);
-			activated->AddBool("active", window.active);
-			_PostToWindow(window, activated);
-		}
-		if (old != nullptr && old->workspaces != window.workspaces) {
-			BMessage* changed = new BMessage(B_WORKSPACES_CHANGED);
-			changed->AddInt32("old", (int32)old->workspaces);
-			changed->AddInt32("new", (int32)window.workspaces);
-			_PostToWindow(window, changed);
-		}
-		if (fLayout.workspace != next.workspace
-			&& (WindowStack::IsOnWorkspace(window, fLayout.workspace)
-				|| WindowStack::IsOnWorkspace(window, next.workspace))) {
-			BMessage* activated = new BMessage(B_WORKSPACE_ACTIVATED);
-			activated->AddInt32("workspace", next.workspace);
-			activated->AddBool("active", WindowStack::IsOnWorkspace(window, next.workspace));
-			_PostToWindow(window, activated);
-		}
+		fNotifier.PostChanges(old, window, fLayout.workspace, next.workspace);
 	}
 	BRegion exposedDesktop = next.desktop;
 	exposedDesktop.Exclude(&fLayout.desktop);
 	fDirty.Include(&exposedDesktop);
 	fLayout = std::move(next);
 	if (fDirty.CountRects() > 0)
-		_RequestRepaint();
+		fLoop.RequestRepaint();
 }
 
 
@@ -598,7 +462,7 @@ WindowServer::_CommitAll(Layout& next)
 	_Commit(next);
 	const PixelBuffer& buffer = fFrameBuffer.Buffer();
 	fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-	_RequestRepaint();
+	fLoop.RequestRepaint();
 }
 
 
@@ -610,24 +474,11 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 {
 	int32 token = -1;
 	_Change([&](Layout& layout) {
-		ServerWindow window;
 		{
 			std::lock_guard<std::mutex> lock(fLock);
 			token = fNextToken++;
 		}
-		window.token = token;
-		window.messenger = messenger;
-		window.title = setup.title;
-		window.look = setup.look;
-		window.feel = setup.feel;
-		window.flags = setup.flags;
-		window.workspaces
-			= setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
-		window.frame = setup.frame;
-		window.hidden = true;
-		WindowStack::Align(window);
-		layout.windows.insert(layout.windows.begin(), std::move(window));
-		return B_OK;
+		return WindowStack::AddWindow(layout, token, setup, messenger);
 	});
 	return token;
 }
@@ -636,17 +487,7 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 void
 WindowServer::RemoveWindow(int32 token)
 {
-	_Change([&](Layout& layout) {
-		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-			[token](const ServerWindow& window) { return window.token == token; });
-		if (found == layout.windows.end())
-			return B_BAD_VALUE;
-		bool wasActive = found->active;
-		layout.windows.erase(found);
-		if (wasActive)
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
-	});
+	_Change([&](Layout& layout) { return WindowStack::RemoveWindow(layout, token); });
 	std::lock_guard<std::mutex> lock(fLock);
 	fMouse.Forget(token);
 }
@@ -668,49 +509,22 @@ WindowServer::SetDirectClient(int32 token, DirectAccessClient* client)
 status_t
 WindowServer::ShowWindow(int32 token)
 {
-	return _Change([&](Layout& layout) {
-		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-			[token](const ServerWindow& window) { return window.token == token; });
-		if (found == layout.windows.end())
-			return B_BAD_VALUE;
-		found->everShown = true;
-		if (!found->hidden)
-			return B_OK;
-		found->hidden = false;
-		ServerWindow window = std::move(*found);
-		layout.windows.erase(found);
-		layout.windows.insert(layout.windows.begin(), std::move(window));
-		ServerWindow& shown = layout.windows.front();
-		if ((shown.flags & B_AVOID_FOCUS) == 0 && shown.feel != kMenuWindowFeel
-			&& WindowStack::IsOnWorkspace(shown, layout.workspace))
-			WindowStack::SetActive(layout, token);
-		return B_OK;
-	});
+	return _Change([&](Layout& layout) { return WindowStack::ShowWindow(layout, token); });
 }
 
 
 status_t
 WindowServer::HideWindow(int32 token)
 {
-	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
-		if (window->hidden)
-			return B_OK;
-		window->hidden = true;
-		if (window->active)
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
-	});
+	return _ChangeWindow(token, &WindowStack::HideWindow);
 }
 
 
 status_t
 WindowServer::MoveWindowTo(int32 token, BPoint where)
 {
-	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
-		window->frame.OffsetTo(where);
-		WindowStack::Align(*window);
-		return B_OK;
-	});
+	return _ChangeWindow(token,
+		[&](Layout&, ServerWindow* window) { return WindowStack::MoveWindowTo(window, where); });
 }
 
 
@@ -718,10 +532,7 @@ status_t
 WindowServer::ResizeWindowTo(int32 token, float width, float height)
 {
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
-		window->frame.right = window->frame.left + std::max(0.0f, width);
-		window->frame.bottom = window->frame.top + std::max(0.0f, height);
-		WindowStack::Align(*window);
-		return B_OK;
+		return WindowStack::ResizeWindowTo(window, width, height);
 	});
 }
 
@@ -772,10 +583,7 @@ status_t
 WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 {
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
-		window->workspaces = workspaces == 0 ? 1u << layout.workspace : workspaces;
-		if (window->active && !WindowStack::IsOnWorkspace(*window, layout.workspace))
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
+		return WindowStack::SetWorkspaces(layout, window, workspaces);
 	});
 }
 
@@ -783,39 +591,15 @@ WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 status_t
 WindowServer::SetAlignment(int32 token, const window_alignment_rule& rule)
 {
-	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
-		window->alignment = rule;
-		WindowStack::Align(*window);
-		return B_OK;
-	});
+	return _ChangeWindow(token,
+		[&](Layout&, ServerWindow* window) { return WindowStack::SetAlignment(window, rule); });
 }
 
 
 status_t
 WindowServer::Activate(int32 token, bool active)
 {
-	return _Change([&](Layout& layout) {
-		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-			[token](const ServerWindow& window) { return window.token == token; });
-		if (found == layout.windows.end())
-			return B_BAD_VALUE;
-		if (!active) {
-			if (found->active)
-				WindowStack::ActivateFrontmost(layout, token);
-			return B_OK;
-		}
-		if (found->hidden)
-			return B_OK;
-		if ((found->flags & B_AVOID_FRONT) == 0) {
-			ServerWindow window = std::move(*found);
-			layout.windows.erase(found);
-			layout.windows.insert(layout.windows.begin(), std::move(window));
-			found = layout.windows.begin();
-		}
-		if ((found->flags & B_AVOID_FOCUS) == 0)
-			WindowStack::SetActive(layout, token);
-		return B_OK;
-	});
+	return _Change([&](Layout& layout) { return WindowStack::Activate(layout, token, active); });
 }
 
 
@@ -842,10 +626,7 @@ status_t
 WindowServer::Minimize(int32 token, bool minimize)
 {
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
-		window->minimized = minimize;
-		if (minimize && window->active)
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
+		return WindowStack::Minimize(layout, window, minimize);
 	});
 }
 
@@ -978,13 +759,8 @@ WindowServer::ActivateWorkspace(int32 workspace)
 {
 	if (workspace < 0 || workspace >= kWorkspaceCount)
 		return B_BAD_VALUE;
-	return _Change([&](Layout& layout) {
-		if (layout.workspace == workspace)
-			return B_OK;
-		layout.workspace = workspace;
-		WindowStack::ActivateFrontmost(layout, -1);
-		return B_OK;
-	});
+	return _Change(
+		[&](Layout& layout) { return WindowStack::ActivateWorkspace(layout, workspace); });
 }
 
 
@@ -1066,43 +842,22 @@ WindowServer::ObscureCursor()
 status_t
 WindowServer::WaitForIdle(bigtime_t timeout)
 {
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
-	for (int32 round = 0; round < 100; round++) {
-		uint64 work;
-		{
-			std::unique_lock<std::mutex> lock(fQueueLock);
-			bool idle = fQueueChanged.wait_until(
-				lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
-			if (!idle)
-				return B_TIMED_OUT;
-			work = fWork;
-		}
-		// What the windows were sent is handled once they answer.
-		std::vector<BMessenger> windows;
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			for (const ServerWindow& window : fLayout.windows) {
-				if (window.everShown)
-					windows.push_back(window.messenger);
-			}
-		}
-		for (const BMessenger& messenger : windows) {
-			BMessage sync(kSyncMessage);
-			BMessage reply;
-			bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
-				deadline - std::chrono::steady_clock::now())
-								 .count();
-			if (left <= 0)
-				return B_TIMED_OUT;
-			messenger.SendMessage(&sync, &reply, B_INFINITE_TIMEOUT, left);
-		}
-		{
-			std::lock_guard<std::mutex> lock(fQueueLock);
-			if (work == fWork && fEvents.empty() && !fRepaintPending && !fBusy)
-				return B_OK;
-		}
+	return fLoop.WaitForIdle(timeout);
+}
+
+
+// The windows that WaitForIdle waits to answer: those that have a looper
+// running.
+std::vector<BMessenger>
+WindowServer::_WindowsToSync()
+{
+	std::vector<BMessenger> windows;
+	std::lock_guard<std::mutex> lock(fLock);
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.everShown)
+			windows.push_back(window.messenger);
 	}
-	return B_TIMED_OUT;
+	return windows;
 }
 
 

@@ -1,8 +1,6 @@
 #ifndef WINDOW_SERVER_H
 #define WINDOW_SERVER_H
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,9 +24,11 @@
 #include "MouseState.h"
 #include "ScreenCursor.h"
 #include "ScreenShots.h"
+#include "ServerEventLoop.h"
 #include "ServerLink.h"
 #include "ServerSettings.h"
 #include "ServerWindow.h"
+#include "WindowNotifier.h"
 #include "WindowStack.h"
 
 class DisplayBackend;
@@ -38,13 +38,14 @@ class Painter;
 // workspaces with its place, look, feel and z-order, what is visible of
 // each, direct access, drawing of the desktop, the Deskbar and the
 // decorations, and input. The state is here; each job is a part of its
-// own (WindowStack, DirectNoticeBroker, InputRouter, ScreenCursor,
-// ModeChanger, ScreenShots) that this facade wires up and hands calls to.
+// own (ServerEventLoop, WindowStack, WindowNotifier, DirectNoticeBroker,
+// InputRouter, ScreenCursor, ModeChanger, ScreenShots) that this facade
+// wires up and hands calls to.
 //
 // Locks, always taken in this order: fChangeLock serialises every change
 // of the layout, including the direct-access notices it causes (no other
 // lock is held while a notice runs); fLock guards the state and the
-// pixels; fQueueLock the input queue. The backend takes fLock around its
+// pixels; the event loop's lock its queue. The backend takes fLock around its
 // reads of the screen.
 class WindowServer : public DisplayClient, public ServerLink {
 public:
@@ -137,9 +138,6 @@ private:
 	status_t _Init(const ServerSettings& settings);
 	void _Quit();
 
-	static int32 _ThreadEntry(void* data);
-	void _Run();
-
 	// Runs change on a copy of the layout, tells direct windows what
 	// changes for them, and puts the copy in place.
 	status_t _Change(const std::function<status_t(Layout&)>& change);
@@ -151,11 +149,9 @@ private:
 
 	ServerWindow* _Find(int32 token) { return WindowStack::Find(fLayout, token); }
 
-	void _RequestRepaint();
 	void _Repaint();
-	void _PostToWindow(const ServerWindow& window, BMessage* message);
-	void _PostLocked(const BMessenger& messenger, BMessage* message);
 	void _UpdateDeskbarEntries();
+	std::vector<BMessenger> _WindowsToSync();
 
 	std::mutex fChangeLock;
 	std::mutex fLock;
@@ -169,23 +165,15 @@ private:
 	Layout fLayout;
 	BRegion fDirty;
 	int32 fNextToken;
-	std::string fClockText;
 
 	// Mouse state, on the server's thread (and read under fLock).
 	MouseState fMouse;
 	// The parts, each given the state above that it works on.
+	ServerEventLoop fLoop;
+	WindowNotifier fNotifier;
 	ScreenCursor fCursor;
 	InputRouter fInput;
 	ModeChanger fModeChanger;
-
-	std::mutex fQueueLock;
-	std::condition_variable fQueueChanged;
-	std::deque<display_event> fEvents;
-	bool fRepaintPending;
-	bool fBusy;
-	bool fQuitting;
-	uint64 fWork;
-	thread_id fThread;
 };
 
 #endif

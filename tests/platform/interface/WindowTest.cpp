@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include <chrono>
+#include <mutex>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -392,6 +393,49 @@ TEST_F(ServerTest, ScriptsFindViewsByIndexAndNameAndAViewAnswersForItself)
 	BMessage reply;
 	ASSERT_EQ(B_OK, messenger.SendMessage(&message, &reply));
 	EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what) << "there is no third view";
+}
+
+
+// Remembers each workspace switch it is told of.
+class WorkspaceWindow : public BWindow {
+public:
+	WorkspaceWindow(BRect frame, uint32 workspaces)
+		: BWindow(frame, "Workspaces", B_TITLED_WINDOW, 0, workspaces)
+	{
+	}
+
+	void WorkspaceActivated(int32 workspace, bool active) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fSwitches.push_back({ workspace, active });
+	}
+
+	std::vector<std::pair<int32, bool>> Switches()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fSwitches;
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<std::pair<int32, bool>> fSwitches;
+};
+
+
+// A switch is told to the windows on the workspace left or the one
+// entered, and to no other.
+TEST_F(ServerTest, WorkspaceSwitchesAreToldToTheirWindows)
+{
+	WorkspaceWindow* here = Keep(new WorkspaceWindow(BRect(50, 60, 249, 209), 1u << 0));
+	WorkspaceWindow* elsewhere = Keep(new WorkspaceWindow(BRect(300, 60, 399, 209), 1u << 5));
+	here->Show();
+	elsewhere->Show();
+	activate_workspace(3);
+	activate_workspace(0);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(
+		(std::vector<std::pair<int32, bool>> { { 3, false }, { 0, true } }), here->Switches());
+	EXPECT_TRUE(elsewhere->Switches().empty());
 }
 
 

@@ -234,3 +234,15 @@ TEST(DecoratorTest, CursorPutsBackWhatItCovered)
 }
 
 }
+
+
+// The Deskbar lists the Tracker and the program, and asks to be drawn
+// anew exactly when its clock shows another time.
+TEST(DecoratorTest, DeskbarRedrawsWhenTheClockChanges)
+{
+	DeskbarPanel deskbar;
+	EXPECT_TRUE(deskbar.UpdateEntries("vix2", "12:00"));
+	EXPECT_EQ((std::vector<std::string> { "Tracker", "vix2" }), deskbar.Entries());
+	EXPECT_FALSE(deskbar.UpdateEntries("vix2", "12:00"));
+	EXPECT_TRUE(deskbar.UpdateEntries("vix2", "12:01"));
+}
