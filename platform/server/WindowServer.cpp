@@ -606,17 +606,7 @@ WindowServer::Activate(int32 token, bool active)
 void
 WindowServer::ActivateApplication()
 {
-	_Change([&](Layout& layout) {
-		for (ServerWindow& window : layout.windows) {
-			if (window.hidden || !WindowStack::IsOnWorkspace(window, layout.workspace)
-				|| (window.flags & B_AVOID_FOCUS) != 0 || window.feel == kMenuWindowFeel)
-				continue;
-			window.minimized = false;
-			WindowStack::SetActive(layout, window.token);
-			break;
-		}
-		return B_OK;
-	});
+	_Change([](Layout& layout) { return WindowStack::ActivateApplication(layout); });
 	if (fBackend)
 		fBackend->Raise();
 }
