@@ -76,7 +76,6 @@ ModeChanger::SetMode(const display_mode& mode)
 	std::vector<PendingNotice> none;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		fCursor.Forget();
 		status = fFrameBuffer.SetMode(mode);
 		const PixelBuffer& buffer = fFrameBuffer.Buffer();
 		fHooks.screenRemade(buffer);

@@ -1,15 +1,23 @@
 #include "ScreenCursor.h"
 
+#include "DisplayBackend.h"
 
-ScreenCursor::ScreenCursor(const ServerSettings& settings, const FrameBuffer& frameBuffer,
-	const MouseState& mouse, const Layout& layout)
+
+ScreenCursor::ScreenCursor(const ServerSettings& settings, const MouseState& mouse)
 	: fSettings(settings),
-	  fFrameBuffer(frameBuffer),
 	  fMouse(mouse),
-	  fLayout(layout),
+	  fDisplay(nullptr),
 	  fHideCount(0),
-	  fObscured(false)
+	  fObscured(false),
+	  fShown(false)
 {
+}
+
+
+void
+ScreenCursor::SetDisplay(DisplayBackend* display)
+{
+	fDisplay = display;
 }
 
 
@@ -39,30 +47,9 @@ ScreenCursor::Obscure()
 
 
 void
-ScreenCursor::HideFor(const BRegion& region)
-{
-	if (fSprite.IsShown() && region.Intersects(fSprite.FrameAt(fMouse.where)))
-		fSprite.Hide(fFrameBuffer.Buffer());
-}
-
-
-void
 ScreenCursor::Restore()
 {
-	if (!fSettings.showCursor || fHideCount > 0 || fObscured) {
-		if (fSprite.IsShown())
-			fSprite.Hide(fFrameBuffer.Buffer());
-		return;
-	}
-	// Never over the content of a direct window: that belongs to whoever
-	// paints there.
-	for (const ServerWindow& window : fLayout.windows) {
-		if (window.direct != nullptr
-			&& window.visibleContent.Intersects(fSprite.FrameAt(fMouse.where))) {
-			if (fSprite.IsShown())
-				fSprite.Hide(fFrameBuffer.Buffer());
-			return;
-		}
-	}
-	fSprite.Show(fFrameBuffer.Buffer(), fMouse.where);
+	fShown = fSettings.showCursor && fHideCount == 0 && !fObscured;
+	if (fDisplay != nullptr)
+		fDisplay->SetCursor(fMouse.where, fShown);
 }

@@ -1,22 +1,24 @@
 #ifndef SCREEN_CURSOR_H
 #define SCREEN_CURSOR_H
 
-#include <Region.h>
-
-#include "CursorSprite.h"
-#include "FrameBuffer.h"
 #include "MouseState.h"
 #include "ServerSettings.h"
-#include "ServerWindow.h"
+
+class DisplayBackend;
 
 // The pointer on the screen: shown at the mouse unless a program hid it
-// (hides nest), it is obscured until the mouse moves, the settings turn it
-// off, or it would cover the content of a direct window. Reads the
-// server's state it is given; guarded by the server's lock.
+// (hides nest), it is obscured until the mouse moves, or the settings turn
+// it off. The display lays it over the picture as a graphics card lays its
+// hardware cursor, so it is never written into the frame buffer: a
+// producer painting the video cannot erase it, and it shows over direct
+// windows too. Reads the server's state it is given; guarded by the
+// server's lock.
 class ScreenCursor {
 public:
-	ScreenCursor(const ServerSettings& settings, const FrameBuffer& frameBuffer,
-		const MouseState& mouse, const Layout& layout);
+	ScreenCursor(const ServerSettings& settings, const MouseState& mouse);
+
+	// The display to show it on; null for none.
+	void SetDisplay(DisplayBackend* display);
 
 	void Show();
 	void Hide();
@@ -24,14 +26,11 @@ public:
 	// The mouse moved: an obscured cursor comes back.
 	void Unobscure() { fObscured = false; }
 
-	// Takes the cursor away before region is drawn.
-	void HideFor(const BRegion& region);
-	// Shows the cursor where the mouse is now, or keeps it away.
+	// Tells the display where the mouse is now and whether the cursor
+	// shows.
 	void Restore();
-	// The frame buffer is remade: what the cursor saved is gone.
-	void Forget() { fSprite.Forget(); }
 
-	bool IsShown() const { return fSprite.IsShown(); }
+	bool IsShown() const { return fShown; }
 	bool IsObscured() const { return fObscured; }
 
 	ScreenCursor(const ScreenCursor&) = delete;
@@ -39,12 +38,11 @@ public:
 
 private:
 	const ServerSettings& fSettings;
-	const FrameBuffer& fFrameBuffer;
 	const MouseState& fMouse;
-	const Layout& fLayout;
-	CursorSprite fSprite;
+	DisplayBackend* fDisplay;
 	int32 fHideCount;
 	bool fObscured;
+	bool fShown;
 };
 
 #endif

@@ -96,7 +96,7 @@ WindowServer::WindowServer()
 			  },
 			  [this] { _UpdateDeskbarEntries(); }, [this] { return _WindowsToSync(); } }),
 	  fNotifier(fLoop),
-	  fCursor(fSettings, fFrameBuffer, fMouse, fLayout),
+	  fCursor(fSettings, fMouse),
 	  fInput(fLock, fLayout, fFrameBuffer, fMouse, fCursor, *this,
 		  [this](const ServerWindow& window, BMessage* message) {
 			  fNotifier.PostToWindow(window, message);
@@ -182,6 +182,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	if (status != B_OK)
 		return status;
 	fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
+	fProducerDamage.SetScreen(fFrameBuffer.Buffer());
 
 	bool valid = true;
 	fDeskbar.SetPlacement(DeskbarPanel::PlacementFromSetting(settings.deskbar.c_str(), &valid));
@@ -200,8 +201,18 @@ WindowServer::_Init(const ServerSettings& settings)
 	if (status != B_OK)
 		return status;
 
-	fBackend = DisplayBackend::Create(
+	// The server's thread may be painting already: it sees the backend
+	// once it is there, and the backend starts with the whole screen to
+	// show.
+	std::unique_ptr<DisplayBackend> backend = DisplayBackend::Create(
 		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fBackend = std::move(backend);
+		fProducerDamage.SetDisplay(fBackend.get());
+		fCursor.SetDisplay(fBackend.get());
+		fCursor.Restore();
+	}
 	fShots.StartOnSignal(settings.shotPath, fBackend.get());
 	return B_OK;
 }
@@ -211,9 +222,16 @@ void
 WindowServer::_Quit()
 {
 	fShots.Stop();
-	if (fBackend) {
-		fBackend->Stop();
-		fBackend.reset();
+	std::unique_ptr<DisplayBackend> backend;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fProducerDamage.SetDisplay(nullptr);
+		fCursor.SetDisplay(nullptr);
+		backend = std::move(fBackend);
+	}
+	if (backend) {
+		backend->Stop();
+		backend.reset();
 	}
 	fLoop.Stop();
 }
@@ -261,7 +279,6 @@ WindowServer::_Repaint()
 	BRegion dirty;
 	std::swap(dirty, fDirty);
 
-	fCursor.HideFor(dirty);
 	BRegion desktop = fLayout.desktop;
 	desktop.IntersectWith(&dirty);
 	BRegion deskbar = desktop;
@@ -281,7 +298,15 @@ WindowServer::_Repaint()
 		if (part.CountRects() > 0)
 			window.decorator.Draw(*fPainter, part);
 	}
-	fCursor.Restore();
+	_Drew(dirty);
+}
+
+
+void
+WindowServer::_Drew(const BRegion& region)
+{
+	if (fBackend)
+		fBackend->Invalidate(region);
 }
 
 
@@ -296,10 +321,9 @@ WindowServer::Draw(int32 token, const BRegion& shape, const std::function<void(P
 	clip.IntersectWith(&window->visibleContent);
 	if (clip.CountRects() == 0)
 		return;
-	fCursor.HideFor(clip);
 	fPainter->SetClipping(clip);
 	draw(*fPainter);
-	fCursor.Restore();
+	_Drew(clip);
 }
 
 
@@ -437,6 +461,15 @@ WindowServer::_Commit(Layout& next)
 	exposedDesktop.Exclude(&fLayout.desktop);
 	fDirty.Include(&exposedDesktop);
 	fLayout = std::move(next);
+	BRegion directContent;
+	bool anyDirect = false;
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.direct != nullptr) {
+			directContent.Include(&window.visibleContent);
+			anyDirect = true;
+		}
+	}
+	fProducerDamage.SetDirectContent(directContent, anyDirect);
 	if (fDirty.CountRects() > 0)
 		fLoop.RequestRepaint();
 }
@@ -448,6 +481,7 @@ void
 WindowServer::_ScreenRemade(const PixelBuffer& buffer)
 {
 	fPainter = std::make_unique<Painter>(buffer);
+	fProducerDamage.SetScreen(buffer);
 	if (fBackend)
 		fBackend->SetScreen(buffer);
 	fDeskbar.SetScreenSize(buffer.width, buffer.height);

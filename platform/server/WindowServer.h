@@ -22,6 +22,7 @@
 #include "InputRouter.h"
 #include "ModeChanger.h"
 #include "MouseState.h"
+#include "ProducerDamage.h"
 #include "ScreenCursor.h"
 #include "ScreenShots.h"
 #include "ServerEventLoop.h"
@@ -152,12 +153,15 @@ private:
 	void _Repaint();
 	void _UpdateDeskbarEntries();
 	std::vector<BMessenger> _WindowsToSync();
+	// With fLock held: tells the display what was drawn.
+	void _Drew(const BRegion& region);
 
 	std::mutex fChangeLock;
 	std::mutex fLock;
 	ServerSettings fSettings;
 	DisplayModes fModes;
 	FrameBuffer fFrameBuffer;
+	ProducerDamage fProducerDamage;
 	std::unique_ptr<Painter> fPainter;
 	std::unique_ptr<DisplayBackend> fBackend;
 	ScreenShots fShots;

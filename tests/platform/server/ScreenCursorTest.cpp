@@ -4,25 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include "DirectAccessClient.h"
 #include "DisplayModes.h"
+#include "FrameBuffer.h"
+#include "HeadlessDisplay.h"
 
 
 namespace {
 
-class NoDirectClient : public DirectAccessClient {
-public:
-	status_t DeliverNotice(const DirectNotice&, bigtime_t) override { return B_OK; }
-};
-
-
-// A screen of zeroes with the mouse in it; the cursor's tip is black and
-// its outline white, so a shown cursor leaves bytes that are not zero.
+// A screen of zeroes shown on a headless display, with the mouse in it.
+// The cursor is the display's: it never reaches the frame buffer.
 class ScreenCursorTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
 		ASSERT_EQ(B_OK, fFrameBuffer.SetMode(DisplayModes::MakeMode(64, 64, B_RGB32)));
+		fDisplay.SetScreen(fFrameBuffer.Buffer());
+		fCursor.SetDisplay(&fDisplay);
 		fMouse.where = BPoint(20, 20);
 	}
 
@@ -36,18 +33,27 @@ protected:
 		return true;
 	}
 
-	// Shown exactly when the screen says so: hiding puts back every pixel.
+	// Shown exactly when the display says so, and drawn on the host's
+	// picture only: the cursor's tip is black, its fill white.
 	void ExpectShown(bool shown)
 	{
 		EXPECT_EQ(shown, fCursor.IsShown());
-		EXPECT_EQ(!shown, ScreenIsBlank());
+		BPoint where;
+		bool visible;
+		fDisplay.GetCursor(&where, &visible);
+		EXPECT_EQ(shown, visible);
+		EXPECT_TRUE(ScreenIsBlank());
+		fDisplay.Present();
+		rgb_color fill;
+		ASSERT_EQ(B_OK, fDisplay.PresentedColorAt(21, 23, &fill));
+		EXPECT_EQ(shown ? 255 : 0, fill.red);
 	}
 
 	ServerSettings fSettings;
 	FrameBuffer fFrameBuffer;
+	HeadlessDisplay fDisplay;
 	MouseState fMouse;
-	Layout fLayout;
-	ScreenCursor fCursor { fSettings, fFrameBuffer, fMouse, fLayout };
+	ScreenCursor fCursor { fSettings, fMouse };
 };
 
 
@@ -88,42 +94,23 @@ TEST_F(ScreenCursorTest, TheSettingTurnsItOff)
 }
 
 
-TEST_F(ScreenCursorTest, NeverOverTheContentOfADirectWindow)
-{
-	NoDirectClient client;
-	struct {
-		const char* name;
-		BRect content;
-		bool direct;
-		bool shown;
-	} const kCases[] = {
-		{ "direct window under the mouse", BRect(10, 10, 40, 40), true, false },
-		{ "direct window just under the tip", BRect(20, 20, 20, 20), true, false },
-		{ "direct window elsewhere", BRect(40, 0, 63, 10), true, true },
-		{ "ordinary window under the mouse", BRect(10, 10, 40, 40), false, true },
-	};
-	for (const auto& testCase : kCases) {
-		SCOPED_TRACE(testCase.name);
-		ServerWindow window;
-		window.direct = testCase.direct ? &client : nullptr;
-		window.visibleContent.Set(testCase.content);
-		fLayout.windows = { window };
-		fCursor.Restore();
-		ExpectShown(testCase.shown);
-		fLayout.windows.clear();
-		fCursor.HideFor(BRegion(fFrameBuffer.Buffer().Bounds()));
-		ExpectShown(false);
-	}
-}
-
-
-TEST_F(ScreenCursorTest, HideForTakesItAwayOnlyFromWhatIsDrawn)
+TEST_F(ScreenCursorTest, MovingItRedrawsOnlyTheHostsPicture)
 {
 	fCursor.Restore();
-	fCursor.HideFor(BRegion(BRect(40, 40, 63, 63)));
 	ExpectShown(true);
-	fCursor.HideFor(BRegion(BRect(0, 0, 20, 20)));
-	ExpectShown(false);
+	fMouse.where = BPoint(40, 40);
+	fCursor.Restore();
+	EXPECT_TRUE(fDisplay.Present());
+	rgb_color color;
+	// Where it was shows the screen again; where it is, the arrow.
+	ASSERT_EQ(B_OK, fDisplay.PresentedColorAt(21, 23, &color));
+	EXPECT_EQ(0, color.red);
+	ASSERT_EQ(B_OK, fDisplay.PresentedColorAt(41, 43, &color));
+	EXPECT_EQ(255, color.red);
+	EXPECT_TRUE(ScreenIsBlank());
+	// Told the same again, the display has nothing to do.
+	fCursor.Restore();
+	EXPECT_FALSE(fDisplay.Present());
 }
 
 } // namespace
