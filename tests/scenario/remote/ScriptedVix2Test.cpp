@@ -66,22 +66,7 @@ protected:
 		ASSERT_TRUE(fRuntime.IsValid());
 		fShotPath = fRuntime.Base() + "/screen.png";
 		ASSERT_TRUE(Start(fProgram));
-		VideoWindowFrame();
-		// Clear of the pointer in the middle of the screen: the server puts
-		// back what the drawn pointer covered while the producer paints
-		// there, a race of its own that these tests need not run into.
-		fWindow = SetFrame(BRect(8, 104, 647, 583));
-	}
-
-	BRect SetFrame(BRect frame)
-	{
-		BMessage set(B_SET_PROPERTY);
-		set.AddSpecifier("Frame");
-		set.AddSpecifier("Window", kVideoWindow);
-		set.AddRect("data", frame);
-		BMessage reply;
-		EXPECT_EQ(BMessenger(kSignature).SendMessage(&set, &reply), B_OK);
-		return WaitForFrame([frame](BRect now) { return now == frame; });
+		fWindow = VideoWindowFrame();
 	}
 
 	bool Start(PeerProcess& program)
@@ -198,13 +183,6 @@ TEST_F(ScriptedVix2Test, APresetSizeSentAsSizeShowsOnTheScreen)
 
 TEST_F(ScriptedVix2Test, FullScreenGoesOnAndOff)
 {
-#if defined(__SANITIZE_THREAD__)
-	// Full screen, the pointer is over the picture, and the server's drawn
-	// pointer puts back the pixels it covered while the producer paints
-	// them: a race of the window server's (told to its owners) that this
-	// program test cannot steer clear of.
-	GTEST_SKIP() << "the drawn pointer races with the producer in full screen";
-#endif
 	EXPECT_EQ(Run({ "Vix2", "B_ZOOM", "of", "Window", "0" }).exitCode, 0);
 	WaitForFrame([](BRect frame) { return frame == BRect(0, 0, 639, 479); });
 	Screen full = Shot();
@@ -233,9 +211,8 @@ TEST_F(ScriptedVix2Test, QuitEndsTheProgramWithExitCodeZero)
 
 TEST_F(ScriptedVix2Test, ASecondVix2ReturnsOneAndBringsTheFirstToTheFront)
 {
-	BRect frame = SetFrame(BRect(8, 104, 327, 343));
 	EXPECT_EQ(Run({ "Vix2", "B_MINIMIZE", "of", "Window", "0" }).exitCode, 0);
-	BPoint inside(frame.left + 40, frame.top + 40);
+	BPoint inside(fWindow.left + 40, fWindow.top + 40);
 	WaitUntil([&] { return Shot().IsDesktopAt(int32(inside.x), int32(inside.y)); });
 
 	PeerProcess second;
