@@ -1,11 +1,13 @@
 // A small application for the tests that need a second program.
 //
-//   remote_peer SIGNATURE [--window]
+//   remote_peer SIGNATURE [--window | --gate FIFO]
 //
-// It prints "ready PID" once its message loop runs and "activated" whenever
-// another program activates it; a constructor that fails prints "refused"
-// and the error, and the program returns 1.
+// With --gate, it makes its application only once the test opens FIFO for
+// writing, so that several start at the same moment. It prints "ready PID" once its message loop
+// runs and "activated" whenever another program activates it; a constructor that fails prints
+// "refused" and the error, and the program returns 1.
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -106,6 +108,12 @@ main(int argc, char** argv)
 	if (argc < 2)
 		return 2;
 	bool window = argc > 2 && strcmp(argv[2], "--window") == 0;
+	if (argc > 3 && strcmp(argv[2], "--gate") == 0) {
+		int gate = open(argv[3], O_RDONLY | O_CLOEXEC);
+		if (gate < 0)
+			return 3;
+		close(gate);
+	}
 	status_t status = B_OK;
 	PeerApp application(argv[1], window, &status);
 	if (status != B_OK) {

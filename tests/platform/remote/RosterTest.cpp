@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -137,6 +139,37 @@ TEST_F(RemoteTest, ASecondSingleLaunchInstanceActivatesTheFirstAndReturnsOne)
 	EXPECT_TRUE(ListHolds(teams, first.Pid()));
 }
 
+
+TEST_F(RemoteTest, OfSingleLaunchInstancesStartedAtOnceExactlyOneRuns)
+{
+	const int kInstances = 6;
+	// Each waits at the gate until it opens for all of them at once.
+	std::string gatePath = fBase + "/gate";
+	ASSERT_EQ(mkfifo(gatePath.c_str(), 0600), 0);
+	PeerProcess instances[kInstances];
+	for (PeerProcess& instance : instances)
+		ASSERT_TRUE(instance.Start({ SINGLE_LAUNCH_PEER, kPeerSignature, "--gate", gatePath }));
+	snooze(200000);
+	// Kept open, so that one that comes to the gate late passes too.
+	int gate = open(gatePath.c_str(), O_WRONLY | O_CLOEXEC);
+	ASSERT_GE(gate, 0);
+
+	int running = 0;
+	int refused = 0;
+	for (PeerProcess& instance : instances) {
+		// Its first line says which it is.
+		if (instance.WaitForLine("ready"))
+			running++;
+		else if (instance.Wait() == 1 && instance.ErrorOutput().empty())
+			refused++;
+	}
+	close(gate);
+	EXPECT_EQ(running, 1);
+	EXPECT_EQ(refused, kInstances - 1);
+	BList teams;
+	be_roster->GetAppList(kPeerSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+}
 
 TEST_F(RemoteTest, WithoutTheFlagsResourceAProgramRunsAnyNumberOfTimes)
 {
