@@ -69,6 +69,17 @@ protected:
 		fWindow = VideoWindowFrame();
 	}
 
+	// The program is still running and quits cleanly: a sanitizer's report
+	// at any time during the test would have ended it with another code.
+	void TearDown() override
+	{
+		if (fProgram.Pid() <= 0)
+			return;
+		BMessenger program(static_cast<const char*>(nullptr), fProgram.Pid());
+		EXPECT_EQ(program.SendMessage(B_QUIT_REQUESTED), B_OK);
+		EXPECT_EQ(fProgram.Wait(), 0) << fProgram.ErrorOutput();
+	}
+
 	bool Start(PeerProcess& program)
 	{
 		return program.Start(
