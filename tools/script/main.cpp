@@ -27,6 +27,9 @@
 namespace {
 
 const bigtime_t kDefaultTimeout = 10000000;
+// A day: longer waits are surely typing mistakes, and far longer ones would
+// not fit the time type.
+const double kMaxTimeoutSeconds = 24 * 60 * 60;
 
 
 void
@@ -98,7 +101,8 @@ main(int argc, char** argv)
 	if (argc > 2 && strcmp(argv[1], "-t") == 0) {
 		char* end;
 		double seconds = strtod(argv[2], &end);
-		if (*end != '\0' || seconds <= 0) {
+		// Also refuses "nan" and "inf".
+		if (end == argv[2] || *end != '\0' || !(seconds > 0 && seconds <= kMaxTimeoutSeconds)) {
 			PrintUsage();
 			return 2;
 		}

@@ -68,6 +68,11 @@ TEST_F(ScriptToolTest, AnswersArePrintedAndErrorsAreExitCodes)
 		{ { "remote_peer", "get", "Frame", "of" }, 2, "a property is missing" },
 		{ { "remote_peer", "frobnicate" }, 2, "unknown command" },
 		{ { "remote_peer" }, 2, "usage" },
+		{ { "-t", "0.5", "remote_peer", "get", "Title", "of", "Window", "0" }, 0, "\"Peer\"" },
+		{ { "-t", "nan", "remote_peer", "quit" }, 2, "usage" },
+		{ { "-t", "1e300", "remote_peer", "quit" }, 2, "usage" },
+		{ { "-t", "-1", "remote_peer", "quit" }, 2, "usage" },
+		{ { "-t", "", "remote_peer", "quit" }, 2, "usage" },
 	};
 	for (const Case& test : kCases) {
 		std::string line;
