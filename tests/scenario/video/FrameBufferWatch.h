@@ -1,6 +1,7 @@
 #ifndef FRAME_BUFFER_WATCH_H
 #define FRAME_BUFFER_WATCH_H
 
+#include <GraphicsDefs.h>
 #include <Region.h>
 
 #include "PixelBuffer.h"
@@ -20,6 +21,9 @@ void FillOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern
 
 // How many bytes outside the region no longer hold pattern.
 int64 CountChangedOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern);
+
+// The colour of one pixel of the screen, read while the producer paints.
+rgb_color ColorAt(const PixelBuffer& screen, int32 x, int32 y);
 
 }
 
