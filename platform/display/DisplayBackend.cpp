@@ -53,6 +53,12 @@ DisplayBackend::SetScreen(const PixelBuffer& screen)
 }
 
 
+void
+DisplayBackend::Raise()
+{
+}
+
+
 PixelBuffer
 DisplayBackend::Screen() const
 {

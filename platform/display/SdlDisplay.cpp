@@ -134,6 +134,7 @@ SdlDisplay::SdlDisplay()
 	  fQuitting(false),
 	  fScreenChanged(true),
 	  fWakePending(false),
+	  fRaiseRequested(false),
 	  fWindow(nullptr),
 	  fRenderer(nullptr),
 	  fTexture(nullptr),
@@ -292,6 +293,18 @@ SdlDisplay::GetHostWindowSize(int32* width, int32* height) const
 
 
 void
+SdlDisplay::Raise()
+{
+	// Host windows are only touched on the display's own thread.
+	fRaiseRequested = true;
+	SDL_Event wake;
+	memset(&wake, 0, sizeof(wake));
+	wake.type = SDL_USEREVENT;
+	SDL_PushEvent(&wake);
+}
+
+
+void
 SdlDisplay::_DamageArrived()
 {
 	// One wake-up per quiet spell is enough: the thread looks at all the
@@ -329,6 +342,10 @@ SdlDisplay::_Run()
 		_HandleEvents(_WaitTimeout());
 		if (fQuitting)
 			break;
+		if (fRaiseRequested.exchange(false)) {
+			SDL_ShowWindow(fWindow);
+			SDL_RaiseWindow(fWindow);
+		}
 		if (fScreenChanged.exchange(false))
 			_FollowScreen();
 		if (_HasDamage() && system_time() >= fNextPresent)

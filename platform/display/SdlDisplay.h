@@ -37,6 +37,7 @@ public:
 	status_t Start(DisplayClient* client) override;
 	void Stop() override;
 	status_t SetScreen(const PixelBuffer& screen) override;
+	void Raise() override;
 
 	// The host window's size as last set; 0 by 0 before Start.
 	void GetHostWindowSize(int32* width, int32* height) const;
@@ -80,6 +81,7 @@ private:
 	std::atomic<bool> fQuitting;
 	std::atomic<bool> fScreenChanged;
 	std::atomic<bool> fWakePending;
+	std::atomic<bool> fRaiseRequested;
 
 	SDL_Window* fWindow;
 	SDL_Renderer* fRenderer;
