@@ -13,6 +13,8 @@
 
 #include "AppServerHooks.h"
 #include "LooperState.h"
+#include "PlatformSettings.h"
+#include "QuitSignals.h"
 
 
 BApplication* be_app = nullptr;
@@ -76,6 +78,8 @@ struct BApplication::Private {
 	thread_id pulseThread = -1;
 	std::atomic<bigtime_t> pulseRate { 0 };
 	std::atomic<bool> pulsePending { false };
+
+	QuitSignals quitSignals;
 };
 
 
@@ -90,6 +94,9 @@ BApplication::BApplication(const char* signature, status_t* error)
 	  fPrivate(std::make_unique<Private>()),
 	  fInitStatus(B_OK)
 {
+	// A setting the stand-in cannot honour ends the program here, before
+	// anything has started.
+	PlatformSettings::Current();
 	if (!IsValidSignature(signature))
 		fInitStatus = B_BAD_VALUE;
 	else {
@@ -102,6 +109,8 @@ BApplication::BApplication(const char* signature, status_t* error)
 			be_app_messenger = BMessenger(this);
 		}
 	}
+	if (fInitStatus == B_OK)
+		fPrivate->quitSignals.Start(BMessenger(this));
 	if (error != nullptr)
 		*error = fInitStatus;
 }
@@ -109,6 +118,7 @@ BApplication::BApplication(const char* signature, status_t* error)
 
 BApplication::~BApplication()
 {
+	fPrivate->quitSignals.Stop();
 	if (fPrivate->pulseThread >= 0) {
 		// Deleting the semaphore wakes the pulse thread, which then ends.
 		delete_sem(fPrivate->pulseSem);

@@ -1,6 +1,7 @@
 #include "SdlDisplay.h"
 
 #include <SDL.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
@@ -270,11 +271,17 @@ SdlDisplay::Stop()
 {
 	if (fThread < 0)
 		return;
-	fQuitting = true;
-	SDL_Event wake;
-	memset(&wake, 0, sizeof(wake));
-	wake.type = SDL_USEREVENT;
-	SDL_PushEvent(&wake);
+	{
+		std::lock_guard<std::mutex> lock(fStateLock);
+		fQuitting = true;
+	}
+	fStateChanged.notify_all();
+	if (!fHostWatch.HostGone()) {
+		SDL_Event wake;
+		memset(&wake, 0, sizeof(wake));
+		wake.type = SDL_USEREVENT;
+		SDL_PushEvent(&wake);
+	}
 	status_t result;
 	wait_for_thread(fThread, &result);
 	fThread = -1;
@@ -312,6 +319,27 @@ SdlDisplay::WaitForFrame(int64 frame, bigtime_t timeout)
 }
 
 
+bool
+SdlDisplay::_IsCloseRequest(const SDL_Event& event)
+{
+	return event.type == SDL_QUIT
+		|| (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
+
+void
+SdlDisplay::_WaitOutHostLoss()
+{
+	// The program quits as if the close box had been pressed; the screen
+	// lives on without a host window until that quit stops this display.
+	fprintf(stderr, "vix2: the host window or its display went away; quitting\n");
+	if (fClient != nullptr)
+		fClient->DisplayQuitRequested();
+	std::unique_lock<std::mutex> lock(fStateLock);
+	fStateChanged.wait(lock, [this] { return fQuitting.load(); });
+}
+
+
 int32
 SdlDisplay::_ThreadEntry(void* data)
 {
@@ -325,6 +353,11 @@ SdlDisplay::_Run()
 {
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+	// The window's surface goes straight to the host rather than through
+	// OpenGL, whose library cannot let go of a display whose connection
+	// broke and hangs the process's exit. An environment setting of SDL's
+	// own wins.
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	bool initialized = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 
 	// SDL's drivers that show nothing are no display, unless asked for by
@@ -367,6 +400,7 @@ SdlDisplay::_Run()
 			SDL_DestroyWindow(window);
 		return;
 	}
+	fHostWatch.Watch(window);
 	SDL_StartTextInput();
 
 	// Without vsync, frames are paced to the host's refresh rate by hand.
@@ -393,9 +427,9 @@ SdlDisplay::_Run()
 		uint32 frameStart = SDL_GetTicks();
 
 		SDL_Event event;
-		while (SDL_PollEvent(&event) != 0) {
-			if (event.type == SDL_QUIT
-				|| (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+		while (!fHostWatch.HostGone() && SDL_PollEvent(&event) != 0) {
+			fHostWatch.Notice(event);
+			if (_IsCloseRequest(event)) {
 				if (fClient != nullptr)
 					fClient->DisplayQuitRequested();
 				continue;
@@ -404,7 +438,7 @@ SdlDisplay::_Run()
 			if (fClient != nullptr && ConvertEvent(event, &converted))
 				fClient->DisplayEvent(converted);
 		}
-		if (fQuitting)
+		if (fQuitting || fHostWatch.HostGone())
 			break;
 
 		if (fClient != nullptr)
@@ -460,15 +494,21 @@ SdlDisplay::_Run()
 		fStateChanged.notify_all();
 
 		uint32 elapsed = SDL_GetTicks() - frameStart;
-		if (elapsed < frameTicks)
+		if (elapsed < frameTicks && !fHostWatch.HostGone())
 			SDL_WaitEventTimeout(nullptr, (int)(frameTicks - elapsed));
 	}
 
-	SDL_StopTextInput();
-	if (texture != nullptr)
-		SDL_DestroyTexture(texture);
-	SDL_DestroyRenderer(renderer);
-	SDL_DestroyWindow(window);
+	if (fHostWatch.HostGone()) {
+		// What SDL holds of the window stays with it: freeing it would
+		// call on a window or connection that is no more.
+		_WaitOutHostLoss();
+	} else {
+		SDL_StopTextInput();
+		if (texture != nullptr)
+			SDL_DestroyTexture(texture);
+		SDL_DestroyRenderer(renderer);
+		SDL_DestroyWindow(window);
+	}
 	// SDL's video stays up until the process ends: shutting it down would
 	// unload the host's libraries with memory of theirs still held, and a
 	// later Start() finds it ready.

@@ -7,6 +7,7 @@
 #include <OS.h>
 
 #include "DisplayBackend.h"
+#include "X11HostWatch.h"
 
 union SDL_Event;
 
@@ -39,11 +40,14 @@ private:
 	static int32 _ThreadEntry(void* data);
 	void _Run();
 	bool _Initialize();
+	static bool _IsCloseRequest(const SDL_Event& event);
+	void _WaitOutHostLoss();
 
 	thread_id fThread;
 	std::atomic<bool> fQuitting;
 	std::atomic<int64> fFrames;
 	std::atomic<bool> fScreenChanged;
+	X11HostWatch fHostWatch;
 
 	// Start waits for the thread to report how SDL came up.
 	mutable std::mutex fStateLock;

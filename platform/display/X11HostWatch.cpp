@@ -1,0 +1,102 @@
+#include "X11HostWatch.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <stdio.h>
+
+#include <atomic>
+
+
+namespace {
+
+std::atomic<unsigned long> gWatchedWindow(0);
+std::atomic<bool> gHostGone(false);
+
+
+int
+HandleError(Display*, XErrorEvent* error)
+{
+	if (error->resourceid == gWatchedWindow.load()
+		&& (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+		gHostGone = true;
+		return 0;
+	}
+	// Xlib's default would end the process for a failed request that SDL
+	// can live without.
+	fprintf(stderr, "vix2: X error %d on request %d (ignored)\n", error->error_code,
+		error->request_code);
+	return 0;
+}
+
+
+int
+HandleIOError(Display*)
+{
+	gHostGone = true;
+	return 0;
+}
+
+
+void
+HandleIOErrorExit(Display*, void*)
+{
+	// Returning instead of exiting: Xlib makes no further requests on a
+	// connection marked broken, so the calls that follow return at once.
+	gHostGone = true;
+}
+
+} // namespace
+
+
+X11HostWatch::X11HostWatch()
+	: fWatching(false)
+{
+}
+
+
+X11HostWatch::~X11HostWatch()
+{
+	if (fWatching)
+		gWatchedWindow = 0;
+}
+
+
+void
+X11HostWatch::Watch(SDL_Window* window)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (window == nullptr || !SDL_GetWindowWMInfo(window, &info)
+		|| info.subsystem != SDL_SYSWM_X11) {
+		return;
+	}
+	fWatching = true;
+	gHostGone = false;
+	gWatchedWindow = info.info.x11.window;
+	XSetErrorHandler(&HandleError);
+	XSetIOErrorHandler(&HandleIOError);
+	XSetIOErrorExitHandler(info.info.x11.display, &HandleIOErrorExit, nullptr);
+	// The window's DestroyNotify reaches SDL only as a window-system event.
+	SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+
+void
+X11HostWatch::Notice(const SDL_Event& event)
+{
+	if (!fWatching || event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr
+		|| event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+		return;
+	}
+	const XEvent& host = event.syswm.msg->msg.x11.event;
+	if (host.type == DestroyNotify && host.xdestroywindow.window == gWatchedWindow.load())
+		gHostGone = true;
+}
+
+
+bool
+X11HostWatch::HostGone() const
+{
+	return fWatching && gHostGone.load();
+}
