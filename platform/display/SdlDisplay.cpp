@@ -375,12 +375,14 @@ SdlDisplay::_Run()
 	SDL_Window* window = nullptr;
 	SDL_Renderer* renderer = nullptr;
 	if (visible) {
+		fHostWatch.Prepare();
 		PixelBuffer screen = Screen();
 		int32 width = screen.IsValid() ? screen.width : kDefaultWidth;
 		int32 height = screen.IsValid() ? screen.height : kDefaultHeight;
 		window = SDL_CreateWindow("Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-			height, SDL_WINDOW_SHOWN);
+			height, SDL_WINDOW_HIDDEN);
 		if (window != nullptr) {
+			fHostWatch.Watch(window);
 			// A one-to-one copy of the screen needs no graphics card: the
 			// software renderer, unless SDL_RENDER_DRIVER asks for another.
 			const char* driver = getenv("SDL_RENDER_DRIVER");
@@ -400,7 +402,9 @@ SdlDisplay::_Run()
 			SDL_DestroyWindow(window);
 		return;
 	}
-	fHostWatch.Watch(window);
+	// Shown only once the watch has the window's connection, so that no
+	// one can act on a window whose loss would go unnoticed.
+	SDL_ShowWindow(window);
 	SDL_StartTextInput();
 
 	// Without vsync, frames are paced to the host's refresh rate by hand.

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <atomic>
 
@@ -30,20 +31,23 @@ HandleError(Display*, XErrorEvent* error)
 }
 
 
-int
-HandleIOError(Display*)
-{
-	gHostGone = true;
-	return 0;
-}
-
-
 void
 HandleIOErrorExit(Display*, void*)
 {
 	// Returning instead of exiting: Xlib makes no further requests on a
 	// connection marked broken, so the calls that follow return at once.
 	gHostGone = true;
+}
+
+
+int
+HandleIOError(Display* display)
+{
+	// Xlib has taken the exit handler to call next already: a connection
+	// that breaks before Watch() has set it still ends the process.
+	(void)display;
+	gHostGone = true;
+	return 0;
 }
 
 } // namespace
@@ -63,19 +67,28 @@ X11HostWatch::~X11HostWatch()
 
 
 void
+X11HostWatch::Prepare()
+{
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (driver == nullptr || strcmp(driver, "x11") != 0)
+		return;
+	fWatching = true;
+	gHostGone = false;
+	XSetErrorHandler(&HandleError);
+	XSetIOErrorHandler(&HandleIOError);
+}
+
+
+void
 X11HostWatch::Watch(SDL_Window* window)
 {
 	SDL_SysWMinfo info;
 	SDL_VERSION(&info.version);
-	if (window == nullptr || !SDL_GetWindowWMInfo(window, &info)
+	if (!fWatching || window == nullptr || !SDL_GetWindowWMInfo(window, &info)
 		|| info.subsystem != SDL_SYSWM_X11) {
 		return;
 	}
-	fWatching = true;
-	gHostGone = false;
 	gWatchedWindow = info.info.x11.window;
-	XSetErrorHandler(&HandleError);
-	XSetIOErrorHandler(&HandleIOError);
 	XSetIOErrorExitHandler(info.info.x11.display, &HandleIOErrorExit, nullptr);
 	// The window's DestroyNotify reaches SDL only as a window-system event.
 	SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

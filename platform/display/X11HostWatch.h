@@ -15,8 +15,11 @@ public:
 	X11HostWatch();
 	~X11HostWatch();
 
-	// Takes over Xlib's error handlers for the window's connection; does
-	// nothing when SDL does not run on X11.
+	// Takes over Xlib's error handlers, before SDL opens its window so that
+	// no failure finds Xlib's own; does nothing when SDL does not run on
+	// X11.
+	void Prepare();
+	// The window whose destruction ends the host.
 	void Watch(SDL_Window* window);
 	// Looks at every host event for the window's destruction.
 	void Notice(const SDL_Event& event);
