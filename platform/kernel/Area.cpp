@@ -9,6 +9,7 @@
 #include <shared_mutex>
 
 #include "AreaPrivate.h"
+#include "KernelCensus.h"
 #include "ObjectTable.h"
 #include "Thread.h"
 
@@ -312,4 +313,11 @@ get_area_info(area_id id, area_info* info)
 		return B_BAD_VALUE;
 	area->GetInfo(info);
 	return B_OK;
+}
+
+
+int32
+BPrivate::count_live_areas()
+{
+	return Areas().byId.Count();
 }

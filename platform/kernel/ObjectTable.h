@@ -65,6 +65,12 @@ public:
 		}
 	}
 
+	int32 Count() const
+	{
+		std::shared_lock lock(fLock);
+		return static_cast<int32>(fObjects.size());
+	}
+
 	// The first object after id (in id order), for cookie-style walks.
 	Reference Next(int32 afterId, int32* _id) const
 	{

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "KernelCensus.h"
 #include "ObjectTable.h"
 
 namespace BPrivate {
@@ -668,4 +669,11 @@ extern "C" void
 vix2_dump_threads(void)
 {
 	Thread::DumpAll();
+}
+
+
+int32
+BPrivate::count_live_threads()
+{
+	return Tables().live.Count();
 }
