@@ -1,5 +1,7 @@
 #include "Vix2Consumer.h"
 
+#include <algorithm>
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -23,6 +25,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	  BBufferConsumer(B_MEDIA_RAW_VIDEO),
 	  BMediaEventLooper(),
 	  fBufferGroup(nullptr),
+	  fRetiring(nullptr),
 	  fRequestSem(-1),
 	  fWindow(nullptr),
 	  fInput(),
@@ -172,7 +175,8 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 
 	CreateBufferGroup();
 	int32 changeTag = 0;
-	SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
+	SetOutputBuffersFor(
+		fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
 	// A new connection knows nothing of what is visible and would paint the
 	// whole picture, over whatever covers the window or lies beyond a
 	// smaller one, until the next clipping change: hand it the clipping
@@ -324,8 +328,14 @@ Vix2Consumer::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
-	// Only the output switches carry user data: the semaphore their wait is
-	// on. This must never block.
+	// A buffer group's replacement carries the group it retired, which the
+	// producer is now done with.
+	if (info.what == media_request_info::B_SET_OUTPUT_BUFFERS_FOR) {
+		_ForgetRetiredGroup(static_cast<BBufferGroup*>(info.user_data));
+		return BMediaNode::RequestCompleted(info);
+	}
+	// Only the output switches carry user data besides: the semaphore their
+	// wait is on. This must never block.
 	if (info.user_data != nullptr) {
 		const SwitchRequest* request = static_cast<const SwitchRequest*>(info.user_data);
 		uint32 serial = request->serial;
@@ -422,7 +432,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		BAutolock lock(fGroupLock);
 		CreateBufferGroup();
 		SetOutputBuffersFor(
-			fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
+			fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
 		// The format unchanged, so that the producer takes up the new buffer.
 		RequestFormatChange(
 			fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);
@@ -453,7 +463,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 status_t
 Vix2Consumer::CreateBufferGroup()
 {
-	DeleteBufferGroup();
+	_RetireBufferGroup();
 	fBufferGroup = new BBufferGroup();
 
 	// Read once each: off the direct-access thread these fields can change
@@ -488,7 +498,42 @@ Vix2Consumer::DeleteBufferGroup()
 {
 	delete fBufferGroup;
 	fBufferGroup = nullptr;
+	std::vector<BBufferGroup*> retired;
+	{
+		std::lock_guard<std::mutex> lock(fRetiredLock);
+		retired.swap(fRetiredGroups);
+		fRetiring = nullptr;
+	}
+	for (BBufferGroup* group : retired)
+		delete group;
 	return B_OK;
+}
+
+
+void
+Vix2Consumer::_RetireBufferGroup()
+{
+	std::lock_guard<std::mutex> lock(fRetiredLock);
+	fRetiring = fBufferGroup;
+	if (fBufferGroup != nullptr)
+		fRetiredGroups.push_back(fBufferGroup);
+	fBufferGroup = nullptr;
+}
+
+
+void
+Vix2Consumer::_ForgetRetiredGroup(BBufferGroup* group)
+{
+	if (group == nullptr)
+		return;
+	{
+		std::lock_guard<std::mutex> lock(fRetiredLock);
+		auto found = std::find(fRetiredGroups.begin(), fRetiredGroups.end(), group);
+		if (found == fRetiredGroups.end())
+			return;
+		fRetiredGroups.erase(found);
+	}
+	delete group;
 }
 
 

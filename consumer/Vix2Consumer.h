@@ -2,6 +2,8 @@
 #define VIX2_CONSUMER_H
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include <BufferConsumer.h>
 #include <Locker.h>
@@ -95,9 +97,17 @@ private:
 	void _StartUnlessReset(direct_buffer_info* info);
 	void _FillFreeInput(bool withScreenValues);
 	void _SetProducerOutput(bool enabled);
+	void _RetireBufferGroup();
+	void _ForgetRetiredGroup(BBufferGroup* group);
 	static uint32 _ScreenRowWidth();
 
 	BBufferGroup* fBufferGroup;
+	// Groups a newer one has replaced, each kept until the producer has
+	// taken up its successor: until then it may be painting into one of
+	// their buffers. fRetiring is the one the latest replacement retired.
+	std::mutex fRetiredLock;
+	std::vector<BBufferGroup*> fRetiredGroups;
+	BBufferGroup* fRetiring;
 	sem_id fRequestSem;
 	Vix2Window* fWindow;
 	media_input fInput;
