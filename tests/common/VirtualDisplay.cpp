@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,8 @@ VirtualDisplay::Start(const std::string& server)
 		"-nolisten", "tcp", nullptr };
 	fPid = fork();
 	if (fPid == 0) {
+		// A test that dies takes its server along.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		close(ready[0]);
 		execv(server.c_str(), const_cast<char* const*>(arguments));
 		_exit(127);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,8 @@ ProgramProcess::Start(const std::vector<std::string>& settings)
 
 	fPid = fork();
 	if (fPid == 0) {
+		// A test that dies takes its program along.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		dup2(error, STDERR_FILENO);
 		execve(VIX2_PROGRAM, const_cast<char* const*>(arguments), pointers.data());
 		_exit(127);

@@ -17,8 +17,9 @@ extern char** environ;
 
 namespace {
 
-// Sanitizer builds start slowly and end slowly.
-const bigtime_t kTimeout = 60000000;
+// Sanitizer builds start slowly and end slowly; the watchdog's minute is
+// longer still, so that a program that hangs fails here first.
+const bigtime_t kTimeout = 30000000;
 
 
 TEST(ProgramTest, RefusesAnUnknownSettingWithOneLine)
