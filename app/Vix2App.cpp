@@ -2,15 +2,37 @@
 
 #include <string.h>
 
+#include <Alert.h>
 #include <MediaAddOn.h>
 #include <MediaRoster.h>
+#include <MediaTheme.h>
 #include <Message.h>
+#include <Messenger.h>
+#include <ParameterWeb.h>
 #include <ResourceStrings.h>
 #include <TypeConstants.h>
+#include <View.h>
 
+#include "VMediaCtrlWindow.h"
+#include "VNodeSelectWindow.h"
+#include "VUtility.h"
 #include "Vix2.h"
 #include "Vix2Connection.h"
 #include "Vix2Consumer.h"
+
+namespace {
+
+const uint32 kSourceChosen = 'hoge';
+const uint32 kWindowResized = '_wrs';
+const uint32 kOpenControls = 'copn';
+const uint32 kControlsClosed = 'cqui';
+
+const int32 kServerAlertText = 1001;
+const int32 kServerAlertQuit = 1002;
+const int32 kServerAlertStart = 1003;
+const int32 kStartServerButton = 1;
+
+}
 
 
 Vix2App::Vix2App(status_t* error)
@@ -19,6 +41,7 @@ Vix2App::Vix2App(status_t* error)
 	  fProducerNode(media_node::null),
 	  fConsumerNode(media_node::null),
 	  fConnection(nullptr),
+	  fControlsWindow(nullptr),
 	  fStrings(new BResourceStrings())
 {
 }
@@ -46,14 +69,35 @@ Vix2App::ReadyToRun()
 {
 	status_t error = B_OK;
 	BMediaRoster* roster = BMediaRoster::Roster(&error);
-	if (roster == nullptr || error != B_OK) {
+	if (error == B_MEDIA_SYSTEM_FAILURE) {
+		if (!_OfferToStartMediaServer()) {
+			PostMessage(B_QUIT_REQUESTED);
+			return;
+		}
+	} else if (roster == nullptr || error != B_OK) {
 		PostMessage(B_QUIT_REQUESTED);
 		return;
 	}
 
-	// Until the source selection window exists, the system's default video
-	// input is the source.
-	PostMessage('hoge');
+	BPoint location = VUtility::StandardWindowLocation();
+	VNodeSelectWindow* window = new VNodeSelectWindow(BRect(location, location), "Select Node");
+	window->Show();
+}
+
+
+bool
+Vix2App::_OfferToStartMediaServer()
+{
+	BAlert* alert
+		= new BAlert(B_EMPTY_STRING, FindString(kServerAlertText), FindString(kServerAlertQuit),
+			FindString(kServerAlertStart), nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
+	if (alert->Go() != kStartServerButton)
+		return false;
+	if (launch_media_server(0) != B_OK)
+		return false;
+	status_t error = B_OK;
+	BMediaRoster* roster = BMediaRoster::Roster(&error);
+	return roster != nullptr && error == B_OK;
 }
 
 
@@ -61,11 +105,11 @@ void
 Vix2App::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case 'hoge':
+		case kSourceChosen:
 			_UseSource(message);
 			break;
 
-		case '_wrs': {
+		case kWindowResized: {
 			int32 width;
 			int32 height;
 			if (message->FindInt32("width", &width) != B_OK
@@ -80,7 +124,16 @@ Vix2App::MessageReceived(BMessage* message)
 			_Reconnect(0, 0);
 			break;
 
+		case kOpenControls:
+			_OpenControls();
+			break;
+
+		case kControlsClosed:
+			fControlsWindow = nullptr;
+			break;
+
 		default:
+			// Not passed on: the application answers nothing else.
 			break;
 	}
 }
@@ -113,9 +166,11 @@ Vix2App::_UseSource(BMessage* message)
 	const void* data = nullptr;
 	ssize_t size = 0;
 	status_t status;
-	if (message->FindData("dormant_node_info", B_RAW_TYPE, &data, &size) == B_OK
-		&& size == ssize_t(sizeof(dormant_node_info))) {
-		// Only a whole record is taken for one.
+	if (message->FindData("dormant_node_info", B_RAW_TYPE, &data, &size) == B_OK) {
+		// Only a whole record is taken for one; anything else is dropped
+		// as a producer that cannot be made.
+		if (size != ssize_t(sizeof(dormant_node_info)))
+			return;
 		dormant_node_info info;
 		memcpy(&info, data, sizeof(info));
 		status = roster->InstantiateDormantNode(info, &node, B_FLAVOR_IS_LOCAL);
@@ -139,9 +194,50 @@ Vix2App::_UseSource(BMessage* message)
 
 
 void
+Vix2App::_OpenControls()
+{
+	if (fControlsWindow != nullptr) {
+		fControlsWindow->Activate(true);
+		return;
+	}
+
+	BMediaRoster* roster = BMediaRoster::CurrentRoster();
+	if (roster == nullptr)
+		return;
+	BParameterWeb* web = nullptr;
+	if (roster->GetParameterWebFor(fProducerNode, &web) < 0 || web == nullptr)
+		return;
+	// The view takes the web; without a view there is nothing to show, as
+	// for a producer without controls.
+	BView* view = BMediaTheme::ViewFor(web, nullptr, nullptr);
+	if (view == nullptr)
+		return;
+
+	BRect frame = view->Bounds();
+	frame.OffsetBy(VUtility::StandardWindowLocation());
+	fControlsWindow = new VMediaCtrlWindow(frame, this, view, fProducerNode);
+	roster->StartWatching(BMessenger(fControlsWindow), fProducerNode, B_MEDIA_WEB_CHANGED);
+	fControlsWindow->Show();
+}
+
+
+void
 Vix2App::_Reconnect(uint32 width, uint32 height)
 {
 	delete fConnection;
+	fConnection = nullptr;
 	fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
 	fConnection->Connect(width, height);
+}
+
+
+void
+Vix2App::AboutRequested()
+{
+	BString text;
+	text << kAppName << " " << kVersion << " " << kCopyright << "\n\n" << kAuthor;
+	BAlert* alert = new BAlert(
+		B_EMPTY_STRING, text.String(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	// The application waits while the box is open; the alert deletes itself.
+	alert->Go();
 }

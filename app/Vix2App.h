@@ -5,13 +5,15 @@
 #include <MediaDefs.h>
 
 class BResourceStrings;
+class VMediaCtrlWindow;
 class Vix2Connection;
 class Vix2Consumer;
 
 // The application object and the owner of the media graph: the chosen
 // producer (one roster reference), the program's consumer node (made on the
 // first choice, ended through the roster at quit) and the connection
-// between them, renewed whenever the window's size or the screen changes.
+// between them, renewed whenever the window's size or the screen changes;
+// and the producer's controls window while it is open.
 class Vix2App : public BApplication {
 public:
 	explicit Vix2App(status_t* error);
@@ -20,18 +22,23 @@ public:
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
 	void ReadyToRun() override;
+	void AboutRequested() override;
 
 	// A string resource of the program, or "??" when there is none.
 	const char* FindString(int32 id);
 
 private:
+	// The alert offering to start the media server; true once it runs.
+	bool _OfferToStartMediaServer();
 	void _UseSource(BMessage* message);
+	void _OpenControls();
 	void _Reconnect(uint32 width, uint32 height);
 
 	Vix2Consumer* fConsumer;
 	media_node fProducerNode;
 	media_node fConsumerNode;
 	Vix2Connection* fConnection;
+	VMediaCtrlWindow* fControlsWindow;
 	BResourceStrings* fStrings;
 };
 

@@ -1,6 +1,6 @@
-// Each benchmark runs next to its baseline in the same process; the ratio
-// of the two is printed at the end, since absolute times drift on shared
-// machines.
+// Each benchmark times its subject and its baseline alternately in one
+// loop and prints the ratio of the two, since absolute times drift on
+// shared machines.
 //
 //   Looper round trip: a message sent to a looper, whose thread answers it,
 //   against a bare kernel port round trip between two threads.
@@ -9,11 +9,11 @@
 
 #include <string.h>
 
-#include <map>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "common/Interleaved.h"
 
 #include <Looper.h>
 #include <Message.h>
@@ -39,24 +39,6 @@ public:
 };
 
 
-// The message goes to the looper's thread and the reply comes back: two
-// hand-overs between threads, as in the port baseline.
-void
-BM_LooperRoundTrip(benchmark::State& state)
-{
-	EchoLooper* echo = new EchoLooper;
-	echo->Run();
-	BMessenger messenger(echo);
-	BMessage ping('ping');
-	BMessage reply;
-	for (auto _ : state)
-		messenger.SendMessage(&ping, &reply);
-	echo->Lock();
-	echo->Quit();
-}
-BENCHMARK(BM_LooperRoundTrip)->UseRealTime();
-
-
 int32
 PortEcho(void* data)
 {
@@ -71,24 +53,40 @@ PortEcho(void* data)
 }
 
 
+// The message goes to the looper's thread and the reply comes back: two
+// hand-overs between threads, as in the port baseline, which runs its own
+// echo thread alongside.
 void
-BM_PortRoundTrip(benchmark::State& state)
+LooperRoundTrip(benchmark::State& state)
 {
+	EchoLooper* echo = new EchoLooper;
+	echo->Run();
+	BMessenger messenger(echo);
+	BMessage ping('ping');
+	BMessage reply;
+
 	port_id ports[2] = { create_port(16, "to echo"), create_port(16, "from echo") };
 	thread_id thread = spawn_thread(PortEcho, "port echo", B_NORMAL_PRIORITY, ports);
 	resume_thread(thread);
 	int32 code;
 	char buffer[16];
-	for (auto _ : state) {
-		write_port(ports[0], 'ping', buffer, 0);
-		read_port(ports[1], &code, buffer, sizeof(buffer));
-	}
+
+	RunInterleaved(
+		state, [&] { messenger.SendMessage(&ping, &reply); },
+		[&] {
+			write_port(ports[0], 'ping', buffer, 0);
+			read_port(ports[1], &code, buffer, sizeof(buffer));
+		},
+		16);
+
 	delete_port(ports[0]);
 	status_t result;
 	wait_for_thread(thread, &result);
 	delete_port(ports[1]);
+	echo->Lock();
+	echo->Quit();
 }
-BENCHMARK(BM_PortRoundTrip)->UseRealTime();
+BENCHMARK(LooperRoundTrip)->UseManualTime();
 
 
 BMessage
@@ -103,80 +101,33 @@ SmallMessage()
 }
 
 
+// Flattening a small message and reading it back, against copying its
+// flattened bytes there and back.
 void
-BM_FlattenUnflatten(benchmark::State& state)
+FlattenUnflatten(benchmark::State& state)
 {
 	BMessage message = SmallMessage();
 	std::vector<char> buffer(message.FlattenedSize());
+	std::vector<char> source(buffer.size(), 'x');
+	std::vector<char> target(buffer.size());
 	BMessage copy;
-	for (auto _ : state) {
-		message.Flatten(buffer.data(), buffer.size());
-		copy.Unflatten(buffer.data(), buffer.size());
-		benchmark::DoNotOptimize(copy);
-	}
-	state.SetBytesProcessed(state.iterations() * buffer.size());
+	RunInterleaved(
+		state,
+		[&] {
+			message.Flatten(buffer.data(), buffer.size());
+			copy.Unflatten(buffer.data(), buffer.size());
+			benchmark::DoNotOptimize(copy);
+		},
+		[&] {
+			memcpy(buffer.data(), source.data(), buffer.size());
+			memcpy(target.data(), buffer.data(), buffer.size());
+			benchmark::DoNotOptimize(target.data());
+			benchmark::ClobberMemory();
+		});
 }
-BENCHMARK(BM_FlattenUnflatten);
+BENCHMARK(FlattenUnflatten)->UseManualTime();
+
+} // namespace
 
 
-void
-BM_MemcpySameBytes(benchmark::State& state)
-{
-	size_t size = SmallMessage().FlattenedSize();
-	std::vector<char> source(size, 'x'), target(size);
-	for (auto _ : state) {
-		memcpy(target.data(), source.data(), size);
-		benchmark::DoNotOptimize(target.data());
-		benchmark::ClobberMemory();
-	}
-	state.SetBytesProcessed(state.iterations() * size);
-}
-BENCHMARK(BM_MemcpySameBytes);
-
-
-// Collects the times per iteration so that the ratios can be printed once
-// every benchmark has run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		ConsoleReporter::ReportRuns(runs);
-		for (const Run& run : runs) {
-			if (run.run_type == Run::RT_Iteration)
-				fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-		}
-	}
-
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		_Ratio("looper round trip / port round trip", "BM_LooperRoundTrip/real_time",
-			"BM_PortRoundTrip/real_time");
-		_Ratio("flatten+unflatten / memcpy", "BM_FlattenUnflatten", "BM_MemcpySameBytes");
-	}
-
-private:
-	void _Ratio(const char* label, const std::string& measured, const std::string& baseline)
-	{
-		auto value = fTimes.find(measured);
-		auto base = fTimes.find(baseline);
-		if (value == fTimes.end() || base == fTimes.end() || base->second <= 0)
-			return;
-		printf("ratio %s: %.2f\n", label, value->second / base->second);
-	}
-
-	std::map<std::string, double> fTimes;
-};
-
-}
-
-
-int
-main(int argc, char** argv)
-{
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
-}
+BENCHMARK_MAIN();

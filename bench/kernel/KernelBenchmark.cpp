@@ -1,73 +1,108 @@
-// The kernel kit's waiting primitives against what the C++ library offers
-// for the same job, measured in the same run: each case has a "platform"
-// and a "baseline" form, and the ratio of their times is printed at the end.
+// The kernel kit's waiting primitives against the least the same job takes,
+// subject and baseline timed alternately in one loop; each case prints the
+// ratio of their times as "ratio".
 
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "common/Interleaved.h"
+
 #include <Locker.h>
 #include <OS.h>
 
 namespace {
 
+// The least a counting semaphore must do: an atomic count, and a wait and
+// a wake-up only when a taker finds none left. The C++ library's own makes
+// a futex call on every release here, which is no floor to measure against.
+class AtomicSemaphore {
+public:
+	explicit AtomicSemaphore(int count)
+		: fCount(count)
+	{
+	}
+
+	void Acquire()
+	{
+		if (fCount.fetch_sub(1, std::memory_order_acquire) > 0)
+			return;
+		std::unique_lock locked(fLock);
+		fChanged.wait(locked, [this] { return fWakeups > 0; });
+		fWakeups--;
+	}
+
+	void Release()
+	{
+		if (fCount.fetch_add(1, std::memory_order_release) >= 0)
+			return;
+		{
+			std::lock_guard locked(fLock);
+			fWakeups++;
+		}
+		fChanged.notify_one();
+	}
+
+private:
+	std::atomic<int> fCount;
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	int fWakeups = 0;
+};
+
+
 void
-LockUncontendedPlatform(benchmark::State& state)
+LockUncontended(benchmark::State& state)
 {
 	BLocker locker("bench");
-	for (auto _ : state) {
-		locker.Lock();
-		locker.Unlock();
-	}
-}
-
-
-void
-LockUncontendedBaseline(benchmark::State& state)
-{
 	std::recursive_mutex mutex;
-	for (auto _ : state) {
-		mutex.lock();
-		mutex.unlock();
-	}
+	RunInterleaved(
+		state,
+		[&] {
+			locker.Lock();
+			locker.Unlock();
+		},
+		[&] {
+			mutex.lock();
+			mutex.unlock();
+		});
 }
 
 
 void
-SemaphoreUncontendedPlatform(benchmark::State& state)
+SemaphoreUncontended(benchmark::State& state)
 {
 	sem_id sem = create_sem(1, "bench");
-	for (auto _ : state) {
-		acquire_sem(sem);
-		release_sem(sem);
-	}
+	AtomicSemaphore floor(1);
+	RunInterleaved(
+		state,
+		[&] {
+			acquire_sem(sem);
+			release_sem(sem);
+		},
+		[&] {
+			floor.Acquire();
+			floor.Release();
+		});
 	delete_sem(sem);
 }
 
 
+// A hand-over to another thread and back: the platform's semaphores against
+// the same pair of floor semaphores, each pair with a partner thread of its
+// own.
 void
-SemaphoreUncontendedBaseline(benchmark::State& state)
-{
-	std::counting_semaphore<> sem(1);
-	for (auto _ : state) {
-		sem.acquire();
-		sem.release();
-	}
-}
-
-
-void
-PingPongPlatform(benchmark::State& state)
+PingPong(benchmark::State& state)
 {
 	sem_id ping = create_sem(0, "ping");
 	sem_id pong = create_sem(0, "pong");
@@ -75,135 +110,83 @@ PingPongPlatform(benchmark::State& state)
 		while (acquire_sem(ping) == B_OK)
 			release_sem(pong);
 	});
-	for (auto _ : state) {
-		release_sem(ping);
-		acquire_sem(pong);
-	}
+	AtomicSemaphore floorPing(0);
+	AtomicSemaphore floorPong(0);
+	std::atomic<bool> quit(false);
+	std::thread floorPartner([&] {
+		while (true) {
+			floorPing.Acquire();
+			if (quit)
+				return;
+			floorPong.Release();
+		}
+	});
+	RunInterleaved(
+		state,
+		[&] {
+			release_sem(ping);
+			acquire_sem(pong);
+		},
+		[&] {
+			floorPing.Release();
+			floorPong.Acquire();
+		},
+		16);
 	delete_sem(ping);
 	partner.join();
 	delete_sem(pong);
+	quit = true;
+	floorPing.Release();
+	floorPartner.join();
 }
 
 
+// A 64-byte message written to a port and read back, against the same
+// bytes through a mutex-guarded queue of fixed slots: a copy in and a copy
+// out, no allocation, as the port does.
 void
-PingPongBaseline(benchmark::State& state)
-{
-	std::mutex lock;
-	std::condition_variable changed;
-	int turn = 0;
-	bool quit = false;
-	std::thread partner([&] {
-		std::unique_lock locked(lock);
-		while (true) {
-			changed.wait(locked, [&] { return turn == 1 || quit; });
-			if (quit)
-				return;
-			turn = 0;
-			changed.notify_all();
-		}
-	});
-	for (auto _ : state) {
-		std::unique_lock locked(lock);
-		turn = 1;
-		changed.notify_all();
-		changed.wait(locked, [&] { return turn == 0; });
-	}
-	{
-		std::lock_guard locked(lock);
-		quit = true;
-	}
-	changed.notify_all();
-	partner.join();
-}
-
-
-void
-PortRoundTripPlatform(benchmark::State& state)
+PortRoundTrip(benchmark::State& state)
 {
 	port_id port = create_port(16, "bench");
 	char message[64] = {};
 	char buffer[64];
 	int32 code;
-	for (auto _ : state) {
-		write_port(port, 'data', message, sizeof(message));
-		read_port(port, &code, buffer, sizeof(buffer));
-	}
+	std::mutex lock;
+	struct Slot {
+		int32 code;
+		char data[64];
+	};
+	std::vector<Slot> slots(16);
+	size_t head = 0;
+	size_t tail = 0;
+	RunInterleaved(
+		state,
+		[&] {
+			write_port(port, 'data', message, sizeof(message));
+			read_port(port, &code, buffer, sizeof(buffer));
+		},
+		[&] {
+			{
+				std::lock_guard locked(lock);
+				Slot& slot = slots[tail++ % slots.size()];
+				slot.code = 'data';
+				memcpy(slot.data, message, sizeof(message));
+			}
+			std::lock_guard locked(lock);
+			Slot& slot = slots[head++ % slots.size()];
+			code = slot.code;
+			memcpy(buffer, slot.data, sizeof(buffer));
+			benchmark::DoNotOptimize(buffer);
+		});
 	delete_port(port);
 }
 
-
-void
-PortRoundTripBaseline(benchmark::State& state)
-{
-	std::mutex lock;
-	std::deque<std::pair<int32, std::vector<char>>> queue;
-	char message[64] = {};
-	char buffer[64];
-	for (auto _ : state) {
-		{
-			std::lock_guard locked(lock);
-			queue.emplace_back('data', std::vector<char>(message, message + sizeof(message)));
-		}
-		std::lock_guard locked(lock);
-		std::vector<char> data = std::move(queue.front().second);
-		queue.pop_front();
-		memcpy(buffer, data.data(), data.size());
-		benchmark::DoNotOptimize(buffer);
-	}
-}
+} // namespace
 
 
-// Prints the usual table, then platform time / baseline time per case.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		ConsoleReporter::ReportRuns(runs);
-		for (const Run& run : runs) {
-			std::string name = run.run_name.function_name;
-			size_t slash = name.rfind('/');
-			if (slash == std::string::npos || run.iterations == 0)
-				continue;
-			fTimes[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedRealTime();
-		}
-	}
+BENCHMARK(LockUncontended)->UseManualTime();
+BENCHMARK(SemaphoreUncontended)->UseManualTime();
+BENCHMARK(PingPong)->UseManualTime();
+BENCHMARK(PortRoundTrip)->UseManualTime();
 
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		printf("\n%-28s %10s\n", "case", "platform / baseline");
-		for (const auto& [name, times] : fTimes) {
-			auto platform = times.find("platform");
-			auto baseline = times.find("baseline");
-			if (platform == times.end() || baseline == times.end() || baseline->second <= 0)
-				continue;
-			printf("%-28s %10.2f\n", name.c_str(), platform->second / baseline->second);
-		}
-	}
-
-private:
-	std::map<std::string, std::map<std::string, double>> fTimes;
-};
-
-}
-
-
-BENCHMARK(LockUncontendedPlatform)->Name("LockUncontended/platform");
-BENCHMARK(LockUncontendedBaseline)->Name("LockUncontended/baseline");
-BENCHMARK(SemaphoreUncontendedPlatform)->Name("SemaphoreUncontended/platform");
-BENCHMARK(SemaphoreUncontendedBaseline)->Name("SemaphoreUncontended/baseline");
-BENCHMARK(PingPongPlatform)->Name("PingPong/platform")->UseRealTime();
-BENCHMARK(PingPongBaseline)->Name("PingPong/baseline")->UseRealTime();
-BENCHMARK(PortRoundTripPlatform)->Name("PortRoundTrip/platform");
-BENCHMARK(PortRoundTripBaseline)->Name("PortRoundTrip/baseline");
-
-
-int
-main(int argc, char** argv)
-{
-	benchmark::Initialize(&argc, argv);
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
-}
+BENCHMARK_MAIN();

@@ -38,22 +38,39 @@ Seconds(Clock::duration duration)
 }
 
 
+color_space
+SpaceForDepth(int64 depth)
+{
+	switch (depth) {
+		case 16:
+			return B_RGB16;
+		case 15:
+			return B_RGB15;
+		case 8:
+			return B_CMAP8;
+		default:
+			return B_RGB32;
+	}
+}
+
+
 // The painter against memset of the same bytes; range(2) 1 paints through
-// clip runs of a window half covered by another.
+// clip runs of a window half covered by another, and the baseline then
+// sets only the visible runs, row by row, as the painter writes them.
 void
 PainterAgainstMemset(benchmark::State& state)
 {
 	uint32 width = static_cast<uint32>(state.range(0));
 	uint32 height = static_cast<uint32>(state.range(1));
-	color_space space = state.range(3) == 16 ? B_RGB16 : B_RGB32;
-	uint32 pixelSize = space == B_RGB16 ? 2 : 4;
+	color_space space = SpaceForDepth(state.range(3));
+	uint32 pixelSize = TestPatternPainter::PixelSize(space);
 	uint32 bytesPerRow = width * pixelSize;
 	std::vector<uint8> frame(size_t(bytesPerRow) * height);
 
 	BPrivate::ClipRuns runs;
 	bool clipped = state.range(2) != 0;
+	BRegion visible(clipping_rect { 0, 0, int32(width) - 1, int32(height) - 1 });
 	if (clipped) {
-		BRegion visible(clipping_rect { 0, 0, int32(width) - 1, int32(height) - 1 });
 		visible.Exclude(clipping_rect {
 			int32(width) / 3, int32(height) / 4, int32(width) * 2, int32(height) * 3 / 4 });
 		std::vector<int16> data(4096);
@@ -62,6 +79,19 @@ PainterAgainstMemset(benchmark::State& state)
 		BPrivate::RegionToClipRuns(&visible, &format, &size, data.data());
 		runs.SetTo(data.data(), size);
 	}
+	auto setVisibleBytes = [&](int value) {
+		if (!clipped) {
+			memset(frame.data(), value, frame.size());
+			return;
+		}
+		for (int32 i = 0; i < visible.CountRects(); i++) {
+			clipping_rect rect = visible.RectAtInt(i);
+			size_t bytes = size_t(rect.right - rect.left + 1) * pixelSize;
+			for (int32 y = rect.top; y <= rect.bottom; y++)
+				memset(
+					frame.data() + size_t(y) * bytesPerRow + rect.left * pixelSize, value, bytes);
+		}
+	};
 
 	TestPatternPainter painter;
 	uint32 frameNumber = 0;
@@ -73,7 +103,7 @@ PainterAgainstMemset(benchmark::State& state)
 			clipped ? &runs : nullptr, frameNumber++);
 		benchmark::ClobberMemory();
 		Clock::time_point middle = Clock::now();
-		memset(frame.data(), static_cast<int>(frameNumber), frame.size());
+		setVisibleBytes(static_cast<int>(frameNumber));
 		benchmark::ClobberMemory();
 		Clock::time_point end = Clock::now();
 		painterTime += Seconds(middle - start);
@@ -317,12 +347,14 @@ FrameAgainstPortRoundTrip(benchmark::State& state)
 
 BENCHMARK(PainterAgainstMemset)
 	->ArgNames({ "width", "height", "clipped", "depth" })
-	->Args({ 640, 480, 0, 32 })
-	->Args({ 640, 480, 1, 32 })
-	->Args({ 1920, 1080, 0, 32 })
-	->Args({ 1920, 1080, 1, 32 })
-	->Args({ 640, 480, 0, 16 })
-	->Args({ 1920, 1080, 0, 16 })
+	->Apply([](benchmark::internal::Benchmark* benchmark) {
+		for (int64 depth : { 32, 16, 15, 8 }) {
+			for (int64 clipped : { 0, 1 }) {
+				benchmark->Args({ 640, 480, clipped, depth });
+				benchmark->Args({ 1920, 1080, clipped, depth });
+			}
+		}
+	})
 	->UseManualTime()
 	->Unit(benchmark::kMicrosecond);
 BENCHMARK(EventQueueAgainstDeque)->UseManualTime();

@@ -5,7 +5,6 @@
 // Both are timed alternately in one run, in CPU time of this thread.
 
 #include <string.h>
-#include <time.h>
 
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <Region.h>
 
 #include "ClipData.h"
+#include "CoveredClipping.h"
 #include "TestPatternPainter.h"
 
 
@@ -24,32 +24,6 @@ namespace {
 const int32 kScreenMargin = 256;
 const int32 kWindowLeft = 128;
 const int32 kWindowTop = 64;
-
-
-double
-ThreadSeconds()
-{
-	timespec now;
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-
-// What of a width by height window another window leaves visible when its
-// top-left corner lies a third of the way in and a quarter of the way down:
-// half the picture, the lower lines in one run from the left edge.
-void
-CoveredClipping(int32 width, int32 height, bool covered, BPrivate::ClipRuns* runs)
-{
-	BRegion visible(clipping_rect { 0, 0, width - 1, height - 1 });
-	if (covered)
-		visible.Exclude(clipping_rect { width / 3, height / 4, width + 100, height + 100 });
-	std::vector<int16> data(8192);
-	int32 format = 0;
-	int32 size = int32(data.size() * sizeof(int16));
-	BPrivate::RegionToClipRuns(&visible, &format, &size, data.data());
-	runs->SetTo(data.data(), size);
-}
 
 
 // The copying consumer's half of that path: the visible runs, row by row,

@@ -65,6 +65,13 @@ BHandler::MessageReceived(BMessage* message)
 {
 	if (_AnswerScripting(message))
 		return;
+	// A scripting message was resolved to this handler: no other handler
+	// may answer for it.
+	if (message->HasSpecifiers()) {
+		if (message->IsSourceWaiting())
+			ReplyNotUnderstood(message);
+		return;
+	}
 	if (fNextHandler != nullptr) {
 		fNextHandler->MessageReceived(message);
 		return;

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "HeadlessDisplay.h"
+#include "Painter.h"
 #include "PixelFormat.h"
 #include "PngWriter.h"
 #include "SdlDisplay.h"
 
 
 DisplayBackend::DisplayBackend()
-	: fClient(nullptr)
+	: fClient(nullptr),
+	  fCursorVisible(false),
+	  fPresents(0)
 {
 }
 
@@ -41,8 +44,11 @@ DisplayBackend::SetScreen(const PixelBuffer& screen)
 {
 	if (screen.bits != nullptr && !screen.IsValid())
 		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> lock(fScreenLock);
-	fScreen = screen;
+	{
+		std::lock_guard<std::mutex> lock(fScreenLock);
+		fScreen = screen;
+	}
+	Invalidate(screen.Bounds());
 	return B_OK;
 }
 
@@ -59,28 +65,185 @@ status_t
 DisplayBackend::WriteScreenShot(const char* path)
 {
 	// Copy out under the locks, encode without them.
-	std::vector<uint8> rgb;
-	int32 width = 0;
-	int32 height = 0;
+	std::vector<uint32> pixels;
+	PixelBuffer picture;
 	if (fClient != nullptr)
 		fClient->LockScreen();
 	{
 		std::lock_guard<std::mutex> lock(fScreenLock);
 		if (fScreen.IsValid()) {
-			width = fScreen.width;
-			height = fScreen.height;
-			rgb.resize((size_t)width * height * 3);
-			for (int32 y = 0; y < height; y++) {
-				PixelFormat::RowToRgb(
-					fScreen.space, fScreen.RowAt(y), &rgb[(size_t)y * width * 3], width);
+			pixels.resize((size_t)fScreen.width * fScreen.height);
+			picture = PixelBuffer { pixels.data(), fScreen.width * 4, fScreen.width, fScreen.height,
+				B_RGB32 };
+			Painter(picture).DrawPixels(
+				fScreen, BRect(0, 0, fScreen.width - 1, fScreen.height - 1), BPoint(0, 0));
+		}
+	}
+	if (fClient != nullptr)
+		fClient->UnlockScreen();
+	if (pixels.empty())
+		return B_NO_INIT;
+
+	BPoint where;
+	bool visible;
+	GetCursor(&where, &visible);
+	if (visible)
+		fCursorImage.Draw(picture, where, BRegion(picture.Bounds()));
+	std::vector<uint8> rgb((size_t)picture.width * picture.height * 3);
+	for (int32 y = 0; y < picture.height; y++) {
+		PixelFormat::RowToRgb(
+			B_RGB32, picture.RowAt(y), &rgb[(size_t)y * picture.width * 3], picture.width);
+	}
+	return PngWriter::WriteRgb(path, rgb.data(), picture.width, picture.height);
+}
+
+
+void
+DisplayBackend::Invalidate(const BRegion& region)
+{
+	_Damaged(fDamage.Include(region));
+}
+
+
+void
+DisplayBackend::Invalidate(const clipping_rect& rect)
+{
+	_Damaged(fDamage.Include(rect));
+}
+
+
+void
+DisplayBackend::_Damaged(bool began)
+{
+	if (began)
+		_DamageArrived();
+}
+
+
+void
+DisplayBackend::SetCursor(BPoint where, bool visible)
+{
+	BRegion moved;
+	{
+		std::lock_guard<std::mutex> lock(fCursorLock);
+		if (visible == fCursorVisible && (!visible || where == fCursorWhere))
+			return;
+		// Where it was is shown from the screen again, where it goes gets it.
+		if (fCursorVisible)
+			moved.Include(HostCursor::FrameAt(fCursorWhere));
+		if (visible)
+			moved.Include(HostCursor::FrameAt(where));
+		fCursorWhere = where;
+		fCursorVisible = visible;
+	}
+	Invalidate(moved);
+}
+
+
+void
+DisplayBackend::GetCursor(BPoint* where, bool* visible) const
+{
+	std::lock_guard<std::mutex> lock(fCursorLock);
+	*where = fCursorWhere;
+	*visible = fCursorVisible;
+}
+
+
+bool
+DisplayBackend::_PresentOnto(const PixelBuffer& picture, BRegion* presented, bigtime_t* since)
+{
+	BRegion damage;
+	if (fClient != nullptr)
+		fClient->LockScreen();
+	{
+		std::lock_guard<std::mutex> lock(fScreenLock);
+		if (fDamage.Take(&damage, since)) {
+			damage.IntersectWith(fScreen.Bounds());
+			damage.IntersectWith(picture.Bounds());
+			if (damage.CountRects() > 0 && fScreen.IsValid()) {
+				Painter painter(picture);
+				painter.SetClipping(damage);
+				painter.DrawPixels(
+					fScreen, BRect(0, 0, fScreen.width - 1, fScreen.height - 1), BPoint(0, 0));
 			}
 		}
 	}
 	if (fClient != nullptr)
 		fClient->UnlockScreen();
-	if (rgb.empty())
+	if (damage.CountRects() == 0)
+		return false;
+
+	BPoint where;
+	bool visible;
+	GetCursor(&where, &visible);
+	if (visible)
+		fCursorImage.Draw(picture, where, damage);
+	*presented = damage;
+	return true;
+}
+
+
+void
+DisplayBackend::_Presented(const PixelBuffer& picture)
+{
+	fPicture = picture;
+	fPresents++;
+	fPresentChanged.notify_all();
+}
+
+
+void
+DisplayBackend::_ForgetPicture()
+{
+	fPicture = PixelBuffer();
+}
+
+
+int64
+DisplayBackend::CountPresents() const
+{
+	std::lock_guard<std::mutex> lock(fPresentLock);
+	return fPresents;
+}
+
+
+status_t
+DisplayBackend::WaitForPresents(int64 count, bigtime_t timeout)
+{
+	std::unique_lock<std::mutex> lock(fPresentLock);
+	bool reached = fPresentChanged.wait_for(
+		lock, std::chrono::microseconds(timeout), [&] { return fPresents >= count; });
+	return reached ? B_OK : B_TIMED_OUT;
+}
+
+
+status_t
+DisplayBackend::PresentedColorAt(int32 x, int32 y, rgb_color* color) const
+{
+	std::lock_guard<std::mutex> lock(fPresentLock);
+	if (!fPicture.IsValid())
 		return B_NO_INIT;
-	return PngWriter::WriteRgb(path, rgb.data(), width, height);
+	if (x < 0 || y < 0 || x >= fPicture.width || y >= fPicture.height)
+		return B_BAD_VALUE;
+	*color = PixelFormat::ColorAt(
+		fPicture.space, fPicture.RowAt(y) + x * PixelFormat::BytesPerPixel(fPicture.space));
+	return B_OK;
+}
+
+
+status_t
+DisplayBackend::WaitForPresentedColor(int32 x, int32 y, rgb_color color, bigtime_t timeout)
+{
+	std::unique_lock<std::mutex> lock(fPresentLock);
+	bool shown = fPresentChanged.wait_for(lock, std::chrono::microseconds(timeout), [&] {
+		if (!fPicture.IsValid() || x < 0 || y < 0 || x >= fPicture.width || y >= fPicture.height)
+			return false;
+		rgb_color shownColor = PixelFormat::ColorAt(
+			fPicture.space, fPicture.RowAt(y) + x * PixelFormat::BytesPerPixel(fPicture.space));
+		return shownColor.red == color.red && shownColor.green == color.green
+			&& shownColor.blue == color.blue;
+	});
+	return shown ? B_OK : B_TIMED_OUT;
 }
 
 

@@ -22,21 +22,6 @@ const int32 kDefaultHeight = 480;
 
 
 uint32
-PixelFormatFor(color_space space)
-{
-	switch (space) {
-		case B_RGB16:
-			return SDL_PIXELFORMAT_RGB565;
-		case B_RGB15:
-			return SDL_PIXELFORMAT_RGB555;
-		default:
-			// B_RGB32 as it is, B_CMAP8 through the palette.
-			return SDL_PIXELFORMAT_RGB888;
-	}
-}
-
-
-uint32
 Modifiers(uint16 keyModifiers)
 {
 	uint32 modifiers = 0;
@@ -148,8 +133,13 @@ KeyByte(SDL_Keycode key, uint32 modifiers)
 SdlDisplay::SdlDisplay()
 	: fThread(-1),
 	  fQuitting(false),
-	  fFrames(0),
 	  fScreenChanged(true),
+	  fWakePending(false),
+	  fWindow(nullptr),
+	  fRenderer(nullptr),
+	  fTexture(nullptr),
+	  fRefreshPeriod(1000000 / 60),
+	  fNextPresent(0),
 	  fStartState(kStarting),
 	  fHostWidth(0),
 	  fHostHeight(0)
@@ -291,10 +281,9 @@ SdlDisplay::Stop()
 status_t
 SdlDisplay::SetScreen(const PixelBuffer& screen)
 {
-	status_t status = DisplayBackend::SetScreen(screen);
-	if (status == B_OK)
-		fScreenChanged = true;
-	return status;
+	// Flagged before the damage wakes the thread, so that it sees both.
+	fScreenChanged = true;
+	return DisplayBackend::SetScreen(screen);
 }
 
 
@@ -309,13 +298,190 @@ SdlDisplay::GetHostWindowSize(int32* width, int32* height) const
 }
 
 
-status_t
-SdlDisplay::WaitForFrame(int64 frame, bigtime_t timeout)
+void
+SdlDisplay::_DamageArrived()
 {
-	std::unique_lock<std::mutex> lock(fStateLock);
-	bool reached = fStateChanged.wait_for(lock, std::chrono::microseconds(timeout),
-		[this, frame] { return fFrames.load() >= frame || fStartState != kRunning; });
-	return reached && fFrames.load() >= frame ? B_OK : B_TIMED_OUT;
+	// One wake-up per quiet spell is enough: the thread looks at all the
+	// damage there is once it runs.
+	// Waking goes through the host's connection, which may be gone.
+	if (fWakePending.exchange(true) || fHostWatch.HostGone())
+		return;
+	SDL_Event wake;
+	memset(&wake, 0, sizeof(wake));
+	wake.type = SDL_USEREVENT;
+	SDL_PushEvent(&wake);
+}
+
+
+int32
+SdlDisplay::_ThreadEntry(void* data)
+{
+	((SdlDisplay*)data)->_Run();
+	return 0;
+}
+
+
+void
+SdlDisplay::_Run()
+{
+	bool opened = _OpenWindow();
+	{
+		std::lock_guard<std::mutex> lock(fStateLock);
+		fStartState = opened ? kRunning : kFailed;
+	}
+	fStateChanged.notify_all();
+	if (!opened)
+		return;
+
+	while (!fQuitting && !fHostWatch.HostGone()) {
+		_HandleEvents(_WaitTimeout());
+		if (fQuitting || fHostWatch.HostGone())
+			break;
+		if (fScreenChanged.exchange(false))
+			_FollowScreen();
+		if (_HasDamage() && system_time() >= fNextPresent)
+			_Present();
+	}
+
+	if (fHostWatch.HostGone()) {
+		// What SDL holds of the window stays with it: freeing it would
+		// call on a window or connection that is no more.
+		_WaitOutHostLoss();
+	} else
+		_CloseWindow();
+	{
+		std::lock_guard<std::mutex> lock(fStateLock);
+		fStartState = kFailed;
+	}
+	fStateChanged.notify_all();
+}
+
+
+bool
+SdlDisplay::_OpenWindow()
+{
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+	// A window surface goes straight to the host (shared-memory images
+	// under X11) rather than through OpenGL, which under a virtual X server
+	// is a software rasteriser. An environment setting of SDL's own wins.
+	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+		return false;
+
+	// SDL's drivers that show nothing are no display, unless asked for by
+	// name.
+	const char* driver = SDL_GetCurrentVideoDriver();
+	const char* wanted = getenv("SDL_VIDEODRIVER");
+	bool visible = driver != nullptr
+		&& ((strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0
+				&& strcmp(driver, "evdev") != 0)
+			|| (wanted != nullptr && strcmp(wanted, driver) == 0));
+	if (!visible)
+		return false;
+	fHostWatch.Prepare();
+
+	PixelBuffer screen = Screen();
+	int32 width = screen.IsValid() ? screen.width : kDefaultWidth;
+	int32 height = screen.IsValid() ? screen.height : kDefaultHeight;
+	fWindow = SDL_CreateWindow(
+		"Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+	if (fWindow == nullptr)
+		return false;
+	fHostWatch.Watch(fWindow);
+
+	// The window's surface needs no graphics card; a renderer only when
+	// SDL_RENDER_DRIVER names one.
+	const char* renderDriver = getenv("SDL_RENDER_DRIVER");
+	if (renderDriver != nullptr && renderDriver[0] != '\0'
+		&& strcmp(renderDriver, "software") != 0) {
+		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+	}
+	if (fRenderer == nullptr && SDL_GetWindowSurface(fWindow) == nullptr)
+		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
+	if (fRenderer == nullptr && SDL_GetWindowSurface(fWindow) == nullptr) {
+		SDL_DestroyWindow(fWindow);
+		fWindow = nullptr;
+		return false;
+	}
+
+	SDL_DisplayMode hostMode;
+	if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(fWindow), &hostMode) == 0
+		&& hostMode.refresh_rate > 0) {
+		fRefreshPeriod = 1000000 / hostMode.refresh_rate;
+	}
+	// Shown only once the watch has the window's connection, so that no
+	// one can act on a window whose loss would go unnoticed.
+	SDL_ShowWindow(fWindow);
+	SDL_StartTextInput();
+	return true;
+}
+
+
+void
+SdlDisplay::_CloseWindow()
+{
+	SDL_StopTextInput();
+	{
+		std::lock_guard<std::mutex> lock(fPresentLock);
+		_ForgetPicture();
+		fHostPicture = PixelBuffer();
+	}
+	if (fTexture != nullptr)
+		SDL_DestroyTexture(fTexture);
+	fTexture = nullptr;
+	if (fRenderer != nullptr)
+		SDL_DestroyRenderer(fRenderer);
+	fRenderer = nullptr;
+	SDL_DestroyWindow(fWindow);
+	fWindow = nullptr;
+	// SDL's video stays up until the process ends: shutting it down would
+	// unload the host's libraries with memory of theirs still held, and a
+	// later Start() finds it ready.
+}
+
+
+// Milliseconds to wait for host events: until the next refresh when there
+// is something to show, for ever (until woken) when there is not.
+int
+SdlDisplay::_WaitTimeout() const
+{
+	if (!_HasDamage() && !fScreenChanged)
+		return -1;
+	bigtime_t left = fNextPresent - system_time();
+	if (left <= 0)
+		return 0;
+	return (int)((left + 999) / 1000);
+}
+
+
+void
+SdlDisplay::_HandleEvents(int timeout)
+{
+	// A broken connection keeps SDL's wait spinning without an event: the
+	// watch is looked at now and then however quiet the screen is.
+	const int kHostCheckPeriod = 250;
+	if (fHostWatch.Watching() && (timeout < 0 || timeout > kHostCheckPeriod))
+		timeout = kHostCheckPeriod;
+	SDL_Event event;
+	int got = SDL_WaitEventTimeout(&event, timeout);
+	// Whatever wakes us from now on is looked at on the next turn.
+	fWakePending = false;
+	while (got != 0 && !fHostWatch.HostGone()) {
+		fHostWatch.Notice(event);
+		if (_IsCloseRequest(event)) {
+			if (fClient != nullptr)
+				fClient->DisplayQuitRequested();
+		} else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+			// The host lost what it showed of the window.
+			Invalidate(Screen().Bounds());
+		} else {
+			display_event converted;
+			if (fClient != nullptr && ConvertEvent(event, &converted))
+				fClient->DisplayEvent(converted);
+		}
+		got = SDL_PollEvent(&event);
+	}
 }
 
 
@@ -340,185 +506,118 @@ SdlDisplay::_WaitOutHostLoss()
 }
 
 
-int32
-SdlDisplay::_ThreadEntry(void* data)
+// After a mode change: the window takes the screen's size, and the
+// picture the host is given is made anew.
+void
+SdlDisplay::_FollowScreen()
 {
-	((SdlDisplay*)data)->_Run();
-	return 0;
+	PixelBuffer screen = Screen();
+	if (!screen.IsValid())
+		return;
+	SDL_SetWindowSize(fWindow, screen.width, screen.height);
+	{
+		std::lock_guard<std::mutex> lock(fStateLock);
+		fHostWidth = screen.width;
+		fHostHeight = screen.height;
+	}
+	std::lock_guard<std::mutex> lock(fPresentLock);
+	_ForgetPicture();
+	fHostPicture = PixelBuffer();
+	bool attached = fRenderer != nullptr ? _AttachTexture(screen) : _AttachSurface();
+	if (!attached)
+		fScreenChanged = true;
+	Invalidate(screen.Bounds());
+}
+
+
+bool
+SdlDisplay::_AttachSurface()
+{
+	SDL_Surface* surface = SDL_GetWindowSurface(fWindow);
+	if (surface == nullptr)
+		return false;
+	color_space space;
+	switch (surface->format->format) {
+		case SDL_PIXELFORMAT_RGB888:
+		case SDL_PIXELFORMAT_ARGB8888:
+			space = B_RGB32;
+			break;
+		case SDL_PIXELFORMAT_RGB565:
+			space = B_RGB16;
+			break;
+		case SDL_PIXELFORMAT_RGB555:
+			space = B_RGB15;
+			break;
+		default:
+			// A host picture the painter cannot draw: through a renderer.
+			fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
+			return fRenderer != nullptr && _AttachTexture(Screen());
+	}
+	fHostPicture = PixelBuffer { surface->pixels, surface->pitch, surface->w, surface->h, space };
+	return fHostPicture.IsValid();
+}
+
+
+bool
+SdlDisplay::_AttachTexture(const PixelBuffer& screen)
+{
+	if (fTexture != nullptr)
+		SDL_DestroyTexture(fTexture);
+	fTexture = SDL_CreateTexture(fRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+		screen.width, screen.height);
+	if (fTexture == nullptr)
+		return false;
+	fStaging.assign((size_t)screen.width * screen.height, 0);
+	fHostPicture
+		= PixelBuffer { fStaging.data(), screen.width * 4, screen.width, screen.height, B_RGB32 };
+	return true;
 }
 
 
 void
-SdlDisplay::_Run()
+SdlDisplay::_Present()
 {
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-	// The window's surface goes straight to the host rather than through
-	// OpenGL, whose library cannot let go of a display whose connection
-	// broke and hangs the process's exit. An environment setting of SDL's
-	// own wins.
-	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	bool initialized = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+	fNextPresent = system_time() + fRefreshPeriod;
+	if (fRenderer != nullptr)
+		_PresentToTexture();
+	else
+		_PresentToSurface();
+}
 
-	// SDL's drivers that show nothing are no display, unless asked for by
-	// name.
-	bool visible = false;
-	if (initialized) {
-		const char* driver = SDL_GetCurrentVideoDriver();
-		const char* wanted = getenv("SDL_VIDEODRIVER");
-		visible = driver != nullptr
-			&& ((strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0
-					&& strcmp(driver, "evdev") != 0)
-				|| (wanted != nullptr && strcmp(wanted, driver) == 0));
-	}
 
-	SDL_Window* window = nullptr;
-	SDL_Renderer* renderer = nullptr;
-	if (visible) {
-		fHostWatch.Prepare();
-		PixelBuffer screen = Screen();
-		int32 width = screen.IsValid() ? screen.width : kDefaultWidth;
-		int32 height = screen.IsValid() ? screen.height : kDefaultHeight;
-		window = SDL_CreateWindow("Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-			height, SDL_WINDOW_HIDDEN);
-		if (window != nullptr) {
-			fHostWatch.Watch(window);
-			// A one-to-one copy of the screen needs no graphics card: the
-			// software renderer, unless SDL_RENDER_DRIVER asks for another.
-			const char* driver = getenv("SDL_RENDER_DRIVER");
-			if (driver != nullptr && driver[0] != '\0')
-				renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-			if (renderer == nullptr)
-				renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-		}
-	}
-	{
-		std::lock_guard<std::mutex> lock(fStateLock);
-		fStartState = renderer != nullptr ? kRunning : kFailed;
-	}
-	fStateChanged.notify_all();
-	if (renderer == nullptr) {
-		if (window != nullptr)
-			SDL_DestroyWindow(window);
+void
+SdlDisplay::_PresentToSurface()
+{
+	std::lock_guard<std::mutex> lock(fPresentLock);
+	BRegion presented;
+	if (!fHostPicture.IsValid() || !_PresentOnto(fHostPicture, &presented))
 		return;
+	fRects.resize(presented.CountRects());
+	for (int32 i = 0; i < presented.CountRects(); i++) {
+		clipping_rect rect = presented.RectAtInt(i);
+		fRects[i] = SDL_Rect { rect.left, rect.top, rect.right - rect.left + 1,
+			rect.bottom - rect.top + 1 };
 	}
-	// Shown only once the watch has the window's connection, so that no
-	// one can act on a window whose loss would go unnoticed.
-	SDL_ShowWindow(window);
-	SDL_StartTextInput();
+	SDL_UpdateWindowSurfaceRects(fWindow, fRects.data(), (int)fRects.size());
+	_Presented(fHostPicture);
+}
 
-	// Without vsync, frames are paced to the host's refresh rate by hand.
-	SDL_DisplayMode hostMode;
-	int refreshRate = 60;
-	if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &hostMode) == 0
-		&& hostMode.refresh_rate > 0) {
-		refreshRate = hostMode.refresh_rate;
+
+void
+SdlDisplay::_PresentToTexture()
+{
+	std::lock_guard<std::mutex> lock(fPresentLock);
+	BRegion presented;
+	if (!fHostPicture.IsValid() || !_PresentOnto(fHostPicture, &presented))
+		return;
+	for (int32 i = 0; i < presented.CountRects(); i++) {
+		clipping_rect rect = presented.RectAtInt(i);
+		SDL_Rect area
+			= { rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1 };
+		SDL_UpdateTexture(fTexture, &area, fHostPicture.RowAt(rect.top) + rect.left * 4,
+			fHostPicture.bytesPerRow);
 	}
-	const uint32 frameTicks = (uint32)(1000 / refreshRate);
-
-	SDL_Texture* texture = nullptr;
-	int32 textureWidth = 0;
-	int32 textureHeight = 0;
-	color_space textureSpace = B_NO_COLOR_SPACE;
-	uint32 palette[256];
-	const color_map* map = system_colors();
-	for (int32 i = 0; i < 256; i++) {
-		const rgb_color& color = map->color_list[i];
-		palette[i] = (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
-	}
-
-	while (!fQuitting) {
-		uint32 frameStart = SDL_GetTicks();
-
-		SDL_Event event;
-		while (!fHostWatch.HostGone() && SDL_PollEvent(&event) != 0) {
-			fHostWatch.Notice(event);
-			if (_IsCloseRequest(event)) {
-				if (fClient != nullptr)
-					fClient->DisplayQuitRequested();
-				continue;
-			}
-			display_event converted;
-			if (fClient != nullptr && ConvertEvent(event, &converted))
-				fClient->DisplayEvent(converted);
-		}
-		if (fQuitting || fHostWatch.HostGone())
-			break;
-
-		if (fClient != nullptr)
-			fClient->LockScreen();
-		{
-			std::lock_guard<std::mutex> lock(fScreenLock);
-			bool changed = fScreenChanged.exchange(false);
-			if (fScreen.IsValid() && (changed || texture == nullptr)) {
-				if (texture == nullptr || textureWidth != fScreen.width
-					|| textureHeight != fScreen.height || textureSpace != fScreen.space) {
-					if (texture != nullptr)
-						SDL_DestroyTexture(texture);
-					texture = SDL_CreateTexture(renderer, PixelFormatFor(fScreen.space),
-						SDL_TEXTUREACCESS_STREAMING, fScreen.width, fScreen.height);
-					textureWidth = fScreen.width;
-					textureHeight = fScreen.height;
-					textureSpace = fScreen.space;
-					SDL_SetWindowSize(window, fScreen.width, fScreen.height);
-					std::lock_guard<std::mutex> stateLock(fStateLock);
-					fHostWidth = fScreen.width;
-					fHostHeight = fScreen.height;
-				}
-			}
-			void* pixels = nullptr;
-			int pitch = 0;
-			if (texture != nullptr && fScreen.IsValid()
-				&& SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-				int32 rowBytes = fScreen.width * PixelFormat::BytesPerPixel(fScreen.space);
-				for (int32 y = 0; y < fScreen.height; y++) {
-					uint8* target = (uint8*)pixels + (ptrdiff_t)y * pitch;
-					const uint8* source = fScreen.RowAt(y);
-					if (fScreen.space == B_CMAP8) {
-						uint32* row = (uint32*)target;
-						for (int32 x = 0; x < fScreen.width; x++)
-							row[x] = palette[source[x]];
-					} else
-						memcpy(target, source, rowBytes);
-				}
-				SDL_UnlockTexture(texture);
-			}
-		}
-		if (fClient != nullptr)
-			fClient->UnlockScreen();
-
-		SDL_RenderClear(renderer);
-		if (texture != nullptr)
-			SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-		SDL_RenderPresent(renderer);
-		{
-			std::lock_guard<std::mutex> lock(fStateLock);
-			fFrames++;
-		}
-		fStateChanged.notify_all();
-
-		uint32 elapsed = SDL_GetTicks() - frameStart;
-		if (elapsed < frameTicks && !fHostWatch.HostGone())
-			SDL_WaitEventTimeout(nullptr, (int)(frameTicks - elapsed));
-	}
-
-	if (fHostWatch.HostGone()) {
-		// What SDL holds of the window stays with it: freeing it would
-		// call on a window or connection that is no more.
-		_WaitOutHostLoss();
-	} else {
-		SDL_StopTextInput();
-		if (texture != nullptr)
-			SDL_DestroyTexture(texture);
-		SDL_DestroyRenderer(renderer);
-		SDL_DestroyWindow(window);
-	}
-	// SDL's video stays up until the process ends: shutting it down would
-	// unload the host's libraries with memory of theirs still held, and a
-	// later Start() finds it ready.
-	{
-		std::lock_guard<std::mutex> lock(fStateLock);
-		fStartState = kFailed;
-	}
-	fStateChanged.notify_all();
+	SDL_RenderCopy(fRenderer, fTexture, nullptr, nullptr);
+	SDL_RenderPresent(fRenderer);
+	_Presented(fHostPicture);
 }

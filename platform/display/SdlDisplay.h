@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <vector>
 
 #include <OS.h>
 
@@ -10,11 +11,23 @@
 #include "X11HostWatch.h"
 
 union SDL_Event;
+struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
 
 // The screen in an SDL2 host window of exactly its size, one host pixel per
-// screen pixel. One thread of its own owns everything SDL: it refreshes
-// the window from the frame buffer at the host's refresh rate, resizes it
-// after a mode change, and turns host input into display events.
+// screen pixel. One thread of its own owns everything SDL: it shows what
+// changed in the frame buffer, at most once per host refresh and not at
+// all while nothing changes, resizes the window after a mode change, and
+// turns host input into display events.
+//
+// By default the window's own surface is updated by rectangles, which SDL
+// turns into shared-memory image puts under X11, with SDL's OpenGL detour
+// for window surfaces off (SDL_FRAMEBUFFER_ACCELERATION still decides when
+// set). SDL_RENDER_DRIVER naming a renderer other than "software" shows the
+// screen through that renderer instead, uploading the changed rectangles
+// of a texture.
 class SdlDisplay : public DisplayBackend {
 public:
 	SdlDisplay();
@@ -29,25 +42,58 @@ public:
 	// The host window's size as last set; 0 by 0 before Start.
 	void GetHostWindowSize(int32* width, int32* height) const;
 	// Frames presented so far, and a wait for the next one (B_TIMED_OUT).
-	int64 CountFrames() const { return fFrames.load(); }
-	status_t WaitForFrame(int64 frame, bigtime_t timeout);
+	int64 CountFrames() const { return CountPresents(); }
+	status_t WaitForFrame(int64 frame, bigtime_t timeout)
+	{
+		return WaitForPresents(frame, timeout);
+	}
+	// Whether the screen goes through a renderer's texture rather than the
+	// window's surface; valid once Start succeeded.
+	bool UsesRenderer() const { return fRenderer != nullptr; }
+	// The host's refresh period, the shortest time between two
+	// presentations; valid once Start succeeded.
+	bigtime_t RefreshPeriod() const { return fRefreshPeriod; }
 
 	// The display event for a host event; false for host events that mean
 	// nothing to the screen.
 	static bool ConvertEvent(const SDL_Event& event, display_event* result);
 
+protected:
+	void _DamageArrived() override;
+
 private:
 	static int32 _ThreadEntry(void* data);
 	void _Run();
-	bool _Initialize();
+	bool _OpenWindow();
+	void _CloseWindow();
+	void _HandleEvents(int timeout);
+	int _WaitTimeout() const;
 	static bool _IsCloseRequest(const SDL_Event& event);
 	void _WaitOutHostLoss();
 
+	// Presentation, on the display's thread.
+	void _FollowScreen();
+	bool _AttachSurface();
+	bool _AttachTexture(const PixelBuffer& screen);
+	void _Present();
+	void _PresentToSurface();
+	void _PresentToTexture();
+
+	X11HostWatch fHostWatch;
 	thread_id fThread;
 	std::atomic<bool> fQuitting;
-	std::atomic<int64> fFrames;
 	std::atomic<bool> fScreenChanged;
-	X11HostWatch fHostWatch;
+	std::atomic<bool> fWakePending;
+
+	SDL_Window* fWindow;
+	SDL_Renderer* fRenderer;
+	SDL_Texture* fTexture;
+	std::vector<uint32> fStaging;
+	std::vector<SDL_Rect> fRects;
+	// What the host shows: the window's surface, or the texture's copy.
+	PixelBuffer fHostPicture;
+	bigtime_t fRefreshPeriod;
+	bigtime_t fNextPresent;
 
 	// Start waits for the thread to report how SDL came up.
 	mutable std::mutex fStateLock;

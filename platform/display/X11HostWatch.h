@@ -26,6 +26,7 @@ public:
 	// True once the window or its connection is gone: no SDL or X call may
 	// touch them any more.
 	bool HostGone() const;
+	bool Watching() const { return fWatching; }
 
 	X11HostWatch(const X11HostWatch&) = delete;
 	X11HostWatch& operator=(const X11HostWatch&) = delete;

@@ -141,6 +141,10 @@ BRegion::operator=(BRegion&& other) noexcept
 bool
 BRegion::operator==(const BRegion& other) const
 {
+	// pixman keeps the extents of a region made empty by an operation:
+	// every empty region is the same region all the same.
+	if (CountRects() == 0 || other.CountRects() == 0)
+		return CountRects() == other.CountRects();
 	return pixman_region32_equal(PixmanRegion(), other.PixmanRegion());
 }
 

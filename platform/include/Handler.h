@@ -16,10 +16,11 @@ public:
 	explicit BHandler(const char* name = nullptr);
 	virtual ~BHandler();
 
-	// Passes the message to the next handler. At the end of the chain it
-	// answers the scripting basics ("Suites", "Messenger", "InternalName"
-	// and B_GET_SUPPORTED_SUITES) and otherwise tells a waiting sender
-	// B_MESSAGE_NOT_UNDERSTOOD.
+	// Answers the scripting basics ("Suites", "Messenger", "InternalName"
+	// and B_GET_SUPPORTED_SUITES); any other scripting message, resolved to
+	// this handler, tells a waiting sender B_MESSAGE_NOT_UNDERSTOOD. Other
+	// messages pass to the next handler, and at the end of the chain a
+	// waiting sender is told B_MESSAGE_NOT_UNDERSTOOD.
 	virtual void MessageReceived(BMessage* message);
 
 	BLooper* Looper() const;

@@ -212,6 +212,8 @@ private:
 	void _SetMouseTracker(BView* view);
 	int32 _Token() const;
 	void _RemoveFromServer();
+	// Out of the application's window list, once.
+	void _Unlist();
 	void _StopPulse();
 	void _StartPulse();
 	static int32 _PulseThread(void* data);

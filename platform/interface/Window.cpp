@@ -40,6 +40,10 @@ struct WindowPrivate {
 	int32 showLevel = 1;
 	bool minimized = false;
 	bool running = false;
+	// In the application's list: taken out once, by Quit() or at the end,
+	// so that a window that quit never looks at an application that may
+	// be going away meanwhile.
+	bool listed = false;
 	window_alignment_rule alignment;
 
 	std::vector<Shortcut> shortcuts;
@@ -178,16 +182,28 @@ BWindow::_Init(BRect frame, const char* title, window_look look, window_feel fee
 	fPrivate->shortcuts.back().toApplication = true;
 	AddShortcut('W', 0, new BMessage(B_QUIT_REQUESTED));
 
-	if (be_app != nullptr)
+	if (be_app != nullptr) {
 		be_app->_AddWindow(this, this);
+		fPrivate->listed = true;
+	}
+}
+
+
+void
+BWindow::_Unlist()
+{
+	if (!fPrivate->listed)
+		return;
+	fPrivate->listed = false;
+	if (be_app != nullptr)
+		be_app->_RemoveWindow(this);
 }
 
 
 BWindow::~BWindow()
 {
 	_StopPulse();
-	if (be_app != nullptr)
-		be_app->_RemoveWindow(this);
+	_Unlist();
 	_RemoveFromServer();
 	if (fTopView != nullptr) {
 		fTopView->_CallAllDetached();
@@ -224,8 +240,7 @@ BWindow::Quit()
 	// Off the screen, and direct access stopped, before the looper goes.
 	_StopPulse();
 	_RemoveFromServer();
-	if (be_app != nullptr)
-		be_app->_RemoveWindow(this);
+	_Unlist();
 	if ((fPrivate->flags & B_QUIT_ON_WINDOW_CLOSE) != 0)
 		be_app_messenger.SendMessage(B_QUIT_REQUESTED);
 	BLooper::Quit();

@@ -10,6 +10,7 @@
 #include "MediaServer.h"
 #include "NodeDispatcher.h"
 #include "NodeProtocol.h"
+#include "WriteWatch.h"
 
 
 using BPrivate::MediaServer;
@@ -123,6 +124,11 @@ BBufferProducer::SendBuffer(
 	header->source_port = source.port;
 	BTimeSource* timeSource = TimeSource();
 	header->time_source = timeSource != nullptr ? timeSource->ID() : -1;
+
+	// A buffer may lie in memory that others show without being told of
+	// each write, such as the screen's frame buffer: what is sent has been
+	// written.
+	BPrivate::WriteWatch::NoteWritten(buffer->Data(), buffer->SizeAvailable());
 
 	BPrivate::BufferMessage message = {};
 	message.buffer = buffer;

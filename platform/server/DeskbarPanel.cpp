@@ -20,6 +20,17 @@ DeskbarPanel::DeskbarPanel()
 }
 
 
+bool
+DeskbarPanel::UpdateEntries(const char* application, const std::string& clock)
+{
+	SetEntries({ "Tracker", application });
+	if (clock == fClock)
+		return false;
+	SetClock(clock.c_str());
+	return true;
+}
+
+
 deskbar_placement
 DeskbarPanel::PlacementFromSetting(const char* setting, bool* valid)
 {

@@ -34,6 +34,9 @@ public:
 	const std::vector<std::string>& Entries() const { return fEntries; }
 	// The clock's text, given by whoever keeps the time.
 	void SetClock(const char* text) { fClock = text != nullptr ? text : ""; }
+	// The Tracker and this program as the running applications, and the
+	// clock's text; true when the panel must be drawn anew.
+	bool UpdateEntries(const char* application, const std::string& clock);
 
 	// Screen coordinates, inclusive.
 	BRect Frame() const;

@@ -48,6 +48,7 @@ DirectNoticeBroker::Collect(const Layout& current, Layout& next, const FrameBuff
 		if (window.directConnected && !visible) {
 			Fill(window, B_DIRECT_STOP, frameBuffer, &pending.notice);
 			window.directConnected = false;
+			window.directStops++;
 			before->push_back(std::move(pending));
 		} else if (!window.directConnected && visible) {
 			Fill(window, B_DIRECT_START | B_BUFFER_MOVED | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED,

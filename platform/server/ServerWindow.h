@@ -73,6 +73,9 @@ struct ServerWindow {
 	bool directConnected = false;
 	clipping_rect directBounds = { 0, 0, -1, -1 };
 	BRegion directClip;
+	// How often direct access was stopped, for tests that a change hid no
+	// window.
+	int32 directStops = 0;
 
 	// Waiting to be drawn by the window, screen coordinates.
 	BRegion dirty;

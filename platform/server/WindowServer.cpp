@@ -1,20 +1,12 @@
 #include "WindowServer.h"
 
 #include <errno.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
-#include <algorithm>
-#include <chrono>
+#include <utility>
 
-#include <AppDefs.h>
-#include <Application.h>
-#include <DirectWindow.h>
-#include <InterfaceDefs.h>
 #include <Message.h>
-#include <Window.h>
 
 #include "AppServerHooks.h"
 #include "DeskbarClock.h"
@@ -22,8 +14,6 @@
 #include "DisplayBackend.h"
 #include "Look.h"
 #include "Painter.h"
-#include "PixelFormat.h"
-#include "ScreenShooter.h"
 #include "VisibleRegions.h"
 #include "WindowStack.h"
 
@@ -89,13 +79,25 @@ const BPrivate::app_server_hooks kHooks = {
 
 WindowServer::WindowServer()
 	: fNextToken(1),
-	  fCursorHideCount(0),
-	  fCursorObscured(false),
-	  fRepaintPending(false),
-	  fBusy(false),
-	  fQuitting(false),
-	  fWork(0),
-	  fThread(-1)
+	  fLoop(fSettings,
+		  { [this](const display_event& event) { fInput.HandleEvent(event); },
+			  [this] {
+				  std::lock_guard<std::mutex> screenLock(fLock);
+				  _Repaint();
+			  },
+			  [this] { _UpdateDeskbarEntries(); }, [this] { return _WindowsToSync(); } }),
+	  fNotifier(fLoop),
+	  fCursor(fSettings, fMouse),
+	  fInput(fLock, fLayout, fFrameBuffer, fMouse, fCursor, *this,
+		  [this](const ServerWindow& window, BMessage* message) {
+			  fNotifier.PostToWindow(window, message);
+		  }),
+	  fModeChanger(fChangeLock, fLock, fLayout, fFrameBuffer, fModes, fCursor, fMouse,
+		  { [this](const PixelBuffer& buffer) { _ScreenRemade(buffer); },
+			  [this](Layout& next) { _CommitAll(next); },
+			  [this](const ServerWindow& window, BMessage* message) {
+				  fNotifier.PostToWindow(window, message);
+			  } })
 {
 }
 
@@ -171,6 +173,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	if (status != B_OK)
 		return status;
 	fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
+	fProducerDamage.SetScreen(fFrameBuffer.Buffer());
 
 	bool valid = true;
 	fDeskbar.SetPlacement(DeskbarPanel::PlacementFromSetting(settings.deskbar.c_str(), &valid));
@@ -183,20 +186,25 @@ WindowServer::_Init(const ServerSettings& settings)
 	fMouse.where = BPoint(mode.virtual_width / 2, mode.virtual_height / 2);
 	WindowStack::ComputeVisibility(fLayout, fFrameBuffer.Buffer().Bounds());
 	fDirty.Set(BRect(0, 0, mode.virtual_width - 1, mode.virtual_height - 1));
-	fRepaintPending = true;
+	fLoop.MarkRepaintPending();
 
-	fThread = spawn_thread(&_ThreadEntry, "window server", B_DISPLAY_PRIORITY, this);
-	if (fThread < 0)
-		return fThread;
-	resume_thread(fThread);
+	status = fLoop.Start();
+	if (status != B_OK)
+		return status;
 
-	fBackend = DisplayBackend::Create(
+	// The server's thread may be painting already: it sees the backend
+	// once it is there, and the backend starts with the whole screen to
+	// show.
+	std::unique_ptr<DisplayBackend> backend = DisplayBackend::Create(
 		settings.display.empty() ? nullptr : settings.display.c_str(), this, fFrameBuffer.Buffer());
-	if (!settings.shotPath.empty()) {
-		fShooter = std::make_unique<ScreenShooter>();
-		if (fShooter->Start(settings.shotPath.c_str(), fBackend.get()) != B_OK)
-			fShooter.reset();
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fBackend = std::move(backend);
+		fProducerDamage.SetDisplay(fBackend.get());
+		fCursor.SetDisplay(fBackend.get());
+		fCursor.Restore();
 	}
+	fShots.StartOnSignal(settings.shotPath, fBackend.get());
 	return B_OK;
 }
 
@@ -204,111 +212,36 @@ WindowServer::_Init(const ServerSettings& settings)
 void
 WindowServer::_Quit()
 {
-	if (fShooter) {
-		fShooter->Stop();
-		fShooter.reset();
-	}
-	if (fBackend) {
-		fBackend->Stop();
-		fBackend.reset();
-	}
-	if (fThread >= 0) {
-		{
-			std::lock_guard<std::mutex> lock(fQueueLock);
-			fQuitting = true;
-		}
-		fQueueChanged.notify_all();
-		status_t result;
-		wait_for_thread(fThread, &result);
-		fThread = -1;
-	}
-}
-
-
-// #pragma mark - the server's thread
-
-
-int32
-WindowServer::_ThreadEntry(void* data)
-{
-	((WindowServer*)data)->_Run();
-	return 0;
-}
-
-
-void
-WindowServer::_Run()
-{
-	std::unique_lock<std::mutex> lock(fQueueLock);
-	while (!fQuitting) {
-		if (fEvents.empty() && !fRepaintPending) {
-			fBusy = false;
-			fQueueChanged.notify_all();
-			if (fSettings.clock.empty()) {
-				// Wake for the clock when the minute turns.
-				fQueueChanged.wait_for(
-					lock, std::chrono::seconds(DeskbarClock::SecondsToNextMinute()));
-				if (fEvents.empty() && !fRepaintPending && !fQuitting) {
-					lock.unlock();
-					_UpdateDeskbarEntries();
-					lock.lock();
-				}
-			} else
-				fQueueChanged.wait(lock);
-			continue;
-		}
-		fBusy = true;
-		if (!fEvents.empty()) {
-			display_event event = fEvents.front();
-			fEvents.pop_front();
-			lock.unlock();
-			_HandleEvent(event);
-			lock.lock();
-			continue;
-		}
-		fRepaintPending = false;
-		lock.unlock();
-		{
-			std::lock_guard<std::mutex> screenLock(fLock);
-			_Repaint();
-		}
-		lock.lock();
-	}
-	fBusy = false;
-	fQueueChanged.notify_all();
-}
-
-
-void
-WindowServer::_RequestRepaint()
-{
+	fShots.Stop();
+	std::unique_ptr<DisplayBackend> backend;
 	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		fRepaintPending = true;
-		fWork++;
+		std::lock_guard<std::mutex> lock(fLock);
+		fProducerDamage.SetDisplay(nullptr);
+		fCursor.SetDisplay(nullptr);
+		backend = std::move(fBackend);
 	}
-	fQueueChanged.notify_all();
+	if (backend) {
+		backend->Stop();
+		backend.reset();
+	}
+	fLoop.Stop();
 }
+
+
+// #pragma mark - the event loop
 
 
 void
 WindowServer::DisplayEvent(const display_event& event)
 {
-	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		if (fQuitting)
-			return;
-		fEvents.push_back(event);
-		fWork++;
-	}
-	fQueueChanged.notify_all();
+	fLoop.DisplayEvent(event);
 }
 
 
 void
 WindowServer::DisplayQuitRequested()
 {
-	be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+	fLoop.DisplayQuitRequested();
 }
 
 
@@ -337,7 +270,6 @@ WindowServer::_Repaint()
 	BRegion dirty;
 	std::swap(dirty, fDirty);
 
-	_HideCursorFor(dirty);
 	BRegion desktop = fLayout.desktop;
 	desktop.IntersectWith(&dirty);
 	BRegion deskbar = desktop;
@@ -357,37 +289,15 @@ WindowServer::_Repaint()
 		if (part.CountRects() > 0)
 			window.decorator.Draw(*fPainter, part);
 	}
-	_RestoreCursor();
+	_Drew(dirty);
 }
 
 
 void
-WindowServer::_HideCursorFor(const BRegion& region)
+WindowServer::_Drew(const BRegion& region)
 {
-	if (fCursor.IsShown() && region.Intersects(fCursor.FrameAt(fMouse.where)))
-		fCursor.Hide(fFrameBuffer.Buffer());
-}
-
-
-void
-WindowServer::_RestoreCursor()
-{
-	if (!fSettings.showCursor || fCursorHideCount > 0 || fCursorObscured) {
-		if (fCursor.IsShown())
-			fCursor.Hide(fFrameBuffer.Buffer());
-		return;
-	}
-	// Never over the content of a direct window: that belongs to whoever
-	// paints there.
-	for (const ServerWindow& window : fLayout.windows) {
-		if (window.direct != nullptr
-			&& window.visibleContent.Intersects(fCursor.FrameAt(fMouse.where))) {
-			if (fCursor.IsShown())
-				fCursor.Hide(fFrameBuffer.Buffer());
-			return;
-		}
-	}
-	fCursor.Show(fFrameBuffer.Buffer(), fMouse.where);
+	if (fBackend)
+		fBackend->Invalidate(region);
 }
 
 
@@ -402,10 +312,9 @@ WindowServer::Draw(int32 token, const BRegion& shape, const std::function<void(P
 	clip.IntersectWith(&window->visibleContent);
 	if (clip.CountRects() == 0)
 		return;
-	_HideCursorFor(clip);
 	fPainter->SetClipping(clip);
 	draw(*fPainter);
-	_RestoreCursor();
+	_Drew(clip);
 }
 
 
@@ -423,7 +332,7 @@ WindowServer::Invalidate(int32 token, const BRegion& screenRegion)
 	window->dirty.Include(&part);
 	if (!window->updatePending) {
 		window->updatePending = true;
-		_PostLocked(window->messenger, new BMessage(kUpdateMessage));
+		fNotifier.PostLocked(window->messenger, new BMessage(kUpdateMessage));
 	}
 }
 
@@ -444,37 +353,13 @@ WindowServer::BeginUpdate(int32 token)
 
 
 void
-WindowServer::_PostLocked(const BMessenger& messenger, BMessage* message)
-{
-	messenger.SendMessage(message);
-	delete message;
-	{
-		std::lock_guard<std::mutex> lock(fQueueLock);
-		fWork++;
-	}
-}
-
-
-void
-WindowServer::_PostToWindow(const ServerWindow& window, BMessage* message)
-{
-	_PostLocked(window.messenger, message);
-}
-
-
-void
 WindowServer::_UpdateDeskbarEntries()
 {
-	std::string name = program_invocation_short_name;
 	std::string clock = DeskbarClock::Text(fSettings.clock);
 	std::lock_guard<std::mutex> lock(fLock);
-	fDeskbar.SetEntries({ "Tracker", name });
-	if (clock != fClockText) {
-		fClockText = clock;
-		fDeskbar.SetClock(clock.c_str());
+	if (fDeskbar.UpdateEntries(program_invocation_short_name, clock)) {
 		fDirty.Include(fDeskbar.Frame());
-		std::lock_guard<std::mutex> queueLock(fQueueLock);
-		fRepaintPending = true;
+		fLoop.MarkRepaintPending();
 	}
 }
 
@@ -550,7 +435,7 @@ WindowServer::_Commit(Layout& next)
 			window.dirty.Include(&exposed);
 			if (!window.updatePending) {
 				window.updatePending = true;
-				_PostToWindow(window, new BMessage(kUpdateMessage));
+				fNotifier.PostToWindow(window, new BMessage(kUpdateMessage));
 			}
 		}
 
@@ -561,45 +446,48 @@ WindowServer::_Commit(Layout& next)
 			decoration.Exclude(&old->visibleDecoration);
 		fDirty.Include(&decoration);
 
-		if (old != nullptr && old->frame.LeftTop() != window.frame.LeftTop()) {
-			BMessage* moved = new BMessage(B_WINDOW_MOVED);
-			moved->AddPoint("where", window.frame.LeftTop());
-			_PostToWindow(window, moved);
-		}
-		if (old != nullptr
-			&& (old->frame.Width() != window.frame.Width()
-				|| old->frame.Height() != window.frame.Height())) {
-			BMessage* resized = new BMessage(B_WINDOW_RESIZED);
-			resized->AddFloat("width", window.frame.Width());
-			resized->AddFloat("height", window.frame.Height());
-			_PostToWindow(window, resized);
-		}
-		if (old != nullptr && old->active != window.active) {
-			BMessage* activated = new BMessage(B_WINDOW_ACTIVATED);
-			activated->AddBool("active", window.active);
-			_PostToWindow(window, activated);
-		}
-		if (old != nullptr && old->workspaces != window.workspaces) {
-			BMessage* changed = new BMessage(B_WORKSPACES_CHANGED);
-			changed->AddInt32("old", (int32)old->workspaces);
-			changed->AddInt32("new", (int32)window.workspaces);
-			_PostToWindow(window, changed);
-		}
-		if (fLayout.workspace != next.workspace
-			&& (WindowStack::IsOnWorkspace(window, fLayout.workspace)
-				|| WindowStack::IsOnWorkspace(window, next.workspace))) {
-			BMessage* activated = new BMessage(B_WORKSPACE_ACTIVATED);
-			activated->AddInt32("workspace", next.workspace);
-			activated->AddBool("active", WindowStack::IsOnWorkspace(window, next.workspace));
-			_PostToWindow(window, activated);
-		}
+		fNotifier.PostChanges(old, window, fLayout.workspace, next.workspace);
 	}
 	BRegion exposedDesktop = next.desktop;
 	exposedDesktop.Exclude(&fLayout.desktop);
 	fDirty.Include(&exposedDesktop);
 	fLayout = std::move(next);
+	BRegion directContent;
+	bool anyDirect = false;
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.direct != nullptr) {
+			directContent.Include(&window.visibleContent);
+			anyDirect = true;
+		}
+	}
+	fProducerDamage.SetDirectContent(directContent, anyDirect);
 	if (fDirty.CountRects() > 0)
-		_RequestRepaint();
+		fLoop.RequestRepaint();
+}
+
+
+// After a mode change, with fLock held: what draws on or shows the screen
+// follows the new buffer.
+void
+WindowServer::_ScreenRemade(const PixelBuffer& buffer)
+{
+	fPainter = std::make_unique<Painter>(buffer);
+	fProducerDamage.SetScreen(buffer);
+	if (fBackend)
+		fBackend->SetScreen(buffer);
+	fDeskbar.SetScreenSize(buffer.width, buffer.height);
+}
+
+
+// After a mode change, with fLock held: next takes effect and the whole
+// screen is drawn anew.
+void
+WindowServer::_CommitAll(Layout& next)
+{
+	_Commit(next);
+	const PixelBuffer& buffer = fFrameBuffer.Buffer();
+	fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
+	fLoop.RequestRepaint();
 }
 
 
@@ -611,24 +499,11 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 {
 	int32 token = -1;
 	_Change([&](Layout& layout) {
-		ServerWindow window;
 		{
 			std::lock_guard<std::mutex> lock(fLock);
 			token = fNextToken++;
 		}
-		window.token = token;
-		window.messenger = messenger;
-		window.title = setup.title;
-		window.look = setup.look;
-		window.feel = setup.feel;
-		window.flags = setup.flags;
-		window.workspaces
-			= setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
-		window.frame = setup.frame;
-		window.hidden = true;
-		WindowStack::Align(window);
-		layout.windows.insert(layout.windows.begin(), std::move(window));
-		return B_OK;
+		return WindowStack::AddWindow(layout, token, setup, messenger);
 	});
 	return token;
 }
@@ -637,17 +512,7 @@ WindowServer::AddWindow(const ServerWindowSetup& setup, const BMessenger& messen
 void
 WindowServer::RemoveWindow(int32 token)
 {
-	_Change([&](Layout& layout) {
-		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-			[token](const ServerWindow& window) { return window.token == token; });
-		if (found == layout.windows.end())
-			return B_BAD_VALUE;
-		bool wasActive = found->active;
-		layout.windows.erase(found);
-		if (wasActive)
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
-	});
+	_Change([&](Layout& layout) { return WindowStack::RemoveWindow(layout, token); });
 	std::lock_guard<std::mutex> lock(fLock);
 	fMouse.Forget(token);
 }
@@ -669,49 +534,22 @@ WindowServer::SetDirectClient(int32 token, DirectAccessClient* client)
 status_t
 WindowServer::ShowWindow(int32 token)
 {
-	return _Change([&](Layout& layout) {
-		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-			[token](const ServerWindow& window) { return window.token == token; });
-		if (found == layout.windows.end())
-			return B_BAD_VALUE;
-		found->everShown = true;
-		if (!found->hidden)
-			return B_OK;
-		found->hidden = false;
-		ServerWindow window = std::move(*found);
-		layout.windows.erase(found);
-		layout.windows.insert(layout.windows.begin(), std::move(window));
-		ServerWindow& shown = layout.windows.front();
-		if ((shown.flags & B_AVOID_FOCUS) == 0 && shown.feel != kMenuWindowFeel
-			&& WindowStack::IsOnWorkspace(shown, layout.workspace))
-			WindowStack::SetActive(layout, token);
-		return B_OK;
-	});
+	return _Change([&](Layout& layout) { return WindowStack::ShowWindow(layout, token); });
 }
 
 
 status_t
 WindowServer::HideWindow(int32 token)
 {
-	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
-		if (window->hidden)
-			return B_OK;
-		window->hidden = true;
-		if (window->active)
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
-	});
+	return _ChangeWindow(token, &WindowStack::HideWindow);
 }
 
 
 status_t
 WindowServer::MoveWindowTo(int32 token, BPoint where)
 {
-	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
-		window->frame.OffsetTo(where);
-		WindowStack::Align(*window);
-		return B_OK;
-	});
+	return _ChangeWindow(token,
+		[&](Layout&, ServerWindow* window) { return WindowStack::MoveWindowTo(window, where); });
 }
 
 
@@ -719,10 +557,7 @@ status_t
 WindowServer::ResizeWindowTo(int32 token, float width, float height)
 {
 	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
-		window->frame.right = window->frame.left + std::max(0.0f, width);
-		window->frame.bottom = window->frame.top + std::max(0.0f, height);
-		WindowStack::Align(*window);
-		return B_OK;
+		return WindowStack::ResizeWindowTo(window, width, height);
 	});
 }
 
@@ -750,8 +585,10 @@ WindowServer::SetLook(int32 token, int32 look)
 status_t
 WindowServer::SetFeel(int32 token, int32 feel)
 {
-	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
+	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
 		window->feel = feel;
+		if (window->active && !WindowStack::IsOnWorkspace(*window, layout.workspace))
+			WindowStack::ActivateFrontmost(layout, token);
 		return B_OK;
 	});
 }
@@ -771,10 +608,7 @@ status_t
 WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 {
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
-		window->workspaces = workspaces == 0 ? 1u << layout.workspace : workspaces;
-		if (window->active && !WindowStack::IsOnWorkspace(*window, layout.workspace))
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
+		return WindowStack::SetWorkspaces(layout, window, workspaces);
 	});
 }
 
@@ -782,39 +616,15 @@ WindowServer::SetWorkspaces(int32 token, uint32 workspaces)
 status_t
 WindowServer::SetAlignment(int32 token, const window_alignment_rule& rule)
 {
-	return _ChangeWindow(token, [&](Layout&, ServerWindow* window) {
-		window->alignment = rule;
-		WindowStack::Align(*window);
-		return B_OK;
-	});
+	return _ChangeWindow(token,
+		[&](Layout&, ServerWindow* window) { return WindowStack::SetAlignment(window, rule); });
 }
 
 
 status_t
 WindowServer::Activate(int32 token, bool active)
 {
-	return _Change([&](Layout& layout) {
-		auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
-			[token](const ServerWindow& window) { return window.token == token; });
-		if (found == layout.windows.end())
-			return B_BAD_VALUE;
-		if (!active) {
-			if (found->active)
-				WindowStack::ActivateFrontmost(layout, token);
-			return B_OK;
-		}
-		if (found->hidden)
-			return B_OK;
-		if ((found->flags & B_AVOID_FRONT) == 0) {
-			ServerWindow window = std::move(*found);
-			layout.windows.erase(found);
-			layout.windows.insert(layout.windows.begin(), std::move(window));
-			found = layout.windows.begin();
-		}
-		if ((found->flags & B_AVOID_FOCUS) == 0)
-			WindowStack::SetActive(layout, token);
-		return B_OK;
-	});
+	return _Change([&](Layout& layout) { return WindowStack::Activate(layout, token, active); });
 }
 
 
@@ -822,10 +632,7 @@ status_t
 WindowServer::Minimize(int32 token, bool minimize)
 {
 	return _ChangeWindow(token, [&](Layout& layout, ServerWindow* window) {
-		window->minimized = minimize;
-		if (minimize && window->active)
-			WindowStack::ActivateFrontmost(layout, token);
-		return B_OK;
+		return WindowStack::Minimize(layout, window, minimize);
 	});
 }
 
@@ -854,6 +661,23 @@ WindowServer::IsActive(int32 token)
 	std::lock_guard<std::mutex> lock(fLock);
 	ServerWindow* window = _Find(token);
 	return window != nullptr && window->active;
+}
+
+
+int32
+WindowServer::DirectStops(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->directStops : 0;
+}
+
+
+bool
+WindowServer::IsCursorObscured()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fCursor.IsObscured();
 }
 
 
@@ -917,88 +741,14 @@ WindowServer::ModeList()
 status_t
 WindowServer::SetScreenSpace(uint32 space)
 {
-	display_mode wanted;
-	status_t status = DisplayModes::ModeForScreenSpace(space, &wanted);
-	if (status != B_OK)
-		return status;
-	display_mode mode;
-	status = fModes.Find(
-		wanted.virtual_width, wanted.virtual_height, (color_space)wanted.space, &mode);
-	if (status != B_OK)
-		return B_BAD_VALUE;
-	return SetMode(mode);
+	return fModeChanger.SetScreenSpace(space);
 }
 
 
 status_t
 WindowServer::SetMode(const display_mode& mode)
 {
-	if (!fModes.IsOffered(mode))
-		return B_BAD_VALUE;
-
-	std::lock_guard<std::mutex> changeLock(fChangeLock);
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (DisplayModes::SameMode(mode, fFrameBuffer.Mode()))
-			return B_OK;
-	}
-
-	Layout next;
-	std::vector<PendingNotice> stops;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		next = fLayout;
-		for (ServerWindow& window : next.windows) {
-			if (window.direct == nullptr || !window.directConnected)
-				continue;
-			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
-			DirectNoticeBroker::Fill(window, B_DIRECT_STOP, fFrameBuffer, &pending.notice);
-			pending.notice.modeChanged = true;
-			window.directConnected = false;
-			stops.push_back(std::move(pending));
-		}
-	}
-	DirectNoticeBroker::Deliver(stops, kDirectTimeout);
-
-	status_t status;
-	std::vector<PendingNotice> starts;
-	std::vector<PendingNotice> none;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fCursor.Forget();
-		status = fFrameBuffer.SetMode(mode);
-		fPainter = std::make_unique<Painter>(fFrameBuffer.Buffer());
-		if (fBackend)
-			fBackend->SetScreen(fFrameBuffer.Buffer());
-		const PixelBuffer& buffer = fFrameBuffer.Buffer();
-		fDeskbar.SetScreenSize(buffer.width, buffer.height);
-		fMouse.where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		WindowStack::Arrange(next, fFrameBuffer.Buffer().Bounds());
-		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &none, &starts);
-		// Everything is drawn anew on the new buffer.
-		for (ServerWindow& window : next.windows) {
-			window.dirty.MakeEmpty();
-			window.updatePending = false;
-		}
-		fLayout.windows.clear();
-		fLayout.desktop.MakeEmpty();
-		_Commit(next);
-		fDirty.Set(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		_RequestRepaint();
-		for (PendingNotice& pending : starts) {
-			pending.notice.state |= B_BUFFER_RESET;
-			pending.notice.modeChanged = true;
-		}
-		BRect frame(0, 0, buffer.width - 1, buffer.height - 1);
-		for (const ServerWindow& window : fLayout.windows) {
-			BMessage* changed = new BMessage(B_SCREEN_CHANGED);
-			changed->AddRect("frame", frame);
-			changed->AddInt32("mode", (int32)buffer.space);
-			_PostToWindow(window, changed);
-		}
-	}
-	DirectNoticeBroker::Deliver(starts, kDirectTimeout);
-	return status;
+	return fModeChanger.SetMode(mode);
 }
 
 
@@ -1015,13 +765,8 @@ WindowServer::ActivateWorkspace(int32 workspace)
 {
 	if (workspace < 0 || workspace >= kWorkspaceCount)
 		return B_BAD_VALUE;
-	return _Change([&](Layout& layout) {
-		if (layout.workspace == workspace)
-			return B_OK;
-		layout.workspace = workspace;
-		WindowStack::ActivateFrontmost(layout, -1);
-		return B_OK;
-	});
+	return _Change(
+		[&](Layout& layout) { return WindowStack::ActivateWorkspace(layout, workspace); });
 }
 
 
@@ -1077,9 +822,7 @@ void
 WindowServer::ShowCursor()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	if (fCursorHideCount > 0)
-		fCursorHideCount--;
-	_RestoreCursor();
+	fCursor.Show();
 }
 
 
@@ -1087,8 +830,7 @@ void
 WindowServer::HideCursor()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	fCursorHideCount++;
-	_RestoreCursor();
+	fCursor.Hide();
 }
 
 
@@ -1096,244 +838,7 @@ void
 WindowServer::ObscureCursor()
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	fCursorObscured = true;
-	_RestoreCursor();
-}
-
-
-int32
-WindowServer::_WindowAt(BPoint where, bool* inDecoration)
-{
-	int32 x = (int32)floorf(where.x);
-	int32 y = (int32)floorf(where.y);
-	for (const ServerWindow& window : fLayout.windows) {
-		if (window.visibleContent.Contains(x, y)) {
-			*inDecoration = false;
-			return window.token;
-		}
-		if (window.visibleDecoration.Contains(x, y)) {
-			*inDecoration = true;
-			return window.token;
-		}
-	}
-	return -1;
-}
-
-
-void
-WindowServer::_PostMouse(int32 token, uint32 what, const display_event& event, int32 clicks)
-{
-	std::lock_guard<std::mutex> lock(fLock);
-	ServerWindow* window = _Find(token);
-	if (window == nullptr)
-		return;
-	BMessage* message = new BMessage(what);
-	message->AddInt64("when", event.when);
-	message->AddPoint("screen_where", event.where);
-	message->AddPoint("where", event.where - window->frame.LeftTop());
-	message->AddInt32("buttons", (int32)event.buttons);
-	message->AddInt32("modifiers", (int32)event.modifiers);
-	if (what == B_MOUSE_DOWN)
-		message->AddInt32("clicks", clicks);
-	_PostToWindow(*window, message);
-}
-
-
-void
-WindowServer::_HandleEvent(const display_event& event)
-{
-	switch (event.type) {
-		case B_DISPLAY_MOUSE_MOVED:
-			_HandleMouseMoved(event);
-			break;
-		case B_DISPLAY_MOUSE_DOWN:
-			_HandleMouseDown(event);
-			break;
-		case B_DISPLAY_MOUSE_UP:
-			_HandleMouseUp(event);
-			break;
-		case B_DISPLAY_MOUSE_WHEEL: {
-			std::lock_guard<std::mutex> lock(fLock);
-			bool inDecoration;
-			ServerWindow* window = _Find(_WindowAt(event.where, &inDecoration));
-			if (window == nullptr)
-				break;
-			BMessage* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
-			message->AddInt64("when", event.when);
-			message->AddFloat("be:wheel_delta_x", event.wheelX);
-			message->AddFloat("be:wheel_delta_y", event.wheelY);
-			_PostToWindow(*window, message);
-			break;
-		}
-		case B_DISPLAY_KEY_DOWN:
-		case B_DISPLAY_KEY_UP: {
-			std::lock_guard<std::mutex> lock(fLock);
-			ServerWindow* target = nullptr;
-			for (ServerWindow& window : fLayout.windows) {
-				if (window.active)
-					target = &window;
-			}
-			if (fMouse.grabWindow >= 0)
-				target = _Find(fMouse.grabWindow);
-			if (target == nullptr || event.byteCount <= 0)
-				break;
-			BMessage* message
-				= new BMessage(event.type == B_DISPLAY_KEY_DOWN ? B_KEY_DOWN : B_KEY_UP);
-			message->AddInt64("when", event.when);
-			message->AddInt32("modifiers", (int32)event.modifiers);
-			message->AddInt32("key", event.key);
-			std::string bytes(event.bytes, strnlen(event.bytes, sizeof(event.bytes)));
-			message->AddString("bytes", bytes.c_str());
-			for (char byte : bytes)
-				message->AddInt8("byte", (int8)byte);
-			char raw = bytes.empty() ? 0 : bytes[0];
-			if (raw >= 'A' && raw <= 'Z')
-				raw = raw - 'A' + 'a';
-			message->AddInt32("raw_char", (uint8)raw);
-			if (event.repeat)
-				message->AddInt32("be:key_repeat", 1);
-			_PostToWindow(*target, message);
-			break;
-		}
-	}
-}
-
-
-void
-WindowServer::_HandleMouseMoved(const display_event& event)
-{
-	int32 drag;
-	BPoint dragOffset;
-	int32 target;
-	int32 previous;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		const PixelBuffer& buffer = fFrameBuffer.Buffer();
-		BPoint where = event.where;
-		where.ConstrainTo(BRect(0, 0, buffer.width - 1, buffer.height - 1));
-		bool moved = where != fMouse.where;
-		fMouse.where = where;
-		fMouse.buttons = event.buttons;
-		if (moved)
-			fCursorObscured = false;
-		_RestoreCursor();
-		drag = fMouse.dragWindow;
-		dragOffset = fMouse.dragOffset;
-		bool inDecoration = false;
-		target = fMouse.captureWindow >= 0 && event.buttons != 0 ? fMouse.captureWindow
-																 : _WindowAt(where, &inDecoration);
-		if (fMouse.grabWindow >= 0) {
-			target = fMouse.grabWindow;
-			inDecoration = false;
-		}
-		if (inDecoration)
-			target = -1;
-		previous = fMouse.pointerWindow;
-		fMouse.pointerWindow = target;
-	}
-	if (drag >= 0) {
-		MoveWindowTo(drag, event.where - dragOffset);
-		return;
-	}
-	if (previous >= 0 && previous != target)
-		_PostMouse(previous, B_MOUSE_MOVED, event, 0);
-	if (target >= 0)
-		_PostMouse(target, B_MOUSE_MOVED, event, 0);
-}
-
-
-void
-WindowServer::_HandleMouseDown(const display_event& event)
-{
-	int32 token;
-	bool inDecoration = false;
-	decorator_part part = B_DECORATOR_NONE;
-	uint32 flags = 0;
-	bool wasActive = false;
-	int32 clicks;
-	int32 grab;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMouse.where = event.where;
-		fMouse.buttons = event.buttons;
-		grab = fMouse.grabWindow;
-	}
-	if (grab >= 0) {
-		_PostMouse(grab, B_MOUSE_DOWN, event, 1);
-		return;
-	}
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		token = _WindowAt(event.where, &inDecoration);
-		ServerWindow* window = _Find(token);
-		if (window == nullptr)
-			return;
-		flags = window->flags;
-		wasActive = window->active || window->feel == kMenuWindowFeel;
-		if (inDecoration)
-			part = window->decorator.HitTest(event.where);
-		clicks = fMouse.CountClick(event.when, event.where);
-	}
-
-	Activate(token, true);
-
-	std::lock_guard<std::mutex> lock(fLock);
-	ServerWindow* window = _Find(token);
-	if (window == nullptr)
-		return;
-	if (inDecoration) {
-		if (part == B_DECORATOR_TAB && (flags & B_NOT_MOVABLE) == 0) {
-			fMouse.dragWindow = token;
-			fMouse.dragOffset = event.where - window->frame.LeftTop();
-		} else if (part == B_DECORATOR_CLOSE || part == B_DECORATOR_ZOOM) {
-			fMouse.boxWindow = token;
-			fMouse.boxPart = part;
-		}
-		return;
-	}
-	fMouse.captureWindow = token;
-	if (!wasActive && (flags & B_WILL_ACCEPT_FIRST_CLICK) == 0)
-		return;
-	BMessage* message = new BMessage(B_MOUSE_DOWN);
-	message->AddInt64("when", event.when);
-	message->AddPoint("screen_where", event.where);
-	message->AddPoint("where", event.where - window->frame.LeftTop());
-	message->AddInt32("buttons", (int32)event.buttons);
-	message->AddInt32("modifiers", (int32)event.modifiers);
-	message->AddInt32("clicks", clicks);
-	_PostToWindow(*window, message);
-}
-
-
-void
-WindowServer::_HandleMouseUp(const display_event& event)
-{
-	int32 capture;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMouse.where = event.where;
-		fMouse.buttons = event.buttons;
-		if (fMouse.dragWindow >= 0) {
-			if (event.buttons == 0)
-				fMouse.dragWindow = -1;
-			return;
-		}
-		if (fMouse.boxWindow >= 0) {
-			ServerWindow* window = _Find(fMouse.boxWindow);
-			if (window != nullptr && window->decorator.HitTest(event.where) == fMouse.boxPart) {
-				_PostToWindow(*window,
-					new BMessage(fMouse.boxPart == B_DECORATOR_CLOSE ? B_QUIT_REQUESTED : B_ZOOM));
-			}
-			if (event.buttons == 0)
-				fMouse.boxWindow = -1;
-			return;
-		}
-		capture = fMouse.grabWindow >= 0 ? fMouse.grabWindow : fMouse.captureWindow;
-		if (event.buttons == 0)
-			fMouse.captureWindow = -1;
-	}
-	if (capture >= 0)
-		_PostMouse(capture, B_MOUSE_UP, event, 0);
+	fCursor.Obscure();
 }
 
 
@@ -1343,43 +848,22 @@ WindowServer::_HandleMouseUp(const display_event& event)
 status_t
 WindowServer::WaitForIdle(bigtime_t timeout)
 {
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
-	for (int32 round = 0; round < 100; round++) {
-		uint64 work;
-		{
-			std::unique_lock<std::mutex> lock(fQueueLock);
-			bool idle = fQueueChanged.wait_until(
-				lock, deadline, [this] { return fEvents.empty() && !fRepaintPending && !fBusy; });
-			if (!idle)
-				return B_TIMED_OUT;
-			work = fWork;
-		}
-		// What the windows were sent is handled once they answer.
-		std::vector<BMessenger> windows;
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			for (const ServerWindow& window : fLayout.windows) {
-				if (window.everShown)
-					windows.push_back(window.messenger);
-			}
-		}
-		for (const BMessenger& messenger : windows) {
-			BMessage sync(kSyncMessage);
-			BMessage reply;
-			bigtime_t left = std::chrono::duration_cast<std::chrono::microseconds>(
-				deadline - std::chrono::steady_clock::now())
-								 .count();
-			if (left <= 0)
-				return B_TIMED_OUT;
-			messenger.SendMessage(&sync, &reply, B_INFINITE_TIMEOUT, left);
-		}
-		{
-			std::lock_guard<std::mutex> lock(fQueueLock);
-			if (work == fWork && fEvents.empty() && !fRepaintPending && !fBusy)
-				return B_OK;
-		}
+	return fLoop.WaitForIdle(timeout);
+}
+
+
+// The windows that WaitForIdle waits to answer: those that have a looper
+// running.
+std::vector<BMessenger>
+WindowServer::_WindowsToSync()
+{
+	std::vector<BMessenger> windows;
+	std::lock_guard<std::mutex> lock(fLock);
+	for (const ServerWindow& window : fLayout.windows) {
+		if (window.everShown)
+			windows.push_back(window.messenger);
 	}
-	return B_TIMED_OUT;
+	return windows;
 }
 
 
@@ -1387,12 +871,7 @@ status_t
 WindowServer::ReadPixel(int32 x, int32 y, rgb_color* color)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	const PixelBuffer& buffer = fFrameBuffer.Buffer();
-	if (x < 0 || y < 0 || x >= buffer.width || y >= buffer.height)
-		return B_BAD_VALUE;
-	*color = PixelFormat::ColorAt(
-		buffer.space, buffer.RowAt(y) + x * PixelFormat::BytesPerPixel(buffer.space));
-	return B_OK;
+	return ScreenShots::ReadPixel(fFrameBuffer.Buffer(), x, y, color);
 }
 
 
@@ -1407,7 +886,5 @@ WindowServer::FrameBufferPixels()
 status_t
 WindowServer::WriteScreenShot(const char* path)
 {
-	if (!fBackend)
-		return B_NO_INIT;
-	return fBackend->WriteScreenShot(path);
+	return ScreenShots::Write(fBackend.get(), path);
 }

@@ -1,8 +1,6 @@
 #ifndef WINDOW_SERVER_H
 #define WINDOW_SERVER_H
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,32 +13,40 @@
 #include <Rect.h>
 #include <Region.h>
 
-#include "CursorSprite.h"
 #include "DeskbarPanel.h"
 #include "DirectAccessClient.h"
 #include "DirectNoticeBroker.h"
 #include "DisplayClient.h"
 #include "DisplayModes.h"
 #include "FrameBuffer.h"
+#include "InputRouter.h"
+#include "ModeChanger.h"
 #include "MouseState.h"
+#include "ProducerDamage.h"
+#include "ScreenCursor.h"
+#include "ScreenShots.h"
+#include "ServerEventLoop.h"
 #include "ServerLink.h"
 #include "ServerSettings.h"
 #include "ServerWindow.h"
+#include "WindowNotifier.h"
 #include "WindowStack.h"
 
 class DisplayBackend;
 class Painter;
-class ScreenShooter;
 
 // The in-process window server: the screen, every window of all 32
 // workspaces with its place, look, feel and z-order, what is visible of
 // each, direct access, drawing of the desktop, the Deskbar and the
-// decorations, and input.
+// decorations, and input. The state is here; each job is a part of its
+// own (ServerEventLoop, WindowStack, WindowNotifier, DirectNoticeBroker,
+// InputRouter, ScreenCursor, ModeChanger, ScreenShots) that this facade
+// wires up and hands calls to.
 //
 // Locks, always taken in this order: fChangeLock serialises every change
 // of the layout, including the direct-access notices it causes (no other
 // lock is held while a notice runs); fLock guards the state and the
-// pixels; fQueueLock the input queue. The backend takes fLock around its
+// pixels; the event loop's lock its queue. The backend takes fLock around its
 // reads of the screen.
 class WindowServer : public DisplayClient, public ServerLink {
 public:
@@ -117,8 +123,10 @@ public:
 	// Where the screen's pixels are now; valid until the next mode change.
 	PixelBuffer FrameBufferPixels();
 	status_t WriteScreenShot(const char* path);
+	int32 DirectStops(int32 token);
+	bool IsCursorObscured();
 	DisplayBackend* Backend() const { return fBackend.get(); }
-	ScreenShooter* Shooter() const { return fShooter.get(); }
+	ScreenShooter* Shooter() const { return fShots.Shooter(); }
 
 	WindowServer(const WindowServer&) = delete;
 	WindowServer& operator=(const WindowServer&) = delete;
@@ -128,60 +136,45 @@ private:
 	status_t _Init(const ServerSettings& settings);
 	void _Quit();
 
-	static int32 _ThreadEntry(void* data);
-	void _Run();
-	void _HandleEvent(const display_event& event);
-	void _HandleMouseDown(const display_event& event);
-	void _HandleMouseUp(const display_event& event);
-	void _HandleMouseMoved(const display_event& event);
-	void _PostMouse(int32 token, uint32 what, const display_event& event, int32 clicks);
-
 	// Runs change on a copy of the layout, tells direct windows what
 	// changes for them, and puts the copy in place.
 	status_t _Change(const std::function<status_t(Layout&)>& change);
 	status_t _ChangeWindow(
 		int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
+	void _ScreenRemade(const PixelBuffer& buffer);
+	void _CommitAll(Layout& next);
 
 	ServerWindow* _Find(int32 token) { return WindowStack::Find(fLayout, token); }
-	int32 _WindowAt(BPoint where, bool* inDecoration);
 
-	void _RequestRepaint();
 	void _Repaint();
-	void _PostToWindow(const ServerWindow& window, BMessage* message);
-	void _PostLocked(const BMessenger& messenger, BMessage* message);
 	void _UpdateDeskbarEntries();
-	void _HideCursorFor(const BRegion& region);
-	void _RestoreCursor();
+	std::vector<BMessenger> _WindowsToSync();
+	// With fLock held: tells the display what was drawn.
+	void _Drew(const BRegion& region);
 
 	std::mutex fChangeLock;
 	std::mutex fLock;
 	ServerSettings fSettings;
 	DisplayModes fModes;
 	FrameBuffer fFrameBuffer;
+	ProducerDamage fProducerDamage;
 	std::unique_ptr<Painter> fPainter;
 	std::unique_ptr<DisplayBackend> fBackend;
-	std::unique_ptr<ScreenShooter> fShooter;
+	ScreenShots fShots;
 	DeskbarPanel fDeskbar;
-	CursorSprite fCursor;
 	Layout fLayout;
 	BRegion fDirty;
 	int32 fNextToken;
-	std::string fClockText;
 
 	// Mouse state, on the server's thread (and read under fLock).
 	MouseState fMouse;
-	int32 fCursorHideCount;
-	bool fCursorObscured;
-
-	std::mutex fQueueLock;
-	std::condition_variable fQueueChanged;
-	std::deque<display_event> fEvents;
-	bool fRepaintPending;
-	bool fBusy;
-	bool fQuitting;
-	uint64 fWork;
-	thread_id fThread;
+	// The parts, each given the state above that it works on.
+	ServerEventLoop fLoop;
+	WindowNotifier fNotifier;
+	ScreenCursor fCursor;
+	InputRouter fInput;
+	ModeChanger fModeChanger;
 };
 
 #endif

@@ -22,7 +22,9 @@ RoundToStep(float value, int32 step, int32 offset)
 } // namespace
 
 
-// Windows of a higher tier stay in front of all those of a lower one.
+// Windows of a higher tier stay in front of all those of a lower one. A
+// modal window, which takes the input of the windows below it, is never
+// hidden behind one that floats.
 int32
 WindowStack::Tier(int32 feel)
 {
@@ -31,10 +33,10 @@ WindowStack::Tier(int32 feel)
 			return 5;
 		case B_MODAL_ALL_WINDOW_FEEL:
 			return 4;
-		case B_FLOATING_ALL_WINDOW_FEEL:
-			return 3;
 		case B_MODAL_APP_WINDOW_FEEL:
 		case B_MODAL_SUBSET_WINDOW_FEEL:
+			return 3;
+		case B_FLOATING_ALL_WINDOW_FEEL:
 			return 2;
 		case B_FLOATING_APP_WINDOW_FEEL:
 		case B_FLOATING_SUBSET_WINDOW_FEEL:
@@ -45,10 +47,19 @@ WindowStack::Tier(int32 feel)
 }
 
 
+// A window that floats above all others does so on every workspace; its
+// own workspaces are kept for when it stops floating.
+uint32
+WindowStack::ShownWorkspaces(const ServerWindow& window)
+{
+	return window.feel == B_FLOATING_ALL_WINDOW_FEEL ? 0xffffffffu : window.workspaces;
+}
+
+
 bool
 WindowStack::IsOnWorkspace(const ServerWindow& window, int32 workspace)
 {
-	return (window.workspaces & (1u << workspace)) != 0;
+	return (ShownWorkspaces(window) & (1u << workspace)) != 0;
 }
 
 
@@ -114,7 +125,7 @@ WindowStack::ComputeVisibility(Layout& layout, const clipping_rect& screen)
 		shapes[i].content.Set(window.frame);
 		shapes[i].decoration = window.decorator.DecorationRegion();
 		shapes[i].hidden = window.hidden || window.minimized;
-		shapes[i].workspaces = window.workspaces;
+		shapes[i].workspaces = ShownWorkspaces(window);
 	}
 	std::vector<WindowVisibility> visible;
 	VisibleRegions::Compute(screen, shapes, layout.workspace, &visible, &layout.desktop);
@@ -155,4 +166,161 @@ WindowStack::ActivateFrontmost(Layout& layout, int32 except)
 		}
 	}
 	SetActive(layout, -1);
+}
+
+
+// #pragma mark - the rules of the server's calls
+
+
+status_t
+WindowStack::AddWindow(
+	Layout& layout, int32 token, const ServerWindowSetup& setup, const BMessenger& messenger)
+{
+	ServerWindow window;
+	window.token = token;
+	window.messenger = messenger;
+	window.title = setup.title;
+	window.look = setup.look;
+	window.feel = setup.feel;
+	window.flags = setup.flags;
+	window.workspaces = setup.workspaces == 0 ? 1u << layout.workspace : (uint32)setup.workspaces;
+	window.frame = setup.frame;
+	window.hidden = true;
+	Align(window);
+	layout.windows.insert(layout.windows.begin(), std::move(window));
+	return B_OK;
+}
+
+
+status_t
+WindowStack::RemoveWindow(Layout& layout, int32 token)
+{
+	auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
+		[token](const ServerWindow& window) { return window.token == token; });
+	if (found == layout.windows.end())
+		return B_BAD_VALUE;
+	bool wasActive = found->active;
+	layout.windows.erase(found);
+	if (wasActive)
+		ActivateFrontmost(layout, token);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::ShowWindow(Layout& layout, int32 token)
+{
+	auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
+		[token](const ServerWindow& window) { return window.token == token; });
+	if (found == layout.windows.end())
+		return B_BAD_VALUE;
+	found->everShown = true;
+	if (!found->hidden)
+		return B_OK;
+	found->hidden = false;
+	ServerWindow window = std::move(*found);
+	layout.windows.erase(found);
+	layout.windows.insert(layout.windows.begin(), std::move(window));
+	ServerWindow& shown = layout.windows.front();
+	if ((shown.flags & B_AVOID_FOCUS) == 0 && shown.feel != kMenuWindowFeel
+		&& IsOnWorkspace(shown, layout.workspace))
+		SetActive(layout, token);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::HideWindow(Layout& layout, ServerWindow* window)
+{
+	if (window->hidden)
+		return B_OK;
+	window->hidden = true;
+	if (window->active)
+		ActivateFrontmost(layout, window->token);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::MoveWindowTo(ServerWindow* window, BPoint where)
+{
+	window->frame.OffsetTo(where);
+	Align(*window);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::ResizeWindowTo(ServerWindow* window, float width, float height)
+{
+	window->frame.right = window->frame.left + std::max(0.0f, width);
+	window->frame.bottom = window->frame.top + std::max(0.0f, height);
+	Align(*window);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::SetWorkspaces(Layout& layout, ServerWindow* window, uint32 workspaces)
+{
+	window->workspaces = workspaces == 0 ? 1u << layout.workspace : workspaces;
+	if (window->active && !IsOnWorkspace(*window, layout.workspace))
+		ActivateFrontmost(layout, window->token);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::SetAlignment(ServerWindow* window, const window_alignment_rule& rule)
+{
+	window->alignment = rule;
+	Align(*window);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::Activate(Layout& layout, int32 token, bool active)
+{
+	auto found = std::find_if(layout.windows.begin(), layout.windows.end(),
+		[token](const ServerWindow& window) { return window.token == token; });
+	if (found == layout.windows.end())
+		return B_BAD_VALUE;
+	if (!active) {
+		if (found->active)
+			ActivateFrontmost(layout, token);
+		return B_OK;
+	}
+	if (found->hidden)
+		return B_OK;
+	if ((found->flags & B_AVOID_FRONT) == 0) {
+		ServerWindow window = std::move(*found);
+		layout.windows.erase(found);
+		layout.windows.insert(layout.windows.begin(), std::move(window));
+		found = layout.windows.begin();
+	}
+	if ((found->flags & B_AVOID_FOCUS) == 0)
+		SetActive(layout, token);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::Minimize(Layout& layout, ServerWindow* window, bool minimize)
+{
+	window->minimized = minimize;
+	if (minimize && window->active)
+		ActivateFrontmost(layout, window->token);
+	return B_OK;
+}
+
+
+status_t
+WindowStack::ActivateWorkspace(Layout& layout, int32 workspace)
+{
+	if (layout.workspace == workspace)
+		return B_OK;
+	layout.workspace = workspace;
+	ActivateFrontmost(layout, -1);
+	return B_OK;
 }

@@ -1,7 +1,9 @@
 #ifndef WINDOW_STACK_H
 #define WINDOW_STACK_H
 
+#include <Messenger.h>
 #include <Region.h>
+#include <SupportDefs.h>
 
 #include "ServerWindow.h"
 
@@ -13,6 +15,8 @@ class WindowStack {
 public:
 	// Windows of a higher tier stay in front of all those of a lower one.
 	static int32 Tier(int32 feel);
+	// Every workspace for a window that floats above all others.
+	static uint32 ShownWorkspaces(const ServerWindow& window);
 	static bool IsOnWorkspace(const ServerWindow& window, int32 workspace);
 	static bool IsShown(const ServerWindow& window, int32 workspace);
 
@@ -26,6 +30,27 @@ public:
 	static void SetActive(Layout& layout, int32 token);
 	// The frontmost shown window that takes focus, other than except.
 	static void ActivateFrontmost(Layout& layout, int32 except);
+
+	// The rules of the server's calls for one window or the workspace, on a
+	// layout that Arrange() then brings in order. B_BAD_VALUE when there is
+	// no window with the token.
+	// A new window goes in front, hidden, on the current workspace unless
+	// the setup names others.
+	static status_t AddWindow(
+		Layout& layout, int32 token, const ServerWindowSetup& setup, const BMessenger& messenger);
+	static status_t RemoveWindow(Layout& layout, int32 token);
+	// Showing brings a window to the front and activates it unless it
+	// avoids focus, is a menu or is on another workspace.
+	static status_t ShowWindow(Layout& layout, int32 token);
+	static status_t HideWindow(Layout& layout, ServerWindow* window);
+	static status_t MoveWindowTo(ServerWindow* window, BPoint where);
+	static status_t ResizeWindowTo(ServerWindow* window, float width, float height);
+	// 0 for the current workspace.
+	static status_t SetWorkspaces(Layout& layout, ServerWindow* window, uint32 workspaces);
+	static status_t SetAlignment(ServerWindow* window, const window_alignment_rule& rule);
+	static status_t Activate(Layout& layout, int32 token, bool active);
+	static status_t Minimize(Layout& layout, ServerWindow* window, bool minimize);
+	static status_t ActivateWorkspace(Layout& layout, int32 workspace);
 };
 
 #endif

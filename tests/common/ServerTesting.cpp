@@ -165,3 +165,19 @@ ServerTesting::VisibleRegion(BWindow* window)
 	return server && window != nullptr ? server->VisibleRegion(BPrivate::WindowToken(window))
 									   : BRegion();
 }
+
+
+int32
+ServerTesting::CountDirectStops(BWindow* window)
+{
+	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	return server && window != nullptr ? server->DirectStops(BPrivate::WindowToken(window)) : 0;
+}
+
+
+bool
+ServerTesting::IsCursorObscured()
+{
+	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	return server && server->IsCursorObscured();
+}

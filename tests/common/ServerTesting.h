@@ -40,6 +40,11 @@ public:
 	static PixelBuffer FrameBuffer();
 	static status_t WriteScreenShot(const char* path);
 	static BRegion VisibleRegion(BWindow* window);
+	// How often the window's direct access was stopped (it was hidden, or
+	// the screen changed).
+	static int32 CountDirectStops(BWindow* window);
+	// The cursor is hidden until the mouse next moves.
+	static bool IsCursorObscured();
 
 	static constexpr uint32 B_PRIMARY_MOUSE_BUTTON_VALUE = 1;
 };

@@ -1,3 +1,4 @@
+#include <math.h>
 #include <string.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <InterfaceDefs.h>
 #include <MediaRoster.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Screen.h>
 
 #include "MediaServer.h"
@@ -42,8 +44,12 @@ public:
 		Posted posted = { message->what, -1, -1 };
 		message->FindInt32("width", &posted.width);
 		message->FindInt32("height", &posted.height);
-		std::lock_guard<std::mutex> lock(fLock);
-		fPosted.push_back(posted);
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			fPosted.push_back(posted);
+		}
+		if (message->IsSourceWaiting())
+			message->SendReply(B_REPLY);
 	}
 
 	bool QuitRequested() override
@@ -78,9 +84,11 @@ private:
 
 class Vix2WindowTest : public testing::Test {
 protected:
+	virtual const char* ScreenMode() { return "1024x768x32"; }
+
 	void SetUp() override
 	{
-		ASSERT_EQ(ServerTesting::Start("1024x768x32"), B_OK);
+		ASSERT_EQ(ServerTesting::Start(ScreenMode()), B_OK);
 		BPrivate::MediaServer::ResetForTesting("running");
 		status_t error = B_OK;
 		fRoster = BMediaRoster::Roster(&error);
@@ -127,6 +135,37 @@ protected:
 	}
 
 	RecordingApplication* Application() { return fApplication.load(); }
+
+	// Posts message to the window and waits until it has been handled,
+	// along with everything it posted to the application; what it posted.
+	std::vector<Posted> Command(BMessage message)
+	{
+		fWindow->PostMessage(&message);
+		BMessage frame(B_GET_PROPERTY);
+		frame.AddSpecifier("Frame");
+		BMessage reply;
+		EXPECT_EQ(BMessenger(fWindow).SendMessage(&frame, &reply), B_OK);
+		EXPECT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		// The frame requests of the platform's own notices are answered too.
+		EXPECT_EQ(BMessenger(fWindow).SendMessage(&frame, &reply), B_OK);
+		BMessage drain(kDrain);
+		EXPECT_EQ(BMessenger(Application()).SendMessage(&drain, &reply), B_OK);
+		std::vector<Posted> posted = Application()->TakePosted();
+		EXPECT_FALSE(posted.empty());
+		if (!posted.empty() && posted.back().what == kDrain)
+			posted.pop_back();
+		return posted;
+	}
+
+	static BMessage Size(float width, float height)
+	{
+		BMessage message('size');
+		message.AddFloat("width", width);
+		message.AddFloat("height", height);
+		return message;
+	}
+
+	static constexpr uint32 kDrain = 'drn?';
 
 	std::vector<Posted> WaitForPosted(size_t count)
 	{
@@ -230,4 +269,165 @@ TEST_F(Vix2WindowTest, ContentStaysOnTheFourPixelGrid)
 		EXPECT_EQ(int32(frame.Width() + 1) % 4, 0) << frame.Width();
 		EXPECT_EQ(frame.top, entry.where.y);
 	}
+}
+
+
+TEST_F(Vix2WindowTest, RequestsForTheApplicationArePassedOn)
+{
+	const struct {
+		uint32 command;
+		uint32 posted;
+	} cases[] = {
+		{ 'copn', 'copn' },
+		{ 'cqui', 'cqui' },
+		{ 'hoge', B_SCREEN_CHANGED },
+	};
+	for (const auto& entry : cases) {
+		std::vector<Posted> posted = Command(BMessage(entry.command));
+		ASSERT_EQ(posted.size(), 1u);
+		EXPECT_EQ(posted[0].what, entry.posted);
+	}
+}
+
+
+TEST_F(Vix2WindowTest, APresetOfTheCurrentSizePostsNothingAndHidesNothing)
+{
+	int32 stops = ServerTesting::CountDirectStops(fWindow);
+	BRect frame = fWindow->Frame();
+	EXPECT_TRUE(Command(Size(639, 479)).empty());
+	EXPECT_EQ(fWindow->Frame(), frame);
+	EXPECT_EQ(ServerTesting::CountDirectStops(fWindow), stops);
+
+	// Another size hides the window around the change and reports it.
+	std::vector<Posted> posted = Command(Size(319, 239));
+	ASSERT_EQ(posted.size(), 1u);
+	EXPECT_EQ(posted[0].what, uint32('_wrs'));
+	EXPECT_EQ(posted[0].width, 319);
+	EXPECT_EQ(posted[0].height, 239);
+	EXPECT_EQ(ServerTesting::CountDirectStops(fWindow), stops + 1);
+}
+
+
+TEST_F(Vix2WindowTest, ExtentsAreTakenAsTheWindowServerAcceptsThem)
+{
+	float minWidth;
+	float maxWidth;
+	float minHeight;
+	float maxHeight;
+	ASSERT_TRUE(fWindow->Lock());
+	fWindow->GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
+	fWindow->Unlock();
+
+	struct Case {
+		float width;
+		float height;
+		float expectedHeight;
+	};
+	const Case cases[] = {
+		{ NAN, NAN, minHeight },
+		{ 319, 239, 239 },
+		{ -5, -1e30f, minHeight },
+		{ INFINITY, INFINITY, maxHeight },
+		{ 319, 239, 239 },
+		{ 1e9f, 3e9f, maxHeight },
+	};
+	for (const Case& entry : cases) {
+		SCOPED_TRACE(testing::Message() << entry.width << " by " << entry.height);
+		std::vector<Posted> posted = Command(Size(entry.width, entry.height));
+		BRect frame = fWindow->Frame();
+		EXPECT_EQ(frame.Height(), entry.expectedHeight);
+		EXPECT_TRUE(isfinite(frame.left) && isfinite(frame.top));
+		ASSERT_FALSE(posted.empty());
+		EXPECT_EQ(posted.back().height, int32(entry.expectedHeight));
+	}
+
+	// A 'size' without fields asks for 640 by 480 extents.
+	std::vector<Posted> posted = Command(BMessage('size'));
+	EXPECT_EQ(fWindow->Frame().Height(), 480);
+	ASSERT_FALSE(posted.empty());
+	EXPECT_EQ(posted.back().height, 480);
+}
+
+
+TEST_F(Vix2WindowTest, FullScreenFromAnotherSizeReportsThroughTheResizeNotice)
+{
+	Command(Size(319, 239));
+	std::vector<Posted> posted = Command(BMessage(B_ZOOM));
+	ASSERT_FALSE(posted.empty());
+	EXPECT_EQ(posted.back().what, uint32('_wrs'));
+	EXPECT_EQ(posted.back().width, 639);
+	EXPECT_EQ(posted.back().height, 479);
+	EXPECT_EQ(fWindow->Frame(), BRect(0, 0, 639, 479));
+	EXPECT_EQ(BScreen(fWindow).Frame(), BRect(0, 0, 639, 479));
+	Command(BMessage(B_ZOOM));
+}
+
+
+TEST_F(Vix2WindowTest, OnAllWorkspacesOffLeavesTheWindowOnTheActiveOne)
+{
+	Command(BMessage('awks'));
+	EXPECT_EQ(fWindow->Workspaces(), B_ALL_WORKSPACES);
+	activate_workspace(3);
+	Command(BMessage('awks'));
+	EXPECT_EQ(fWindow->Workspaces(), 1u << 3);
+	activate_workspace(0);
+}
+
+
+TEST_F(Vix2WindowTest, FloatingInFullScreenASizeKeepsTheModeAndCentresOnTheScreen)
+{
+	Command(BMessage(B_ZOOM));
+	ASSERT_EQ(fWindow->Frame(), BRect(0, 0, 639, 479));
+	Command(BMessage('atop'));
+	EXPECT_EQ(fWindow->Feel(), B_FLOATING_ALL_WINDOW_FEEL);
+	Command(Size(319, 239));
+	EXPECT_EQ(fWindow->Frame(), BRect(160, 120, 479, 359));
+	EXPECT_EQ(BScreen(fWindow).Frame(), BRect(0, 0, 639, 479));
+	Command(BMessage('atop'));
+	EXPECT_EQ(fWindow->Feel(), B_NORMAL_WINDOW_FEEL);
+	EXPECT_EQ(fWindow->Look(), B_TITLED_WINDOW_LOOK);
+
+	// Still holding the mode it found: into full screen and out again puts
+	// that mode back, not the full-screen one.
+	Command(BMessage(B_ZOOM));
+	EXPECT_EQ(fWindow->Frame(), BRect(0, 0, 639, 479));
+	Command(BMessage(B_ZOOM));
+	EXPECT_EQ(BScreen(fWindow).Frame(), BRect(0, 0, 1023, 767));
+	EXPECT_EQ(fWindow->Frame(), BRect(160, 120, 479, 359));
+}
+
+
+namespace {
+
+// A desktop already in the full-screen mode.
+class SmallScreenWindowTest : public Vix2WindowTest {
+protected:
+	const char* ScreenMode() override { return "640x480x32"; }
+};
+
+}
+
+
+TEST_F(SmallScreenWindowTest, FullScreenAtTheSameSizeStillReports)
+{
+	// Neither the mode nor the size changes: only the window says so.
+	std::vector<Posted> posted = Command(BMessage(B_ZOOM));
+	ASSERT_EQ(posted.size(), 1u);
+	EXPECT_EQ(posted[0].what, uint32('_wrs'));
+	EXPECT_EQ(posted[0].width, 639);
+	EXPECT_EQ(posted[0].height, 479);
+	EXPECT_EQ(fWindow->Frame(), BRect(0, 0, 639, 479));
+}
+
+
+TEST_F(SmallScreenWindowTest, LeavingAFullScreenNeverEnteredKeepsTheSize)
+{
+	// Brought to cover the screen by a move.
+	ASSERT_TRUE(fWindow->Lock());
+	fWindow->MoveTo(0, 0);
+	fWindow->Unlock();
+	ASSERT_TRUE(fWindow->IsFullScreen());
+	Command(BMessage(B_ZOOM));
+	EXPECT_EQ(fWindow->Frame(), BRect(0, 0, 639, 479));
+	EXPECT_FALSE(fWindow->IsHidden());
 }

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CursorSprite.h"
 #include "Decorator.h"
 #include "DeskbarPanel.h"
+#include "HostCursor.h"
 #include "Look.h"
 #include "Painter.h"
 #include "PixelFormat.h"
@@ -88,8 +88,8 @@ TEST(DesktopPictureTest, TwoWindowsDeskbarAndCursor)
 		}
 		painter.SetClipping(nullptr);
 
-		CursorSprite cursor;
-		cursor.Show(buffer, BPoint(350, 300));
+		HostCursor cursor;
+		cursor.Draw(buffer, BPoint(350, 300), BRegion(buffer.Bounds()));
 
 		rgb_color desktopPixel = PixelFormat::ColorAt(
 			space, buffer.RowAt(590) + 10 * PixelFormat::BytesPerPixel(space));

@@ -242,7 +242,8 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 	if (sdl.Start(&client) != B_OK)
 		GTEST_SKIP() << "SDL cannot open a window on " << display;
 
-	ASSERT_EQ(B_OK, sdl.WaitForFrame(2, 10000000));
+	// The whole screen is shown at first.
+	ASSERT_EQ(B_OK, sdl.WaitForPresentedColor(20, 15, make_color(255, 203, 0), 10000000));
 	int32 width;
 	int32 height;
 	sdl.GetHostWindowSize(&width, &height);
@@ -251,9 +252,9 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 
 	// A mode change resizes the host window; a CMAP8 screen is shown too.
 	TestScreen smaller(320, 200, B_CMAP8);
+	Painter(smaller.Buffer()).FillRect(BRect(300, 180, 319, 199), make_color(255, 255, 255));
 	sdl.SetScreen(smaller.Buffer());
-	int64 frames = sdl.CountFrames();
-	ASSERT_EQ(B_OK, sdl.WaitForFrame(frames + 2, 10000000));
+	ASSERT_EQ(B_OK, sdl.WaitForPresentedColor(310, 190, make_color(255, 255, 255), 10000000));
 	sdl.GetHostWindowSize(&width, &height);
 	EXPECT_EQ(320, width);
 	EXPECT_EQ(200, height);

@@ -2,6 +2,8 @@
 
 #include <math.h>
 
+#include <chrono>
+#include <mutex>
 #include <semaphore>
 #include <string>
 #include <vector>
@@ -12,9 +14,11 @@
 #include <Deskbar.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Screen.h>
 #include <View.h>
 
+#include "Decorator.h"
 #include "Look.h"
 #include "ServerTesting.h"
 
@@ -240,6 +244,201 @@ TEST_F(ServerTest, WorkspacesHideAndShowWindows)
 }
 
 
+TEST_F(ServerTest, AFloatingAllWindowFloatsOnEveryWorkspace)
+{
+	BWindow* floating = Keep(new RecordingWindow(BRect(300, 60, 399, 209), "Float"));
+	floating->Show();
+	ASSERT_EQ(B_OK, floating->SetFeel(B_FLOATING_ALL_WINDOW_FEEL));
+	EXPECT_EQ(1u, floating->Workspaces()) << "its own workspaces are kept";
+
+	activate_workspace(3);
+	BWindow* there = Keep(new RecordingWindow(BRect(250, 100, 449, 249), "There"));
+	there->Show();
+	there->Activate();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(BRegion(BRect(300, 60, 399, 209)), ServerTesting::VisibleRegion(floating));
+	EXPECT_FALSE(ServerTesting::VisibleRegion(there).Contains(350, 150));
+
+	// A modal window, which takes the input of the others, is never behind it.
+	BWindow* modal = Keep(new BWindow(BRect(320, 120, 419, 169), "Modal", B_MODAL_WINDOW, 0));
+	modal->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(BRegion(BRect(320, 120, 419, 169)), ServerTesting::VisibleRegion(modal));
+	ASSERT_TRUE(modal->Lock());
+	modal->Hide();
+	modal->Unlock();
+
+	// Back to a normal feel, it is on its own workspace only.
+	ASSERT_EQ(B_OK, floating->SetFeel(B_NORMAL_WINDOW_FEEL));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(0, ServerTesting::VisibleRegion(floating).CountRects());
+	EXPECT_TRUE(ServerTesting::VisibleRegion(there).Contains(350, 150));
+	activate_workspace(0);
+	EXPECT_EQ(BRegion(BRect(300, 60, 399, 209)), ServerTesting::VisibleRegion(floating));
+}
+
+
+// Notes when its pulses come.
+class PulseView : public BView {
+public:
+	PulseView(BRect frame, uint32 flags)
+		: BView(frame, "pulse", B_FOLLOW_NONE, flags)
+	{
+	}
+
+	void Pulse() override
+	{
+		times.push_back(system_time());
+		pulsed.release();
+	}
+
+	std::vector<bigtime_t> times;
+	std::counting_semaphore<64> pulsed { 0 };
+};
+
+
+TEST_F(ServerTest, PulsesReachTheViewsThatAskForThemAtTheWindowsRate)
+{
+	// Longer than the default rate, so that a window that ignored it would
+	// pulse too soon.
+	const bigtime_t kRate = 600000;
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(50, 50, 149, 149)));
+	PulseView* asking = new PulseView(BRect(0, 0, 9, 9), B_PULSE_NEEDED);
+	PulseView* silent = new PulseView(BRect(10, 0, 19, 9), 0);
+	window->AddChild(asking);
+	window->AddChild(silent);
+	window->SetPulseRate(kRate);
+	bigtime_t shown = system_time();
+	window->Show();
+	asking->pulsed.acquire();
+	asking->pulsed.acquire();
+
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(kRate, window->PulseRate());
+	// Never sooner than the rate after the start; how much later depends on
+	// the machine's load.
+	EXPECT_GE(asking->times[0] - shown, kRate);
+	EXPECT_GE(asking->times[1] - shown, 2 * kRate);
+	EXPECT_TRUE(silent->times.empty());
+	window->Unlock();
+}
+
+
+// Takes every specifier for itself, as a view with a suite of its own may.
+class GreedyView : public BView {
+public:
+	GreedyView()
+		: BView(BRect(0, 0, 9, 9), "greedy", B_FOLLOW_NONE, 0)
+	{
+	}
+
+	BHandler* ResolveSpecifier(BMessage*, int32, BMessage*, int32, const char*) override
+	{
+		return this;
+	}
+};
+
+
+TEST_F(ServerTest, ScriptsFindViewsByIndexAndNameAndAViewAnswersForItself)
+{
+	BWindow* window = Keep(new RecordingWindow(BRect(50, 50, 149, 149), "Scripted"));
+	window->AddChild(new BView(BRect(20, 0, 29, 9), "first", B_FOLLOW_NONE, 0));
+	window->AddChild(new GreedyView);
+	window->Show();
+	BMessenger messenger(window);
+
+	enum { kByIndex, kByReverseIndex, kByName };
+	for (int way : { kByIndex, kByReverseIndex, kByName }) {
+		SCOPED_TRACE(way);
+		auto ask = [&](const char* property) {
+			BMessage message(B_GET_PROPERTY);
+			message.AddSpecifier(property);
+			if (way == kByIndex)
+				message.AddSpecifier("View", (int32)1);
+			else if (way == kByName)
+				message.AddSpecifier("View", "greedy");
+			else {
+				BMessage specifier(B_REVERSE_INDEX_SPECIFIER);
+				specifier.AddString("property", "View");
+				specifier.AddInt32("index", 0);
+				message.AddSpecifier(&specifier);
+			}
+			BMessage reply;
+			EXPECT_EQ(B_OK, messenger.SendMessage(&message, &reply));
+			return reply;
+		};
+
+		BMessage frame = ask("Frame");
+		BRect rect;
+		ASSERT_EQ(B_OK, frame.FindRect("result", &rect));
+		EXPECT_EQ(BRect(0, 0, 9, 9), rect);
+
+		// The window has a title, the view none: the view's handling says
+		// so rather than pass the question on.
+		for (const char* property : { "Title", "PopUpMenu" }) {
+			BMessage reply = ask(property);
+			EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what) << property;
+			int32 error = B_OK;
+			EXPECT_EQ(B_OK, reply.FindInt32("error", &error));
+			EXPECT_EQ(B_BAD_SCRIPT_SYNTAX, error);
+			const char* text = nullptr;
+			EXPECT_EQ(B_OK, reply.FindString("message", &text));
+			EXPECT_FALSE(reply.HasString("result"));
+		}
+	}
+
+	BMessage message(B_GET_PROPERTY);
+	message.AddSpecifier("Frame");
+	message.AddSpecifier("View", (int32)2);
+	BMessage reply;
+	ASSERT_EQ(B_OK, messenger.SendMessage(&message, &reply));
+	EXPECT_EQ((uint32)B_MESSAGE_NOT_UNDERSTOOD, reply.what) << "there is no third view";
+}
+
+
+// Remembers each workspace switch it is told of.
+class WorkspaceWindow : public BWindow {
+public:
+	WorkspaceWindow(BRect frame, uint32 workspaces)
+		: BWindow(frame, "Workspaces", B_TITLED_WINDOW, 0, workspaces)
+	{
+	}
+
+	void WorkspaceActivated(int32 workspace, bool active) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fSwitches.push_back({ workspace, active });
+	}
+
+	std::vector<std::pair<int32, bool>> Switches()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fSwitches;
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<std::pair<int32, bool>> fSwitches;
+};
+
+
+// A switch is told to the windows on the workspace left or the one
+// entered, and to no other.
+TEST_F(ServerTest, WorkspaceSwitchesAreToldToTheirWindows)
+{
+	WorkspaceWindow* here = Keep(new WorkspaceWindow(BRect(50, 60, 249, 209), 1u << 0));
+	WorkspaceWindow* elsewhere = Keep(new WorkspaceWindow(BRect(300, 60, 399, 209), 1u << 5));
+	here->Show();
+	elsewhere->Show();
+	activate_workspace(3);
+	activate_workspace(0);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(
+		(std::vector<std::pair<int32, bool>> { { 3, false }, { 0, true } }), here->Switches());
+	EXPECT_TRUE(elsewhere->Switches().empty());
+}
+
+
 TEST_F(ServerTest, AlignmentHoldsForMovesAndResizes)
 {
 	BWindow* window = Keep(new RecordingWindow(BRect(85, 104, 725, 584)));
@@ -346,6 +545,49 @@ TEST_F(ServerTest, MouseAndKeysReachTheViews)
 }
 
 
+// While a modal window is up, the other windows take no input: a press on
+// one only brings the modal window forward, keys go to the modal window,
+// and once it is gone everything is as before.
+TEST_F(ServerTest, ModalWindowKeepsInputFromTheOthers)
+{
+	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
+	RecordingView* view = new RecordingView(window->Bounds());
+	window->AddChild(view);
+	window->Show();
+	BWindow* modal = Keep(new BWindow(BRect(350, 100, 549, 199), "Modal", B_MODAL_WINDOW, 0));
+	RecordingView* modalView = new RecordingView(modal->Bounds());
+	modal->AddChild(modalView);
+	modal->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(modal->Lock());
+	modalView->MakeFocus();
+	modal->Unlock();
+
+	ServerTesting::Click(BPoint(150, 150));
+	BPoint tab(128, 100 - kBorderWidth - 5);
+	ServerTesting::MouseDown(tab);
+	ServerTesting::MouseMove(tab + BPoint(40, 30), B_PRIMARY_MOUSE_BUTTON);
+	ServerTesting::MouseUp(tab + BPoint(40, 30));
+	ServerTesting::Type("k");
+	ASSERT_TRUE(modalView->received.try_acquire_for(std::chrono::seconds(10)));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(0, view->downCount);
+	EXPECT_EQ("", view->keys);
+	EXPECT_EQ("k", modalView->keys);
+	EXPECT_EQ(BRect(100, 100, 299, 249), window->Frame());
+	EXPECT_TRUE(modal->IsActive());
+	EXPECT_FALSE(window->IsActive());
+
+	ASSERT_TRUE(modal->Lock());
+	modal->Hide();
+	modal->Unlock();
+	ServerTesting::Click(BPoint(150, 150));
+	ASSERT_TRUE(view->received.try_acquire_for(std::chrono::seconds(10)));
+	EXPECT_EQ(1, view->downCount);
+	EXPECT_TRUE(window->IsActive());
+}
+
+
 TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 {
 	RecordingWindow* window = Keep(new RecordingWindow(BRect(100, 100, 299, 249)));
@@ -358,6 +600,48 @@ TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 	EXPECT_EQ(BRect(140, 130, 339, 279), window->Frame());
 }
 
+
+// A box answers a press only when the button also comes up inside it: the
+// close box asks the window to quit, the zoom box zooms it.
+TEST_F(ServerTest, TheCloseAndZoomBoxesAnswerAClickInThem)
+{
+	BRect frame(100, 100, 299, 249);
+	RecordingWindow* window = Keep(new RecordingWindow(frame));
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	Decorator decorator;
+	decorator.SetStyle(B_DECORATOR_TITLED);
+	decorator.SetFlags(true, true, true);
+	decorator.SetTitle("Test");
+	decorator.SetFrame(frame);
+	auto middle = [](BRect box) {
+		return BPoint(floorf((box.left + box.right) / 2), floorf((box.top + box.bottom) / 2));
+	};
+	BPoint close = middle(decorator.CloseBoxFrame());
+	BPoint zoom = middle(decorator.ZoomBoxFrame());
+
+	ServerTesting::MouseDown(close);
+	ServerTesting::MouseUp(BPoint(200, 200));
+	ServerTesting::MouseDown(zoom);
+	ServerTesting::MouseUp(close);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(0, window->quitRequests);
+	EXPECT_EQ(frame, window->Frame());
+	window->Unlock();
+
+	ServerTesting::MouseDown(close);
+	ServerTesting::MouseUp(close);
+	window->asked.acquire();
+	ServerTesting::MouseDown(zoom);
+	ServerTesting::MouseUp(zoom);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(1, window->quitRequests);
+	EXPECT_EQ(Decorator::ContentForOuterFrame(BRect(0, 0, 639, 479), B_DECORATOR_TITLED),
+		window->Frame());
+	window->Unlock();
+}
 
 TEST(DeskbarTest, FrameFollowsThePlacement)
 {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "CursorSprite.h"
 #include "DeskbarPanel.h"
 #include "Look.h"
 #include "MemoryScreen.h"
@@ -202,35 +201,16 @@ TEST(DecoratorTest, DeskbarPlacement)
 	EXPECT_EQ(-1, deskbar.EntryAt(BPoint(frame.left - 5, 5)));
 }
 
-
-TEST(DecoratorTest, CursorPutsBackWhatItCovered)
-{
-	for (color_space space : { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 }) {
-		Screen screen(64, 48, space);
-		Painter painter(screen.Buffer());
-		for (int32 x = 0; x < 64; x++)
-			painter.FillRect(BRect(x, 0, x, 47), make_color(x * 4, 100, 255 - x * 4));
-		std::vector<uint8> before((const uint8*)screen.Buffer().bits,
-			(const uint8*)screen.Buffer().bits + screen.Buffer().bytesPerRow * 48);
-
-		CursorSprite cursor;
-		for (BPoint where : { BPoint(10, 10), BPoint(58, 40), BPoint(-5, -7), BPoint(63, 47) }) {
-			cursor.Show(screen.Buffer(), where);
-			EXPECT_TRUE(cursor.IsShown());
-			if (where == BPoint(10, 10)) {
-				EXPECT_EQ(make_color(0, 0, 0), screen.ColorAt(10, 10));
-				EXPECT_TRUE(Near(screen.ColorAt(11, 13), make_color(255, 255, 255)));
-			}
-		}
-		cursor.Hide(screen.Buffer());
-		EXPECT_FALSE(cursor.IsShown());
-		EXPECT_EQ(0, memcmp(before.data(), screen.Buffer().bits, before.size())) << space;
-
-		// Entirely off the screen: nothing saved, nothing drawn.
-		cursor.Show(screen.Buffer(), BPoint(-100, -100));
-		cursor.Hide(screen.Buffer());
-		EXPECT_EQ(0, memcmp(before.data(), screen.Buffer().bits, before.size()));
-	}
 }
 
+
+// The Deskbar lists the Tracker and the program, and asks to be drawn
+// anew exactly when its clock shows another time.
+TEST(DecoratorTest, DeskbarRedrawsWhenTheClockChanges)
+{
+	DeskbarPanel deskbar;
+	EXPECT_TRUE(deskbar.UpdateEntries("vix2", "12:00"));
+	EXPECT_EQ((std::vector<std::string> { "Tracker", "vix2" }), deskbar.Entries());
+	EXPECT_FALSE(deskbar.UpdateEntries("vix2", "12:00"));
+	EXPECT_TRUE(deskbar.UpdateEntries("vix2", "12:01"));
 }

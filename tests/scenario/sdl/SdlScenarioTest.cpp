@@ -117,8 +117,9 @@ TEST(SdlScenarioTest, WindowsOnTheHostScreen)
 	window->AddChild(new TextView(window->Bounds()));
 	window->Show();
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
-	ASSERT_EQ(B_OK, sdl->WaitForFrame(sdl->CountFrames() + 2, 10000000));
+	// The window's drawing reaches the host window.
 	EXPECT_EQ(make_color(255, 0, 0), ServerTesting::PixelAt(85 + 30, 104 + 60));
+	EXPECT_EQ(B_OK, sdl->WaitForPresentedColor(85 + 30, 104 + 60, make_color(255, 0, 0), 10000000));
 	int32 width;
 	int32 height;
 	sdl->GetHostWindowSize(&width, &height);
@@ -129,11 +130,17 @@ TEST(SdlScenarioTest, WindowsOnTheHostScreen)
 		EXPECT_EQ(B_OK, ServerTesting::WriteScreenShot(shot));
 	}
 
-	// A mode change resizes the host window.
+	// A mode change resizes the host window and shows the new screen: the
+	// Deskbar, in its corner of the smaller screen, where the larger one
+	// showed the desktop.
 	ASSERT_EQ(B_OK, set_screen_space(0, B_32_BIT_640x480, false));
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
-	int64 frame = sdl->CountFrames();
-	ASSERT_EQ(B_OK, sdl->WaitForFrame(frame + 2, 10000000));
+	BRect deskbar = windowServer->DeskbarFrame();
+	int32 panelX = (int32)deskbar.left + 4;
+	int32 panelY = (int32)deskbar.top + 4;
+	rgb_color panelColor = ServerTesting::PixelAt(panelX, panelY);
+	EXPECT_NE(kDesktopColor, panelColor);
+	EXPECT_EQ(B_OK, sdl->WaitForPresentedColor(panelX, panelY, panelColor, 10000000));
 	sdl->GetHostWindowSize(&width, &height);
 	EXPECT_EQ(640, width);
 	EXPECT_EQ(480, height);
@@ -155,6 +162,15 @@ TEST(SdlScenarioTest, WindowsOnTheHostScreen)
 	windowServer->DisplayEvent(up);
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	EXPECT_EQ(BPoint(105, 114), window->Frame().LeftTop());
+
+	// The pointer is laid over the host picture, not drawn into the screen.
+	display_event pointer;
+	pointer.type = B_DISPLAY_MOUSE_MOVED;
+	pointer.where = BPoint(300, 400);
+	windowServer->DisplayEvent(pointer);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(B_OK, sdl->WaitForPresentedColor(301, 403, make_color(255, 255, 255), 10000000));
+	EXPECT_EQ(kDesktopColor, ServerTesting::PixelAt(301, 403));
 
 	// Controls work the same on the host screen: a button pressed with the
 	// mouse, then an item chosen from a pop-up menu.

@@ -26,6 +26,7 @@
 #include <Window.h>
 
 #include "FrameBufferWatch.h"
+#include "HeadlessDisplay.h"
 #include "KernelCensus.h"
 #include "MediaServer.h"
 #include "ServerTesting.h"
@@ -206,6 +207,22 @@ protected:
 		}
 	}
 
+	static uint64 PresentedChecksum(HeadlessDisplay* display, const BRegion& region)
+	{
+		uint64 sum = 0;
+		for (int32 i = 0; i < region.CountRects(); i++) {
+			clipping_rect rect = region.RectAtInt(i);
+			for (int32 y = rect.top; y <= rect.bottom; y++) {
+				for (int32 x = rect.left; x <= rect.right; x++) {
+					rgb_color color = {};
+					display->PresentedColorAt(x, y, &color);
+					sum = sum * 31 + (color.red << 16 | color.green << 8 | color.blue);
+				}
+			}
+		}
+		return sum;
+	}
+
 	// The heart of it: with everything outside the window's visible content
 	// set to a guard pattern, frames go on being painted and the guard stays.
 	void ExpectPictureOnlyInside(BWindow* window, const char* step)
@@ -213,6 +230,16 @@ protected:
 		SCOPED_TRACE(step);
 		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 		WaitForFrames(window, 2);
+
+		// The frames the producer sends reach the host's picture.
+		BRegion shownPart = ServerTesting::VisibleRegion(window);
+		HeadlessDisplay* display
+			= static_cast<HeadlessDisplay*>(ServerTesting::Server()->Backend());
+		display->Present();
+		uint64 shown = PresentedChecksum(display, shownPart);
+		WaitForFrames(window, 1);
+		display->Present();
+		EXPECT_NE(shown, PresentedChecksum(display, shownPart));
 
 		PixelBuffer screen = ServerTesting::FrameBuffer();
 		BRegion visible = ServerTesting::VisibleRegion(window);

@@ -1,0 +1,137 @@
+#ifndef _SIMULATED_CAPTURE_DEVICE_IO_H
+#define _SIMULATED_CAPTURE_DEVICE_IO_H
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <GraphicsDefs.h>
+#include <SupportDefs.h>
+
+#include "CaptureDeviceIO.h"
+
+// A V4L2 capture device in memory, answering the ioctls the capture
+// producer makes as a webcam's driver does: YUYV, Motion-JPEG and grey
+// formats in several sizes and rates, user and camera controls with
+// control events, and memory-mapped streaming. Its picture is four
+// quadrants of known colours (red, green, blue and white, left to right,
+// top to bottom), lightened by the brightness control and mirrored by the
+// flip control. A second node, an output device, is there to be passed
+// over.
+//
+// For tests it delivers a frame on request, and can be made to fail, to
+// disappear, or to answer with sizes that do not add up; for trying the
+// program without a camera it delivers frames at its own rate.
+class SimulatedCaptureDeviceIO : public CaptureDeviceIO {
+public:
+	static const char* const kCapturePath;
+	static const char* const kOutputPath;
+	static const char* const kCardName;
+	static const rgb_color kQuadrants[4];
+
+	SimulatedCaptureDeviceIO();
+	~SimulatedCaptureDeviceIO() override;
+
+	std::vector<std::string> ListDevices() override;
+	int Open(const char* path) override;
+	int Ioctl(int fd, unsigned long request, void* argument) override;
+	void* Map(int fd, size_t length, off_t offset) override;
+	void Unmap(void* address, size_t length) override;
+	int Poll(int fd, short events, int timeoutMs) override;
+	void Close(int fd) override;
+
+	// Test side.
+	// Fills the oldest queued buffer with a frame; false when none is
+	// queued (not streaming, or every buffer is out).
+	bool DeliverFrame();
+	// Fills `count` buffers at once, as when the reader fell behind; the
+	// number filled.
+	int32 DeliverFrames(int32 count);
+	// Buffers the device holds to fill, and buffers it has in all.
+	int32 CountQueuedBuffers();
+	int32 CountBuffers();
+	// Frames at the mode's rate from a thread of its own.
+	void DeliverContinuously();
+	void SetPresent(bool present);
+	// From now on every call on an open descriptor fails with -error
+	// (ENODEV: unplugged), and poll reports an error.
+	void FailWith(int error);
+	// Changes a control as the device itself might, with its event.
+	void ChangeControl(uint32 id, int32 value);
+
+	// Malformed answers: bytes per line and image size that S_FMT and
+	// G_FMT report, and the length QUERYBUF reports (0: the true ones).
+	void SetReportedLayout(uint32 bytesPerLine, uint32 imageSize);
+	void SetReportedBufferLength(uint32 length);
+
+	int32 CountStreamOns();
+	int32 ControlValue(uint32 id);
+	uint32 PixelFormat();
+	uint32 Width();
+	uint32 Height();
+	// Frames per second.
+	uint32 Rate();
+	int32 CountOpenDescriptors();
+
+private:
+	struct Buffer {
+		std::vector<uint8> memory;
+		uint32 bytesUsed = 0;
+		bigtime_t timestamp = 0;
+		uint32 sequence = 0;
+	};
+
+	struct Control {
+		uint32 id;
+		uint32 type;
+		const char* name;
+		int32 minimum;
+		int32 maximum;
+		int32 step;
+		int32 defaultValue;
+		int32 value;
+	};
+
+	int _Ioctl(int fd, unsigned long request, void* argument);
+	int _SetFormat(void* argument, bool apply);
+	void _FillFormat(void* argument);
+	int _QueryControl(void* argument);
+	int _QueryMenu(void* argument);
+	int _SetControl(uint32 id, int32 value);
+	uint32 _ImageSize() const;
+	uint32 _BytesPerLine() const;
+	bool _DeliverLocked();
+	void _Paint(Buffer& buffer);
+	Control* _Find(uint32 id);
+	void _QueueEvent(uint32 id, int32 value);
+
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	bool fPresent;
+	int fError;
+	int fNextFD;
+	std::map<int, std::string> fOpen;
+	uint32 fPixelFormat;
+	uint32 fWidth;
+	uint32 fHeight;
+	uint32 fRate;
+	uint32 fReportedBytesPerLine;
+	uint32 fReportedImageSize;
+	uint32 fReportedBufferLength;
+	std::vector<Buffer> fBuffers;
+	std::deque<int32> fQueued;
+	std::deque<int32> fDone;
+	bool fStreaming;
+	int32 fStreamOns;
+	uint32 fSequence;
+	std::vector<Control> fControls;
+	std::vector<uint32> fSubscribed;
+	std::deque<std::pair<uint32, int32>> fEvents;
+	std::thread fDeliverer;
+	bool fQuit;
+};
+
+#endif

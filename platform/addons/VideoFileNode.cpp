@@ -1,0 +1,283 @@
+#include "VideoFileNode.h"
+
+#include <algorithm>
+#include <stdio.h>
+#include <string.h>
+
+#include <MediaAddOn.h>
+#include <ParameterWeb.h>
+#include <TimeSource.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+
+namespace {
+
+// Reads of a stream that stalls longer than this fail.
+const bigtime_t kReadTimeout = 2000000;
+// While no frame is decoded yet, the node looks again this often.
+const bigtime_t kRetryPeriod = 10000;
+
+} // namespace
+
+
+VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, const char* url)
+	: BMediaNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Video file"),
+	  VideoProducerNode(flavor != nullptr && flavor->name != nullptr ? flavor->name : "Video file",
+		  addOn, flavor != nullptr ? flavor->internal_id : 0),
+	  fURL(url != nullptr ? url : ""),
+	  fInitStatus(B_NO_INIT),
+	  fFailed(false),
+	  fRunning(false),
+	  fPaused(false),
+	  fLoops(false),
+	  fBase(0),
+	  fBased(false),
+	  fPosition(0),
+	  fLastChange(0)
+{
+	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
+}
+
+
+VideoFileNode::~VideoFileNode()
+{
+	Quit();
+	fReader.Stop();
+}
+
+
+void
+VideoFileNode::NodeRegistered()
+{
+	SetParameterWeb(_MakeWeb());
+	VideoProducerNode::NodeRegistered();
+}
+
+
+void
+VideoFileNode::NaturalSize(uint32* outWidth, uint32* outHeight) const
+{
+	*outWidth = fReader.StreamInfo().width;
+	*outHeight = fReader.StreamInfo().height;
+}
+
+
+float
+VideoFileNode::NaturalRate() const
+{
+	return fReader.StreamInfo().frameRate;
+}
+
+
+status_t
+VideoFileNode::DeleteHook(BMediaNode* node)
+{
+	fReader.Stop();
+	return BMediaEventLooper::DeleteHook(node);
+}
+
+
+bigtime_t
+VideoFileNode::_PerformanceTimeOf(double seconds) const
+{
+	return fBase + static_cast<bigtime_t>(seconds * 1000000.0);
+}
+
+
+void
+VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
+{
+	switch (event->type) {
+		case BTimedEventQueue::B_START:
+			fRunning = true;
+			fBased = false;
+			fReader.Start();
+			EventQueue()->FlushEvents(0, BTimedEventQueue::B_ALWAYS, true, kFrameEvent);
+			EventQueue()->AddEvent(media_timed_event(event->event_time, kFrameEvent));
+			break;
+		case BTimedEventQueue::B_STOP:
+			fRunning = false;
+			EventQueue()->FlushEvents(0, BTimedEventQueue::B_ALWAYS, true, kFrameEvent);
+			break;
+		case kFrameEvent:
+			if (!fRunning || fFailed)
+				break;
+			_PresentDue();
+			_ScheduleNext();
+			break;
+		default:
+			break;
+	}
+}
+
+
+void
+VideoFileNode::_PresentDue()
+{
+	if (fPaused)
+		return;
+	bigtime_t now = TimeSource()->Now();
+	AVFrame* newest = nullptr;
+	double newestSeconds = 0;
+	double seconds;
+	while (fReader.PeekTime(&seconds)) {
+		// The stream started again (a loop, a seek): its time 0 moves.
+		if (!fBased || seconds + 0.001 < fPosition) {
+			fBase = now + EventLatency() - static_cast<bigtime_t>(seconds * 1000000.0);
+			fBased = true;
+		}
+		if (_PerformanceTimeOf(seconds) > now + EventLatency())
+			break;
+		AVFrame* frame = fReader.TakeFrame(&seconds);
+		// One that a newer one has caught up with is dropped.
+		av_frame_free(&newest);
+		newest = frame;
+		newestSeconds = seconds;
+		fPosition = seconds;
+	}
+	if (newest != nullptr) {
+		SendFrame(newest, _PerformanceTimeOf(newestSeconds));
+		av_frame_free(&newest);
+	}
+	std::string failure;
+	if (fReader.Ended(&failure) && !failure.empty() && !fFailed) {
+		fFailed = true;
+		fprintf(stderr, "%s (%s): playing stopped: %s\n", Name(), fURL.c_str(), failure.c_str());
+	}
+}
+
+
+void
+VideoFileNode::_ScheduleNext()
+{
+	bigtime_t now = TimeSource()->Now();
+	double seconds;
+	bigtime_t next = now + kRetryPeriod;
+	if (!fPaused && fBased && fReader.PeekTime(&seconds) && seconds + 0.001 >= fPosition)
+		next = std::max(now, _PerformanceTimeOf(seconds) - EventLatency());
+	if (fReader.Ended(nullptr))
+		next = now + FramePeriod();
+	EventQueue()->AddEvent(media_timed_event(next, kFrameEvent));
+}
+
+
+void
+VideoFileNode::_Restart(double seconds)
+{
+	fReader.Seek(seconds);
+	fBased = false;
+	fPosition = seconds;
+}
+
+
+// #pragma mark - Parameters
+
+
+BParameterWeb*
+VideoFileNode::_MakeWeb() const
+{
+	const VideoFileReader::Info& info = fReader.StreamInfo();
+	BParameterWeb* web = new BParameterWeb;
+	BParameterGroup* playback = web->MakeGroup("Playback");
+	BDiscreteParameter* pause
+		= playback->MakeDiscreteParameter(kPauseParameter, B_MEDIA_RAW_VIDEO, "Pause", B_ENABLE);
+	pause->AddItem(0, "Playing");
+	pause->AddItem(1, "Paused");
+	if (info.seekable) {
+		BDiscreteParameter* loop
+			= playback->MakeDiscreteParameter(kLoopParameter, B_MEDIA_RAW_VIDEO, "Loop", B_ENABLE);
+		loop->AddItem(0, "Off");
+		loop->AddItem(1, "On");
+		playback->MakeContinuousParameter(kPositionParameter, B_MEDIA_RAW_VIDEO, "Position",
+			B_GENERIC, "s", 0, static_cast<float>(info.duration), 0.1f);
+	}
+	BDiscreteParameter* restart = playback->MakeDiscreteParameter(
+		kRestartParameter, B_MEDIA_RAW_VIDEO, "Restart", B_GENERIC);
+	restart->AddItem(0, "");
+	restart->AddItem(1, "From the start");
+
+	BParameterGroup* stream = web->MakeGroup("Stream");
+	char text[96];
+	snprintf(text, sizeof(text), "Size: %dx%d", info.width, info.height);
+	stream->MakeNullParameter(kSizeText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
+	snprintf(text, sizeof(text), "Codec: %s", info.codec.c_str());
+	stream->MakeNullParameter(kCodecText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
+	snprintf(text, sizeof(text), "Rate: %.2f frames/s", info.frameRate);
+	stream->MakeNullParameter(kRateText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
+	return web;
+}
+
+
+status_t
+VideoFileNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value, size_t* ioSize)
+{
+	if (value == nullptr || ioSize == nullptr || *ioSize < sizeof(int32))
+		return B_BAD_VALUE;
+	if (lastChange != nullptr)
+		*lastChange = fLastChange;
+	int32 result;
+	switch (id) {
+		case kPauseParameter:
+			result = fPaused ? 1 : 0;
+			break;
+		case kLoopParameter:
+			result = fLoops ? 1 : 0;
+			break;
+		case kRestartParameter:
+			result = 0;
+			break;
+		case kPositionParameter: {
+			float position = static_cast<float>(fPosition);
+			memcpy(value, &position, sizeof(position));
+			*ioSize = sizeof(position);
+			return B_OK;
+		}
+		default:
+			return B_BAD_VALUE;
+	}
+	memcpy(value, &result, sizeof(result));
+	*ioSize = sizeof(result);
+	return B_OK;
+}
+
+
+void
+VideoFileNode::SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size)
+{
+	if (value == nullptr || size < sizeof(int32))
+		return;
+	int32 choice;
+	memcpy(&choice, value, sizeof(choice));
+	switch (id) {
+		case kPauseParameter:
+			if ((choice != 0) == fPaused)
+				return;
+			fPaused = choice != 0;
+			// Playing on from where it stood.
+			if (!fPaused)
+				fBased = false;
+			break;
+		case kLoopParameter:
+			fLoops = choice != 0;
+			fReader.SetLoops(fLoops);
+			break;
+		case kRestartParameter:
+			if (choice == 0)
+				return;
+			_Restart(0);
+			break;
+		case kPositionParameter: {
+			float seconds;
+			memcpy(&seconds, value, sizeof(seconds));
+			_Restart(std::clamp<double>(seconds, 0, fReader.StreamInfo().duration));
+			break;
+		}
+		default:
+			return;
+	}
+	fLastChange = when;
+	BroadcastNewParameterValue(when, id, const_cast<void*>(value), size);
+}

@@ -1,0 +1,77 @@
+#ifndef _VIDEO_FILE_NODE_H
+#define _VIDEO_FILE_NODE_H
+
+#include <string>
+
+#include "VideoFileReader.h"
+#include "VideoProducerNode.h"
+
+class BMediaAddOn;
+struct flavor_info;
+
+// A video file or network stream as a video input: its frames, decoded a
+// little ahead by a reader thread, are converted and scaled into the
+// buffer it is given (the consumer's, when it handed over a group) at the
+// stream's own pace against the time source, honouring the clipping. A
+// frame whose time has passed when a newer one is due is dropped. Pause,
+// loop, restart and the position make its web, with the stream's size,
+// codec and rate as text. A stream that fails stops with one line on the
+// standard error stream.
+class VideoFileNode : public VideoProducerNode {
+public:
+	VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, const char* url);
+	~VideoFileNode() override;
+
+	// B_OK when the file or stream opened with a video stream.
+	status_t InitCheck() const { return fInitStatus; }
+
+	enum {
+		kPauseParameter = 1,
+		kLoopParameter,
+		kRestartParameter,
+		kPositionParameter,
+		kSizeText,
+		kCodecText,
+		kRateText
+	};
+
+protected:
+	void NaturalSize(uint32* outWidth, uint32* outHeight) const override;
+	float NaturalRate() const override;
+
+	void NodeRegistered() override;
+	status_t DeleteHook(BMediaNode* node) override;
+
+	status_t GetParameterValue(
+		int32 id, bigtime_t* lastChange, void* value, size_t* ioSize) override;
+	void SetParameterValue(int32 id, bigtime_t when, const void* value, size_t size) override;
+
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
+
+private:
+	enum { kFrameEvent = BTimedEventQueue::B_USER_EVENT + 1 };
+
+	BParameterWeb* _MakeWeb() const;
+	void _PresentDue();
+	void _ScheduleNext();
+	bigtime_t _PerformanceTimeOf(double seconds) const;
+	void _Restart(double seconds);
+
+	std::string fURL;
+	VideoFileReader fReader;
+	status_t fInitStatus;
+	bool fFailed;
+
+	bool fRunning;
+	bool fPaused;
+	bool fLoops;
+	// The performance time at which the stream's time 0 is shown, and the
+	// time of the last frame shown.
+	bigtime_t fBase;
+	bool fBased;
+	double fPosition;
+	bigtime_t fLastChange;
+};
+
+#endif

@@ -1,0 +1,330 @@
+#include "VideoFileReader.h"
+
+#include <string.h>
+
+#include <OS.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+}
+
+
+namespace {
+
+// Frames decoded ahead of the player.
+const size_t kReadAhead = 3;
+// A failing stream is tried at most this often in a row.
+const int32 kMaximumDecodeErrors = 50;
+
+
+std::string
+ErrorText(int error)
+{
+	char text[AV_ERROR_MAX_STRING_SIZE] = {};
+	av_strerror(error, text, sizeof(text));
+	return text;
+}
+
+} // namespace
+
+
+VideoFileReader::VideoFileReader()
+	: fFormat(nullptr),
+	  fDecoder(nullptr),
+	  fStream(-1),
+	  fTimeBase(0),
+	  fStartSeconds(0),
+	  fReadTimeout(0),
+	  fReadDeadline(0),
+	  fQuit(false),
+	  fLoops(false),
+	  fSeekTo(-1),
+	  fEnded(false)
+{
+}
+
+
+VideoFileReader::~VideoFileReader()
+{
+	Stop();
+	_Close();
+}
+
+
+int
+VideoFileReader::_Interrupted(void* data)
+{
+	VideoFileReader* reader = static_cast<VideoFileReader*>(data);
+	return reader->fQuit || system_time() > reader->fReadDeadline ? 1 : 0;
+}
+
+
+status_t
+VideoFileReader::Open(const char* url, bigtime_t readTimeout)
+{
+	_Close();
+	fReadTimeout = readTimeout;
+	fReadDeadline = system_time() + readTimeout;
+	fFormat = avformat_alloc_context();
+	if (fFormat == nullptr)
+		return B_NO_MEMORY;
+	fFormat->interrupt_callback.callback = &_Interrupted;
+	fFormat->interrupt_callback.opaque = this;
+	// A file may only read files: a playlist or a concatenation inside it
+	// never makes the reader open a network address or a device.
+	AVDictionary* options = nullptr;
+	if (strncmp(url, "file:", 5) == 0)
+		av_dict_set(&options, "protocol_whitelist", "file,crypto,data", 0);
+	// Opening and probing are bounded by the same deadline.
+	int opened = avformat_open_input(&fFormat, url, nullptr, &options);
+	av_dict_free(&options);
+	if (opened < 0) {
+		fFormat = nullptr;
+		return B_MEDIA_BAD_FORMAT;
+	}
+	if (avformat_find_stream_info(fFormat, nullptr) < 0) {
+		_Close();
+		return B_MEDIA_BAD_FORMAT;
+	}
+	const AVCodec* codec = nullptr;
+	fStream = av_find_best_stream(fFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+	if (fStream < 0 || codec == nullptr) {
+		_Close();
+		return B_MEDIA_BAD_FORMAT;
+	}
+	AVStream* stream = fFormat->streams[fStream];
+	fDecoder = avcodec_alloc_context3(codec);
+	if (fDecoder == nullptr || avcodec_parameters_to_context(fDecoder, stream->codecpar) < 0) {
+		_Close();
+		return B_NO_MEMORY;
+	}
+	// Threads where the codec offers them.
+	fDecoder->thread_count = 0;
+	if (avcodec_open2(fDecoder, codec, nullptr) < 0 || fDecoder->width <= 0
+		|| fDecoder->height <= 0) {
+		_Close();
+		return B_MEDIA_BAD_FORMAT;
+	}
+	fTimeBase = av_q2d(stream->time_base);
+	fStartSeconds = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * fTimeBase : 0;
+	fInfo.width = fDecoder->width;
+	fInfo.height = fDecoder->height;
+	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
+	fInfo.frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 25.0f;
+	fInfo.codec = codec->name;
+	fInfo.duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
+	fInfo.seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
+		&& fInfo.duration > 0;
+	return B_OK;
+}
+
+
+void
+VideoFileReader::_Close()
+{
+	avcodec_free_context(&fDecoder);
+	if (fFormat != nullptr)
+		avformat_close_input(&fFormat);
+	fStream = -1;
+}
+
+
+void
+VideoFileReader::Start()
+{
+	if (fThread.joinable() || fFormat == nullptr)
+		return;
+	fQuit = false;
+	fThread = std::thread([this]() { _Run(); });
+}
+
+
+void
+VideoFileReader::Stop()
+{
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fQuit = true;
+	}
+	fChanged.notify_all();
+	if (fThread.joinable())
+		fThread.join();
+	std::lock_guard<std::mutex> locker(fLock);
+	_Clear();
+}
+
+
+void
+VideoFileReader::_Clear()
+{
+	for (Queued& queued : fFrames)
+		av_frame_free(&queued.frame);
+	fFrames.clear();
+}
+
+
+void
+VideoFileReader::SetLoops(bool loops)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	fLoops = loops;
+}
+
+
+void
+VideoFileReader::Seek(double seconds)
+{
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fSeekTo = seconds < 0 ? 0 : seconds;
+		fEnded = false;
+		_Clear();
+	}
+	fChanged.notify_all();
+}
+
+
+AVFrame*
+VideoFileReader::TakeFrame(double* outSeconds)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fFrames.empty())
+		return nullptr;
+	Queued queued = fFrames.front();
+	fFrames.pop_front();
+	fChanged.notify_all();
+	*outSeconds = queued.seconds;
+	return queued.frame;
+}
+
+
+bool
+VideoFileReader::PeekTime(double* outSeconds)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fFrames.empty())
+		return false;
+	*outSeconds = fFrames.front().seconds;
+	return true;
+}
+
+
+bool
+VideoFileReader::Ended(std::string* outFailure)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (outFailure != nullptr)
+		*outFailure = fFailure;
+	return fEnded && fFrames.empty();
+}
+
+
+bool
+VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
+{
+	AVPacket* packet = av_packet_alloc();
+	if (packet == nullptr) {
+		*outFailure = "out of memory";
+		return false;
+	}
+	int32 errors = 0;
+	bool got = false;
+	bool draining = false;
+	while (!got && !fQuit) {
+		int result = avcodec_receive_frame(fDecoder, frame);
+		if (result >= 0) {
+			got = true;
+			break;
+		}
+		if (result == AVERROR_EOF) {
+			*outFailure = "";
+			break;
+		}
+		if (result != AVERROR(EAGAIN)) {
+			// A frame that does not decode is passed over, up to a point.
+			if (++errors > kMaximumDecodeErrors) {
+				*outFailure = ErrorText(result);
+				break;
+			}
+		}
+		if (draining)
+			continue;
+		fReadDeadline = system_time() + fReadTimeout;
+		result = av_read_frame(fFormat, packet);
+		if (result < 0) {
+			if (result != AVERROR_EOF && !fQuit) {
+				*outFailure = ErrorText(result);
+				break;
+			}
+			// The end: what the decoder still holds comes out.
+			draining = true;
+			avcodec_send_packet(fDecoder, nullptr);
+			continue;
+		}
+		if (packet->stream_index == fStream) {
+			if (avcodec_send_packet(fDecoder, packet) < 0 && ++errors > kMaximumDecodeErrors) {
+				*outFailure = "the stream does not decode";
+				av_packet_unref(packet);
+				break;
+			}
+		}
+		av_packet_unref(packet);
+	}
+	av_packet_free(&packet);
+	return got;
+}
+
+
+void
+VideoFileReader::_Run()
+{
+	while (!fQuit) {
+		{
+			std::unique_lock<std::mutex> locker(fLock);
+			fChanged.wait(locker, [this]() {
+				return fQuit || fSeekTo >= 0 || (!fEnded && fFrames.size() < kReadAhead);
+			});
+			if (fQuit)
+				break;
+			if (fSeekTo >= 0) {
+				double seconds = fSeekTo;
+				fSeekTo = -1;
+				locker.unlock();
+				fReadDeadline = system_time() + fReadTimeout;
+				int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
+				av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
+				avcodec_flush_buffers(fDecoder);
+				continue;
+			}
+		}
+		AVFrame* frame = av_frame_alloc();
+		std::string failure;
+		bool got = frame != nullptr && _ReadFrame(frame, &failure);
+		std::lock_guard<std::mutex> locker(fLock);
+		if (fSeekTo >= 0) {
+			// Read before the seek: not wanted any more.
+			av_frame_free(&frame);
+			continue;
+		}
+		if (got) {
+			int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE
+				? frame->best_effort_timestamp
+				: frame->pts;
+			double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
+			fFrames.push_back({ frame, seconds });
+			continue;
+		}
+		av_frame_free(&frame);
+		if (fQuit)
+			break;
+		if (failure.empty() && fLoops && fInfo.seekable) {
+			fSeekTo = 0;
+			continue;
+		}
+		fFailure = failure;
+		fEnded = true;
+	}
+}

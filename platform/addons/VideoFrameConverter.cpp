@@ -1,0 +1,529 @@
+#include "VideoFrameConverter.h"
+
+#include <algorithm>
+#include <limits.h>
+#include <memory>
+#include <mutex>
+#include <string.h>
+
+#include <MediaDefs.h>
+
+#include "ClipData.h"
+#include "PixelFormat.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+
+namespace {
+
+// Scratch rows start on this boundary, as the scaler's vector code likes.
+const int32 kScratchAlignment = 64;
+
+const int kScalerFlags = SWS_BILINEAR | SWS_ACCURATE_RND;
+// Room after the last line of a trial conversion for what the scaler may
+// write past it.
+const size_t kTrialGuardSize = 256;
+const uint8 kTrialGuard = 0xE7;
+
+
+struct FrameDeleter {
+	void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+typedef std::unique_ptr<AVFrame, FrameDeleter> FramePointer;
+
+
+void
+KeepMemory(void*, uint8_t*)
+{
+	// The memory wrapped for the scaler belongs to the caller.
+}
+
+
+AVPixelFormat
+ScalerFormatFor(color_space space)
+{
+	switch (space) {
+		case B_RGB32:
+			return AV_PIX_FMT_BGRA;
+		case B_RGB16:
+			return AV_PIX_FMT_RGB565LE;
+		case B_RGB15:
+			return AV_PIX_FMT_RGB555LE;
+		case B_CMAP8:
+			// Through the palette's 15-bit index.
+			return AV_PIX_FMT_RGB555LE;
+		default:
+			return AV_PIX_FMT_NONE;
+	}
+}
+
+
+// A frame the scaler may keep a reference to, over memory it does not own.
+FramePointer
+WrapFrame(
+	AVPixelFormat format, int32 width, int32 height, uint8* base, size_t size, int32 bytesPerRow)
+{
+	FramePointer frame(av_frame_alloc());
+	if (!frame)
+		return frame;
+	frame->buf[0] = av_buffer_create(base, size, &KeepMemory, nullptr, 0);
+	if (frame->buf[0] == nullptr)
+		return FramePointer();
+	frame->format = format;
+	frame->width = width;
+	frame->height = height;
+	frame->data[0] = base;
+	frame->linesize[0] = bytesPerRow;
+	return frame;
+}
+
+
+// The source as a reference-counted frame, so that the scaler references
+// it instead of copying it.
+FramePointer
+ReferenceSource(const AVFrame* source)
+{
+	FramePointer frame(av_frame_alloc());
+	if (!frame)
+		return frame;
+	if (source->buf[0] != nullptr) {
+		if (av_frame_ref(frame.get(), source) < 0)
+			return FramePointer();
+		return frame;
+	}
+	frame->buf[0] = av_buffer_create(source->data[0], 1, &KeepMemory, nullptr, 0);
+	if (frame->buf[0] == nullptr)
+		return FramePointer();
+	frame->format = source->format;
+	frame->width = source->width;
+	frame->height = source->height;
+	frame->color_range = source->color_range;
+	frame->colorspace = source->colorspace;
+	for (int i = 0; i < AV_NUM_DATA_POINTERS; i++) {
+		frame->data[i] = source->data[i];
+		frame->linesize[i] = source->linesize[i];
+	}
+	return frame;
+}
+
+
+int
+ColorspaceTable(AVColorSpace space)
+{
+	switch (space) {
+		case AVCOL_SPC_BT709:
+			return SWS_CS_ITU709;
+		case AVCOL_SPC_BT2020_NCL:
+		case AVCOL_SPC_BT2020_CL:
+			return SWS_CS_BT2020;
+		case AVCOL_SPC_SMPTE240M:
+			return SWS_CS_SMPTE240M;
+		default:
+			return SWS_CS_DEFAULT;
+	}
+}
+
+
+// Converts into memory of the target's layout with guard bytes around the
+// lines' pixels; false when the scaler fails.
+bool
+TrialConversion(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
+	int32 height, int32 bytesPerRow, std::vector<uint8>& trial)
+{
+	trial.assign(size_t(bytesPerRow) * height + kTrialGuardSize, kTrialGuard);
+	FramePointer output = WrapFrame(format, width, height, trial.data(), trial.size(), bytesPerRow);
+	return output && sws_scale_frame(context, output.get(), source) >= 0;
+}
+
+
+// The scaler's vector code works in whole blocks of pixels, and for a line
+// that is no multiple of the block it either writes past the line's end (in
+// the frame buffer, another window's picture) or, where the stride leaves
+// no room, leaves the line's last pixels unwritten; which depends on the
+// formats, the sizes, the stride and the processor. A trial conversion in
+// the target's layout, against one with room to spare, tells whether the
+// scaler writes exactly the lines' pixels.
+bool
+WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
+	int32 height, int32 bytesPerRow, int32 pixelSize)
+{
+	size_t rowBytes = size_t(width) * pixelSize;
+	int32 roomyBytesPerRow = static_cast<int32>(
+		(rowBytes + 2 * kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment);
+	std::vector<uint8> trial;
+	std::vector<uint8> roomy;
+	if (!TrialConversion(context, source, format, width, height, bytesPerRow, trial)
+		|| !TrialConversion(context, source, format, width, height, roomyBytesPerRow, roomy)) {
+		return false;
+	}
+	size_t size = size_t(bytesPerRow) * height;
+	for (size_t offset = 0; offset < trial.size(); offset++) {
+		bool inLine = offset < size && offset % bytesPerRow < rowBytes;
+		if (!inLine && trial[offset] != kTrialGuard)
+			return false;
+	}
+	for (int32 y = 0; y < height; y++) {
+		if (memcmp(trial.data() + size_t(y) * bytesPerRow,
+				roomy.data() + size_t(y) * roomyBytesPerRow, rowBytes)
+			!= 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
+
+bool
+CoversLine(const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 width)
+{
+	const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+	for (int32 i = 0; i < group.spanCount; i++) {
+		if (spans[i].left <= 0 && spans[i].right >= width - 1)
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+
+VideoFrameConverter::VideoFrameConverter()
+	: fScratchRowBytes(0)
+{
+	static std::once_flag sQuiet;
+	// The producers report their own failures, in one line each.
+	std::call_once(sQuiet, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+
+VideoFrameConverter::~VideoFrameConverter()
+{
+	sws_freeContext(fDirect.context);
+	sws_freeContext(fScratch.context);
+}
+
+
+status_t
+VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& target)
+{
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
+	if (target.base == nullptr || pixelSize == 0 || target.bytesPerRow > INT_MAX
+		|| target.lineWidth > B_INT16_MAX * 2u || target.lineCount > B_INT16_MAX * 2u
+		|| uint64(target.bytesPerRow) < uint64(target.lineWidth) * pixelSize) {
+		return B_BAD_VALUE;
+	}
+	if (source == nullptr || source->width <= 0 || source->height <= 0
+		|| source->data[0] == nullptr) {
+		return B_MEDIA_BAD_FORMAT;
+	}
+	fDirectLines = 0;
+	if (target.lineWidth == 0 || target.lineCount == 0 || target.sizeAvailable == 0)
+		return B_OK;
+
+	// Lines whose every pixel lies inside the buffer, and lines of which at
+	// least a byte does.
+	uint64 rowBytes = uint64(target.lineWidth) * pixelSize;
+	int32 fullLines = 0;
+	if (target.sizeAvailable >= rowBytes) {
+		fullLines = static_cast<int32>(std::min<uint64>(
+			target.lineCount, (target.sizeAvailable - rowBytes) / target.bytesPerRow + 1));
+	}
+	int32 lastLine = static_cast<int32>(std::min<uint64>(
+		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
+
+	FramePointer input = ReferenceSource(source);
+	if (!input)
+		return B_NO_MEMORY;
+
+	_PlanBands(target, fullLines, lastLine);
+	int32 width = static_cast<int32>(target.lineWidth);
+	int32 height = static_cast<int32>(target.lineCount);
+
+	if (!fDirectBands.empty()) {
+		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space), width,
+			height, static_cast<int32>(target.bytesPerRow), pixelSize);
+		if (status != B_OK)
+			return status;
+		_KeepDirectBandsSafe(height);
+	}
+	if (!fDirectBands.empty()) {
+		FramePointer output = WrapFrame(ScalerFormatFor(target.space), width, height,
+			static_cast<uint8*>(target.base), target.sizeAvailable,
+			static_cast<int32>(target.bytesPerRow));
+		if (!output)
+			return B_NO_MEMORY;
+		status_t status = _Scale(fDirect, input.get(), output.get(), fDirectBands);
+		if (status != B_OK)
+			return status;
+		for (const Band& band : fDirectBands)
+			fDirectLines += band.count;
+	}
+	if (!fPartialBands.empty())
+		return _ConvertPartial(input.get(), target, lastLine);
+	return B_OK;
+}
+
+
+void
+VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
+{
+	if (!fDirect.staysInside) {
+		fPartialBands.insert(fPartialBands.end(), fDirectBands.begin(), fDirectBands.end());
+		fDirectBands.clear();
+	} else {
+		// Lines the scaler can only write in aligned slices go the other way.
+		int32 alignment = static_cast<int32>(sws_receive_slice_alignment(fDirect.context));
+		if (alignment <= 1)
+			return;
+		std::vector<Band> aligned;
+		for (const Band& band : fDirectBands) {
+			int32 top = (band.top + alignment - 1) / alignment * alignment;
+			int32 end = band.top + band.count;
+			if (end != height)
+				end = end / alignment * alignment;
+			if (top >= end) {
+				fPartialBands.push_back(band);
+				continue;
+			}
+			if (top > band.top)
+				fPartialBands.push_back({ band.top, top - band.top });
+			aligned.push_back({ top, end - top });
+			if (band.top + band.count > end)
+				fPartialBands.push_back({ end, band.top + band.count - end });
+		}
+		fDirectBands.swap(aligned);
+	}
+	std::sort(fPartialBands.begin(), fPartialBands.end(),
+		[](const Band& a, const Band& b) { return a.top < b.top; });
+	// Bands from both lists may touch.
+	std::vector<Band> merged;
+	for (const Band& band : fPartialBands)
+		_AddBand(merged, band.top, band.count);
+	fPartialBands.swap(merged);
+}
+
+
+void
+VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines, int32 lastLine)
+{
+	fDirectBands.clear();
+	fPartialBands.clear();
+	// The scaler has no output for the palette: every line goes the long way.
+	bool direct = target.space != B_CMAP8;
+	int32 width = static_cast<int32>(target.lineWidth);
+
+	if (target.clip == nullptr) {
+		if (direct)
+			_AddBand(fDirectBands, 0, fullLines);
+		else
+			_AddBand(fPartialBands, 0, fullLines);
+		_AddBand(fPartialBands, fullLines, lastLine - fullLines);
+		return;
+	}
+
+	const BPrivate::ClipRuns& clip = *target.clip;
+	for (int32 index = 0; index < clip.CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
+		int32 top = std::max(group.top, 0);
+		int32 bottom
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+		if (top >= bottom)
+			continue;
+		if (direct && CoversLine(clip, group, width)) {
+			int32 directEnd = std::min(bottom, std::max(top, fullLines));
+			_AddBand(fDirectBands, top, directEnd - top);
+			_AddBand(fPartialBands, directEnd, bottom - directEnd);
+		} else
+			_AddBand(fPartialBands, top, bottom - top);
+	}
+}
+
+
+void
+VideoFrameConverter::_AddBand(std::vector<Band>& bands, int32 top, int32 count)
+{
+	if (count <= 0)
+		return;
+	if (!bands.empty() && bands.back().top + bands.back().count >= top) {
+		Band& last = bands.back();
+		last.count = std::max(last.top + last.count, top + count) - last.top;
+		return;
+	}
+	bands.push_back({ top, count });
+}
+
+
+status_t
+VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat targetFormat,
+	int32 width, int32 height, int32 bytesPerRow, int32 trialPixelSize)
+{
+	AVPixelFormat sourceFormat = static_cast<AVPixelFormat>(source->format);
+	if (scaler.context != nullptr && scaler.sourceFormat == sourceFormat
+		&& scaler.sourceWidth == source->width && scaler.sourceHeight == source->height
+		&& scaler.targetFormat == targetFormat && scaler.targetWidth == width
+		&& scaler.targetHeight == height && scaler.bytesPerRow == bytesPerRow) {
+		return B_OK;
+	}
+	sws_freeContext(scaler.context);
+	scaler = Scaler();
+	SwsContext* context = sws_getContext(source->width, source->height, sourceFormat, width, height,
+		targetFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+	if (context == nullptr)
+		return B_MEDIA_BAD_FORMAT;
+
+	// Decoders say which matrix and range their frames use; capture formats
+	// leave both open and are taken as studio-range BT.601.
+	int* inverseTable;
+	int sourceRange;
+	int* table;
+	int targetRange;
+	int brightness;
+	int contrast;
+	int saturation;
+	if (sws_getColorspaceDetails(context, &inverseTable, &sourceRange, &table, &targetRange,
+			&brightness, &contrast, &saturation)
+		>= 0) {
+		if (source->color_range == AVCOL_RANGE_JPEG)
+			sourceRange = 1;
+		const int* coefficients = sws_getCoefficients(ColorspaceTable(source->colorspace));
+		sws_setColorspaceDetails(context, coefficients, sourceRange, table, targetRange, brightness,
+			contrast, saturation);
+	}
+
+	scaler.context = context;
+	scaler.sourceFormat = sourceFormat;
+	scaler.sourceWidth = source->width;
+	scaler.sourceHeight = source->height;
+	scaler.targetFormat = targetFormat;
+	scaler.targetWidth = width;
+	scaler.targetHeight = height;
+	scaler.bytesPerRow = bytesPerRow;
+	scaler.staysInside = trialPixelSize == 0
+		|| WritesExactlyTheLines(
+			context, source, targetFormat, width, height, bytesPerRow, trialPixelSize);
+	return B_OK;
+}
+
+
+status_t
+VideoFrameConverter::_Scale(
+	Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands)
+{
+	if (sws_frame_start(scaler.context, target, source) < 0)
+		return B_MEDIA_BAD_FORMAT;
+	status_t status = B_OK;
+	if (sws_send_slice(scaler.context, 0, source->height) < 0)
+		status = B_MEDIA_BAD_FORMAT;
+	for (size_t i = 0; i < bands.size() && status == B_OK; i++) {
+		if (sws_receive_slice(scaler.context, bands[i].top, bands[i].count) < 0)
+			status = B_MEDIA_BAD_FORMAT;
+	}
+	sws_frame_end(scaler.context);
+	return status;
+}
+
+
+status_t
+VideoFrameConverter::_ConvertPartial(
+	AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
+{
+	int32 width = static_cast<int32>(target.lineWidth);
+	int32 height = static_cast<int32>(target.lineCount);
+	AVPixelFormat format = ScalerFormatFor(target.space);
+	int32 scratchPixelSize = target.space == B_CMAP8 ? 2 : PixelFormat::BytesPerPixel(target.space);
+	// Room past every line for the scaler's whole blocks.
+	int32 rowBytes
+		= (width * scratchPixelSize + kScratchAlignment - 1) / kScratchAlignment * kScratchAlignment
+		+ kScratchAlignment;
+	size_t scratchSize = size_t(rowBytes) * height + kScratchAlignment + kTrialGuardSize;
+	status_t status = _Prepare(fScratch, source, format, width, height, rowBytes, 0);
+	if (status != B_OK)
+		return status;
+
+	try {
+		if (fScratchPixels.size() < scratchSize)
+			fScratchPixels.resize(scratchSize);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	fScratchRowBytes = rowBytes;
+	uint8* scratch = fScratchPixels.data();
+	scratch += (kScratchAlignment - reinterpret_cast<uintptr_t>(scratch) % kScratchAlignment)
+		% kScratchAlignment;
+
+	// Scratch lines may be written in whole aligned slices.
+	int32 alignment = static_cast<int32>(sws_receive_slice_alignment(fScratch.context));
+	std::vector<Band> slices;
+	for (const Band& band : fPartialBands) {
+		int32 top = band.top / alignment * alignment;
+		int32 end
+			= std::min(height, (band.top + band.count + alignment - 1) / alignment * alignment);
+		_AddBand(slices, top, end - top);
+	}
+	FramePointer output
+		= WrapFrame(format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes);
+	if (!output)
+		return B_NO_MEMORY;
+	status = _Scale(fScratch, source, output.get(), slices);
+	if (status != B_OK)
+		return status;
+
+	// The visible runs of the partial lines, lines in order.
+	const BPrivate::ClipRuns* clip = target.clip;
+	int32 groupIndex = 0;
+	for (const Band& band : fPartialBands) {
+		for (int32 y = band.top; y < band.top + band.count && y < lastLine; y++) {
+			const uint8* line = scratch + size_t(y) * rowBytes;
+			if (clip == nullptr) {
+				_CopyRun(target, line, y, 0, width - 1);
+				continue;
+			}
+			while (groupIndex < clip->CountGroups()
+				&& int64(clip->GroupAt(groupIndex).top) + clip->GroupAt(groupIndex).lineCount
+					<= y) {
+				groupIndex++;
+			}
+			if (groupIndex >= clip->CountGroups())
+				return B_OK;
+			const BPrivate::ClipLineGroup& group = clip->GroupAt(groupIndex);
+			if (group.top > y)
+				continue;
+			const BPrivate::ClipSpan* spans = clip->SpansOf(group);
+			for (int32 i = 0; i < group.spanCount; i++)
+				_CopyRun(target, line, y, spans[i].left, spans[i].right);
+		}
+	}
+	return B_OK;
+}
+
+
+void
+VideoFrameConverter::_CopyRun(
+	const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const
+{
+	left = std::max(left, 0);
+	right = std::min(right, static_cast<int32>(target.lineWidth) - 1);
+	if (left > right)
+		return;
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
+	uint64 start = uint64(y) * target.bytesPerRow + uint64(left) * pixelSize;
+	if (start >= target.sizeAvailable)
+		return;
+	// A pixel cut by the end of the buffer is left alone entirely.
+	uint64 count = std::min<uint64>(right - left + 1, (target.sizeAvailable - start) / pixelSize);
+	uint8* destination = static_cast<uint8*>(target.base) + start;
+	if (target.space != B_CMAP8) {
+		memcpy(destination, line + size_t(left) * pixelSize, count * pixelSize);
+		return;
+	}
+	const uint8* indexMap = system_colors()->index_map;
+	const uint8* pixel = line + size_t(left) * 2;
+	for (uint64 i = 0; i < count; i++, pixel += 2)
+		destination[i] = indexMap[(pixel[0] | pixel[1] << 8) & 0x7fff];
+}

@@ -1,0 +1,101 @@
+#ifndef _VIDEO_FRAME_CONVERTER_H
+#define _VIDEO_FRAME_CONVERTER_H
+
+#include <stddef.h>
+#include <vector>
+
+#include <GraphicsDefs.h>
+#include <SupportDefs.h>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+struct AVFrame;
+struct AVBufferRef;
+struct SwsContext;
+
+namespace BPrivate {
+class ClipRuns;
+}
+
+// Where a converted frame goes: `lineCount` lines of `lineWidth` pixels in
+// `space`, `bytesPerRow` apart from `base`, of which only `sizeAvailable`
+// bytes may be touched; with clip runs, only the pixels they name.
+struct VideoFrameTarget {
+	void* base = nullptr;
+	size_t sizeAvailable = 0;
+	uint32 lineWidth = 0;
+	uint32 lineCount = 0;
+	uint32 bytesPerRow = 0;
+	color_space space = B_NO_COLOR_SPACE;
+	const BPrivate::ClipRuns* clip = nullptr;
+};
+
+// Converts and scales decoded video frames into a producer's buffer in one
+// of the screen's colour spaces, with libswscale.
+//
+// Lines that are wholly visible are written by the scaler straight into the
+// target, when a trial conversion has shown that the scaler writes nothing
+// past their pixels and all of them for these formats, sizes and stride. Lines that are only partly
+// visible, and every line in B_CMAP8 (for which the scaler has no output), are scaled into a
+// scratch frame of the target's size, and only their visible runs are copied on; no other line of
+// the scratch frame is ever converted. One converter belongs to one thread.
+class VideoFrameConverter {
+public:
+	VideoFrameConverter();
+	~VideoFrameConverter();
+
+	VideoFrameConverter(const VideoFrameConverter&) = delete;
+	VideoFrameConverter& operator=(const VideoFrameConverter&) = delete;
+
+	// `source` is a frame as libavutil describes one (format, width,
+	// height, planes and their strides); it need not be reference counted.
+	// B_BAD_VALUE for a target the converter cannot write (unknown space,
+	// rows shorter than a line, no base), B_MEDIA_BAD_FORMAT for a source
+	// the scaler refuses.
+	status_t Convert(const AVFrame* source, const VideoFrameTarget& target);
+
+	// The lines that the last conversion wrote straight into the target.
+	int32 DirectLines() const { return fDirectLines; }
+
+private:
+	struct Band {
+		int32 top;
+		int32 count;
+	};
+
+	struct Scaler {
+		SwsContext* context = nullptr;
+		AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
+		int32 sourceWidth = 0;
+		int32 sourceHeight = 0;
+		AVPixelFormat targetFormat = AV_PIX_FMT_NONE;
+		int32 targetWidth = 0;
+		int32 targetHeight = 0;
+		int32 bytesPerRow = 0;
+		// Whether a trial showed the scaler writing exactly the lines' pixels.
+		bool staysInside = false;
+	};
+
+	status_t _Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat targetFormat, int32 width,
+		int32 height, int32 bytesPerRow, int32 trialPixelSize);
+	void _KeepDirectBandsSafe(int32 height);
+	status_t _Scale(
+		Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands);
+	void _PlanBands(const VideoFrameTarget& target, int32 fullLines, int32 lastLine);
+	void _AddBand(std::vector<Band>& bands, int32 top, int32 count);
+	status_t _ConvertPartial(AVFrame* source, const VideoFrameTarget& target, int32 lastLine);
+	void _CopyRun(
+		const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const;
+
+	Scaler fDirect;
+	Scaler fScratch;
+	std::vector<uint8> fScratchPixels;
+	int32 fScratchRowBytes;
+	int32 fDirectLines;
+	std::vector<Band> fDirectBands;
+	std::vector<Band> fPartialBands;
+};
+
+#endif

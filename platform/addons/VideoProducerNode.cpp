@@ -1,0 +1,409 @@
+#include "VideoProducerNode.h"
+
+#include <algorithm>
+#include <stdio.h>
+
+#include <Buffer.h>
+#include <BufferGroup.h>
+
+#include "PixelFormat.h"
+
+
+namespace {
+
+// Converting a frame takes well under this; frames are stamped this late.
+const bigtime_t kProcessingLatency = 15000;
+const bigtime_t kMaximumProcessingLatency = 100000;
+const int32 kOwnBufferCount = 3;
+const float kFallbackRate = 25.0f;
+
+} // namespace
+
+
+VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32 internalID)
+	: BMediaNode(name),
+	  BBufferProducer(B_MEDIA_RAW_VIDEO),
+	  BControllable(),
+	  BMediaEventLooper(),
+	  fAddOn(addOn),
+	  fInternalID(internalID),
+	  fConnected(false),
+	  fEnabled(true),
+	  fOwnGroup(nullptr),
+	  fConsumerGroup(nullptr),
+	  fClipped(false),
+	  fFrame(0),
+	  fProcessingLatency(kProcessingLatency),
+	  fDownstreamLatency(0)
+{
+	AddNodeKind(B_PHYSICAL_INPUT);
+}
+
+
+VideoProducerNode::~VideoProducerNode()
+{
+	Quit();
+	delete fOwnGroup;
+}
+
+
+BMediaAddOn*
+VideoProducerNode::AddOn(int32* internalID) const
+{
+	if (internalID != nullptr)
+		*internalID = fInternalID;
+	return fAddOn;
+}
+
+
+void
+VideoProducerNode::OutputConnected()
+{
+}
+
+
+void
+VideoProducerNode::OutputDisconnecting()
+{
+}
+
+
+void
+VideoProducerNode::NodeRegistered()
+{
+	fOutput.node = Node();
+	fOutput.source = media_source(ControlPort(), 0);
+	fOutput.destination = media_destination::null;
+	fOutput.format = media_format();
+	fOutput.format.type = B_MEDIA_RAW_VIDEO;
+	fOutput.format.u.raw_video = media_raw_video_format::wildcard;
+	snprintf(fOutput.name, sizeof(fOutput.name), "%s output", Name());
+	SetEventLatency(fProcessingLatency);
+	SetBufferDuration(FramePeriod());
+	BMediaEventLooper::NodeRegistered();
+}
+
+
+status_t
+VideoProducerNode::HandleMessage(int32 message, const void* data, size_t size)
+{
+	if (BBufferProducer::HandleMessage(message, data, size) == B_OK)
+		return B_OK;
+	return BControllable::HandleMessage(message, data, size);
+}
+
+
+bigtime_t
+VideoProducerNode::FramePeriod() const
+{
+	float rate = NaturalRate();
+	return static_cast<bigtime_t>(1000000.0 / (rate > 0 ? rate : kFallbackRate));
+}
+
+
+void
+VideoProducerNode::RateChanged()
+{
+	SetBufferDuration(FramePeriod());
+}
+
+
+void
+VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
+{
+	BBufferGroup* group = fConsumerGroup != nullptr ? fConsumerGroup : fOwnGroup;
+	if (!fConnected || !fEnabled || group == nullptr)
+		return;
+	// A buffer the consumer has not given back yet costs this frame, never
+	// the node's answers.
+	bigtime_t wait = std::min<bigtime_t>(FramePeriod() / 2, 20000);
+	BBuffer* buffer = group->RequestBuffer(static_cast<size_t>(0), wait);
+	if (buffer == nullptr)
+		return;
+
+	const media_video_display_info& display = fOutput.format.u.raw_video.display;
+	VideoFrameTarget target;
+	target.base = buffer->Data();
+	target.sizeAvailable = buffer->SizeAvailable();
+	target.lineWidth = display.line_width;
+	target.lineCount = display.line_count;
+	target.bytesPerRow = display.bytes_per_row;
+	target.space = display.format;
+	target.clip = fClipped ? &fClip : nullptr;
+	if (fConverter.Convert(frame, target) != B_OK) {
+		buffer->Recycle();
+		return;
+	}
+
+	media_header* header = buffer->Header();
+	header->type = B_MEDIA_RAW_VIDEO;
+	header->start_time = startTime;
+	header->size_used = static_cast<uint32>(std::min<uint64>(
+		uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
+	header->u.raw_video.field_sequence = fFrame++;
+	header->u.raw_video.field_number = 0;
+	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);
+	if (SendBuffer(buffer, fOutput.source, fOutput.destination) != B_OK)
+		buffer->Recycle();
+}
+
+
+bool
+VideoProducerNode::_Complete(media_format* format) const
+{
+	if (format->type == B_MEDIA_UNKNOWN_TYPE)
+		format->type = B_MEDIA_RAW_VIDEO;
+	if (format->type != B_MEDIA_RAW_VIDEO)
+		return false;
+	media_raw_video_format& video = format->u.raw_video;
+	media_video_display_info& display = video.display;
+	if (display.format == B_NO_COLOR_SPACE)
+		display.format = B_RGB32;
+	int32 pixelSize = PixelFormat::BytesPerPixel(display.format);
+	if (pixelSize == 0)
+		return false;
+	uint32 width;
+	uint32 height;
+	NaturalSize(&width, &height);
+	if (display.line_width == 0)
+		display.line_width = width;
+	if (display.line_count == 0)
+		display.line_count = height;
+	if (display.line_width == 0 || display.line_count == 0)
+		return false;
+	if (video.field_rate <= 0)
+		video.field_rate = NaturalRate() > 0 ? NaturalRate() : kFallbackRate;
+	if (video.interlace == 0)
+		video.interlace = 1;
+	if (video.orientation == 0)
+		video.orientation = B_VIDEO_TOP_LEFT_RIGHT;
+	if (video.pixel_width_aspect == 0)
+		video.pixel_width_aspect = 1;
+	if (video.pixel_height_aspect == 0)
+		video.pixel_height_aspect = 1;
+	if (video.last_active == 0)
+		video.last_active = video.first_active + display.line_count - 1;
+	uint64 rowBytes = uint64(display.line_width) * pixelSize;
+	if (rowBytes > UINT32_MAX / 2)
+		return false;
+	if (display.bytes_per_row == 0)
+		display.bytes_per_row = static_cast<uint32>(rowBytes);
+	return display.bytes_per_row >= rowBytes;
+}
+
+
+status_t
+VideoProducerNode::FormatSuggestionRequested(media_type type, int32, media_format* format)
+{
+	if (format == nullptr)
+		return B_BAD_VALUE;
+	if (type != B_MEDIA_UNKNOWN_TYPE && type != B_MEDIA_RAW_VIDEO)
+		return B_MEDIA_BAD_FORMAT;
+	*format = media_format();
+	format->type = B_MEDIA_RAW_VIDEO;
+	format->u.raw_video = media_raw_video_format::wildcard;
+	_Complete(format);
+	return B_OK;
+}
+
+
+status_t
+VideoProducerNode::FormatProposal(const media_source& output, media_format* format)
+{
+	if (output != fOutput.source)
+		return B_MEDIA_BAD_SOURCE;
+	if (!_Complete(format))
+		return B_MEDIA_BAD_FORMAT;
+	return B_OK;
+}
+
+
+status_t
+VideoProducerNode::FormatChangeRequested(const media_source& source,
+	const media_destination& destination, media_format* ioFormat, int32*)
+{
+	if (source != fOutput.source)
+		return B_MEDIA_BAD_SOURCE;
+	if (!fConnected || destination != fOutput.destination)
+		return B_MEDIA_BAD_DESTINATION;
+	// The same format again only asks to take up the buffers just handed
+	// over, which SetBufferGroup() has done.
+	if (*ioFormat == fOutput.format)
+		return B_OK;
+	media_format format = *ioFormat;
+	if (!_Complete(&format))
+		return B_MEDIA_BAD_FORMAT;
+	fOutput.format = format;
+	*ioFormat = format;
+	if (fConsumerGroup == nullptr) {
+		delete fOwnGroup;
+		fOwnGroup = nullptr;
+		return _MakeOwnGroup();
+	}
+	return B_OK;
+}
+
+
+status_t
+VideoProducerNode::GetNextOutput(int32* cookie, media_output* outOutput)
+{
+	if (cookie == nullptr || outOutput == nullptr || *cookie != 0)
+		return B_BAD_INDEX;
+	*outOutput = fOutput;
+	(*cookie)++;
+	return B_OK;
+}
+
+
+status_t
+VideoProducerNode::DisposeOutputCookie(int32)
+{
+	return B_OK;
+}
+
+
+status_t
+VideoProducerNode::SetBufferGroup(const media_source& forSource, BBufferGroup* group)
+{
+	if (forSource != fOutput.source)
+		return B_MEDIA_BAD_SOURCE;
+	fConsumerGroup = group;
+	if (group != nullptr) {
+		// Buffers of it still out come back to it and go then.
+		delete fOwnGroup;
+		fOwnGroup = nullptr;
+		return B_OK;
+	}
+	return fConnected ? _MakeOwnGroup() : B_OK;
+}
+
+
+status_t
+VideoProducerNode::VideoClippingChanged(const media_source& forSource, int16 numShorts,
+	int16* clipData, const media_video_display_info&, int32*)
+{
+	if (forSource != fOutput.source)
+		return B_MEDIA_BAD_SOURCE;
+	status_t status = fClip.SetTo(clipData, numShorts * static_cast<int32>(sizeof(int16)));
+	if (status != B_OK) {
+		// Nothing is painted rather than something in the wrong place.
+		fClip.MakeEmpty();
+	}
+	fClipped = true;
+	return status;
+}
+
+
+status_t
+VideoProducerNode::GetLatency(bigtime_t* outLatency)
+{
+	if (outLatency == nullptr)
+		return B_BAD_VALUE;
+	*outLatency = EventLatency() + SchedulingLatency();
+	return B_OK;
+}
+
+
+status_t
+VideoProducerNode::PrepareToConnect(const media_source& what, const media_destination& where,
+	media_format* format, media_source* outSource, char* outName)
+{
+	if (what != fOutput.source)
+		return B_MEDIA_BAD_SOURCE;
+	if (fOutput.destination != media_destination::null)
+		return B_MEDIA_ALREADY_CONNECTED;
+	if (!_Complete(format))
+		return B_MEDIA_BAD_FORMAT;
+	fOutput.destination = where;
+	fOutput.format = *format;
+	// A new connection starts unclipped; clipping the consumer sends while
+	// it is told of the connection belongs to it.
+	fClipped = false;
+	fClip.MakeEmpty();
+	*outSource = fOutput.source;
+	snprintf(outName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
+	return B_OK;
+}
+
+
+void
+VideoProducerNode::Connect(status_t error, const media_source& source,
+	const media_destination& destination, const media_format& format, char* ioName)
+{
+	if (source != fOutput.source)
+		return;
+	if (error != B_OK) {
+		fOutput.destination = media_destination::null;
+		fConsumerGroup = nullptr;
+		return;
+	}
+	fOutput.destination = destination;
+	fOutput.format = format;
+	fConnected = true;
+	fEnabled = true;
+	snprintf(ioName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
+
+	bigtime_t latency = 0;
+	media_node_id timeSource = -1;
+	if (FindLatencyFor(destination, &latency, &timeSource) == B_OK)
+		fDownstreamLatency = latency;
+	SetEventLatency(fProcessingLatency + fDownstreamLatency);
+	SetBufferDuration(FramePeriod());
+	if (fConsumerGroup == nullptr)
+		_MakeOwnGroup();
+	OutputConnected();
+}
+
+
+void
+VideoProducerNode::Disconnect(const media_source& what, const media_destination& where)
+{
+	if (what != fOutput.source || where != fOutput.destination)
+		return;
+	OutputDisconnecting();
+	fOutput.destination = media_destination::null;
+	fConnected = false;
+	fConsumerGroup = nullptr;
+	delete fOwnGroup;
+	fOwnGroup = nullptr;
+	fClipped = false;
+	fClip.MakeEmpty();
+}
+
+
+void
+VideoProducerNode::LateNoticeReceived(const media_source& what, bigtime_t howMuch, bigtime_t)
+{
+	if (what != fOutput.source || RunMode() != B_INCREASE_LATENCY || howMuch <= 0)
+		return;
+	fProcessingLatency = std::min(fProcessingLatency + howMuch, kMaximumProcessingLatency);
+	SetEventLatency(fProcessingLatency + fDownstreamLatency);
+}
+
+
+void
+VideoProducerNode::EnableOutput(const media_source& what, bool enabled, int32*)
+{
+	if (what == fOutput.source)
+		fEnabled = enabled;
+}
+
+
+status_t
+VideoProducerNode::_MakeOwnGroup()
+{
+	if (fOwnGroup != nullptr)
+		return B_OK;
+	const media_video_display_info& display = fOutput.format.u.raw_video.display;
+	size_t size = size_t(display.bytes_per_row) * display.line_count;
+	if (size == 0)
+		return B_MEDIA_BAD_FORMAT;
+	BBufferGroup* group = new BBufferGroup(size, kOwnBufferCount);
+	status_t status = group->InitCheck();
+	if (status != B_OK) {
+		delete group;
+		return status;
+	}
+	fOwnGroup = group;
+	return B_OK;
+}

@@ -1,0 +1,86 @@
+#ifndef _VIDEO_PRODUCER_NODE_H
+#define _VIDEO_PRODUCER_NODE_H
+
+#include <BufferProducer.h>
+#include <Controllable.h>
+#include <MediaEventLooper.h>
+
+#include "ClipData.h"
+#include "VideoFrameConverter.h"
+
+class BBufferGroup;
+class BMediaAddOn;
+struct AVFrame;
+
+// What the capture and the file producers share: one raw-video output in a
+// screen colour space, negotiated with the consumer (the source's own size
+// and rate where the consumer leaves them open), the consumer's buffer
+// group or one of the node's own, the clipping, and sending a decoded frame
+// converted and scaled into the next buffer. A subclass makes the frames,
+// its web and its controls; its destructor quits the control thread first.
+class VideoProducerNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
+public:
+	VideoProducerNode(const char* name, BMediaAddOn* addOn, int32 internalID);
+	~VideoProducerNode() override;
+
+	BMediaAddOn* AddOn(int32* internalID) const override;
+
+protected:
+	// The source's own picture size and frame rate.
+	virtual void NaturalSize(uint32* outWidth, uint32* outHeight) const = 0;
+	virtual float NaturalRate() const = 0;
+	// A connection was made, or is about to be broken.
+	virtual void OutputConnected();
+	virtual void OutputDisconnecting();
+
+	void NodeRegistered() override;
+	status_t HandleMessage(int32 message, const void* data, size_t size) override;
+
+	status_t FormatSuggestionRequested(
+		media_type type, int32 quality, media_format* format) override;
+	status_t FormatProposal(const media_source& output, media_format* format) override;
+	status_t FormatChangeRequested(const media_source& source, const media_destination& destination,
+		media_format* ioFormat, int32* _deprecated_) override;
+	status_t GetNextOutput(int32* cookie, media_output* outOutput) override;
+	status_t DisposeOutputCookie(int32 cookie) override;
+	status_t SetBufferGroup(const media_source& forSource, BBufferGroup* group) override;
+	status_t VideoClippingChanged(const media_source& forSource, int16 numShorts, int16* clipData,
+		const media_video_display_info& display, int32* _deprecated_) override;
+	status_t GetLatency(bigtime_t* outLatency) override;
+	status_t PrepareToConnect(const media_source& what, const media_destination& where,
+		media_format* format, media_source* outSource, char* outName) override;
+	void Connect(status_t error, const media_source& source, const media_destination& destination,
+		const media_format& format, char* ioName) override;
+	void Disconnect(const media_source& what, const media_destination& where) override;
+	void LateNoticeReceived(
+		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
+	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
+
+	bool IsConnected() const { return fConnected; }
+	// Converts `frame` into the next buffer and sends it, stamped with
+	// `startTime`; nothing while there is nowhere to paint.
+	void SendFrame(const AVFrame* frame, bigtime_t startTime);
+	bigtime_t FramePeriod() const;
+	// The natural rate changed.
+	void RateChanged();
+
+private:
+	bool _Complete(media_format* format) const;
+	status_t _MakeOwnGroup();
+
+	BMediaAddOn* fAddOn;
+	int32 fInternalID;
+	media_output fOutput;
+	bool fConnected;
+	bool fEnabled;
+	BBufferGroup* fOwnGroup;
+	BBufferGroup* fConsumerGroup;
+	BPrivate::ClipRuns fClip;
+	bool fClipped;
+	VideoFrameConverter fConverter;
+	uint32 fFrame;
+	bigtime_t fProcessingLatency;
+	bigtime_t fDownstreamLatency;
+};
+
+#endif

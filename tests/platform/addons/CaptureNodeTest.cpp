@@ -1,0 +1,534 @@
+#include <linux/videodev2.h>
+#include <string.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <BufferGroup.h>
+#include <Looper.h>
+#include <MediaAddOn.h>
+#include <MediaRoster.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <ParameterWeb.h>
+#include <Region.h>
+#include <TimeSource.h>
+
+#include "CaptureAddOn.h"
+#include "CaptureNode.h"
+#include "CaptureRig.h"
+#include "MediaServer.h"
+#include "MediaTestNodes.h"
+#include "SimulatedCaptureDeviceIO.h"
+#include "VideoFrameConverter.h"
+#include "VideoFrameTestKit.h"
+#include "WaitUntil.h"
+
+using BPrivate::MediaServer;
+
+namespace {
+
+const bigtime_t kWait = 5000000;
+
+
+// Parameter values and web changes the node announces.
+class ParameterWatcher : public BLooper {
+public:
+	ParameterWatcher()
+		: BLooper("parameter watcher"),
+		  fValues(create_sem(0, "new values")),
+		  fWebs(create_sem(0, "new webs"))
+	{
+	}
+
+	~ParameterWatcher() override
+	{
+		delete_sem(fValues);
+		delete_sem(fWebs);
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == B_MEDIA_WEB_CHANGED) {
+			release_sem(fWebs);
+			return;
+		}
+		if (message->what != B_MEDIA_NEW_PARAMETER_VALUE)
+			return;
+		const void* data;
+		ssize_t size;
+		int32 parameter;
+		if (message->FindInt32("parameter", &parameter) == B_OK
+			&& message->FindData("value", B_RAW_TYPE, &data, &size) == B_OK) {
+			std::lock_guard<std::mutex> locker(fLock);
+			fLast.push_back(
+				{ parameter, std::vector<uint8>((const uint8*)data, (const uint8*)data + size) });
+		}
+		release_sem(fValues);
+	}
+
+	// The last value announced for `parameter`, waiting for one to come.
+	bool WaitForValue(int32 parameter, std::vector<uint8>* outValue)
+	{
+		while (acquire_sem_etc(fValues, 1, B_RELATIVE_TIMEOUT, kWait) == B_OK) {
+			std::lock_guard<std::mutex> locker(fLock);
+			for (const auto& entry : fLast) {
+				if (entry.first == parameter)
+					*outValue = entry.second;
+			}
+			if (!outValue->empty())
+				return true;
+		}
+		return false;
+	}
+
+	sem_id fValues;
+	sem_id fWebs;
+	std::mutex fLock;
+	std::vector<std::pair<int32, std::vector<uint8>>> fLast;
+};
+
+
+// A simulated camera's node, connected through a rig when a test asks.
+class CaptureNodeTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		MediaServer::ResetForTesting("running");
+		fRoster = BMediaRoster::Roster(&fStatus);
+		ASSERT_NE(fRoster, nullptr);
+		memset(&fFlavor, 0, sizeof(fFlavor));
+		fFlavor.name = const_cast<char*>(SimulatedCaptureDeviceIO::kCardName);
+		fNode = new CaptureNode(nullptr, &fFlavor, SimulatedCaptureDeviceIO::kCapturePath, fDevice);
+		ASSERT_EQ(B_OK, fNode->InitCheck());
+		ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
+		fRig = std::make_unique<CaptureRig>(fRoster, fNode->Node());
+	}
+
+	void TearDown() override
+	{
+		fRig.reset();
+		if (fNode != nullptr)
+			fRoster->ReleaseNode(fNode->Node());
+		MediaServer::ResetForTesting("running");
+	}
+
+	void Connect(color_space space, uint32 width, uint32 height)
+	{
+		ASSERT_TRUE(fRig->Connect(space, width, height));
+	}
+
+	void Start()
+	{
+		ASSERT_TRUE(fRig->Start());
+		// The start is a timed event: the device streams from its time on.
+		WaitUntil([this]() { return fDevice.CountStreamOns() > 0; });
+	}
+
+	// Delivers a frame and waits until it has reached the consumer.
+	bool NextFrame()
+	{
+		int32 before = fRig->Received();
+		if (!fRig->WaitUntilBufferIsBack() || !fDevice.DeliverFrame())
+			return false;
+		return fRig->WaitForFrameAfter(before);
+	}
+
+	int32 QuadrantAt(int32 x, int32 y) const
+	{
+		return VideoFrameTestKit::NearestOf(
+			fRig->ColorAt(x, y), SimulatedCaptureDeviceIO::kQuadrants, 4);
+	}
+
+	void Choose(int32 id, int32 index) { fRig->Choose(id, index); }
+	void SetParameter(int32 id, const void* value, size_t size)
+	{
+		fRig->SetParameter(id, value, size);
+	}
+	int32 ItemNamed(int32 id, const char* name) { return fRig->ItemNamed(id, name); }
+
+	BMediaRoster* fRoster = nullptr;
+	status_t fStatus = B_OK;
+	SimulatedCaptureDeviceIO fDevice;
+	flavor_info fFlavor;
+	CaptureNode* fNode = nullptr;
+	std::unique_ptr<CaptureRig> fRig;
+};
+
+
+struct SpaceCase {
+	color_space space;
+	// The device's format, chosen through the web.
+	const char* format;
+};
+
+
+class CaptureNodeSpaceTest : public CaptureNodeTest,
+							 public testing::WithParamInterface<SpaceCase> { };
+
+} // namespace
+
+
+TEST_P(CaptureNodeSpaceTest, AFrameOfKnownColoursLandsScaledAndClipped)
+{
+	const SpaceCase& test = GetParam();
+	int32 format = ItemNamed(CaptureNode::kFormatParameter, test.format);
+	ASSERT_GE(format, 0);
+	Choose(CaptureNode::kFormatParameter, format);
+	// The window is smaller than the device's picture, and covered in the
+	// middle.
+	Connect(test.space, 200, 150);
+	BRegion visible(clipping_rect { 0, 0, 199, 149 });
+	clipping_rect hole = { 60, 40, 139, 109 };
+	visible.Exclude(hole);
+	ASSERT_TRUE(fRig->Clip(visible));
+	Start();
+	ASSERT_TRUE(NextFrame());
+
+	int32 misplaced = 0;
+	int32 painted = 0;
+	for (int32 y = 0; y < 150; y++) {
+		for (int32 x = 0; x < 208; x++) {
+			bool inHole = x >= hole.left && x <= hole.right && y >= hole.top && y <= hole.bottom;
+			if (x >= 200 || inHole) {
+				misplaced += fRig->Untouched(x, y) ? 0 : 1;
+				continue;
+			}
+			// Edges between quadrants are blended by the scaler.
+			if (abs(x - 100) < 4 || abs(y - 75) < 4)
+				continue;
+			painted++;
+			if (QuadrantAt(x, y) != (y * 2 / 150) * 2 + x * 2 / 200)
+				misplaced++;
+		}
+	}
+	EXPECT_GT(painted, 0);
+	EXPECT_EQ(0, misplaced);
+}
+
+
+INSTANTIATE_TEST_SUITE_P(EverySpace, CaptureNodeSpaceTest,
+	testing::Values(SpaceCase { B_RGB32, "YUYV 4:2:2" }, SpaceCase { B_RGB16, "Motion-JPEG" },
+		SpaceCase { B_RGB15, "YUYV 4:2:2" }, SpaceCase { B_CMAP8, "Motion-JPEG" }));
+
+
+TEST_F(CaptureNodeTest, FormatSizeAndRateChoicesReachTheDeviceAndRestartOnlyOnChange)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	EXPECT_EQ(1, fDevice.CountStreamOns());
+
+	// The discrete sizes and rates of YUYV.
+	EXPECT_GE(ItemNamed(CaptureNode::kSizeParameter, "160x120"), 0);
+	EXPECT_EQ(-1, ItemNamed(CaptureNode::kSizeParameter, "1280x720"));
+	int32 fifteen = ItemNamed(CaptureNode::kRateParameter, "15 frames/s");
+	ASSERT_GE(fifteen, 0);
+	Choose(CaptureNode::kRateParameter, fifteen);
+	EXPECT_EQ(15u, fDevice.Rate());
+	EXPECT_EQ(2, fDevice.CountStreamOns());
+	// The same choice again changes nothing.
+	Choose(CaptureNode::kRateParameter, fifteen);
+	EXPECT_EQ(2, fDevice.CountStreamOns());
+
+	// Motion-JPEG has a stepwise range of sizes and a continuous one of
+	// rates: a choice of common ones is offered.
+	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
+	EXPECT_EQ(uint32(V4L2_PIX_FMT_MJPEG), fDevice.PixelFormat());
+	int32 large = ItemNamed(CaptureNode::kSizeParameter, "1280x720");
+	ASSERT_GE(large, 0);
+	Choose(CaptureNode::kSizeParameter, large);
+	int32 thirty = ItemNamed(CaptureNode::kRateParameter, "30 frames/s");
+	ASSERT_GE(thirty, 0);
+	Choose(CaptureNode::kRateParameter, thirty);
+	EXPECT_EQ(1280u, fDevice.Width());
+	EXPECT_EQ(720u, fDevice.Height());
+	EXPECT_EQ(30u, fDevice.Rate());
+	EXPECT_EQ(5, fDevice.CountStreamOns());
+	// Still streaming, in the new mode.
+	ASSERT_TRUE(NextFrame());
+	EXPECT_EQ(0, QuadrantAt(40, 30));
+	EXPECT_EQ(3, QuadrantAt(120, 90));
+}
+
+
+TEST_F(CaptureNodeTest, FramesThatWaitedBehindANewerOneAreDroppedAndTheirBuffersGoBack)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+	int32 before = fRig->Received();
+	ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+	ASSERT_EQ(3, fDevice.DeliverFrames(3));
+	ASSERT_TRUE(fRig->WaitForFrameAfter(before));
+	// Every buffer is back with the device, and only the newest was shown.
+	WaitUntil([this]() { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
+	ASSERT_TRUE(NextFrame());
+	EXPECT_EQ(before + 2, fRig->Received());
+}
+
+
+TEST_F(CaptureNodeTest, ControlsMakeTabsAndValuesTravelBothWays)
+{
+	BParameterWeb* web = nullptr;
+	ASSERT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
+	std::vector<std::string> groups;
+	for (int32 i = 0; i < web->CountGroups(); i++)
+		groups.push_back(web->GroupAt(i)->Name());
+	EXPECT_EQ((std::vector<std::string> { "Capture", "User Controls", "Camera Controls" }), groups);
+	int32 brightness = -1;
+	int32 flip = -1;
+	int32 reset = -1;
+	int32 pan = -1;
+	for (int32 i = 0; i < web->CountParameters(); i++) {
+		BParameter* parameter = web->ParameterAt(i);
+		std::string name = parameter->Name();
+		if (name == "Brightness") {
+			brightness = parameter->ID();
+			EXPECT_NE(nullptr, dynamic_cast<BContinuousParameter*>(parameter));
+		} else if (name == "Horizontal Flip")
+			flip = parameter->ID();
+		else if (name == "Pan, Reset")
+			reset = parameter->ID();
+		else if (name == "Pan, Absolute")
+			pan = parameter->ID();
+		else if (name == "Power Line Frequency") {
+			BDiscreteParameter* menu = dynamic_cast<BDiscreteParameter*>(parameter);
+			ASSERT_NE(nullptr, menu);
+			ASSERT_EQ(3, menu->CountItems());
+			EXPECT_STREQ("60 Hz", menu->ItemNameAt(2));
+		}
+	}
+	delete web;
+	ASSERT_GE(brightness, 0);
+	ASSERT_GE(flip, 0);
+	ASSERT_GE(reset, 0);
+
+	float bright = 200;
+	SetParameter(brightness, &bright, sizeof(bright));
+	EXPECT_EQ(200, fDevice.ControlValue(V4L2_CID_BRIGHTNESS));
+	int32 on = 1;
+	SetParameter(flip, &on, sizeof(on));
+	EXPECT_EQ(1, fDevice.ControlValue(V4L2_CID_HFLIP));
+
+	// The device changes a control itself (a reset moves the pan): the
+	// node announces the value it took.
+	ParameterWatcher* watcher = new ParameterWatcher;
+	watcher->Run();
+	ASSERT_EQ(B_OK,
+		fRoster->StartWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE));
+	fDevice.ChangeControl(V4L2_CID_PAN_ABSOLUTE, 7200);
+	std::vector<uint8> value;
+	ASSERT_TRUE(watcher->WaitForValue(pan, &value));
+	float announced = 0;
+	ASSERT_EQ(sizeof(announced), value.size());
+	memcpy(&announced, value.data(), sizeof(announced));
+	EXPECT_EQ(7200, announced);
+
+	value.clear();
+	{
+		std::lock_guard<std::mutex> locker(watcher->fLock);
+		watcher->fLast.clear();
+	}
+	SetParameter(reset, &on, sizeof(on));
+	ASSERT_TRUE(watcher->WaitForValue(pan, &value));
+	memcpy(&announced, value.data(), sizeof(announced));
+	EXPECT_EQ(0, announced);
+	EXPECT_EQ(0, fDevice.ControlValue(V4L2_CID_PAN_ABSOLUTE));
+
+	fRoster->StopWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+	watcher->Lock();
+	watcher->Quit();
+}
+
+
+TEST_F(CaptureNodeTest, ADeviceThatGoesMidStreamStopsTheNodeWithOneLine)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+	int32 received = fRig->Received();
+
+	testing::internal::CaptureStderr();
+	fDevice.FailWith(ENODEV);
+	// The node lets go of the device once it has noticed.
+	WaitUntil([this]() { return fDevice.CountOpenDescriptors() == 0; });
+	std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(0, fDevice.CountOpenDescriptors());
+	EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+	EXPECT_NE(std::string::npos, errors.find(SimulatedCaptureDeviceIO::kCardName));
+
+	EXPECT_FALSE(fDevice.DeliverFrame());
+	EXPECT_EQ(received, fRig->Received());
+	// The rest goes on: the node still answers, and goes when released.
+	BParameterWeb* web = nullptr;
+	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
+	delete web;
+}
+
+
+TEST_F(CaptureNodeTest, ADeviceThatNeverDeliversHoldsNothingUp)
+{
+	Connect(B_RGB16, 160, 120);
+	ASSERT_TRUE(fRig->Start());
+	// Requests still reach the node at once, and it disconnects and goes.
+	BParameterWeb* web = nullptr;
+	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
+	delete web;
+	fRig->Disconnect();
+	EXPECT_EQ(0, fRig->Received());
+	EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
+	fNode = nullptr;
+	EXPECT_EQ(0, fDevice.CountOpenDescriptors());
+}
+
+
+TEST_F(CaptureNodeTest, AFormatThatDoesNotAddUpShowsNothingAndReadsNothingPast)
+{
+	Connect(B_RGB32, 160, 120);
+	// Lines shorter than the pixels need: frames are refused.
+	fDevice.SetReportedLayout(100, 320 * 240 * 2);
+	Choose(CaptureNode::kSizeParameter, ItemNamed(CaptureNode::kSizeParameter, "320x240"));
+	Start();
+	int32 before = fRig->Received();
+	for (int32 i = 0; i < 3; i++)
+		fDevice.DeliverFrame();
+	// Whatever reached the node by now was refused: a request answered after
+	// the frames shows that the node has taken them off the device.
+	BParameterWeb* web = nullptr;
+	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
+	delete web;
+	EXPECT_EQ(before, fRig->Received());
+	EXPECT_TRUE(fRig->Untouched(10, 10));
+}
+
+
+TEST(CaptureDeviceTest, MalformedAnswersAreRefused)
+{
+	SimulatedCaptureDeviceIO io;
+	{
+		// An image smaller than its lines.
+		CaptureDevice device(io);
+		ASSERT_EQ(B_OK, device.Open(SimulatedCaptureDeviceIO::kCapturePath));
+		io.SetReportedLayout(640 * 2, 640 * 2 * 100);
+		CaptureMode mode;
+		EXPECT_EQ(B_BAD_DATA, device.CurrentMode(&mode));
+		io.SetReportedLayout(0, 0);
+	}
+	{
+		// Buffers shorter than the image.
+		CaptureDevice device(io);
+		ASSERT_EQ(B_OK, device.Open(SimulatedCaptureDeviceIO::kCapturePath));
+		CaptureMode mode;
+		ASSERT_EQ(B_OK, device.CurrentMode(&mode));
+		io.SetReportedBufferLength(mode.imageSize - 1);
+		EXPECT_EQ(B_BAD_DATA, device.StartStreaming(4));
+		EXPECT_FALSE(device.IsStreaming());
+		io.SetReportedBufferLength(0);
+	}
+	// The output node is no capture device.
+	CaptureDevice output(io);
+	EXPECT_EQ(B_UNSUPPORTED, output.Open(SimulatedCaptureDeviceIO::kOutputPath));
+	EXPECT_EQ(0, io.CountOpenDescriptors());
+}
+
+
+TEST(CaptureFrameDecoderTest, BuffersThatHoldLessThanTheirFormatAreRefused)
+{
+	struct Case {
+		uint32 pixelFormat;
+		uint32 bytesPerLine;
+		size_t bytesUsed;
+		status_t expected;
+	};
+	const uint32 kWidth = 64;
+	const uint32 kHeight = 48;
+	const Case kCases[] = {
+		{ V4L2_PIX_FMT_YUYV, kWidth * 2, kWidth * 2 * kHeight, B_OK },
+		{ V4L2_PIX_FMT_YUYV, kWidth * 2, kWidth * 2 * kHeight - 1, B_BAD_DATA },
+		{ V4L2_PIX_FMT_YUYV, kWidth * 2 - 2, kWidth * 2 * kHeight, B_BAD_DATA },
+		{ V4L2_PIX_FMT_YUYV, 0, kWidth * 2 * kHeight, B_OK },
+		{ V4L2_PIX_FMT_YUV420, kWidth, kWidth * kHeight * 3 / 2, B_OK },
+		{ V4L2_PIX_FMT_YUV420, kWidth, kWidth * kHeight * 3 / 2 - 1, B_BAD_DATA },
+		{ V4L2_PIX_FMT_NV12, kWidth, kWidth * kHeight * 3 / 2 - 1, B_BAD_DATA },
+		{ V4L2_PIX_FMT_RGB24, kWidth * 3, kWidth * 3 * kHeight - 3, B_BAD_DATA },
+		{ V4L2_PIX_FMT_XRGB32, kWidth * 4 + 16, (kWidth * 4 + 16) * kHeight, B_OK },
+		{ V4L2_PIX_FMT_GREY, kWidth, 0, B_BAD_DATA },
+		// Not a picture at all.
+		{ V4L2_PIX_FMT_MJPEG, 0, 100, B_BAD_DATA },
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(testing::Message() << std::hex << test.pixelFormat << std::dec << " line "
+										<< test.bytesPerLine << " used " << test.bytesUsed);
+		// Exactly as much memory as the device says it filled, so that a
+		// read past it shows under the address sanitizer.
+		std::vector<uint8> memory(std::max<size_t>(test.bytesUsed, 1), 0x80);
+		CaptureFrame frame;
+		frame.index = 0;
+		frame.data = memory.data();
+		frame.bytesUsed = test.bytesUsed;
+		CaptureMode mode;
+		mode.pixelFormat = test.pixelFormat;
+		mode.size = { kWidth, kHeight };
+		mode.bytesPerLine = test.bytesPerLine;
+		CaptureFrameDecoder decoder;
+		const AVFrame* decoded = nullptr;
+		EXPECT_EQ(test.expected, decoder.Decode(frame, mode, &decoded));
+		if (test.expected != B_OK)
+			continue;
+		// Converting reads every byte the description names.
+		std::vector<uint8> target(kWidth * kHeight * 4);
+		VideoFrameTarget into;
+		into.base = target.data();
+		into.sizeAvailable = target.size();
+		into.lineWidth = kWidth;
+		into.lineCount = kHeight;
+		into.bytesPerRow = kWidth * 4;
+		into.space = B_RGB32;
+		VideoFrameConverter converter;
+		EXPECT_EQ(B_OK, converter.Convert(decoded, into));
+	}
+}
+
+
+TEST(CaptureAddOnTest, OnlyCaptureNodesAreOfferedAndAPluggedDeviceAppears)
+{
+	SimulatedCaptureDeviceIO* io = new SimulatedCaptureDeviceIO;
+	CaptureAddOn addOn(0, std::unique_ptr<CaptureDeviceIO>(io));
+	ASSERT_EQ(1, addOn.CountFlavors());
+	const flavor_info* flavor = nullptr;
+	ASSERT_EQ(B_OK, addOn.GetFlavorAt(0, &flavor));
+	EXPECT_STREQ(SimulatedCaptureDeviceIO::kCardName, flavor->name);
+	uint64 kinds = B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT;
+	EXPECT_EQ(kinds, flavor->kinds & kinds);
+	int32 id = flavor->internal_id;
+
+	io->SetPresent(false);
+	EXPECT_EQ(0, addOn.CountFlavors());
+	status_t error = B_OK;
+	EXPECT_EQ(nullptr, addOn.InstantiateNodeFor(flavor, nullptr, &error));
+	EXPECT_NE(B_OK, error);
+
+	io->SetPresent(true);
+	ASSERT_EQ(1, addOn.CountFlavors());
+	ASSERT_EQ(B_OK, addOn.GetFlavorAt(0, &flavor));
+	EXPECT_EQ(id, flavor->internal_id);
+	EXPECT_EQ(0, io->CountOpenDescriptors());
+}
+
+
+TEST(CaptureAddOnTest, TheFirstCaptureDeviceIsTheDefaultVideoInput)
+{
+	setenv("VIX2_CAPTURE_DEVICES", "simulated", 1);
+	MediaServer::ResetForTesting("running");
+	status_t status;
+	BMediaRoster* roster = BMediaRoster::Roster(&status);
+	ASSERT_NE(nullptr, roster);
+	media_node input;
+	ASSERT_EQ(B_OK, roster->GetVideoInput(&input));
+	live_node_info info;
+	ASSERT_EQ(B_OK, roster->GetLiveNodeInfo(input, &info));
+	EXPECT_STREQ(SimulatedCaptureDeviceIO::kCardName, info.name);
+	roster->ReleaseNode(input);
+	unsetenv("VIX2_CAPTURE_DEVICES");
+	MediaServer::ResetForTesting("running");
+}

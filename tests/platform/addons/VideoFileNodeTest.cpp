@@ -1,0 +1,277 @@
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <MediaAddOn.h>
+#include <MediaRoster.h>
+#include <Region.h>
+#include <TimeSource.h>
+
+#include "CaptureRig.h"
+#include "MediaServer.h"
+#include "VideoFileAddOn.h"
+#include "VideoFileNode.h"
+#include "VideoFrameTestKit.h"
+
+using BPrivate::MediaServer;
+
+namespace {
+
+const int32 kWidth = 64;
+const int32 kHeight = 48;
+const int32 kRate = 10;
+
+
+// A folder of its own with clips the test makes.
+class VideoFileNodeTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		char pattern[] = "/tmp/vix2-videos-XXXXXX";
+		ASSERT_NE(nullptr, mkdtemp(pattern));
+		fFolder = pattern;
+		fClip = fFolder + "/clip.mkv";
+		ASSERT_EQ(B_OK,
+			VideoFrameTestKit::WriteClip(fClip.c_str(), "matroska", kWidth, kHeight, kRate, 30));
+		MediaServer::ResetForTesting("running");
+		fRoster = BMediaRoster::Roster(&fStatus);
+		ASSERT_NE(nullptr, fRoster);
+	}
+
+	void TearDown() override
+	{
+		fRig.reset();
+		if (fNode != nullptr)
+			fRoster->ReleaseNode(fNode->Node());
+		MediaServer::ResetForTesting("running");
+		std::string command = "rm -rf '" + fFolder + "'";
+		system(command.c_str());
+	}
+
+	// Plays `url`, connected to a rig in `space`.
+	void Play(const std::string& url, color_space space = B_RGB32)
+	{
+		memset(&fFlavor, 0, sizeof(fFlavor));
+		fFlavor.name = const_cast<char*>("clip");
+		fNode = new VideoFileNode(nullptr, &fFlavor, url.c_str());
+		ASSERT_EQ(B_OK, fNode->InitCheck());
+		ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
+		fRig = std::make_unique<CaptureRig>(fRoster, fNode->Node());
+		ASSERT_TRUE(fRig->Connect(space, 2 * kWidth, 2 * kHeight));
+	}
+
+	std::string fFolder;
+	std::string fClip;
+	BMediaRoster* fRoster = nullptr;
+	status_t fStatus = B_OK;
+	flavor_info fFlavor;
+	VideoFileNode* fNode = nullptr;
+	std::unique_ptr<CaptureRig> fRig;
+};
+
+
+class VideoFileSpaceTest : public VideoFileNodeTest,
+						   public testing::WithParamInterface<color_space> { };
+
+} // namespace
+
+
+TEST_P(VideoFileSpaceTest, AFrameOfKnownColoursLandsScaledAndClipped)
+{
+	Play("file:" + fClip, GetParam());
+	BRegion visible(clipping_rect { 0, 0, 2 * kWidth - 1, 2 * kHeight - 1 });
+	clipping_rect hole = { 30, 20, 90, 70 };
+	visible.Exclude(hole);
+	ASSERT_TRUE(fRig->Clip(visible));
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_TRUE(fRig->WaitForFrame());
+	// Nothing is written while the pixels are read.
+	fRig->Disconnect();
+	int32 misplaced = 0;
+	for (int32 y = 0; y < 2 * kHeight; y++) {
+		for (int32 x = 0; x < 2 * kWidth + 8; x++) {
+			bool inHole = x >= hole.left && x <= hole.right && y >= hole.top && y <= hole.bottom;
+			if (x >= 2 * kWidth || inHole) {
+				misplaced += fRig->Untouched(x, y) ? 0 : 1;
+				continue;
+			}
+			if (abs(x - kWidth) < 6 || abs(y - kHeight) < 6)
+				continue;
+			int32 expected = (y / kHeight) * 2 + x / kWidth;
+			if (VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(x, y), false) != expected)
+				misplaced++;
+		}
+	}
+	EXPECT_EQ(0, misplaced);
+}
+
+
+INSTANTIATE_TEST_SUITE_P(
+	EverySpace, VideoFileSpaceTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
+
+
+TEST_F(VideoFileNodeTest, FramesAreShownAtTheClipsRateOnTheTimeSource)
+{
+	Play("file:" + fClip);
+	ASSERT_TRUE(fRig->Start());
+	BTimeSource* timeSource = fRoster->MakeTimeSourceFor(fNode->Node());
+	std::vector<bigtime_t> starts;
+	std::vector<bigtime_t> arrivals;
+	for (int32 i = 0; i < 6; i++) {
+		ASSERT_TRUE(fRig->WaitForFrame());
+		starts.push_back(fRig->LastStartTime());
+		arrivals.push_back(timeSource->Now());
+	}
+	timeSource->Release();
+	const bigtime_t period = 1000000 / kRate;
+	for (size_t i = 1; i < starts.size(); i++) {
+		// Whole frames apart: a frame may be dropped under load, never shown
+		// between its neighbours' times.
+		bigtime_t step = starts[i] - starts[i - 1];
+		EXPECT_GE(step, period - 1000);
+		EXPECT_LE(std::abs(step - (step + period / 2) / period * period), 1000) << step;
+	}
+	// The frames came at the pace of their times, not as fast as they decode.
+	bigtime_t shown = starts.back() - starts.front();
+	bigtime_t passed = arrivals.back() - arrivals.front();
+	EXPECT_GT(passed, shown / 2);
+}
+
+
+TEST_F(VideoFileNodeTest, PauseHoldsThePictureAndLoopStartsAgain)
+{
+	Play("file:" + fClip);
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_TRUE(fRig->WaitForFrame());
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
+	// Whatever was on its way has come.
+	fRig->WaitForFrame(3 * 1000000 / kRate);
+	EXPECT_FALSE(fRig->WaitForFrame(5 * 1000000 / kRate));
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 0));
+	EXPECT_TRUE(fRig->WaitForFrame());
+
+	// The clip has 30 frames; with looping on, more come than it has.
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kLoopParameter, 1));
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kRestartParameter, 1));
+	int32 before = fRig->Received();
+	bool looped = false;
+	for (int32 i = 0; i < 60 && !looped; i++) {
+		ASSERT_TRUE(fRig->WaitForFrame());
+		looped = fRig->Received() - before > 32;
+	}
+	EXPECT_TRUE(looped);
+}
+
+
+TEST_F(VideoFileNodeTest, TruncatedAndCorruptedCopiesEndCleanly)
+{
+	std::ifstream file(fClip, std::ios::binary);
+	std::vector<char> bytes(
+		(std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	ASSERT_GT(bytes.size(), 1000u);
+	std::string truncated = fFolder + "/truncated.mkv";
+	std::ofstream(truncated, std::ios::binary).write(bytes.data(), bytes.size() / 2);
+	std::string corrupted = fFolder + "/corrupted.mkv";
+	std::vector<char> damaged = bytes;
+	srand(7);
+	for (size_t i = damaged.size() / 4; i < damaged.size(); i += 13)
+		damaged[i] = static_cast<char>(rand());
+	std::ofstream(corrupted, std::ios::binary).write(damaged.data(), damaged.size());
+
+	for (const std::string& path : { truncated, corrupted }) {
+		SCOPED_TRACE(path);
+		flavor_info flavor;
+		memset(&flavor, 0, sizeof(flavor));
+		flavor.name = const_cast<char*>("damaged");
+		VideoFileNode* node = new VideoFileNode(nullptr, &flavor, ("file:" + path).c_str());
+		if (node->InitCheck() != B_OK) {
+			delete node;
+			continue;
+		}
+		ASSERT_EQ(B_OK, fRoster->RegisterNode(node));
+		{
+			CaptureRig rig(fRoster, node->Node());
+			ASSERT_TRUE(rig.Connect(B_RGB32, kWidth, kHeight));
+			ASSERT_TRUE(rig.Start());
+			// It plays what there is and then stops; it never hangs.
+			while (rig.WaitForFrame(2000000)) {
+			}
+		}
+		EXPECT_EQ(B_OK, fRoster->ReleaseNode(node->Node()));
+	}
+}
+
+
+TEST_F(VideoFileNodeTest, AStreamServedOnTheLoopbackAddressPlaysAndEndsWhenCutOff)
+{
+	// The test's own sender: MPEG-TS over UDP to 127.0.0.1, in real time.
+	int port = 20000 + getpid() % 20000;
+	std::string target = "udp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1316";
+	std::atomic<bool> stop(false);
+	std::thread sender([&]() {
+		VideoFrameTestKit::WriteClip(
+			target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &stop);
+	});
+	Play("udp://127.0.0.1:" + std::to_string(port));
+	ASSERT_TRUE(fRig->Start());
+	// A receiver that joins a stream may see a few pictures that decode
+	// without the key frame they need: the right one comes soon after.
+	bool shown = false;
+	for (int32 i = 0; i < 30 && !shown; i++) {
+		ASSERT_TRUE(fRig->WaitForFrame());
+		// Paused, so that nothing is written while the pixels are read.
+		ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
+		rgb_color color = fRig->ColorAt(3 * kWidth / 2, 3 * kHeight / 2);
+		shown = VideoFrameTestKit::NearestQuadrant(color, false) == 3;
+		ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 0));
+	}
+	EXPECT_TRUE(shown);
+
+	testing::internal::CaptureStderr();
+	stop = true;
+	sender.join();
+	// The reader gives up on the silent stream after its bound, and the
+	// node goes at once when released.
+	while (fRig->WaitForFrame(3000000)) {
+	}
+	fRig.reset();
+	EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
+	fNode = nullptr;
+	std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+	EXPECT_NE(std::string::npos, errors.find("playing stopped")) << errors;
+}
+
+
+TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
+{
+	std::ofstream(fFolder + "/notes.txt") << "not a video\n";
+	std::string config = fFolder + "/config";
+	mkdir(config.c_str(), 0700);
+	mkdir((config + "/vix2").c_str(), 0700);
+	std::ofstream(config + "/vix2/streams")
+		<< "# cameras\nGarden camera rtsp://127.0.0.1:1/garden\n\n";
+	setenv("VIX2_VIDEO_DIR", fFolder.c_str(), 1);
+	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+	VideoFileAddOn addOn(0);
+	std::vector<std::string> names;
+	int32 count = addOn.CountFlavors();
+	for (int32 i = 0; i < count; i++) {
+		const flavor_info* flavor = nullptr;
+		ASSERT_EQ(B_OK, addOn.GetFlavorAt(i, &flavor));
+		names.push_back(flavor->name);
+		uint64 kinds = B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT;
+		EXPECT_EQ(kinds, flavor->kinds & kinds);
+	}
+	unsetenv("VIX2_VIDEO_DIR");
+	unsetenv("XDG_CONFIG_HOME");
+	EXPECT_EQ((std::vector<std::string> { "clip.mkv", "Garden camera" }), names);
+}

@@ -1,0 +1,139 @@
+#include "WindowStack.h"
+
+#include <gtest/gtest.h>
+
+#include <Window.h>
+
+
+namespace {
+
+// Three shown windows on workspace 0, front to back 3, 2, 1, and 3 active
+// as showing left it.
+class WindowStackTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		for (int32 token = 1; token <= 3; token++)
+			Add(token, 0);
+	}
+
+	void Add(int32 token, uint32 flags, int32 feel = B_NORMAL_WINDOW_FEEL, uint32 workspaces = 0)
+	{
+		ServerWindowSetup setup;
+		setup.frame = BRect(10, 10, 109, 109);
+		setup.flags = flags;
+		setup.feel = feel;
+		setup.workspaces = workspaces;
+		ASSERT_EQ(B_OK, WindowStack::AddWindow(fLayout, token, setup, BMessenger()));
+		ASSERT_EQ(B_OK, WindowStack::ShowWindow(fLayout, token));
+	}
+
+	int32 Active()
+	{
+		for (const ServerWindow& window : fLayout.windows) {
+			if (window.active)
+				return window.token;
+		}
+		return -1;
+	}
+
+	int32 Front() { return fLayout.windows.front().token; }
+
+	ServerWindow* Window(int32 token) { return WindowStack::Find(fLayout, token); }
+
+	Layout fLayout;
+};
+
+
+// A shown window comes to the front; it takes the focus only when it may.
+TEST_F(WindowStackTest, ShowingActivatesWindowsThatTakeFocus)
+{
+	EXPECT_EQ(3, Front());
+	EXPECT_EQ(3, Active());
+	struct {
+		const char* name;
+		uint32 flags;
+		int32 feel;
+		uint32 workspaces;
+		int32 active;
+	} const kCases[] = {
+		{ "normal", 0, B_NORMAL_WINDOW_FEEL, 0, 4 },
+		{ "avoids focus", B_AVOID_FOCUS, B_NORMAL_WINDOW_FEEL, 0, 3 },
+		{ "menu", 0, kMenuWindowFeel, 0, 3 },
+		{ "another workspace", 0, B_NORMAL_WINDOW_FEEL, 1u << 1, 3 },
+	};
+	for (const auto& window : kCases) {
+		SCOPED_TRACE(window.name);
+		fLayout = Layout();
+		SetUp();
+		Add(4, window.flags, window.feel, window.workspaces);
+		EXPECT_EQ(4, Front());
+		EXPECT_EQ(window.active, Active());
+	}
+}
+
+
+// Whatever takes the active window away passes the focus to the frontmost
+// window left that takes it.
+TEST_F(WindowStackTest, LosingTheActiveWindowActivatesTheNextOne)
+{
+	Window(2)->flags = B_AVOID_FOCUS;
+	EXPECT_EQ(B_OK, WindowStack::HideWindow(fLayout, Window(3)));
+	EXPECT_EQ(1, Active());
+	EXPECT_EQ(B_OK, WindowStack::ShowWindow(fLayout, 3));
+	EXPECT_EQ(B_OK, WindowStack::Minimize(fLayout, Window(3), true));
+	EXPECT_EQ(1, Active());
+	EXPECT_EQ(B_OK, WindowStack::Minimize(fLayout, Window(3), false));
+	EXPECT_EQ(B_OK, WindowStack::Activate(fLayout, 3, true));
+	EXPECT_EQ(B_OK, WindowStack::SetWorkspaces(fLayout, Window(3), 1u << 2));
+	EXPECT_EQ(1, Active());
+	EXPECT_EQ(B_OK, WindowStack::Activate(fLayout, 1, false));
+	EXPECT_EQ(-1, Active());
+	EXPECT_EQ(B_OK, WindowStack::Activate(fLayout, 1, true));
+	EXPECT_EQ(B_OK, WindowStack::RemoveWindow(fLayout, 1));
+	EXPECT_EQ(-1, Active());
+	EXPECT_EQ(B_BAD_VALUE, WindowStack::RemoveWindow(fLayout, 1));
+	EXPECT_EQ(B_BAD_VALUE, WindowStack::Activate(fLayout, 1, true));
+	EXPECT_EQ(B_BAD_VALUE, WindowStack::ShowWindow(fLayout, 1));
+}
+
+
+// Activating brings a window forward unless it avoids the front, and
+// focuses it unless it avoids focus; a hidden window stays as it is.
+TEST_F(WindowStackTest, ActivatingHonoursTheAvoidFlags)
+{
+	Window(1)->flags = B_AVOID_FRONT;
+	EXPECT_EQ(B_OK, WindowStack::Activate(fLayout, 1, true));
+	EXPECT_EQ(3, Front());
+	EXPECT_EQ(1, Active());
+
+	Window(2)->flags = B_AVOID_FOCUS;
+	EXPECT_EQ(B_OK, WindowStack::Activate(fLayout, 2, true));
+	EXPECT_EQ(2, Front());
+	EXPECT_EQ(1, Active());
+
+	EXPECT_EQ(B_OK, WindowStack::HideWindow(fLayout, Window(3)));
+	EXPECT_EQ(B_OK, WindowStack::Activate(fLayout, 3, true));
+	EXPECT_EQ(2, Front());
+	EXPECT_EQ(1, Active());
+}
+
+
+// Workspaces 0 means the current one; switching activates the frontmost
+// window of the new one, and switching to the current one changes nothing.
+TEST_F(WindowStackTest, WorkspacesFollowTheCurrentOne)
+{
+	EXPECT_EQ(B_OK, WindowStack::ActivateWorkspace(fLayout, 1));
+	EXPECT_EQ(-1, Active());
+	EXPECT_EQ(B_OK, WindowStack::SetWorkspaces(fLayout, Window(1), 0));
+	EXPECT_EQ(1u << 1, Window(1)->workspaces);
+	EXPECT_EQ(B_OK, WindowStack::ActivateWorkspace(fLayout, 0));
+	EXPECT_EQ(3, Active());
+	WindowStack::SetActive(fLayout, 2);
+	EXPECT_EQ(B_OK, WindowStack::ActivateWorkspace(fLayout, 0));
+	EXPECT_EQ(2, Active());
+	EXPECT_EQ(B_OK, WindowStack::ActivateWorkspace(fLayout, 1));
+	EXPECT_EQ(1, Active());
+}
+
+} // namespace
