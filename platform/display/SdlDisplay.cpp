@@ -135,6 +135,7 @@ SdlDisplay::SdlDisplay()
 	  fQuitting(false),
 	  fScreenChanged(true),
 	  fWakePending(false),
+	  fHostReleased(false),
 	  fWindow(nullptr),
 	  fRenderer(nullptr),
 	  fTexture(nullptr),
@@ -236,6 +237,10 @@ SdlDisplay::Start(DisplayClient* client)
 	fClient = client;
 	fQuitting = false;
 	{
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fHostReleased = false;
+	}
+	{
 		std::lock_guard<std::mutex> lock(fStateLock);
 		fStartState = kStarting;
 	}
@@ -266,12 +271,7 @@ SdlDisplay::Stop()
 		fQuitting = true;
 	}
 	fStateChanged.notify_all();
-	if (!fHostWatch.HostGone()) {
-		SDL_Event wake;
-		memset(&wake, 0, sizeof(wake));
-		wake.type = SDL_USEREVENT;
-		SDL_PushEvent(&wake);
-	}
+	_Wake();
 	status_t result;
 	wait_for_thread(fThread, &result);
 	fThread = -1;
@@ -303,8 +303,16 @@ SdlDisplay::_DamageArrived()
 {
 	// One wake-up per quiet spell is enough: the thread looks at all the
 	// damage there is once it runs.
-	// Waking goes through the host's connection, which may be gone.
-	if (fWakePending.exchange(true) || fHostWatch.HostGone())
+	if (!fWakePending.exchange(true))
+		_Wake();
+}
+
+
+void
+SdlDisplay::_Wake()
+{
+	std::lock_guard<std::mutex> lock(fWakeLock);
+	if (fHostReleased || fHostWatch.HostGone())
 		return;
 	SDL_Event wake;
 	memset(&wake, 0, sizeof(wake));
@@ -343,6 +351,11 @@ SdlDisplay::_Run()
 			_Present();
 	}
 
+	{
+		// No thread wakes this one through the host from here on.
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fHostReleased = true;
+	}
 	if (fHostWatch.HostGone()) {
 		// What SDL holds of the window stays with it: freeing it would
 		// call on a window or connection that is no more.
@@ -469,6 +482,8 @@ SdlDisplay::_HandleEvents(int timeout)
 	fWakePending = false;
 	while (got != 0 && !fHostWatch.HostGone()) {
 		fHostWatch.Notice(event);
+		if (fHostWatch.HostGone())
+			break;
 		if (_IsCloseRequest(event)) {
 			if (fClient != nullptr)
 				fClient->DisplayQuitRequested();

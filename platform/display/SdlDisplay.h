@@ -53,6 +53,9 @@ public:
 	// The host's refresh period, the shortest time between two
 	// presentations; valid once Start succeeded.
 	bigtime_t RefreshPeriod() const { return fRefreshPeriod; }
+	// Whether the host window or its connection has gone; from then on
+	// nothing here calls SDL or X.
+	bool HostGone() const { return fHostWatch.HostGone(); }
 
 	// The display event for a host event; false for host events that mean
 	// nothing to the screen.
@@ -70,6 +73,7 @@ private:
 	int _WaitTimeout() const;
 	static bool _IsCloseRequest(const SDL_Event& event);
 	void _WaitOutHostLoss();
+	void _Wake();
 
 	// Presentation, on the display's thread.
 	void _FollowScreen();
@@ -84,6 +88,10 @@ private:
 	std::atomic<bool> fQuitting;
 	std::atomic<bool> fScreenChanged;
 	std::atomic<bool> fWakePending;
+	// Wakes come from any thread through the host's connection: once the
+	// display thread has let go of the host under this lock, none begins.
+	std::mutex fWakeLock;
+	bool fHostReleased;
 
 	SDL_Window* fWindow;
 	SDL_Renderer* fRenderer;

@@ -1,18 +1,13 @@
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
-#include <sys/wait.h>
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "HostDesktop.h"
 #include "ProgramProcess.h"
 #include "VirtualDisplay.h"
-
-extern char** environ;
 
 
 namespace {
@@ -96,13 +91,7 @@ protected:
 	}
 
 	// xdotool with a command on the host window; its exit code.
-	int Xdotool(const char* command)
-	{
-		std::string display = "DISPLAY=" + fName;
-		std::string window = std::to_string(fWindow);
-		const char* arguments[] = { "xdotool", command, window.c_str(), nullptr };
-		return _Run(arguments, display);
-	}
+	int Xdotool(const char* command) { return HostDesktop::Xdotool(fName, command, fWindow); }
 
 	void ExpectOrdinaryQuit()
 	{
@@ -115,28 +104,6 @@ protected:
 	std::string fName;
 	std::string fXdotool;
 	unsigned long fWindow = 0;
-
-private:
-	int _Run(const char* const* arguments, const std::string& display)
-	{
-		std::vector<std::string> environment;
-		for (char** entry = environ; *entry != nullptr; entry++)
-			environment.push_back(*entry);
-		environment.push_back(display);
-		std::vector<char*> pointers;
-		for (std::string& entry : environment)
-			pointers.push_back(entry.data());
-		pointers.push_back(nullptr);
-		pid_t pid;
-		if (posix_spawn(&pid, fXdotool.c_str(), nullptr, nullptr,
-				const_cast<char* const*>(arguments), pointers.data())
-			!= 0) {
-			return -1;
-		}
-		int status = 0;
-		waitpid(pid, &status, 0);
-		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	}
 };
 
 

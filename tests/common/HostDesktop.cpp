@@ -1,9 +1,16 @@
 #include "HostDesktop.h"
 
 #include <X11/Xlib.h>
+#include <spawn.h>
 #include <string.h>
+#include <sys/wait.h>
 
+#include <vector>
+
+#include "VirtualDisplay.h"
 #include "WaitUntil.h"
+
+extern char** environ;
 
 
 namespace {
@@ -73,4 +80,34 @@ HostDesktop::SendCloseRequest(const std::string& name, unsigned long window)
 	Status sent = XSendEvent(display, window, False, NoEventMask, &event);
 	XCloseDisplay(display);
 	return sent != 0;
+}
+
+
+int
+HostDesktop::Xdotool(const std::string& display, const char* command, unsigned long window)
+{
+	std::string program = VirtualDisplay::FindProgram("xdotool");
+	if (program.empty())
+		return -1;
+	std::vector<std::string> environment;
+	for (char** entry = environ; *entry != nullptr; entry++) {
+		if (strncmp(*entry, "DISPLAY=", 8) != 0)
+			environment.push_back(*entry);
+	}
+	environment.push_back("DISPLAY=" + display);
+	std::vector<char*> pointers;
+	for (std::string& entry : environment)
+		pointers.push_back(entry.data());
+	pointers.push_back(nullptr);
+	std::string windowText = std::to_string(window);
+	const char* arguments[] = { "xdotool", command, windowText.c_str(), nullptr };
+	pid_t pid;
+	if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(arguments),
+			pointers.data())
+		!= 0) {
+		return -1;
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -16,6 +16,9 @@ public:
 		const std::string& display, const char* title, bigtime_t timeout);
 	// What a desktop's close box sends: WM_DELETE_WINDOW.
 	static bool SendCloseRequest(const std::string& display, unsigned long window);
+	// xdotool's command (windowclose, windowkill, ...) on the window; its
+	// exit code, or -1 when it could not run.
+	static int Xdotool(const std::string& display, const char* command, unsigned long window);
 };
 
 #endif
