@@ -33,6 +33,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	  fDirectInfo(),
 	  fGroupLock(true),
 	  fClipDataCount(0),
+	  fDirectLive(false),
 	  fSwitchSerial(0),
 	  fAwaitedSwitch(0)
 {
@@ -173,6 +174,12 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 	fInput.format = withFormat;
 	*outInput = fInput;
 
+	// While the window is not shown, the frame buffer the snapshot names
+	// may be gone (a mode change came meanwhile): the new connection paints
+	// into buffers of the producer's own until the next start notice hands
+	// it one in the screen there is.
+	if (!fDirectLive)
+		return B_OK;
 	CreateBufferGroup();
 	int32 changeTag = 0;
 	SetOutputBuffersFor(
@@ -404,14 +411,17 @@ Vix2Consumer::SwitchContext(direct_buffer_info* info)
 	fDirectInfo.Set(*info);
 	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
 		case B_DIRECT_START:
+			_SetDirectLive(true);
 			DirectModify(info);
 			_StartUnlessReset(info);
 			break;
 		case B_DIRECT_STOP:
+			_SetDirectLive(false);
 			StopProducerOutput();
 			break;
 		case B_DIRECT_MODIFY:
 			StopProducerOutput();
+			_SetDirectLive(true);
 			DirectModify(info);
 			_StartUnlessReset(info);
 			break;
@@ -430,6 +440,12 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 	if ((info->buffer_state & (B_BUFFER_RESIZED | B_BUFFER_MOVED | B_BUFFER_RESET)) != 0) {
 		// The steps run even if locking fails.
 		BAutolock lock(fGroupLock);
+		// A connection made while the window was not shown took its row
+		// stride from the frame buffer of an earlier mode: the producer
+		// would paint the new one in slanted stripes, over other windows.
+		// The buffer's own rows are the measure.
+		if (fInput.source != media_source::null)
+			fInput.format.u.raw_video.display.bytes_per_row = fDirectInfo.bytes_per_row;
 		CreateBufferGroup();
 		SetOutputBuffersFor(
 			fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
@@ -599,6 +615,14 @@ Vix2Consumer::_StartUnlessReset(direct_buffer_info* info)
 	// application's new connection brings the new format.
 	if ((info->buffer_state & B_BUFFER_RESET) == 0)
 		StartProducerOutput();
+}
+
+
+void
+Vix2Consumer::_SetDirectLive(bool live)
+{
+	BAutolock lock(fGroupLock);
+	fDirectLive = live;
 }
 
 

@@ -96,6 +96,7 @@ public:
 private:
 	void _StartUnlessReset(direct_buffer_info* info);
 	void _FillFreeInput(bool withScreenValues);
+	void _SetDirectLive(bool live);
 	void _SetProducerOutput(bool enabled);
 	void _RetireBufferGroup();
 	void _ForgetRetiredGroup(BBufferGroup* group);
@@ -116,6 +117,10 @@ private:
 	BLocker fGroupLock;
 	// How many values of fClipData the last clipping change wrote.
 	int32 fClipDataCount;
+	// Between a start or modify notice and the next stop, under
+	// fGroupLock: whether the window shows, and the snapshot names the
+	// frame buffer there is.
+	bool fDirectLive;
 	// What an output switch carries as user data: the semaphore its wait is
 	// on, and the switch's number. The records live as long as the node, so
 	// that a completion that comes after its wait has given up still reads

@@ -20,6 +20,7 @@
 #include <InterfaceDefs.h>
 #include <MediaRoster.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Screen.h>
 #include <String.h>
 #include <View.h>
@@ -257,6 +258,25 @@ protected:
 		}
 	}
 
+	// The test pattern's lower quarter is a ramp along the rows, the same on
+	// every row: a picture painted with another stride than the screen's
+	// has it in slanted stripes.
+	void ExpectPictureInTheScreensStride(BWindow* window)
+	{
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		if (ServerTesting::VisibleRegion(window).CountRects() == 0)
+			return;
+		WaitForFrames(window, 2);
+		ASSERT_TRUE(window->Lock());
+		BRect frame = window->Frame();
+		window->Unlock();
+		int32 height = (int32)frame.Height() + 1;
+		int32 rampTop = (int32)frame.top + height * 3 / 4 + 1;
+		EXPECT_EQ(0,
+			FrameBufferWatch::CountRowsUnlikeTheOneAbove(ServerTesting::FrameBuffer(),
+				ServerTesting::VisibleRegion(window), rampTop, (int32)frame.bottom));
+	}
+
 	int32 fShots = 0;
 	std::thread fApplicationThread;
 	std::atomic<TestApplication*> fApplication { nullptr };
@@ -404,12 +424,53 @@ TEST_F(VideoPathTest, StormOfWindowChangesKeepsThePictureInsideAndLeaksNothing)
 	BPrivate::KernelCensus before = BPrivate::KernelCensus::Take();
 
 	const BPoint kSizes[] = { BPoint(159, 119), BPoint(319, 239), BPoint(639, 479) };
+	// The context menu's presets, as extents.
+	const BPoint kPresets[] = { BPoint(639, 479), BPoint(319, 239), BPoint(159, 119),
+		BPoint(719, 479), BPoint(351, 239), BPoint(175, 119) };
 	bool floating = false;
 	bool everywhere = false;
 	bigtime_t start = system_time();
 	for (int32 step = 0; step < steps; step++) {
 		SCOPED_TRACE(testing::Message() << "step " << step << " of seed " << seed);
-		int32 kind = random() % 7;
+		int32 kind = random() % 9;
+		if (kind == 7) {
+			// A preset from the context menu: the window takes it centred
+			// on its frame, and a new size is answered by a new connection.
+			BPoint size = kPresets[random() % 6];
+			int32 connections = Application()->Connections();
+			BMessage preset('size');
+			preset.AddFloat("width", size.x);
+			preset.AddFloat("height", size.y);
+			ASSERT_TRUE(window->Lock());
+			BRect before = window->Bounds();
+			window->Unlock();
+			BMessenger messenger(window);
+			ASSERT_EQ(messenger.SendMessage(&preset), B_OK);
+			// Answered once the window has taken the preset.
+			BMessage reply;
+			ASSERT_EQ(messenger.SendMessage('ping', &reply), B_OK);
+			ASSERT_TRUE(window->Lock());
+			bool changes = window->Bounds() != before;
+			window->Unlock();
+			if (changes)
+				WaitUntil([&] { return Application()->Connections() > connections; });
+			continue;
+		}
+		if (kind == 8) {
+			// Full screen on or off (refused while floating or on every
+			// workspace); the new mode is answered by a new connection in
+			// the new stride.
+			int32 connections = Application()->Connections();
+			BRect screenBefore = BScreen(B_MAIN_SCREEN_ID).Frame();
+			ASSERT_TRUE(window->Lock());
+			window->Zoom();
+			window->Unlock();
+			if (BScreen(B_MAIN_SCREEN_ID).Frame() != screenBefore) {
+				WaitUntil([&] { return Application()->Connections() > connections; });
+				ExpectPictureInTheScreensStride(window);
+			}
+			continue;
+		}
 		if (kind == 1) {
 			// A new size is answered by a new connection.
 			BPoint size = kSizes[random() % 3];
@@ -486,6 +547,7 @@ TEST_F(VideoPathTest, StormOfWindowChangesKeepsThePictureInsideAndLeaksNothing)
 		window->Show();
 	window->Unlock();
 	ExpectPictureOnlyInside(window, "after the storm");
+	ExpectPictureInTheScreensStride(window);
 	EXPECT_EQ(before, BPrivate::KernelCensus::Take());
 	printf("window storm: seed %u, %d steps in %.1f s, peak memory %ld MB\n", seed, (int)steps,
 		elapsed / 1e6, PeakMemoryKilobytes() / 1024);
