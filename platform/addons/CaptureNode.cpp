@@ -384,7 +384,15 @@ CaptureNode::_StopStreaming()
 {
 	fStreamChanges++;
 	fPollFrames = false;
+	// A poll for frames on a capture queue whose buffers have gone starts
+	// the kernel's read() emulation, which then holds the queue (a new
+	// format or new buffers are refused as busy): no poll may be under way
+	// while the buffers go.
+	bool polling = fPollThread >= 0;
+	_StopPolling();
 	fDevice.StopStreaming();
+	if (polling)
+		_StartPolling();
 }
 
 

@@ -94,7 +94,9 @@ SimulatedCaptureDeviceIO::SimulatedCaptureDeviceIO()
 	  fReportedImageSize(0),
 	  fReportedBufferLength(0),
 	  fStreaming(false),
+	  fReadEmulation(false),
 	  fStreamOns(0),
+	  fPolls(0),
 	  fSequence(0),
 	  fQuit(false)
 {
@@ -156,6 +158,7 @@ SimulatedCaptureDeviceIO::Close(int fd)
 	if (fOpen.empty()) {
 		// The last close ends streaming, as a driver does.
 		fStreaming = false;
+		fReadEmulation = false;
 		fQueued.clear();
 		fDone.clear();
 		fEvents.clear();
@@ -277,7 +280,7 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			v4l2_requestbuffers* request = static_cast<v4l2_requestbuffers*>(argument);
 			if (request->memory != V4L2_MEMORY_MMAP)
 				return -EINVAL;
-			if (fStreaming && request->count > 0)
+			if ((fStreaming && request->count > 0) || fReadEmulation)
 				return -EBUSY;
 			fQueued.clear();
 			fDone.clear();
@@ -364,11 +367,21 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 				return -ENOENT;
 			v4l2_event* event = static_cast<v4l2_event*>(argument);
 			memset(event, 0, sizeof(*event));
-			event->type = V4L2_EVENT_CTRL;
-			event->id = fEvents.front().first;
-			event->u.ctrl.changes = V4L2_EVENT_CTRL_CH_VALUE;
-			event->u.ctrl.value = fEvents.front().second;
+			// The event tells the control's state when it is taken, as the
+			// kernel's does.
+			ControlEvent change = fEvents.front();
 			fEvents.pop_front();
+			const Control* control = _Find(change.id);
+			event->type = V4L2_EVENT_CTRL;
+			event->id = change.id;
+			event->u.ctrl.changes = change.changes;
+			event->u.ctrl.type = control->type;
+			event->u.ctrl.value = control->value;
+			event->u.ctrl.flags = control->flags;
+			event->u.ctrl.minimum = control->minimum;
+			event->u.ctrl.maximum = control->maximum;
+			event->u.ctrl.step = control->step;
+			event->u.ctrl.default_value = control->defaultValue;
 			return 0;
 		}
 		default:
@@ -423,7 +436,7 @@ SimulatedCaptureDeviceIO::_SetFormat(void* argument, bool apply)
 	v4l2_format* format = static_cast<v4l2_format*>(argument);
 	if (format->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
 		return -EINVAL;
-	if (apply && fStreaming)
+	if (apply && (fStreaming || fReadEmulation))
 		return -EBUSY;
 	v4l2_pix_format& pixels = format->fmt.pix;
 	uint32 pixelFormat = Known(pixels.pixelformat) ? pixels.pixelformat : V4L2_PIX_FMT_YUYV;
@@ -504,6 +517,7 @@ SimulatedCaptureDeviceIO::_QueryControl(void* argument)
 	query->maximum = found->maximum;
 	query->step = found->step;
 	query->default_value = found->defaultValue;
+	query->flags = found->flags;
 	return 0;
 }
 
@@ -528,7 +542,7 @@ SimulatedCaptureDeviceIO::_SetControl(uint32 id, int32 value)
 	if (control->type == V4L2_CTRL_TYPE_BUTTON) {
 		if (id == V4L2_CID_PAN_RESET && _Find(V4L2_CID_PAN_ABSOLUTE)->value != 0) {
 			_Find(V4L2_CID_PAN_ABSOLUTE)->value = 0;
-			_QueueEvent(V4L2_CID_PAN_ABSOLUTE, 0);
+			_QueueEvent(V4L2_CID_PAN_ABSOLUTE, V4L2_EVENT_CTRL_CH_VALUE);
 		}
 		return 0;
 	}
@@ -538,18 +552,18 @@ SimulatedCaptureDeviceIO::_SetControl(uint32 id, int32 value)
 		value = control->minimum + (value - control->minimum) / control->step * control->step;
 	if (control->value != value) {
 		control->value = value;
-		_QueueEvent(id, value);
+		_QueueEvent(id, V4L2_EVENT_CTRL_CH_VALUE);
 	}
 	return 0;
 }
 
 
 void
-SimulatedCaptureDeviceIO::_QueueEvent(uint32 id, int32 value)
+SimulatedCaptureDeviceIO::_QueueEvent(uint32 id, uint32 changes)
 {
 	if (std::find(fSubscribed.begin(), fSubscribed.end(), id) == fSubscribed.end())
 		return;
-	fEvents.push_back({ id, value });
+	fEvents.push_back({ id, changes });
 	fChanged.notify_all();
 }
 
@@ -582,6 +596,10 @@ SimulatedCaptureDeviceIO::Poll(int fd, short events, int timeoutMs)
 			return POLLNVAL;
 		if (fError != 0)
 			return POLLERR;
+		// Asked for frames with no buffers, the kernel starts its read()
+		// emulation, which holds the queue from then on.
+		if ((events & POLLIN) != 0 && !fStreaming && fBuffers.empty())
+			fReadEmulation = true;
 		int result = 0;
 		if ((events & POLLIN) != 0 && !fDone.empty())
 			result |= POLLIN;
@@ -595,6 +613,7 @@ SimulatedCaptureDeviceIO::Poll(int fd, short events, int timeoutMs)
 		fChanged.wait(locker, woken);
 	else
 		fChanged.wait_for(locker, std::chrono::milliseconds(timeoutMs), woken);
+	fPolls++;
 	return ready();
 }
 
@@ -768,6 +787,37 @@ SimulatedCaptureDeviceIO::ChangeControl(uint32 id, int32 value)
 
 
 void
+SimulatedCaptureDeviceIO::ChangeControlRange(uint32 id, int32 minimum, int32 maximum)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	Control* control = _Find(id);
+	if (control == nullptr)
+		return;
+	control->minimum = minimum;
+	control->maximum = maximum;
+	uint32 changes = V4L2_EVENT_CTRL_CH_RANGE;
+	int32 value = std::clamp(control->value, minimum, maximum);
+	if (value != control->value) {
+		control->value = value;
+		changes |= V4L2_EVENT_CTRL_CH_VALUE;
+	}
+	_QueueEvent(id, changes);
+}
+
+
+void
+SimulatedCaptureDeviceIO::ChangeControlFlags(uint32 id, uint32 flags)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	Control* control = _Find(id);
+	if (control == nullptr)
+		return;
+	control->flags = flags;
+	_QueueEvent(id, V4L2_EVENT_CTRL_CH_FLAGS);
+}
+
+
+void
 SimulatedCaptureDeviceIO::SetReportedLayout(uint32 bytesPerLine, uint32 imageSize)
 {
 	std::lock_guard<std::mutex> locker(fLock);
@@ -789,6 +839,14 @@ SimulatedCaptureDeviceIO::CountStreamOns()
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	return fStreamOns;
+}
+
+
+int32
+SimulatedCaptureDeviceIO::CountPolls()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return fPolls;
 }
 
 

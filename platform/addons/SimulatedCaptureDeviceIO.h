@@ -61,6 +61,10 @@ public:
 	void FailWith(int error);
 	// Changes a control as the device itself might, with its event.
 	void ChangeControl(uint32 id, int32 value);
+	// Changes a control's range (its value clamped into it) or its flags,
+	// as a driver does when another setting makes it mean something else.
+	void ChangeControlRange(uint32 id, int32 minimum, int32 maximum);
+	void ChangeControlFlags(uint32 id, uint32 flags);
 
 	// Malformed answers: bytes per line and image size that S_FMT and
 	// G_FMT report, and the length QUERYBUF reports (0: the true ones).
@@ -68,6 +72,8 @@ public:
 	void SetReportedBufferLength(uint32 length);
 
 	int32 CountStreamOns();
+	// Polls that have ended.
+	int32 CountPolls();
 	int32 ControlValue(uint32 id);
 	uint32 PixelFormat();
 	uint32 Width();
@@ -93,6 +99,12 @@ private:
 		int32 step;
 		int32 defaultValue;
 		int32 value;
+		uint32 flags = 0;
+	};
+
+	struct ControlEvent {
+		uint32 id;
+		uint32 changes;
 	};
 
 	int _Ioctl(int fd, unsigned long request, void* argument);
@@ -106,7 +118,7 @@ private:
 	bool _DeliverLocked();
 	void _Paint(Buffer& buffer);
 	Control* _Find(uint32 id);
-	void _QueueEvent(uint32 id, int32 value);
+	void _QueueEvent(uint32 id, uint32 changes);
 
 	std::mutex fLock;
 	std::condition_variable fChanged;
@@ -125,11 +137,13 @@ private:
 	std::deque<int32> fQueued;
 	std::deque<int32> fDone;
 	bool fStreaming;
+	bool fReadEmulation;
 	int32 fStreamOns;
+	int32 fPolls;
 	uint32 fSequence;
 	std::vector<Control> fControls;
 	std::vector<uint32> fSubscribed;
-	std::deque<std::pair<uint32, int32>> fEvents;
+	std::deque<ControlEvent> fEvents;
 	std::thread fDeliverer;
 	bool fQuit;
 };

@@ -23,6 +23,7 @@ public:
 private:
 	void _Run();
 	[[noreturn]] void _Fire();
+	static void _PrintStacks();
 
 	std::mutex fLock;
 	std::condition_variable fChanged;

@@ -1,6 +1,8 @@
 #include "VMediaCtrlWindow.h"
 
 #include <atomic>
+#include <linux/videodev2.h>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,15 @@
 #include <MediaTheme.h>
 #include <Message.h>
 #include <ParameterWeb.h>
+#include <Slider.h>
 #include <TabView.h>
 #include <View.h>
 
+#include "CaptureNode.h"
 #include "Decorator.h"
 #include "MediaServer.h"
 #include "ServerTesting.h"
+#include "SimulatedCaptureDeviceIO.h"
 #include "WaitUntil.h"
 
 
@@ -124,16 +129,42 @@ protected:
 	}
 
 	// What the application does on 'copn'.
-	VMediaCtrlWindow* Open()
+	VMediaCtrlWindow* Open() { return Open(fNode->Node()); }
+	VMediaCtrlWindow* Open(const media_node& node)
 	{
 		BParameterWeb* web = nullptr;
-		EXPECT_EQ(fRoster->GetParameterWebFor(fNode->Node(), &web), B_OK);
+		EXPECT_EQ(fRoster->GetParameterWebFor(node, &web), B_OK);
 		BView* view = BMediaTheme::ViewFor(web);
 		BRect frame = view->Bounds().OffsetByCopy(100, 100);
-		VMediaCtrlWindow* window = new VMediaCtrlWindow(frame, fCounter, view, fNode->Node());
-		fRoster->StartWatching(BMessenger(window), fNode->Node(), B_MEDIA_WEB_CHANGED);
+		VMediaCtrlWindow* window = new VMediaCtrlWindow(frame, fCounter, view, node);
+		fRoster->StartWatching(BMessenger(window), node, B_MEDIA_WEB_CHANGED);
 		window->Show();
 		return window;
+	}
+
+	// The limits and the position of the window's slider of that name, as
+	// "minimum..maximum at value"; "" when the window has none.
+	static std::string ShownSlider(BWindow* window, const char* name)
+	{
+		std::string shown;
+		if (!window->Lock())
+			return shown;
+		if (BSlider* slider = dynamic_cast<BSlider*>(window->FindView(name))) {
+			shown = std::string(slider->MinLimitLabel()) + ".." + slider->MaxLimitLabel() + " at "
+				+ std::to_string(slider->Value());
+		}
+		window->Unlock();
+		return shown;
+	}
+
+	static bool Shows(BWindow* window, const char* name)
+	{
+		bool shown = false;
+		if (window->Lock()) {
+			shown = window->FindView(name) != nullptr;
+			window->Unlock();
+		}
+		return shown;
 	}
 
 	// The note on the second page of what the window shows; "" for nothing,
@@ -211,4 +242,40 @@ TEST_F(ControlsWindowTest, RebuildsOnTheSelectedTabAndWaitsOutAMissingWeb)
 	WaitUntil([&] { return fCounter->fSynced.load() == 1; });
 	EXPECT_EQ(fCounter->fClosed.load(), 1);
 	EXPECT_EQ(References(fNode->Node()), references);
+}
+
+
+TEST_F(ControlsWindowTest, FollowsACaptureDeviceWhoseControlsChangeTheirRangeOrGoAndCome)
+{
+	SimulatedCaptureDeviceIO device;
+	flavor_info flavor = {};
+	flavor.name = const_cast<char*>(SimulatedCaptureDeviceIO::kCardName);
+	CaptureNode* camera
+		= new CaptureNode(nullptr, &flavor, SimulatedCaptureDeviceIO::kCapturePath, device);
+	ASSERT_EQ(camera->InitCheck(), B_OK);
+	ASSERT_EQ(fRoster->RegisterNode(camera), B_OK);
+	VMediaCtrlWindow* window = Open(camera->Node());
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	// Brightness runs over 0..255 in steps of one, at 128.
+	EXPECT_EQ(ShownSlider(window, "Brightness"), "0..255 at 128");
+	EXPECT_TRUE(Shows(window, "Horizontal Flip"));
+
+	// The device narrows the range and moves the value into it: the slider
+	// has the new limits, at its end.
+	device.ChangeControlRange(V4L2_CID_BRIGHTNESS, 16, 100);
+	WaitUntil([&] { return ShownSlider(window, "Brightness") == "16..100 at 84"; });
+
+	// A control the device disables leaves the window, and comes back.
+	device.ChangeControlFlags(V4L2_CID_HFLIP, V4L2_CTRL_FLAG_DISABLED);
+	WaitUntil([&] { return !Shows(window, "Horizontal Flip"); });
+	EXPECT_EQ(ShownSlider(window, "Brightness"), "16..100 at 84");
+	device.ChangeControlFlags(V4L2_CID_HFLIP, 0);
+	WaitUntil([&] { return Shows(window, "Horizontal Flip"); });
+
+	ASSERT_TRUE(window->Lock());
+	thread_id thread = window->Thread();
+	window->Quit();
+	status_t result;
+	wait_for_thread(thread, &result);
+	EXPECT_EQ(fRoster->ReleaseNode(camera->Node()), B_OK);
 }

@@ -251,6 +251,21 @@ TEST_F(CaptureNodeTest, FormatSizeAndRateChoicesReachTheDeviceAndRestartOnlyOnCh
 }
 
 
+TEST_F(CaptureNodeTest, AStreamThatStopsLeavesTheDeviceFreeForANewFormat)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+	// The node polls for the next frame while its buffers go; a poll for
+	// frames that outlived them would hold the device's queue.
+	fRig->Disconnect();
+	int32 polls = fDevice.CountPolls();
+	WaitUntil([&] { return fDevice.CountPolls() > polls + 1; });
+	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
+	EXPECT_EQ(uint32(V4L2_PIX_FMT_MJPEG), fDevice.PixelFormat());
+}
+
+
 TEST_F(CaptureNodeTest, FramesThatWaitedBehindANewerOneAreDroppedAndTheirBuffersGoBack)
 {
 	Connect(B_RGB32, 160, 120);
@@ -336,6 +351,53 @@ TEST_F(CaptureNodeTest, ControlsMakeTabsAndValuesTravelBothWays)
 	EXPECT_EQ(0, fDevice.ControlValue(V4L2_CID_PAN_ABSOLUTE));
 
 	fRoster->StopWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+	watcher->Lock();
+	watcher->Quit();
+}
+
+
+TEST_F(CaptureNodeTest, AControlWhoseRangeOrFlagsTheDeviceChangesIsRebuiltInTheWeb)
+{
+	ParameterWatcher* watcher = new ParameterWatcher;
+	watcher->Run();
+	for (int32 notice : { B_MEDIA_WEB_CHANGED, B_MEDIA_NEW_PARAMETER_VALUE })
+		ASSERT_EQ(B_OK, fRoster->StartWatching(BMessenger(watcher), fNode->Node(), notice));
+	auto waitForWeb
+		= [&] { return acquire_sem_etc(watcher->fWebs, 1, B_RELATIVE_TIMEOUT, kWait) == B_OK; };
+
+	// A narrower range, into which the device moves the value.
+	fDevice.ChangeControlRange(V4L2_CID_BRIGHTNESS, 16, 100);
+	ASSERT_TRUE(waitForWeb());
+	int32 brightness = fRig->ParameterNamed("Brightness");
+	ASSERT_GE(brightness, 0);
+	std::vector<uint8> value;
+	ASSERT_TRUE(watcher->WaitForValue(brightness, &value));
+	float announced = 0;
+	ASSERT_EQ(sizeof(announced), value.size());
+	memcpy(&announced, value.data(), sizeof(announced));
+	EXPECT_EQ(100, announced);
+	BParameterWeb* web = nullptr;
+	ASSERT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
+	BContinuousParameter* range = nullptr;
+	for (int32 i = 0; i < web->CountParameters(); i++) {
+		if (web->ParameterAt(i)->ID() == brightness)
+			range = dynamic_cast<BContinuousParameter*>(web->ParameterAt(i));
+	}
+	ASSERT_NE(nullptr, range);
+	EXPECT_EQ(16, range->MinValue());
+	EXPECT_EQ(100, range->MaxValue());
+	delete web;
+
+	// A control the device disables leaves the web, and comes back.
+	fDevice.ChangeControlFlags(V4L2_CID_HFLIP, V4L2_CTRL_FLAG_DISABLED);
+	ASSERT_TRUE(waitForWeb());
+	EXPECT_EQ(-1, fRig->ParameterNamed("Horizontal Flip"));
+	fDevice.ChangeControlFlags(V4L2_CID_HFLIP, 0);
+	ASSERT_TRUE(waitForWeb());
+	EXPECT_GE(fRig->ParameterNamed("Horizontal Flip"), 0);
+
+	for (int32 notice : { B_MEDIA_WEB_CHANGED, B_MEDIA_NEW_PARAMETER_VALUE })
+		fRoster->StopWatching(BMessenger(watcher), fNode->Node(), notice);
 	watcher->Lock();
 	watcher->Quit();
 }

@@ -53,6 +53,14 @@ SameRun(const volatile uint8* first, const volatile uint8* second, int32 count)
 }
 
 
+__attribute__((no_sanitize("thread"))) void
+CopyRun(const volatile uint8* bytes, int32 count, uint8* copy)
+{
+	for (int32 i = 0; i < count; i++)
+		copy[i] = bytes[i];
+}
+
+
 template <typename Visit>
 void
 ForEachRun(const PixelBuffer& screen, const BRegion& region, Visit visit)
@@ -128,4 +136,14 @@ FrameBufferWatch::CountRowsUnlikeTheOneAbove(
 		}
 	}
 	return unlike;
+}
+
+
+rgb_color
+FrameBufferWatch::ColorAt(const PixelBuffer& screen, int32 x, int32 y)
+{
+	int32 pixelSize = PixelFormat::BytesPerPixel(screen.space);
+	uint8 pixel[4] = {};
+	CopyRun(screen.RowAt(y) + x * pixelSize, pixelSize, pixel);
+	return PixelFormat::ColorAt(screen.space, pixel);
 }

@@ -1,6 +1,7 @@
 #ifndef FRAME_BUFFER_WATCH_H
 #define FRAME_BUFFER_WATCH_H
 
+#include <GraphicsDefs.h>
 #include <Region.h>
 
 #include "PixelBuffer.h"
@@ -27,6 +28,9 @@ int64 CountChangedOutside(const PixelBuffer& screen, const BRegion& inside, uint
 // screen's.
 int32 CountRowsUnlikeTheOneAbove(
 	const PixelBuffer& screen, const BRegion& region, int32 top, int32 bottom);
+
+// The colour of one pixel of the screen, read while the producer paints.
+rgb_color ColorAt(const PixelBuffer& screen, int32 x, int32 y);
 
 }
 

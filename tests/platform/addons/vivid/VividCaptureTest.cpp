@@ -1,5 +1,8 @@
 // Runs inside the virtual machine of tools/vivid-vm/run-in-vm, against the
-// kernel's vivid driver: the capture producer as the program uses it.
+// kernel's vivid driver: the whole program on the headless screen, vivid's
+// capture node as the default video input, and the picture read back from
+// the frame buffer at the video window's place.
+#include <errno.h>
 #include <linux/videodev2.h>
 #include <memory>
 #include <string.h>
@@ -9,13 +12,18 @@
 
 #include <MediaAddOn.h>
 #include <MediaRoster.h>
+#include <Window.h>
 
 #include "CaptureAddOn.h"
 #include "CaptureDevice.h"
 #include "CaptureRig.h"
+#include "FrameBufferWatch.h"
 #include "KernelCaptureDeviceIO.h"
 #include "MediaServer.h"
+#include "ProgramRun.h"
+#include "ServerTesting.h"
 #include "VideoFrameTestKit.h"
+#include "WaitUntil.h"
 
 using BPrivate::MediaServer;
 
@@ -33,34 +41,61 @@ const rgb_color kBars[8] = {
 	{ 0, 0, 0, 255 },
 };
 const rgb_color kRed = { 255, 0, 0, 255 };
+const uint8 kGuard = 0xa5;
+// The size the test asks vivid for first; the window stays at the
+// program's 640 by 480, so the producer scales.
 const uint32 kWidth = 320;
 const uint32 kHeight = 180;
-// Below the lines of text vivid writes over the upper part of its picture.
-const int32 kBarLine = kHeight - 15;
+// How far down the picture the bars are looked at: below the lines of text
+// vivid writes over the upper part of its picture.
+const float kBarLine = float(kHeight - 15) / kHeight;
 
 
 class VividCaptureTest : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		program_invocation_short_name = const_cast<char*>("vix2");
+		ASSERT_EQ(B_OK, ServerTesting::Start("1024x768x32"));
 		MediaServer::ResetForTesting("running");
-		fRoster = BMediaRoster::Roster(&fStatus);
+		status_t error = B_OK;
+		fRoster = BMediaRoster::Roster(&error);
 		ASSERT_NE(nullptr, fRoster);
 	}
 
 	void TearDown() override
 	{
-		fRig.reset();
-		if (fNode != nullptr)
-			fRoster->ReleaseNode(fNode->Node());
+		fWeb.reset();
+		fProgram.reset();
 		MediaServer::ResetForTesting("running");
+		ServerTesting::Stop();
+	}
+
+	// The screen at a point of the video window's content, in fractions of
+	// its width and height.
+	rgb_color ColorAt(float x, float y) const
+	{
+		BRect frame = fVideo->Frame();
+		return FrameBufferWatch::ColorAt(ServerTesting::FrameBuffer(),
+			int32(frame.left + x * (frame.Width() + 1)),
+			int32(frame.top + y * (frame.Height() + 1)));
 	}
 
 	bool ShowsBars() const
 	{
 		for (int32 bar = 0; bar < 8; bar++) {
-			int32 x = static_cast<int32>((bar * 2 + 1) * kWidth / 16);
-			if (VideoFrameTestKit::NearestOf(fRig->ColorAt(x, kBarLine), kBars, 8) != bar)
+			if (VideoFrameTestKit::NearestOf(ColorAt((bar * 2 + 1) / 16.0f, kBarLine), kBars, 8)
+				!= bar) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool ShowsRed() const
+	{
+		for (float x = 0.05f; x < 1; x += 0.15f) {
+			if (VideoFrameTestKit::NearestOf(ColorAt(x, kBarLine), &kRed, 1) != 0)
 				return false;
 		}
 		return true;
@@ -68,105 +103,123 @@ protected:
 
 	std::string Describe() const
 	{
-		std::string text = "colours along the bars:";
-		for (int32 bar = 0; bar < 8; bar++) {
-			rgb_color color
-				= fRig->ColorAt(static_cast<int32>((bar * 2 + 1) * kWidth / 16), kBarLine);
-			text += " " + std::to_string(color.red) + "," + std::to_string(color.green) + ","
-				+ std::to_string(color.blue);
-		}
-		for (int32 y = 5; y < int32(kHeight); y += 20) {
+		std::string text = "the window's content, coarsely:";
+		for (float y = 0.05f; y < 1; y += 0.1f) {
 			text += "\n";
-			for (int32 x = 5; x < int32(kWidth); x += 10) {
-				rgb_color color = fRig->ColorAt(x, y);
+			for (float x = 0.025f; x < 1; x += 0.05f) {
+				rgb_color color = ColorAt(x, y);
 				text += std::to_string(color.red / 64) + std::to_string(color.green / 64)
 					+ std::to_string(color.blue / 64) + " ";
 			}
 		}
-		return text + ", frames " + std::to_string(fRig->Received());
+		return text;
 	}
 
-	bool ShowsRed() const
+	// The picture in the window's visible content changes count times.
+	void WaitForFrames(int32 count)
 	{
-		return VideoFrameTestKit::NearestOf(fRig->ColorAt(kWidth / 2, kBarLine), &kRed, 1) == 0;
-	}
-
-	// Frames until `shows` holds; the device takes a few frames to change.
-	template <typename Condition> bool FrameShows(Condition shows)
-	{
-		for (int32 frame = 0; frame < 30; frame++) {
-			if (!fRig->WaitForFrame())
-				return false;
-			if (shows())
-				return true;
+		PixelBuffer screen = ServerTesting::FrameBuffer();
+		BRegion visible = ServerTesting::VisibleRegion(fVideo);
+		ASSERT_GT(visible.CountRects(), 0);
+		uint64 last = FrameBufferWatch::Checksum(screen, visible);
+		for (int32 seen = 0; seen < count; seen++) {
+			WaitUntil([&] { return FrameBufferWatch::Checksum(screen, visible) != last; });
+			last = FrameBufferWatch::Checksum(screen, visible);
 		}
-		return false;
+	}
+
+	// Whether the screen comes to show what `shows` looks for; the device
+	// takes a few frames to change.
+	template <typename Condition> bool PictureComes(Condition shows)
+	{
+		for (int32 frame = 0; frame < 60 && !shows(); frame++)
+			WaitForFrames(1);
+		return shows();
 	}
 
 	BMediaRoster* fRoster = nullptr;
-	status_t fStatus = B_OK;
 	// Outlives the node it makes.
 	CaptureAddOn fAddOn { 0 };
-	BMediaNode* fNode = nullptr;
-	std::unique_ptr<CaptureRig> fRig;
+	std::unique_ptr<ProgramRun> fProgram;
+	// The web of the program's producer, as the controls window sets it.
+	std::unique_ptr<CaptureRig> fWeb;
+	BWindow* fVideo = nullptr;
 };
 
 } // namespace
 
 
-TEST_F(VividCaptureTest, StreamsVividsPictureAndTakesItsControlsAndModesFromTheWeb)
+TEST_F(VividCaptureTest, ShowsVividsPictureOnTheScreenAndTakesItsControlsAndModesFromTheWeb)
 {
 	// vivid makes capture, output and metadata nodes: only the capture node
-	// is a producer.
+	// is a producer, and it is the default video input.
 	ASSERT_EQ(1, fAddOn.CountFlavors());
 	const flavor_info* flavor = nullptr;
 	ASSERT_EQ(B_OK, fAddOn.GetFlavorAt(0, &flavor));
 	EXPECT_STREQ("vivid", flavor->name);
-	status_t error = B_ERROR;
-	fNode = fAddOn.InstantiateNodeFor(flavor, nullptr, &error);
-	ASSERT_EQ(B_OK, error);
-	ASSERT_NE(nullptr, fNode);
-	ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
-	fRig = std::make_unique<CaptureRig>(fRoster, fNode->Node());
+	media_node input;
+	ASSERT_EQ(B_OK, fRoster->GetVideoInput(&input));
+	live_node_info info;
+	ASSERT_EQ(B_OK, fRoster->GetLiveNodeInfo(input, &info));
+	EXPECT_STREQ("vivid", info.name);
 
-	int32 format = fRig->ParameterNamed("Format");
-	int32 size = fRig->ParameterNamed("Size");
-	int32 rate = fRig->ParameterNamed("Frame rate");
+	fWeb = std::make_unique<CaptureRig>(fRoster, input);
+	int32 format = fWeb->ParameterNamed("Format");
+	int32 size = fWeb->ParameterNamed("Size");
+	int32 rate = fWeb->ParameterNamed("Frame rate");
 	ASSERT_GE(format, 0);
 	ASSERT_GE(size, 0);
 	ASSERT_GE(rate, 0);
-	ASSERT_TRUE(fRig->Choose(format, fRig->ItemNamed(format, "YUYV 4:2:2")));
-	ASSERT_TRUE(fRig->Choose(size, fRig->ItemNamed(size, "320x180")));
+	ASSERT_TRUE(fWeb->Choose(format, fWeb->ItemNamed(format, "YUYV 4:2:2")));
+	ASSERT_TRUE(fWeb->Choose(size, fWeb->ItemNamed(size, "320x180")));
 
-	ASSERT_TRUE(fRig->Connect(B_RGB32, kWidth, kHeight));
-	ASSERT_TRUE(fRig->Start());
-	EXPECT_TRUE(FrameShows([this]() { return ShowsBars(); })) << Describe();
+	// The user takes the default input in the selection window.
+	fProgram = std::make_unique<ProgramRun>();
+	fProgram->Start();
+	BWindow* selection = fProgram->WaitForWindow("Select Node");
+	ASSERT_NE(nullptr, selection);
+	thread_id selectionThread = ProgramRun::ThreadOf(selection);
+	ServerTesting::Type("\n");
+	ProgramRun::WaitForWindowToGo(selectionThread);
+	fVideo = fProgram->WaitForWindow("Vix2");
+	ASSERT_NE(nullptr, fVideo);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+
+	EXPECT_TRUE(PictureComes([this] { return ShowsBars(); })) << Describe();
+	// Frame after frame lands inside the window's content and nowhere else.
+	PixelBuffer screen = ServerTesting::FrameBuffer();
+	BRegion visible = ServerTesting::VisibleRegion(fVideo);
+	FrameBufferWatch::FillOutside(screen, visible, kGuard);
+	WaitForFrames(3);
+	EXPECT_EQ(0, FrameBufferWatch::CountChangedOutside(screen, visible, kGuard));
 
 	// A control of vivid's own, through the web.
-	int32 pattern = fRig->ParameterNamed("Test Pattern");
+	int32 pattern = fWeb->ParameterNamed("Test Pattern");
 	ASSERT_GE(pattern, 0);
-	int32 red = fRig->ItemNamed(pattern, "100% Red");
+	int32 red = fWeb->ItemNamed(pattern, "100% Red");
 	ASSERT_GE(red, 0);
-	ASSERT_TRUE(fRig->Choose(pattern, red));
-	EXPECT_TRUE(FrameShows([this]() { return ShowsRed(); }));
+	ASSERT_TRUE(fWeb->Choose(pattern, red));
+	EXPECT_TRUE(PictureComes([this] { return ShowsRed(); })) << Describe();
 
-	// Another format and rate: vivid streams what was chosen.
-	int32 rgb = fRig->ItemNamed(format, "24-bit RGB 8-8-8");
+	// Another format, size and rate: vivid streams what was chosen, and the
+	// screen goes on showing it.
+	int32 rgb = fWeb->ItemNamed(format, "24-bit RGB 8-8-8");
 	ASSERT_GE(rgb, 0);
-	ASSERT_TRUE(fRig->Choose(format, rgb));
-	int32 twentyFive = fRig->ItemNamed(rate, "25 frames/s");
+	ASSERT_TRUE(fWeb->Choose(format, rgb));
+	ASSERT_TRUE(fWeb->Choose(size, fWeb->ItemNamed(size, "640x360")));
+	int32 twentyFive = fWeb->ItemNamed(rate, "25 frames/s");
 	ASSERT_GE(twentyFive, 0);
-	ASSERT_TRUE(fRig->Choose(rate, twentyFive));
+	ASSERT_TRUE(fWeb->Choose(rate, twentyFive));
 	KernelCaptureDeviceIO io;
 	CaptureDevice device(io);
 	ASSERT_EQ(B_OK, device.Open("/dev/video0"));
 	CaptureMode mode;
 	ASSERT_EQ(B_OK, device.CurrentMode(&mode));
 	EXPECT_EQ(uint32(V4L2_PIX_FMT_RGB24), mode.pixelFormat);
-	EXPECT_EQ(kWidth, mode.size.width);
-	EXPECT_EQ(kHeight, mode.size.height);
+	EXPECT_EQ(640u, mode.size.width);
+	EXPECT_EQ(360u, mode.size.height);
 	EXPECT_EQ((CaptureInterval { 1, 25 }), mode.interval);
-	int32 before = fRig->Received();
-	EXPECT_TRUE(FrameShows([this]() { return ShowsRed(); }));
-	EXPECT_GT(fRig->Received(), before);
+	WaitForFrames(3);
+	EXPECT_TRUE(ShowsRed()) << Describe();
+	EXPECT_EQ(0, FrameBufferWatch::CountChangedOutside(screen, visible, kGuard));
 }
