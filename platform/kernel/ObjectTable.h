@@ -65,10 +65,10 @@ public:
 		}
 	}
 
-	int32 Count() const
+	size_t Count() const
 	{
 		std::shared_lock lock(fLock);
-		return static_cast<int32>(fObjects.size());
+		return fObjects.size();
 	}
 
 	// The first object after id (in id order), for cookie-style walks.

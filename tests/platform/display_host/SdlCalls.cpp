@@ -87,6 +87,7 @@ PASS_ON(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))
 PASS_ON(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
 PASS_ON(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info), (window, info))
 PASS_ON(int, SDL_InitSubSystem, (Uint32 flags), (flags))
+PASS_ON(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
 PASS_ON(int, SDL_PollEvent, (SDL_Event * event), (event))
 PASS_ON(int, SDL_PushEvent, (SDL_Event * event), (event))
 PASS_ON(int, SDL_RenderCopy,
