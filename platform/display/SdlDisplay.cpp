@@ -405,6 +405,7 @@ SdlDisplay::_OpenWindow()
 	if (fWindow == nullptr)
 		return false;
 	fHostWatch.Watch(fWindow);
+	fHostWatch.OnConnectionLost(&_ConnectionLost, this);
 
 	// The window's surface needs no graphics card; a renderer only when
 	// SDL_RENDER_DRIVER names one.
@@ -521,6 +522,39 @@ SdlDisplay::_WaitOutHostLoss()
 		fClient->DisplayQuitRequested();
 	std::unique_lock<std::mutex> lock(fStateLock);
 	fStateChanged.wait(lock, [this] { return fQuitting.load(); });
+}
+
+
+void
+SdlDisplay::_ConnectionLost(void* data)
+{
+	SdlDisplay* display = (SdlDisplay*)data;
+	if (find_thread(nullptr) == display->fThread)
+		display->_EndOnLostConnection();
+}
+
+
+// The connection to the host's display broke inside an SDL call on this
+// thread. SDL would go on with what it had read of the dead connection
+// and may fall over it, so the thread never returns there: it asks for
+// the ordinary quit, says it has ended, and leaves, its stack unwound and
+// every lock on it let go, so that the quit never waits for one.
+void
+SdlDisplay::_EndOnLostConnection()
+{
+	{
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fHostReleased = true;
+	}
+	fprintf(stderr, "vix2: the host window or its display went away; quitting\n");
+	if (fClient != nullptr)
+		fClient->DisplayQuitRequested();
+	{
+		std::lock_guard<std::mutex> lock(fStateLock);
+		fStartState = kFailed;
+	}
+	fStateChanged.notify_all();
+	exit_thread(0);
 }
 
 

@@ -73,6 +73,8 @@ private:
 	int _WaitTimeout() const;
 	static bool _IsCloseRequest(const SDL_Event& event);
 	void _WaitOutHostLoss();
+	static void _ConnectionLost(void* data);
+	[[noreturn]] void _EndOnLostConnection();
 	void _Wake();
 
 	// Presentation, on the display's thread.

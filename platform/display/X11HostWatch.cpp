@@ -13,6 +13,8 @@ namespace {
 
 std::atomic<unsigned long> gWatchedWindow(0);
 std::atomic<bool> gHostGone(false);
+std::atomic<X11HostWatch::LossHandler> gLossHandler(nullptr);
+std::atomic<void*> gLossData(nullptr);
 
 
 int
@@ -34,9 +36,12 @@ HandleError(Display*, XErrorEvent* error)
 void
 HandleIOErrorExit(Display*, void*)
 {
+	gHostGone = true;
+	X11HostWatch::LossHandler handler = gLossHandler.load();
+	if (handler != nullptr)
+		handler(gLossData.load());
 	// Returning instead of exiting: Xlib makes no further requests on a
 	// connection marked broken, so the calls that follow return at once.
-	gHostGone = true;
 }
 
 
@@ -61,8 +66,19 @@ X11HostWatch::X11HostWatch()
 
 X11HostWatch::~X11HostWatch()
 {
-	if (fWatching)
+	if (fWatching) {
 		gWatchedWindow = 0;
+		gLossHandler = nullptr;
+		gLossData = nullptr;
+	}
+}
+
+
+void
+X11HostWatch::OnConnectionLost(LossHandler handler, void* data)
+{
+	gLossData = data;
+	gLossHandler = handler;
 }
 
 

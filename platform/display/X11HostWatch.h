@@ -27,6 +27,12 @@ public:
 	// touch them any more.
 	bool HostGone() const;
 	bool Watching() const { return fWatching; }
+	// Called on the thread whose X call met the lost connection, from
+	// inside that call; it should not return, since what called Xlib
+	// cannot be trusted to cope with the connection's end. When it does,
+	// the call goes on with the connection marked broken.
+	typedef void (*LossHandler)(void* data);
+	void OnConnectionLost(LossHandler handler, void* data);
 
 	X11HostWatch(const X11HostWatch&) = delete;
 	X11HostWatch& operator=(const X11HostWatch&) = delete;
