@@ -24,6 +24,8 @@
 #include "LooperState.h"
 #include "LooperTable.h"
 #include "MessageTransport.h"
+#include "PlatformSettings.h"
+#include "QuitSignals.h"
 
 
 BApplication* be_app = nullptr;
@@ -140,6 +142,8 @@ struct BApplication::Private {
 	thread_id pulseThread = -1;
 	std::atomic<bigtime_t> pulseRate { 0 };
 	std::atomic<bool> pulsePending { false };
+
+	QuitSignals quitSignals;
 };
 
 
@@ -154,6 +158,9 @@ BApplication::BApplication(const char* signature, status_t* error)
 	  fPrivate(std::make_unique<Private>()),
 	  fInitStatus(B_OK)
 {
+	// A setting the stand-in cannot honour ends the program here, before
+	// anything has started.
+	PlatformSettings::Current();
 	if (!IsValidSignature(signature))
 		fInitStatus = B_BAD_VALUE;
 	else {
@@ -168,6 +175,8 @@ BApplication::BApplication(const char* signature, status_t* error)
 	}
 	if (fInitStatus == B_OK)
 		fInitStatus = _Register();
+	if (fInitStatus == B_OK)
+		fPrivate->quitSignals.Start(BMessenger(this));
 	if (error != nullptr)
 		*error = fInitStatus;
 }
@@ -207,6 +216,7 @@ BApplication::_Register()
 
 BApplication::~BApplication()
 {
+	fPrivate->quitSignals.Stop();
 	if (fPrivate->registered)
 		BPrivate::AppRegistry::Unregister();
 	if (fPrivate->ownsTransport)

@@ -285,10 +285,3 @@ DisplayBackend::Create(const char* setting, DisplayClient* client, const PixelBu
 	headless->Start(client);
 	return headless;
 }
-
-
-std::unique_ptr<DisplayBackend>
-DisplayBackend::CreateFromEnvironment(DisplayClient* client, const PixelBuffer& screen)
-{
-	return Create(getenv("VIX2_DISPLAY"), client, screen);
-}

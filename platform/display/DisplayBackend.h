@@ -67,8 +67,6 @@ public:
 	// otherwise. A backend that cannot start falls back to headless.
 	static std::unique_ptr<DisplayBackend> Create(
 		const char* setting, DisplayClient* client, const PixelBuffer& screen);
-	static std::unique_ptr<DisplayBackend> CreateFromEnvironment(
-		DisplayClient* client, const PixelBuffer& screen);
 
 protected:
 	DisplayBackend();
