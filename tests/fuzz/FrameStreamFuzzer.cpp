@@ -4,7 +4,7 @@
 // of 1 to 256 bytes), so that frames split at every place are read. Every
 // frame that is accepted must be written again and read back the same.
 //
-//   build-clang/tests/fuzz/fuzz_frame_stream tests/fuzz/frame-corpus -max_total_time=300
+//   build-clang/tests/fuzz/fuzz_frame_stream tests/fuzz/corpus-frame -max_total_time=300
 
 #include <string.h>
 
