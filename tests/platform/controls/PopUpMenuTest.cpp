@@ -16,6 +16,7 @@
 #include <Window.h>
 
 #include "ScreenFixture.h"
+#include "StormSettings.h"
 #include "WaitUntil.h"
 
 namespace {
@@ -473,9 +474,7 @@ TEST_F(PopUpMenuTest, RandomPressesMovesAndReleasesLeaveItConsistent)
 {
 	// A storm of input with no pause between events; replay with
 	// VIX2_STORM_SEED.
-	const char* seedText = getenv("VIX2_STORM_SEED");
-	uint32 seed
-		= seedText != nullptr ? (uint32)strtoul(seedText, nullptr, 10) : (uint32)system_time();
+	uint32 seed = StormSettings::Seed();
 	printf("storm seed %u\n", seed);
 	std::srand(seed);
 	bool held = false;

@@ -7,12 +7,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@
 #include "KernelCensus.h"
 #include "MediaServer.h"
 #include "ServerTesting.h"
+#include "StormSettings.h"
 #include "VUtility.h"
 #include "Vix2Connection.h"
 #include "Vix2Consumer.h"
@@ -373,42 +374,14 @@ private:
 };
 
 
-// The storm's seed and size: VIX2_STORM_SEED replays a run, VIX2_STORM_STEPS
-// sets its length (the full run is tools/storm).
-uint32
-StormSeed()
-{
-	const char* text = getenv("VIX2_STORM_SEED");
-	return text != nullptr ? (uint32)strtoul(text, nullptr, 10) : (uint32)system_time();
-}
-
-
-int32
-StormSteps(int32 ciSteps)
-{
-	const char* text = getenv("VIX2_STORM_STEPS");
-	return text != nullptr ? (int32)strtol(text, nullptr, 10) : ciSteps;
-}
-
-
-long
-PeakMemoryKilobytes()
-{
-	struct rusage usage;
-	getrusage(RUSAGE_SELF, &usage);
-	return usage.ru_maxrss;
-}
-
 } // namespace
 
 
 TEST_F(VideoPathTest, StormOfWindowChangesKeepsThePictureInsideAndLeaksNothing)
 {
-	uint32 seed = StormSeed();
-	int32 steps = StormSteps(200);
-	printf(
-		"window storm: seed %u, %d steps (VIX2_STORM_SEED, VIX2_STORM_STEPS)\n", seed, (int)steps);
-	fflush(stdout);
+	uint32 seed = StormSettings::Seed();
+	int32 steps = StormSettings::Steps(200);
+	StormSettings::PrintStart("window", seed, steps);
 	std::mt19937 random(seed);
 
 	Application()->PostMessage(kMakeConsumer);
@@ -549,6 +522,85 @@ TEST_F(VideoPathTest, StormOfWindowChangesKeepsThePictureInsideAndLeaksNothing)
 	ExpectPictureOnlyInside(window, "after the storm");
 	ExpectPictureInTheScreensStride(window);
 	EXPECT_EQ(before, BPrivate::KernelCensus::Take());
-	printf("window storm: seed %u, %d steps in %.1f s, peak memory %ld MB\n", seed, (int)steps,
-		elapsed / 1e6, PeakMemoryKilobytes() / 1024);
+	StormSettings::PrintEnd("window", seed, steps, elapsed);
+}
+
+
+TEST_F(VideoPathTest, StormOfModeSwitchesThroughEveryDepthKeepsThePictureInTheScreensStride)
+{
+	uint32 seed = StormSettings::Seed();
+	int32 steps = StormSettings::Steps(24);
+	StormSettings::PrintStart("mode", seed, steps);
+	std::mt19937 random(seed);
+
+	Application()->PostMessage(kMakeConsumer);
+	WaitUntil([this] { return Application()->Consumer() != nullptr; });
+	BWindow* window = VideoWindow();
+	ASSERT_NE(window, nullptr);
+	Connect(639, 479);
+	ExpectPictureOnlyInside(window, "before the storm");
+	BPrivate::KernelCensus before = BPrivate::KernelCensus::Take();
+
+	BScreen screen(B_MAIN_SCREEN_ID);
+	display_mode* modes = nullptr;
+	uint32 modeCount = 0;
+	ASSERT_EQ(screen.GetModeList(&modes, &modeCount), B_OK);
+	std::vector<display_mode> byDepth[4];
+	const color_space kDepths[] = { B_RGB32, B_RGB16, B_RGB15, B_CMAP8 };
+	for (uint32 i = 0; i < modeCount; i++) {
+		for (int32 depth = 0; depth < 4; depth++) {
+			if (modes[i].space == (uint32)kDepths[depth])
+				byDepth[depth].push_back(modes[i]);
+		}
+	}
+	delete[] modes;
+	for (const std::vector<display_mode>& list : byDepth)
+		ASSERT_FALSE(list.empty());
+
+	bigtime_t start = system_time();
+	for (int32 step = 0; step < steps; step++) {
+		SCOPED_TRACE(testing::Message() << "step " << step << " of seed " << seed);
+		// Every depth in turn, at a size of its modes chosen at random; now
+		// and then the window moves, at times partly off the screen.
+		const std::vector<display_mode>& list = byDepth[step % 4];
+		display_mode mode = list[random() % list.size()];
+		if (random() % 3 == 0) {
+			ASSERT_TRUE(window->Lock());
+			window->MoveTo((int32)(random() % 800) - 100, (int32)(random() % 500));
+			window->Unlock();
+		}
+		display_mode current;
+		ASSERT_EQ(screen.GetMode(&current), B_OK);
+		int32 connections = Application()->Connections();
+		ASSERT_EQ(screen.SetMode(&mode), B_OK);
+		// A new mode reaches the application as '_wrs', answered by a new
+		// connection in the new colour space and stride.
+		if (memcmp(&current, &mode, sizeof(mode)) != 0)
+			WaitUntil([&] { return Application()->Connections() > connections; });
+		ASSERT_EQ(screen.ColorSpace(), (color_space)mode.space);
+		ExpectPictureInTheScreensStride(window);
+
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		BRegion visible = ServerTesting::VisibleRegion(window);
+		if (visible.CountRects() == 0)
+			continue;
+		PixelBuffer frameBuffer = ServerTesting::FrameBuffer();
+		FrameBufferWatch::FillOutside(frameBuffer, visible, kGuard);
+		WaitForFrames(window, 2);
+		ASSERT_EQ(FrameBufferWatch::CountChangedOutside(frameBuffer, visible, kGuard), 0);
+	}
+	bigtime_t elapsed = system_time() - start;
+
+	// Back to the first mode with the window on the screen: the picture is
+	// live, and nothing the storm made is left.
+	int32 connections = Application()->Connections();
+	ASSERT_EQ(set_screen_space(0, B_32_BIT_1024x768, false), B_OK);
+	WaitUntil([&] { return Application()->Connections() > connections; });
+	ASSERT_TRUE(window->Lock());
+	window->MoveTo(100, 100);
+	window->Unlock();
+	ExpectPictureOnlyInside(window, "after the storm");
+	ExpectPictureInTheScreensStride(window);
+	EXPECT_EQ(before, BPrivate::KernelCensus::Take());
+	StormSettings::PrintEnd("mode", seed, steps, elapsed);
 }
