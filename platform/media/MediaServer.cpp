@@ -644,6 +644,7 @@ void
 MediaServer::StartWatching(const BMessenger& target, media_node_id node, int32 what)
 {
 	std::lock_guard<std::mutex> locker(fLock);
+	_ForgetGoneWatchers();
 	for (const Watcher& watcher : fWatchers) {
 		if (watcher.target == target && watcher.node == node && watcher.what == what)
 			return;
@@ -667,12 +668,32 @@ MediaServer::StopWatching(const BMessenger& target, media_node_id node, int32 wh
 }
 
 
+int32
+MediaServer::CountWatchers()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return static_cast<int32>(fWatchers.size());
+}
+
+
+void
+MediaServer::_ForgetGoneWatchers()
+{
+	// A window that watched a node and has quit no longer needs word of it;
+	// without this, every controls window ever opened would stay listed.
+	fWatchers.erase(std::remove_if(fWatchers.begin(), fWatchers.end(),
+						[](const Watcher& watcher) { return !watcher.target.IsValid(); }),
+		fWatchers.end());
+}
+
+
 void
 MediaServer::Notify(int32 what, const media_node& node, BMessage* fields)
 {
 	std::vector<BMessenger> targets;
 	{
 		std::lock_guard<std::mutex> locker(fLock);
+		_ForgetGoneWatchers();
 		for (const Watcher& watcher : fWatchers) {
 			if ((watcher.what == what || watcher.what == B_MEDIA_WILDCARD)
 				&& (watcher.node < 0 || watcher.node == node.node)) {

@@ -101,6 +101,8 @@ public:
 	void StartWatching(const BMessenger& target, media_node_id node, int32 what);
 	status_t StopWatching(const BMessenger& target, media_node_id node, int32 what, bool all);
 	void Notify(int32 what, const media_node& node, BMessage* fields = nullptr);
+	// How many watches are listed; for tests.
+	int32 CountWatchers();
 
 	// Messages to nodes. Call() sends a synchronous request (its first
 	// int32 is filled in) and waits for the answer within the reply
@@ -126,6 +128,8 @@ private:
 	void _Stop();
 	void _DeleteNode(BMediaNode* node);
 	void _BreakConnectionsOf(media_node_id id);
+	// Drops the watches whose target has gone; fLock is held.
+	void _ForgetGoneWatchers();
 	void _StartDefaultVideoInput();
 	// The physical video input of that flavour name (any for null).
 	const flavor_info* _FindVideoInput(const char* name, BMediaAddOn** _addOn) const;
