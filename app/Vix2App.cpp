@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <Alert.h>
+#include <Invoker.h>
 #include <MediaAddOn.h>
 #include <MediaRoster.h>
 #include <MediaTheme.h>
@@ -30,6 +31,7 @@ const uint32 kControlsClosed = 'cqui';
 const int32 kServerAlertText = 1001;
 const int32 kServerAlertQuit = 1002;
 const int32 kServerAlertStart = 1003;
+const int32 kServerQuitText = 1004;
 const int32 kStartServerButton = 1;
 
 }
@@ -42,6 +44,7 @@ Vix2App::Vix2App(status_t* error)
 	  fConsumerNode(media_node::null),
 	  fConnection(nullptr),
 	  fControlsWindow(nullptr),
+	  fStaleControlsCloses(0),
 	  fStrings(new BResourceStrings())
 {
 }
@@ -129,7 +132,11 @@ Vix2App::MessageReceived(BMessage* message)
 			break;
 
 		case kControlsClosed:
-			fControlsWindow = nullptr;
+			_ControlsClosed();
+			break;
+
+		case B_MEDIA_SERVER_QUIT:
+			_MediaServerQuit();
 			break;
 
 		default:
@@ -197,8 +204,14 @@ void
 Vix2App::_OpenControls()
 {
 	if (fControlsWindow != nullptr) {
-		fControlsWindow->Activate(true);
-		return;
+		if (fControlsMessenger.LockTarget()) {
+			fControlsWindow->Activate(true);
+			fControlsWindow->Unlock();
+			return;
+		}
+		// It has closed and its 'cqui' is on its way: a new one is opened.
+		fControlsWindow = nullptr;
+		fStaleControlsCloses++;
 	}
 
 	BMediaRoster* roster = BMediaRoster::CurrentRoster();
@@ -216,8 +229,38 @@ Vix2App::_OpenControls()
 	BRect frame = view->Bounds();
 	frame.OffsetBy(VUtility::StandardWindowLocation());
 	fControlsWindow = new VMediaCtrlWindow(frame, this, view, fProducerNode);
-	roster->StartWatching(BMessenger(fControlsWindow), fProducerNode, B_MEDIA_WEB_CHANGED);
+	fControlsMessenger = BMessenger(fControlsWindow);
+	roster->StartWatching(fControlsMessenger, fProducerNode, B_MEDIA_WEB_CHANGED);
 	fControlsWindow->Show();
+}
+
+
+void
+Vix2App::_ControlsClosed()
+{
+	if (fStaleControlsCloses > 0) {
+		fStaleControlsCloses--;
+		return;
+	}
+	fControlsWindow = nullptr;
+	fControlsMessenger = BMessenger();
+}
+
+
+void
+Vix2App::_MediaServerQuit()
+{
+	// Nothing of the graph is left to disconnect or give back.
+	delete fConnection;
+	fConnection = nullptr;
+	fConsumer = nullptr;
+	fConsumerNode = media_node::null;
+	fProducerNode = media_node::null;
+
+	BAlert* alert = new BAlert(B_EMPTY_STRING, FindString(kServerQuitText),
+		FindString(kServerAlertQuit), nullptr, nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
+	// Asynchronous, so that the application goes on answering meanwhile.
+	alert->Go(new BInvoker(new BMessage(B_QUIT_REQUESTED), this));
 }
 
 

@@ -3,6 +3,7 @@
 
 #include <Application.h>
 #include <MediaDefs.h>
+#include <Messenger.h>
 
 class BResourceStrings;
 class VMediaCtrlWindow;
@@ -32,13 +33,23 @@ private:
 	bool _OfferToStartMediaServer();
 	void _UseSource(BMessage* message);
 	void _OpenControls();
+	void _ControlsClosed();
 	void _Reconnect(uint32 width, uint32 height);
+	// The media server has gone with every node in it, the consumer and
+	// its window included.
+	void _MediaServerQuit();
 
 	Vix2Consumer* fConsumer;
 	media_node fProducerNode;
 	media_node fConsumerNode;
 	Vix2Connection* fConnection;
 	VMediaCtrlWindow* fControlsWindow;
+	// The controls window may close on its own thread while a request for
+	// it is handled here: it is reached through the messenger only.
+	BMessenger fControlsMessenger;
+	// 'cqui' notices still to come from controls windows that had gone
+	// when a request found them.
+	int32 fStaleControlsCloses;
 	BResourceStrings* fStrings;
 };
 

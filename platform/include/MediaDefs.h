@@ -70,6 +70,10 @@ enum {
 	B_MEDIA_FLAVORS_CHANGED = 'TRIN'
 };
 
+// What the application object of a program that uses the media services is
+// told when the media server starts or quits.
+enum { B_MEDIA_SERVER_STARTED = 'TRSS', B_MEDIA_SERVER_QUIT = 'TRSQ' };
+
 // Video clipping formats; 0 asks for any.
 enum { B_CLIP_SHORT_RUNS = 1 };
 

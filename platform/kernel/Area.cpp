@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -261,12 +262,28 @@ using BPrivate::Areas;
 using BPrivate::AreaTables;
 
 
+namespace {
+
+std::atomic<bool> gRefusingAreas(false);
+
+}
+
+
+void
+BPrivate::refuse_areas_for_testing(bool refuse)
+{
+	gRefusingAreas = refuse;
+}
+
+
 area_id
 create_area(const char* name, void** startAddress, uint32 addressSpec, size_t size, uint32 lock,
 	uint32 protection)
 {
 	if (size % B_PAGE_SIZE != 0 || addressSpec == B_CLONE_ADDRESS)
 		return B_BAD_VALUE;
+	if (gRefusingAreas)
+		return B_NO_MEMORY;
 	return BPrivate::NewArea(name, startAddress, addressSpec, size, lock, protection, false);
 }
 
@@ -289,6 +306,8 @@ clone_area(
 {
 	if (destAddress == nullptr)
 		return B_BAD_VALUE;
+	if (gRefusingAreas)
+		return B_NO_MEMORY;
 	std::lock_guard resizeLock(Areas().resizeLock);
 	std::shared_ptr<Area> source = Areas().byId.Get(sourceId);
 	if (source == nullptr)

@@ -14,4 +14,13 @@
 // with delete_area().
 area_id create_guarded_area(const char* name, void** address, size_t size);
 
+namespace BPrivate {
+
+// While refusing, create_area() and clone_area() fail with B_NO_MEMORY, as
+// they do when the system is out of memory; for tests of what their callers
+// make of it. The frame buffer's guarded area is still made.
+void refuse_areas_for_testing(bool refuse);
+
+}
+
 #endif

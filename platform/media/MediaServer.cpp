@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <Application.h>
 #include <Buffer.h>
 #include <Controllable.h>
 #include <MediaEventLooper.h>
@@ -159,7 +160,11 @@ MediaServer::Launch()
 	if (fState == kBroken)
 		return B_MEDIA_SYSTEM_FAILURE;
 	fState = kRunning;
-	return _Start();
+	bool wasStarted = fStarted;
+	status_t status = _Start();
+	if (status == B_OK && !wasStarted)
+		_TellApplication(B_MEDIA_SERVER_STARTED);
+	return status;
 }
 
 
@@ -167,10 +172,22 @@ status_t
 MediaServer::Shutdown()
 {
 	std::lock_guard<std::recursive_mutex> locker(fStateLock);
+	bool wasStarted = fStarted;
 	_Stop();
 	if (fState == kRunning)
 		fState = kStopped;
+	// Told once every node, the program's own included, has gone.
+	if (wasStarted)
+		_TellApplication(B_MEDIA_SERVER_QUIT);
 	return B_OK;
+}
+
+
+void
+MediaServer::_TellApplication(uint32 what)
+{
+	// The messenger copes with an application that has gone or never was.
+	be_app_messenger.SendMessage(what);
 }
 
 

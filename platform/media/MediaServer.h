@@ -131,6 +131,9 @@ private:
 	// Drops the watches whose target has gone; fLock is held.
 	void _ForgetGoneWatchers();
 	void _StartDefaultVideoInput();
+	// Posts B_MEDIA_SERVER_STARTED or B_MEDIA_SERVER_QUIT to the
+	// application object, if there is one.
+	void _TellApplication(uint32 what);
 	// The physical video input of that flavour name (any for null).
 	const flavor_info* _FindVideoInput(const char* name, BMediaAddOn** _addOn) const;
 	std::string _VideoInputNames() const;
