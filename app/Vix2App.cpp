@@ -31,7 +31,10 @@ const uint32 kControlsClosed = 'cqui';
 const int32 kServerAlertText = 1001;
 const int32 kServerAlertQuit = 1002;
 const int32 kServerAlertStart = 1003;
-const int32 kServerQuitText = 1004;
+
+// Not among the string resources, whose table other tools read as it is.
+const char* const kServerQuitText
+	= "The Media Server has quit, and the video with it.  Vix2 has to quit as well.";
 const int32 kStartServerButton = 1;
 
 }
@@ -257,8 +260,8 @@ Vix2App::_MediaServerQuit()
 	fConsumerNode = media_node::null;
 	fProducerNode = media_node::null;
 
-	BAlert* alert = new BAlert(B_EMPTY_STRING, FindString(kServerQuitText),
-		FindString(kServerAlertQuit), nullptr, nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
+	BAlert* alert = new BAlert(B_EMPTY_STRING, kServerQuitText, FindString(kServerAlertQuit),
+		nullptr, nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
 	// Asynchronous, so that the application goes on answering meanwhile.
 	alert->Go(new BInvoker(new BMessage(B_QUIT_REQUESTED), this));
 }
