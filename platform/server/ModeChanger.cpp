@@ -95,6 +95,15 @@ ModeChanger::SetMode(const display_mode& mode)
 			pending.notice.state |= B_BUFFER_RESET;
 			pending.notice.modeChanged = true;
 		}
+	}
+	DirectNoticeBroker::Deliver(starts, ServerLink::kDirectTimeout, &unanswered);
+
+	// Only now are the windows told: whatever a window does about the new
+	// mode (a direct window's owner reconnecting its producer) finds its
+	// direct access already set up in the new buffer and row stride.
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		const PixelBuffer& buffer = fFrameBuffer.Buffer();
 		BRect frame(0, 0, buffer.width - 1, buffer.height - 1);
 		for (const ServerWindow& window : fLayout.windows) {
 			BMessage* changed = new BMessage(B_SCREEN_CHANGED);
@@ -103,6 +112,5 @@ ModeChanger::SetMode(const display_mode& mode)
 			fHooks.post(window, changed);
 		}
 	}
-	DirectNoticeBroker::Deliver(starts, ServerLink::kDirectTimeout, &unanswered);
 	return status;
 }

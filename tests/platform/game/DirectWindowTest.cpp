@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <semaphore>
@@ -281,6 +283,54 @@ private:
 };
 
 
+// Notes, when its direct access is given the new mode's buffer, whether it
+// has already been told of the new mode: a window told first could act on
+// the old buffer (its owner reconnecting a producer in the old row stride).
+class ModeWatchingDirectWindow : public BDirectWindow {
+public:
+	ModeWatchingDirectWindow(BRect frame)
+		: BDirectWindow(frame, "Direct", B_TITLED_WINDOW, 0)
+	{
+	}
+
+	~ModeWatchingDirectWindow() override { Hide(); }
+
+	void DirectConnected(direct_buffer_info* info) override
+	{
+		if ((info->buffer_state & B_BUFFER_RESET) == 0)
+			return;
+		// Time enough for a notice posted ahead of this one to come.
+		std::unique_lock<std::mutex> lock(fLock);
+		fChanged.wait_for(lock, std::chrono::milliseconds(200), [this] { return fTold; });
+		toldBeforeTheBuffer = fTold;
+		fBufferReset = true;
+	}
+
+	void ScreenChanged(BRect, color_space) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fTold = true;
+		toldAfterTheBuffer = fBufferReset;
+		fChanged.notify_all();
+	}
+
+	bool Told()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fTold;
+	}
+
+	bool toldBeforeTheBuffer = false;
+	bool toldAfterTheBuffer = false;
+
+private:
+	std::mutex fLock;
+	std::condition_variable fChanged;
+	bool fTold = false;
+	bool fBufferReset = false;
+};
+
+
 class DirectWindowTest : public ::testing::Test {
 protected:
 	void SetUp() override { ASSERT_EQ(B_OK, ServerTesting::Start("640x480x32")); }
@@ -527,4 +577,19 @@ TEST_F(DirectWindowTest, FullScreenTakesTheWholeScreenInFrontAndGivesItBack)
 	Quit(window);
 }
 
+}
+
+
+TEST_F(DirectWindowTest, AModeChangeReachesTheWindowAfterItsDirectAccess)
+{
+	ModeWatchingDirectWindow* window = new ModeWatchingDirectWindow(BRect(100, 100, 299, 199));
+	window->Show();
+	ASSERT_EQ(B_OK, set_screen_space(0, B_16_BIT_800x600, false));
+	while (!window->Told())
+		snooze(1000);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_FALSE(window->toldBeforeTheBuffer);
+	EXPECT_TRUE(window->toldAfterTheBuffer);
+	window->Unlock();
+	Quit(window);
 }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <random>
@@ -195,15 +196,22 @@ protected:
 	}
 
 	// Waits until the picture inside the window's visible content has
-	// changed count times: the producer is painting there.
+	// changed count times: the producer is painting there. A picture that
+	// stands still for seconds has stopped, and fails the test where it
+	// stopped instead of in the watchdog.
 	void WaitForFrames(BWindow* window, int32 count)
 	{
 		PixelBuffer screen = ServerTesting::FrameBuffer();
 		BRegion visible = ServerTesting::VisibleRegion(window);
 		ASSERT_GT(visible.CountRects(), 0);
 		uint64 last = FrameBufferWatch::Checksum(screen, visible);
+		bigtime_t deadline = system_time() + 5000000;
 		for (int32 seen = 0; seen < count;) {
-			WaitUntil([&] { return FrameBufferWatch::Checksum(screen, visible) != last; });
+			WaitUntil([&] {
+				return FrameBufferWatch::Checksum(screen, visible) != last
+					|| system_time() > deadline;
+			});
+			ASSERT_LT(system_time(), deadline) << "the picture has stopped";
 			last = FrameBufferWatch::Checksum(screen, visible);
 			seen++;
 		}
@@ -267,7 +275,7 @@ protected:
 		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 		if (ServerTesting::VisibleRegion(window).CountRects() == 0)
 			return;
-		WaitForFrames(window, 2);
+		ASSERT_NO_FATAL_FAILURE(WaitForFrames(window, 2));
 		ASSERT_TRUE(window->Lock());
 		BRect frame = window->Frame();
 		window->Unlock();
@@ -488,6 +496,12 @@ TEST_F(VideoPathTest, StormOfWindowChangesKeepsThePictureInsideAndLeaksNothing)
 			}
 			window->Unlock();
 		}
+		// The cover draws on its own thread what the server asked of it:
+		// once the server is idle, every such update is in the cover's
+		// queue ahead of the ping, and drawn when the ping is answered.
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		BMessage drawn;
+		ASSERT_EQ(BMessenger(cover).SendMessage('ping', &drawn), B_OK);
 		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 		BRegion visible = ServerTesting::VisibleRegion(window);
 		if (visible.CountRects() == 0)
@@ -560,13 +574,17 @@ TEST_F(VideoPathTest, StormOfModeSwitchesThroughEveryDepthKeepsThePictureInTheSc
 	bigtime_t start = system_time();
 	for (int32 step = 0; step < steps; step++) {
 		SCOPED_TRACE(testing::Message() << "step " << step << " of seed " << seed);
-		// Every depth in turn, at a size of its modes chosen at random; now
-		// and then the window moves, at times partly off the screen.
+		// Every depth in turn, at a size of its modes chosen at random; the
+		// window moves to a place within the new screen, so that the moving
+		// part of the picture shows (the window storm covers windows partly
+		// off the screen).
 		const std::vector<display_mode>& list = byDepth[step % 4];
 		display_mode mode = list[random() % list.size()];
-		if (random() % 3 == 0) {
+		{
+			int32 roomX = std::max(0, (int32)mode.virtual_width - 640);
+			int32 roomY = std::max(0, (int32)mode.virtual_height - 480);
 			ASSERT_TRUE(window->Lock());
-			window->MoveTo((int32)(random() % 800) - 100, (int32)(random() % 500));
+			window->MoveTo(random() % (roomX + 1), random() % (roomY + 1));
 			window->Unlock();
 		}
 		display_mode current;
