@@ -12,6 +12,7 @@
 #include <Application.h>
 #include <Buffer.h>
 #include <BufferGroup.h>
+#include <InterfaceDefs.h>
 #include <MediaRoster.h>
 #include <Screen.h>
 #include <TimeSource.h>
@@ -45,12 +46,13 @@ struct Notice {
 
 class ConsumerTest : public testing::Test {
 protected:
-	void Start(const char* mode = "1024x768x32")
+	// modes: those the display offers besides mode.
+	void Start(const char* mode = "1024x768x32", const char* modes = nullptr)
 	{
 		ServerSettings settings;
 		settings.display = "headless";
 		settings.screen = mode;
-		settings.modes = mode;
+		settings.modes = modes != nullptr ? std::string(mode) + "," + modes : mode;
 		ASSERT_EQ(ServerTesting::Start(settings), B_OK);
 		BPrivate::MediaServer::ResetForTesting("running");
 		status_t error = B_OK;
@@ -689,4 +691,74 @@ TEST_F(ConsumerTest, ConnectionProposesTheSizeAndStartsBothNodesTogether)
 	// Deleting a connection that never connected is harmless.
 	Vix2Connection nothing(media_node::null, media_node::null);
 	EXPECT_EQ(nothing.Connect(639, 479), B_ERROR);
+}
+
+
+TEST_F(ConsumerTest, AProducerLateForTheStopOfAModeChangeStillPaintsIntoMappedMemory)
+{
+	Stop();
+	Start("1024x768x32", "640x480x32");
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+	BBufferGroup* group = fProducer->BufferGroup();
+	ASSERT_NE(group, nullptr);
+	// In the middle of painting a frame into the screen ...
+	BBuffer* buffer = group->RequestBuffer(size_t(0), 0);
+	ASSERT_NE(buffer, nullptr);
+	uint8* frameBufferBits = static_cast<uint8*>(ServerTesting::FrameBuffer().bits);
+
+	// ... when the screen changes, and the producer does not get round to
+	// the stop in time: the notice gives up on it, and the old frame buffer
+	// is let go.
+	fProducer->HoldSwitches();
+	ASSERT_EQ(set_screen_space(0, B_32_BIT_640x480, false), B_OK);
+	ASSERT_NE(ServerTesting::FrameBuffer().bits, frameBufferBits);
+
+	// The frame is finished where it was begun, without a fault, and lands
+	// nowhere on the new screen.
+	memset(buffer->Data(), 0x5a, buffer->SizeAvailable());
+	PixelBuffer screen = ServerTesting::FrameBuffer();
+	const uint8* bits = static_cast<const uint8*>(screen.bits);
+	const uint8* data = static_cast<const uint8*>(buffer->Data());
+	EXPECT_TRUE(data + buffer->SizeAvailable() <= bits
+		|| data >= bits + size_t(screen.bytesPerRow) * screen.height);
+	buffer->Recycle();
+	fProducer->ReleaseSwitches();
+}
+
+
+TEST_F(ConsumerTest, AConnectionMadeWhileHiddenTakesUpTheStrideOfTheScreenItIsShownOn)
+{
+	Stop();
+	Start("1024x768x32", "640x480x32");
+	MakeConsumer();
+	MakeProducer();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BWindow* video = FindWindow("Vix2");
+	ASSERT_NE(video, nullptr);
+	ASSERT_TRUE(video->Lock());
+	video->Hide();
+	video->Unlock();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+
+	// The mode changes while nothing is shown: the connection is agreed on
+	// the stride the consumer last saw.
+	ASSERT_EQ(set_screen_space(0, B_32_BIT_640x480, false), B_OK);
+	ConnectThem();
+	EXPECT_EQ(fProducer->ConnectedFormat().u.raw_video.display.bytes_per_row, 4096u);
+
+	fProducer->ForgetRequests();
+	ASSERT_TRUE(video->Lock());
+	video->Show();
+	video->Unlock();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	WaitUntil([&] {
+		Requests requests = fProducer->Requests();
+		return std::find(requests.begin(), requests.end(), "format") != requests.end();
+	});
+	EXPECT_EQ(fProducer->RequestedFormat().u.raw_video.display.bytes_per_row,
+		uint32(ServerTesting::FrameBuffer().bytesPerRow));
+	EXPECT_EQ(ServerTesting::FrameBuffer().bytesPerRow, 2560);
 }
