@@ -318,21 +318,21 @@ TEST_F(ConsumerTest, AcceptsRawVideoInTheScreensColourSpaceOnly)
 }
 
 
-TEST_F(ConsumerTest, OffersTheScreensRowWidthAndAgreesOnTheFrameBuffers)
+TEST_F(ConsumerTest, OffersAndAgreesOnTheFrameBuffersOwnRows)
 {
 	struct Case {
 		const char* mode;
 		color_space space;
-		uint32 rowWidth;
 		// The frame buffer's, whose rows may be padded.
 		uint32 bytesPerRow;
 	};
 	const Case cases[] = {
-		{ "1024x768x32", B_RGB32, 4096, 4096 },
-		{ "1024x768x16", B_RGB16, 2048, 2048 },
-		{ "1024x768x8", B_CMAP8, 1024, 1024 },
-		{ "800x600x15", B_RGB15, 1600, 1600 },
-		{ "1000x700x32", B_RGB32, 4000, 4032 },
+		{ "1024x768x32", B_RGB32, 4096 },
+		{ "1024x768x16", B_RGB16, 2048 },
+		{ "1024x768x8", B_CMAP8, 1024 },
+		{ "800x600x15", B_RGB15, 1600 },
+		{ "1000x700x32", B_RGB32, 4032 },
+		{ "800x600x8", B_CMAP8, 832 },
 	};
 	for (const Case& entry : cases) {
 		SCOPED_TRACE(entry.mode);
@@ -345,7 +345,7 @@ TEST_F(ConsumerTest, OffersTheScreensRowWidthAndAgreesOnTheFrameBuffers)
 		int32 cookie = 0;
 		ASSERT_EQ(fConsumer->GetNextInput(&cookie, &input), B_OK);
 		EXPECT_EQ(input.format.u.raw_video.display.format, entry.space);
-		EXPECT_EQ(input.format.u.raw_video.display.bytes_per_row, entry.rowWidth);
+		EXPECT_EQ(input.format.u.raw_video.display.bytes_per_row, entry.bytesPerRow);
 
 		media_format format;
 		format.type = B_MEDIA_RAW_VIDEO;
