@@ -442,6 +442,8 @@ DefaultMediaTheme::_ShowOnControl(BControl* control, BParameter* parameter, cons
 			return;
 		float continuous;
 		memcpy(&continuous, value, sizeof(continuous));
+		if (!std::isfinite(continuous))
+			return;
 		slider->SetValue(
 			SliderPositionFor(static_cast<BContinuousParameter*>(parameter), continuous, steps));
 		return;
