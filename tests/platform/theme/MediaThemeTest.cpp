@@ -13,6 +13,7 @@
 #include <Menu.h>
 #include <MenuField.h>
 #include <MenuItem.h>
+#include <Messenger.h>
 #include <ParameterWeb.h>
 #include <Slider.h>
 #include <StringView.h>
@@ -386,6 +387,13 @@ TEST_F(MediaThemeNodeTest, ANewValueMovesItsControlAndAMalformedNoticeNothing)
 		EXPECT_STREQ(marked != nullptr ? marked->Label() : "", test.marked);
 		EXPECT_EQ(enabled->Value(), test.box);
 	}
+
+	// Taken out of its window, the view no longer watches the node.
+	BMessenger target(view);
+	fWindow->RemoveChild(view);
+	EXPECT_EQ(
+		fRoster->StopWatching(target, probe->Node(), B_MEDIA_NEW_PARAMETER_VALUE), B_BAD_VALUE);
+	delete view;
 	fWindow->Quit();
 	fWindow = nullptr;
 	EXPECT_EQ(probe->fSets.load(), 0) << "a value shown is not sent back";
