@@ -324,15 +324,11 @@ Vix2Consumer::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
-	// Only the output switches carry user data: the semaphore their wait is
-	// on. This must never block.
-	if (info.user_data != nullptr) {
-		const SwitchRequest* request = static_cast<const SwitchRequest*>(info.user_data);
-		uint32 serial = request->serial;
-		int32 semaphore = request->semaphore;
-		if (semaphore > 0 && fAwaitedSwitch.compare_exchange_strong(serial, 0))
-			release_sem(semaphore);
-	}
+	// Only the output switches carry user data: their number. This must
+	// never block.
+	uintptr_t serial = reinterpret_cast<uintptr_t>(info.user_data);
+	if (serial != 0 && fRequestSem > 0 && fAwaitedSwitch.compare_exchange_strong(serial, 0))
+		release_sem(fRequestSem);
 	return BMediaNode::RequestCompleted(info);
 }
 
@@ -568,15 +564,12 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 
 	if (++fSwitchSerial == 0)
 		fSwitchSerial++;
-	uint32 serial = fSwitchSerial;
-	SwitchRequest& request = fSwitchRequests[serial % kSwitchRecords];
-	request.semaphore = fRequestSem;
-	request.serial = serial;
+	uintptr_t serial = fSwitchSerial;
 	fAwaitedSwitch = serial;
 
 	int32 changeTag = 0;
-	status_t status
-		= SetOutputEnabled(input.source, input.destination, enabled, &request, &changeTag);
+	status_t status = SetOutputEnabled(
+		input.source, input.destination, enabled, reinterpret_cast<void*>(serial), &changeTag);
 	if (status != B_OK) {
 		fAwaitedSwitch = 0;
 		return;
@@ -589,7 +582,7 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 
 	// Given up. If the completion took the wait first, its release is on
 	// its way and must not be left for the next switch to find.
-	uint32 expected = serial;
+	uintptr_t expected = serial;
 	if (!fAwaitedSwitch.compare_exchange_strong(expected, 0))
 		acquire_sem_etc(fRequestSem, 1, B_RELATIVE_TIMEOUT, kAcknowledgeTimeout);
 }

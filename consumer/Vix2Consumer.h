@@ -1,6 +1,8 @@
 #ifndef VIX2_CONSUMER_H
 #define VIX2_CONSUMER_H
 
+#include <stdint.h>
+
 #include <atomic>
 
 #include <BufferConsumer.h>
@@ -106,21 +108,14 @@ private:
 	BLocker fGroupLock;
 	// How many values of fClipData the last clipping change wrote.
 	int32 fClipDataCount;
-	// What an output switch carries as user data: the semaphore its wait is
-	// on, and the switch's number. The records live as long as the node, so
-	// that a completion that comes after its wait has given up still reads
-	// valid memory; and only the switch being waited for ends a wait, so
-	// that such a late one cannot end the next wait early.
-	struct SwitchRequest {
-		std::atomic<int32> semaphore { -1 };
-		std::atomic<uint32> serial { 0 };
-	};
-	static constexpr uint32 kSwitchRecords = 64;
-	SwitchRequest fSwitchRequests[kSwitchRecords];
-	uint32 fSwitchSerial;
+	// Every output switch has a number of its own, carried as the request's
+	// user data itself rather than as a pointer to a record, so that a
+	// completion, however late, names its switch exactly and can never be
+	// mistaken for a later one. 0 is never used.
+	uintptr_t fSwitchSerial;
 	// The number of the switch being waited for, 0 for none; taken back by
 	// whichever of its completion and the wait's time-out comes first.
-	std::atomic<uint32> fAwaitedSwitch;
+	std::atomic<uintptr_t> fAwaitedSwitch;
 };
 
 #endif

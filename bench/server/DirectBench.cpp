@@ -8,6 +8,7 @@
 #include <OS.h>
 
 #include "ServerTesting.h"
+#include "common/Interleaved.h"
 
 
 namespace {
@@ -21,27 +22,6 @@ public:
 
 	void DirectConnected(direct_buffer_info*) override { }
 };
-
-
-void
-BM_DirectModify(benchmark::State& state)
-{
-	if (ServerTesting::Start("1024x768x32") != B_OK) {
-		state.SkipWithError("no window server");
-		return;
-	}
-	IdleDirectWindow* window = new IdleDirectWindow;
-	window->Show();
-	float x = 100;
-	for (auto _ : state) {
-		x = x == 100 ? 104 : 100;
-		window->MoveTo(x, 100);
-	}
-	if (window->Lock())
-		window->Quit();
-	ServerTesting::Stop();
-}
-BENCHMARK(BM_DirectModify)->UseRealTime();
 
 
 struct PingPong {
@@ -61,20 +41,39 @@ Ponger(void* data)
 
 
 void
-BM_DirectModifyBaseline(benchmark::State& state)
+DirectModifyAgainstSemaphoreRoundTrip(benchmark::State& state)
 {
+	if (ServerTesting::Start("1024x768x32") != B_OK) {
+		state.SkipWithError("no window server");
+		return;
+	}
+	IdleDirectWindow* window = new IdleDirectWindow;
+	window->Show();
 	PingPong pair { create_sem(0, "ping"), create_sem(0, "pong") };
 	thread_id thread = spawn_thread(&Ponger, "ponger", B_DISPLAY_PRIORITY, &pair);
 	resume_thread(thread);
-	for (auto _ : state) {
-		release_sem(pair.ping);
-		acquire_sem(pair.pong);
-	}
+
+	float x = 100;
+	RunInterleaved(
+		state,
+		[&] {
+			x = x == 100 ? 104 : 100;
+			window->MoveTo(x, 100);
+		},
+		[&] {
+			release_sem(pair.ping);
+			acquire_sem(pair.pong);
+		},
+		16);
+
 	delete_sem(pair.ping);
 	status_t result;
 	wait_for_thread(thread, &result);
 	delete_sem(pair.pong);
+	if (window->Lock())
+		window->Quit();
+	ServerTesting::Stop();
 }
-BENCHMARK(BM_DirectModifyBaseline)->UseRealTime();
+BENCHMARK(DirectModifyAgainstSemaphoreRoundTrip)->UseManualTime();
 
-}
+} // namespace

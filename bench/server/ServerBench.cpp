@@ -1,12 +1,10 @@
-// The window server's core against baselines measured in the same run:
-// visible regions against copying the regions they are made of, filling the
-// screen against memset. Each pair's ratio is printed at the end, since
-// absolute times on a shared machine drift.
+// The window server's core against baselines timed alternately with it in
+// one loop (see common/Interleaved.h): visible regions against copying the
+// regions they are made of, filling the screen against memset. The ratio
+// holds on a shared machine where absolute times drift.
 
-#include <map>
 #include <random>
 #include <string.h>
-#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -15,6 +13,7 @@
 #include "Painter.h"
 #include "PixelFormat.h"
 #include "VisibleRegions.h"
+#include "common/Interleaved.h"
 
 
 namespace {
@@ -46,39 +45,39 @@ MakeWindows(int32 count)
 }
 
 
+// Visible regions against what any answer costs at least: one copy of every
+// window's regions and a subtraction from the full screen.
 void
-BM_VisibleRegions(benchmark::State& state)
+VisibleRegionsAgainstCopies(benchmark::State& state)
 {
 	std::vector<WindowShape> windows = MakeWindows((int32)state.range(0));
 	std::vector<WindowVisibility> visible;
+	std::vector<WindowVisibility> copies(windows.size());
 	BRegion desktop;
-	for (auto _ : state) {
-		VisibleRegions::Compute(kScreen, windows, 0, &visible, &desktop);
-		benchmark::DoNotOptimize(visible.data());
-	}
+	RunInterleaved(
+		state,
+		[&] {
+			VisibleRegions::Compute(kScreen, windows, 0, &visible, &desktop);
+			benchmark::DoNotOptimize(visible.data());
+		},
+		[&] {
+			BRegion remaining(kScreen);
+			for (size_t i = 0; i < windows.size(); i++) {
+				copies[i].content = windows[i].content;
+				copies[i].decoration = windows[i].decoration;
+			}
+			remaining.Exclude(&windows.front().content);
+			benchmark::DoNotOptimize(copies.data());
+			benchmark::DoNotOptimize(remaining.CountRects());
+		},
+		16);
 }
-BENCHMARK(BM_VisibleRegions)->Arg(2)->Arg(10)->Arg(100);
-
-
-// What any answer costs at least: one copy of every window's regions and a
-// subtraction from the full screen.
-void
-BM_VisibleRegionsBaseline(benchmark::State& state)
-{
-	std::vector<WindowShape> windows = MakeWindows((int32)state.range(0));
-	std::vector<WindowVisibility> visible(windows.size());
-	for (auto _ : state) {
-		BRegion remaining(kScreen);
-		for (size_t i = 0; i < windows.size(); i++) {
-			visible[i].content = windows[i].content;
-			visible[i].decoration = windows[i].decoration;
-		}
-		remaining.Exclude(&windows.front().content);
-		benchmark::DoNotOptimize(visible.data());
-		benchmark::DoNotOptimize(remaining.CountRects());
-	}
-}
-BENCHMARK(BM_VisibleRegionsBaseline)->Arg(2)->Arg(10)->Arg(100);
+BENCHMARK(VisibleRegionsAgainstCopies)
+	->ArgName("windows")
+	->Arg(2)
+	->Arg(10)
+	->Arg(100)
+	->UseManualTime();
 
 
 struct Screen {
@@ -97,77 +96,32 @@ struct Screen {
 };
 
 
+// The painter filling the whole screen against memset of the same bytes.
 void
-BM_FillScreen(benchmark::State& state)
+FillScreenAgainstMemset(benchmark::State& state)
 {
 	Screen screen((color_space)state.range(0));
 	Painter painter(screen.buffer);
-	for (auto _ : state) {
-		painter.FillRect(BRect(0, 0, 1023, 767), make_color(51, 102, 152));
-		benchmark::DoNotOptimize(screen.memory.data());
-	}
-}
-BENCHMARK(BM_FillScreen)->Arg(B_RGB32)->Arg(B_CMAP8);
-
-
-void
-BM_FillScreenBaseline(benchmark::State& state)
-{
-	Screen screen((color_space)state.range(0));
 	size_t size = (size_t)screen.buffer.bytesPerRow * screen.buffer.height;
-	for (auto _ : state) {
-		memset(screen.buffer.bits, 0x33, size);
-		benchmark::DoNotOptimize(screen.memory.data());
-	}
+	RunInterleaved(
+		state,
+		[&] {
+			painter.FillRect(BRect(0, 0, 1023, 767), make_color(51, 102, 152));
+			benchmark::DoNotOptimize(screen.memory.data());
+		},
+		[&] {
+			memset(screen.buffer.bits, 0x33, size);
+			benchmark::DoNotOptimize(screen.memory.data());
+		},
+		4);
 }
-BENCHMARK(BM_FillScreenBaseline)->Arg(B_RGB32)->Arg(B_CMAP8);
+BENCHMARK(FillScreenAgainstMemset)
+	->ArgName("color_space")
+	->Arg(B_RGB32)
+	->Arg(B_CMAP8)
+	->UseManualTime()
+	->Unit(benchmark::kMicrosecond);
 
+} // namespace
 
-// Keeps every run's time and prints each benchmark against its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-	void ReportRuns(const std::vector<Run>& runs) override
-	{
-		ConsoleReporter::ReportRuns(runs);
-		for (const Run& run : runs) {
-			if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-				fTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
-		}
-	}
-
-	void Finalize() override
-	{
-		ConsoleReporter::Finalize();
-		printf("\n%-36s %14s %14s %8s\n", "benchmark", "time", "baseline", "ratio");
-		for (const auto& [name, time] : fTimes) {
-			size_t slash = name.find('/');
-			std::string family = name.substr(0, slash);
-			std::string argument = slash == std::string::npos ? "" : name.substr(slash);
-			if (family.size() > 8 && family.compare(family.size() - 8, 8, "Baseline") == 0)
-				continue;
-			auto baseline = fTimes.find(family + "Baseline" + argument);
-			if (baseline == fTimes.end() || baseline->second <= 0)
-				continue;
-			printf("%-36s %14.1f %14.1f %8.2f\n", name.c_str(), time, baseline->second,
-				time / baseline->second);
-		}
-	}
-
-private:
-	std::map<std::string, double> fTimes;
-};
-
-}
-
-
-int
-main(int argc, char** argv)
-{
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	RatioReporter reporter;
-	benchmark::RunSpecifiedBenchmarks(&reporter);
-	benchmark::Shutdown();
-	return 0;
-}
+BENCHMARK_MAIN();

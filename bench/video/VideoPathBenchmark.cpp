@@ -74,14 +74,22 @@ public:
 };
 
 
+// Which producer feeds the consumer: the benchmark's own, which sends
+// only what the benchmark's thread hands it and answers at once, or the
+// media server's test pattern, which paints and sends a frame every field
+// period on its own thread, as it does in the program.
+enum ProducerKind { kBenchProducer, kTestPattern };
+
+
 // Stands in for the program's application: makes the nodes and the
 // connection on its own thread, and answers the window's '_wrs' with a new
 // connection at the reported size.
 class BenchApplication : public BApplication {
 public:
-	explicit BenchApplication(sem_id ready)
+	BenchApplication(sem_id ready, ProducerKind kind)
 		: BApplication("application/x-vnd.vix2-bench-video"),
 		  fReady(ready),
+		  fKind(kind),
 		  fProducer(nullptr),
 		  fConsumer(nullptr),
 		  fConnection(nullptr)
@@ -114,7 +122,7 @@ public:
 		delete fConnection;
 		fConnection = nullptr;
 		if (BMediaRoster* roster = BMediaRoster::CurrentRoster()) {
-			if (fProducer.load() != nullptr)
+			if (fHasProducer)
 				roster->ReleaseNode(fProducerNode);
 			if (fConsumer.load() != nullptr)
 				roster->ReleaseNode(fConsumerNode);
@@ -133,13 +141,19 @@ private:
 		BMediaRoster* roster = BMediaRoster::CurrentRoster();
 		if (roster == nullptr)
 			return;
-		BenchProducer* producer = new BenchProducer;
-		if (roster->RegisterNode(producer) != B_OK) {
-			delete producer;
-			return;
+		if (fKind == kTestPattern) {
+			if (roster->GetVideoInput(&fProducerNode) != B_OK)
+				return;
+		} else {
+			BenchProducer* producer = new BenchProducer;
+			if (roster->RegisterNode(producer) != B_OK) {
+				delete producer;
+				return;
+			}
+			fProducerNode = producer->Node();
+			fProducer = producer;
 		}
-		fProducerNode = producer->Node();
-		fProducer = producer;
+		fHasProducer = true;
 
 		ObservedConsumer* consumer = new ObservedConsumer;
 		if (roster->RegisterNode(consumer) != B_OK) {
@@ -159,6 +173,8 @@ private:
 	}
 
 	sem_id fReady;
+	ProducerKind fKind;
+	bool fHasProducer = false;
 	std::atomic<BenchProducer*> fProducer;
 	std::atomic<ObservedConsumer*> fConsumer;
 	media_node fProducerNode;
@@ -190,17 +206,20 @@ public:
 	}
 
 	// An error text, or null when everything is up.
-	const char* SetUp(const char* mode)
+	const char* SetUp(const char* mode, ProducerKind kind = kBenchProducer)
 	{
 		if (ServerTesting::Start(mode) != B_OK)
 			return "no window server";
+		// The test pattern as the default video input, whatever capture
+		// devices the machine has.
+		setenv("VIX2_VIDEO_INPUT", "Test Pattern", 1);
 		BPrivate::MediaServer::ResetForTesting("running");
 		status_t status = B_OK;
 		if (BMediaRoster::Roster(&status) == nullptr)
 			return "no media server";
 
-		fThread = std::thread([this] {
-			BenchApplication application(fReady);
+		fThread = std::thread([this, kind] {
+			BenchApplication application(fReady, kind);
 			fApplication = &application;
 			release_sem(fReady);
 			application.Run();
@@ -210,12 +229,14 @@ public:
 			return "no application";
 		fApplication.load()->PostMessage(kSetUpNodes);
 		if (acquire_sem_etc(fReady, 1, B_RELATIVE_TIMEOUT, kPeerTimeout) != B_OK
-			|| Consumer() == nullptr || Producer() == nullptr) {
+			|| Consumer() == nullptr || (kind == kBenchProducer && Producer() == nullptr)) {
 			return "the nodes were not made";
 		}
-		fGroup = Producer()->WaitForGroup(kPeerTimeout);
-		if (fGroup == nullptr)
-			return "the producer was not connected";
+		if (kind == kBenchProducer) {
+			fGroup = Producer()->WaitForGroup(kPeerTimeout);
+			if (fGroup == nullptr)
+				return "the producer was not connected";
+		}
 		// The start is queued for the connection's start time, a little
 		// ahead; there is no notice of its coming.
 		for (bigtime_t waited = 0; !Consumer()->IsStarted(); waited += 1000) {
@@ -401,13 +422,15 @@ Percentiles(std::vector<double> times, double* median, double* p99)
 // (output switched off, buffers rebuilt, clipping sent, output switched on,
 // both acknowledgements awaited) against one to a window that does nothing
 // with it, over kMoves moves of each between two places, alternately.
+// range(0) names the producer: the benchmark's, idle between notices, or
+// the test pattern, streaming its frames all through the moves.
 void
 ModifyNoticeAgainstIdleWindow(benchmark::State& state)
 {
 	VideoPath path;
 	// Room for both windows side by side, so that neither move touches the
 	// other window.
-	if (const char* error = path.SetUp("1920x1080x32")) {
+	if (const char* error = path.SetUp("1920x1080x32", static_cast<ProducerKind>(state.range(0)))) {
 		state.SkipWithError(error);
 		return;
 	}
@@ -459,6 +482,9 @@ ModifyNoticeAgainstIdleWindow(benchmark::State& state)
 
 BENCHMARK(FrameAgainstPortRoundTrip)->UseManualTime();
 BENCHMARK(ModifyNoticeAgainstIdleWindow)
+	->ArgName("streaming")
+	->Arg(kBenchProducer)
+	->Arg(kTestPattern)
 	->Iterations(1)
 	->UseManualTime()
 	->Unit(benchmark::kMicrosecond);

@@ -12,6 +12,7 @@ namespace {
 const int32 kMaxRowClasses = 4;
 const int32 kGridSpacing = 32;
 const int32 kSquareSpeed = 4;
+const size_t kLineAlignment = 64;
 
 // 75 % colour bars, left to right.
 const rgb_color kBars[] = {
@@ -78,6 +79,9 @@ TestPatternPainter::TestPatternPainter()
 	  fHeight(0),
 	  fSpace(B_NO_COLOR_SPACE),
 	  fPixelSize(0),
+	  fRowStride(0),
+	  fRows(nullptr),
+	  fLine(nullptr),
 	  fWhite(),
 	  fBlack()
 {
@@ -185,12 +189,27 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		counter.bottom = counter.top + 9 * scale - 1;
 	}
 
-	// Lines that the square or the counter cross are composed first; all
-	// others come straight from the prepared rows.
+	// Lines that the square or the counter cross are composed; all others
+	// come straight from the prepared rows. The lines of one band (same row
+	// class, same part of the square and of the counter) are identical, so
+	// one composed line serves the whole band: a frame composes a few dozen
+	// lines at most, whatever its height.
+	int32 composedKey = -1;
 	auto sourceFor = [&](int32 y) -> const uint8* {
-		if ((y >= square.top && y <= square.bottom) || (y >= counter.top && y <= counter.bottom))
-			return _ComposeLine(y, square, counter, digits);
-		return fRows.data() + size_t(_RowClass(y)) * width * fPixelSize;
+		int32 rowClass = _RowClass(y);
+		bool inSquare = y >= square.top && y <= square.bottom;
+		bool inCounter = y >= counter.top && y <= counter.bottom;
+		if (!inSquare && !inCounter)
+			return _RowAt(rowClass);
+		int32 glyphRow = inCounter ? _GlyphRow(y, counter) : -1;
+		int32 key
+			= rowClass | (inSquare ? 1 : 0) << 3 | (inCounter ? 1 : 0) << 4 | (glyphRow + 1) << 5;
+		if (key != composedKey) {
+			_ComposeLine(
+				rowClass, inSquare, inCounter ? &counter : nullptr, glyphRow, square, digits);
+			composedKey = key;
+		}
+		return fLine;
 	};
 
 	uint8* bytes = static_cast<uint8*>(base);
@@ -237,15 +256,22 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 	fPixelSize = PixelSize(space);
 	int32 width = static_cast<int32>(lineWidth);
 	size_t rowBytes = size_t(width) * fPixelSize;
-	fRows.assign(rowBytes * kMaxRowClasses, 0);
-	fLine.assign(rowBytes, 0);
+	// The prepared rows and the composed line in one block, each aligned
+	// to a cache line, so that every copy reads whole cache lines.
+	size_t stride = (rowBytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
+	fStorage.assign(stride * (kMaxRowClasses + 1) + kLineAlignment, 0);
+	uintptr_t address = reinterpret_cast<uintptr_t>(fStorage.data());
+	uint8* aligned = fStorage.data() + (kLineAlignment - address % kLineAlignment) % kLineAlignment;
+	fRowStride = stride;
+	fRows = aligned;
+	fLine = aligned + stride * kMaxRowClasses;
 
 	_Convert(_Adjust(make_color(255, 255, 255)), fWhite);
 	_Convert(_Adjust(make_color(0, 0, 0)), fBlack);
 
 	uint8* rows[kMaxRowClasses];
 	for (int32 i = 0; i < kMaxRowClasses; i++)
-		rows[i] = fRows.data() + rowBytes * i;
+		rows[i] = fRows + stride * i;
 
 	uint8 pixel[4];
 	switch (fPattern) {
@@ -367,53 +393,55 @@ TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pixe
 	right = std::min(right, static_cast<int32>(fWidth) - 1);
 	if (left > right)
 		return;
+	// One pixel, then copies of what is already there, doubling: a few
+	// large copies in place of a store per pixel.
 	uint8* target = row + size_t(left) * fPixelSize;
-	int32 count = right - left + 1;
-	switch (fPixelSize) {
-		case 1:
-			memset(target, pixel[0], count);
-			break;
-		case 2:
-			for (int32 i = 0; i < count; i++, target += 2)
-				memcpy(target, pixel, 2);
-			break;
-		case 4:
-			for (int32 i = 0; i < count; i++, target += 4)
-				memcpy(target, pixel, 4);
-			break;
+	size_t total = size_t(right - left + 1) * fPixelSize;
+	memcpy(target, pixel, fPixelSize);
+	for (size_t done = fPixelSize; done < total;) {
+		size_t chunk = std::min(done, total - done);
+		memcpy(target + done, target, chunk);
+		done += chunk;
 	}
 }
 
 
-const uint8*
-TestPatternPainter::_ComposeLine(
-	int32 y, const Overlay& square, const Overlay& counter, const char* digits)
+int32
+TestPatternPainter::_GlyphRow(int32 y, const Overlay& counter)
 {
-	size_t rowBytes = size_t(fWidth) * fPixelSize;
-	memcpy(fLine.data(), fRows.data() + size_t(_RowClass(y)) * rowBytes, rowBytes);
-	uint8* line = fLine.data();
+	// -1 in the counter's margins, else the row of the digits' glyphs.
+	int32 scale = (counter.bottom - counter.top + 1) / 9;
+	int32 offset = y - counter.top - scale;
+	if (offset < 0 || offset / scale >= 7)
+		return -1;
+	return offset / scale;
+}
 
-	if (y >= square.top && y <= square.bottom)
-		_Fill(line, square.left, square.right, fWhite);
 
-	if (y >= counter.top && y <= counter.bottom) {
-		_Fill(line, counter.left, counter.right, fBlack);
-		int32 scale = (counter.bottom - counter.top + 1) / 9;
-		int32 glyphRow = (y - counter.top - scale) / scale;
-		if (y - counter.top >= scale && glyphRow < 7) {
-			for (int32 i = 0; digits[i] != '\0'; i++) {
-				uint8 bits = kDigits[digits[i] - '0'][glyphRow];
-				int32 glyphLeft = counter.left + scale + i * 6 * scale;
-				for (int32 column = 0; column < 5; column++) {
-					if ((bits & (0x10 >> column)) != 0) {
-						int32 left = glyphLeft + column * scale;
-						_Fill(line, left, left + scale - 1, fWhite);
-					}
-				}
+void
+TestPatternPainter::_ComposeLine(int32 rowClass, bool inSquare, const Overlay* counter,
+	int32 glyphRow, const Overlay& square, const char* digits)
+{
+	memcpy(fLine, _RowAt(rowClass), size_t(fWidth) * fPixelSize);
+	if (inSquare)
+		_Fill(fLine, square.left, square.right, fWhite);
+	if (counter == nullptr)
+		return;
+
+	_Fill(fLine, counter->left, counter->right, fBlack);
+	if (glyphRow < 0)
+		return;
+	int32 scale = (counter->bottom - counter->top + 1) / 9;
+	for (int32 i = 0; digits[i] != '\0'; i++) {
+		uint8 bits = kDigits[digits[i] - '0'][glyphRow];
+		int32 glyphLeft = counter->left + scale + i * 6 * scale;
+		for (int32 column = 0; column < 5; column++) {
+			if ((bits & (0x10 >> column)) != 0) {
+				int32 left = glyphLeft + column * scale;
+				_Fill(fLine, left, left + scale - 1, fWhite);
 			}
 		}
 	}
-	return line;
 }
 
 

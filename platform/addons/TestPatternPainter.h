@@ -22,7 +22,9 @@ class ClipRuns;
 //
 // The rows of the background are converted to the colour space once and
 // kept until the settings or the picture size change; a frame then costs
-// one copy per visible run. One painter belongs to one thread.
+// one copy per visible run from a line that stays in the cache, and one
+// composed line per band of identical lines that the overlays cross. One
+// painter belongs to one thread.
 class TestPatternPainter {
 public:
 	enum Pattern { kColorBars = 0, kGrid, kRamps, kPatternCount };
@@ -66,8 +68,10 @@ private:
 	rgb_color _Adjust(rgb_color color) const;
 	void _Convert(rgb_color color, uint8* pixel) const;
 	void _Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const;
-	const uint8* _ComposeLine(
-		int32 y, const Overlay& square, const Overlay& counter, const char* digits);
+	const uint8* _RowAt(int32 rowClass) const { return fRows + fRowStride * rowClass; }
+	static int32 _GlyphRow(int32 y, const Overlay& counter);
+	void _ComposeLine(int32 rowClass, bool inSquare, const Overlay* counter, int32 glyphRow,
+		const Overlay& square, const char* digits);
 	void _PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y, int32 left,
 		int32 right, const uint8* source) const;
 
@@ -83,8 +87,11 @@ private:
 	uint32 fHeight;
 	color_space fSpace;
 	int32 fPixelSize;
-	std::vector<uint8> fRows;
-	std::vector<uint8> fLine;
+	std::vector<uint8> fStorage;
+	size_t fRowStride;
+	uint8* fRows;
+	// The line last composed from a prepared row and the overlays.
+	uint8* fLine;
 	uint8 fWhite[4];
 	uint8 fBlack[4];
 };

@@ -20,6 +20,10 @@ struct app_server_hooks {
 // The table must stay valid until it is replaced; null removes it.
 void set_app_server_hooks(const app_server_hooks* hooks);
 
+// Whether the application hid the cursor, for a server that starts after
+// the call and so never heard of it.
+bool application_hides_cursor();
+
 }
 
 #endif

@@ -11,6 +11,7 @@
 
 #include <Message.h>
 
+#include "AppResources.h"
 #include "AppServerHooks.h"
 #include "LooperState.h"
 
@@ -57,6 +58,14 @@ void
 set_app_server_hooks(const app_server_hooks* hooks)
 {
 	sServerHooks.store(hooks);
+}
+
+
+bool
+application_hides_cursor()
+{
+	std::lock_guard<std::mutex> lock(sApplicationLock);
+	return be_app != nullptr && be_app->IsCursorHidden();
 }
 
 
@@ -349,6 +358,13 @@ BApplication::ObscureCursor()
 	const BPrivate::app_server_hooks* hooks = sServerHooks.load();
 	if (hooks != nullptr && hooks->obscure_cursor != nullptr)
 		hooks->obscure_cursor();
+}
+
+
+BResources*
+BApplication::AppResources()
+{
+	return BPrivate::AppResources();
 }
 
 

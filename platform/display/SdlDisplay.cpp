@@ -357,15 +357,18 @@ SdlDisplay::_OpenWindow()
 		return false;
 
 	// SDL's drivers that show nothing are no display, unless asked for by
-	// name.
+	// name. Such a driver is shut down again, so that a later Start() with
+	// a display there chooses afresh instead of finding it up.
 	const char* driver = SDL_GetCurrentVideoDriver();
 	const char* wanted = getenv("SDL_VIDEODRIVER");
 	bool visible = driver != nullptr
 		&& ((strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0
 				&& strcmp(driver, "evdev") != 0)
 			|| (wanted != nullptr && strcmp(wanted, driver) == 0));
-	if (!visible)
+	if (!visible) {
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 		return false;
+	}
 
 	PixelBuffer screen = Screen();
 	int32 width = screen.IsValid() ? screen.width : kDefaultWidth;

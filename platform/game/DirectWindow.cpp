@@ -10,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+#include <Autolock.h>
+#include <Screen.h>
+
 #include "DirectAccessClient.h"
 #include "ServerLink.h"
 
@@ -179,7 +182,9 @@ private:
 BDirectWindow::BDirectWindow(
 	BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
 	: BWindow(frame, title, type, flags, workspace),
-	  fFullScreen(false)
+	  fFullScreen(false),
+	  fWindowedLook(B_TITLED_WINDOW_LOOK),
+	  fWindowedFeel(B_NORMAL_WINDOW_FEEL)
 {
 	_InitDirect();
 }
@@ -188,7 +193,9 @@ BDirectWindow::BDirectWindow(
 BDirectWindow::BDirectWindow(BRect frame, const char* title, window_look look, window_feel feel,
 	uint32 flags, uint32 workspace)
 	: BWindow(frame, title, look, feel, flags, workspace),
-	  fFullScreen(false)
+	  fFullScreen(false),
+	  fWindowedLook(B_TITLED_WINDOW_LOOK),
+	  fWindowedFeel(B_NORMAL_WINDOW_FEEL)
 {
 	_InitDirect();
 }
@@ -260,11 +267,29 @@ BDirectWindow::GetClippingRegion(BRegion* region, BPoint* origin) const
 status_t
 BDirectWindow::SetFullScreen(bool enable)
 {
+	BAutolock lock(this);
+	if (!lock.IsLocked())
+		return B_ERROR;
 	if (enable == fFullScreen)
 		return B_OK;
-	// A window covers the screen by being moved and sized to it; there is
-	// no exclusive mode to switch to.
-	return B_UNSUPPORTED;
+	if (enable) {
+		fWindowedFrame = Frame();
+		fWindowedLook = Look();
+		fWindowedFeel = Feel();
+		BRect screen = BScreen(this).Frame();
+		SetLook(B_NO_BORDER_WINDOW_LOOK);
+		SetFeel(B_FLOATING_ALL_WINDOW_FEEL);
+		MoveTo(screen.LeftTop());
+		ResizeTo(screen.Width(), screen.Height());
+		Activate();
+	} else {
+		SetLook(fWindowedLook);
+		SetFeel(fWindowedFeel);
+		MoveTo(fWindowedFrame.LeftTop());
+		ResizeTo(fWindowedFrame.Width(), fWindowedFrame.Height());
+	}
+	fFullScreen = enable;
+	return B_OK;
 }
 
 

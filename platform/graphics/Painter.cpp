@@ -436,16 +436,11 @@ Painter::CopyBits(BRect source, BRect destination)
 void
 Painter::DrawPixels(const PixelBuffer& source, BRect sourceRect, BPoint destination)
 {
-	if (fStatus != B_OK || !source.IsValid() || source.bytesPerRow % 4 != 0
-		|| ((uintptr_t)source.bits & 3) != 0) {
+	if (fStatus != B_OK)
 		return;
-	}
-	pixman_image_t* image = pixman_image_create_bits(PixelFormat::PixmanFormat(source.space),
-		source.width, source.height, (uint32_t*)source.bits, source.bytesPerRow);
+	pixman_image_t* image = _SourceImage(source);
 	if (image == nullptr)
 		return;
-	if (source.space == B_CMAP8)
-		pixman_image_set_indexed(image, PixelFormat::SystemIndexed());
 
 	clipping_rect from = BRegion::ToClippingRect(sourceRect);
 	from.left = std::max(from.left, 0);
@@ -461,6 +456,57 @@ Painter::DrawPixels(const PixelBuffer& source, BRect sourceRect, BPoint destinat
 		pixman_image_set_clip_region32(fImage, nullptr);
 	}
 	pixman_image_unref(image);
+}
+
+
+void
+Painter::DrawPixels(const PixelBuffer& source, BRect sourceRect, BRect destinationRect)
+{
+	if (fStatus != B_OK)
+		return;
+	clipping_rect from = BRegion::ToClippingRect(sourceRect);
+	clipping_rect to = BRegion::ToClippingRect(destinationRect);
+	int32 fromWidth = from.right - from.left + 1;
+	int32 fromHeight = from.bottom - from.top + 1;
+	int32 toWidth = to.right - to.left + 1;
+	int32 toHeight = to.bottom - to.top + 1;
+	if (fromWidth <= 0 || fromHeight <= 0 || toWidth <= 0 || toHeight <= 0)
+		return;
+	pixman_image_t* image = _SourceImage(source);
+	if (image == nullptr)
+		return;
+
+	// From a destination pixel's centre, relative to the destination's
+	// corner, to the source pixel under it.
+	pixman_transform_t transform;
+	pixman_transform_init_identity(&transform);
+	transform.matrix[0][0] = (pixman_fixed_t)((int64)fromWidth * pixman_fixed_1 / toWidth);
+	transform.matrix[1][1] = (pixman_fixed_t)((int64)fromHeight * pixman_fixed_1 / toHeight);
+	transform.matrix[0][2] = pixman_int_to_fixed(from.left);
+	transform.matrix[1][2] = pixman_int_to_fixed(from.top);
+	pixman_image_set_transform(image, &transform);
+	pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+	// Pixels outside the source repeat its edge rather than come out black.
+	pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
+
+	pixman_image_set_clip_region32(fImage, fClipping.PixmanRegion());
+	pixman_image_composite32(
+		PIXMAN_OP_SRC, image, nullptr, fImage, 0, 0, 0, 0, to.left, to.top, toWidth, toHeight);
+	pixman_image_set_clip_region32(fImage, nullptr);
+	pixman_image_unref(image);
+}
+
+
+pixman_image_t*
+Painter::_SourceImage(const PixelBuffer& source)
+{
+	if (!source.IsValid() || source.bytesPerRow % 4 != 0 || ((uintptr_t)source.bits & 3) != 0)
+		return nullptr;
+	pixman_image_t* image = pixman_image_create_bits(PixelFormat::PixmanFormat(source.space),
+		source.width, source.height, (uint32_t*)source.bits, source.bytesPerRow);
+	if (image != nullptr && source.space == B_CMAP8)
+		pixman_image_set_indexed(image, PixelFormat::SystemIndexed());
+	return image;
 }
 
 

@@ -62,6 +62,8 @@ public:
 	// Copies pixels of another buffer, converting the colour space, with
 	// sourceRect's top-left pixel landing on destination.
 	void DrawPixels(const PixelBuffer& source, BRect sourceRect, BPoint destination);
+	// The same, scaled to fill destinationRect, nearest pixel first.
+	void DrawPixels(const PixelBuffer& source, BRect sourceRect, BRect destinationRect);
 
 	// UTF-8 text in the high colour, anti-aliased over what is there, with
 	// the pen starting at baseline; returns where the pen ends.
@@ -72,6 +74,9 @@ public:
 	Painter& operator=(const Painter&) = delete;
 
 private:
+	// An image of the source's bits, or null when the painter cannot read
+	// them; the caller unrefs it.
+	static pixman_image_t* _SourceImage(const PixelBuffer& source);
 	void _Fill(const BRegion& shape, rgb_color color);
 	void _FillBox(int32 left, int32 top, int32 right, int32 bottom, uint32 pixel);
 	// The shapes' pixels, on the rows the clipping reaches only.

@@ -7,6 +7,7 @@
 #include <Looper.h>
 #include <Messenger.h>
 
+class BResources;
 class BWindow;
 
 // The application object: a looper whose loop runs in the thread that calls
@@ -47,6 +48,10 @@ public:
 	void ShowCursor();
 	void HideCursor();
 	void ObscureCursor();
+	// The running program's own resources, read once; owned by the
+	// platform, never deleted by the caller. Null when it carries none.
+	static BResources* AppResources();
+
 	bool IsCursorHidden() const;
 	void SetCursor(const void* cursor);
 

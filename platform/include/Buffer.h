@@ -35,7 +35,9 @@ public:
 	void Recycle();
 
 	buffer_clone_info CloneInfo() const;
-	// Unique in the process for as long as the buffer exists.
+	// Names the buffer's memory in the process for as long as the buffer
+	// exists; a clone taken in by another group (BBufferGroup's AddBuffer()
+	// with this id) carries the same id.
 	media_buffer_id ID();
 	media_type Type();
 	media_header* Header();
@@ -54,11 +56,15 @@ private:
 	friend class BBufferGroup;
 	friend class BPrivate::BufferPool;
 
+	// A new id when id is 0, else a clone of the buffer with that id, whose
+	// memory memoryOwner keeps.
 	BBuffer(std::shared_ptr<BPrivate::BufferPool> pool, area_id area, uint8* data, size_t offset,
-		size_t size, uint32 flags);
+		size_t size, uint32 flags, media_buffer_id id = 0,
+		std::shared_ptr<BPrivate::BufferPool> memoryOwner = nullptr);
 	~BBuffer();
 
 	std::shared_ptr<BPrivate::BufferPool> fPool;
+	std::shared_ptr<BPrivate::BufferPool> fMemoryOwner;
 	media_header fHeader;
 	uint8* fData;
 	size_t fOffset;

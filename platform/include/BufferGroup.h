@@ -25,14 +25,19 @@ public:
 		size_t size, int32 count = 3, uint32 placement = B_ANY_ADDRESS, uint32 lock = B_FULL_LOCK);
 	// No buffers: AddBuffer() brings them.
 	BBufferGroup();
+	// Clones of the buffers with these ids, which other groups hold: the
+	// same memory under the same ids. InitCheck() tells of an id that
+	// names no buffer.
+	BBufferGroup(int32 count, const media_buffer_id* buffers);
 	virtual ~BBufferGroup();
 
 	status_t InitCheck();
 
 	// A new buffer cut from info.area as the clone information says, cut
-	// shorter where it would run past the area's end. B_BAD_VALUE when the
-	// offset lies outside the area or nothing is left of it, or for
-	// info.buffer other than 0 (buffers are only ever made new).
+	// shorter where it would run past the area's end; B_BAD_VALUE when the
+	// offset lies outside the area or nothing is left of it. With
+	// info.buffer other than 0, a clone of the buffer with that id (the rest
+	// of info is not read), B_BAD_VALUE when there is none.
 	status_t AddBuffer(const buffer_clone_info& info, BBuffer** _buffer = nullptr);
 
 	// A free buffer of at least `size` bytes, waiting up to `timeout` for one
@@ -56,6 +61,10 @@ public:
 	BBufferGroup& operator=(const BBufferGroup&) = delete;
 
 private:
+	status_t _AddClone(media_buffer_id id, BBuffer** _buffer);
+	// Enters a new buffer, free to be requested.
+	status_t _Take(BBuffer* buffer, BBuffer** _buffer);
+
 	std::shared_ptr<BPrivate::BufferPool> fPool;
 	status_t fInitStatus;
 	std::atomic<status_t> fRequestError;

@@ -60,6 +60,8 @@ protected:
 	// buffer is still the caller's, to recycle.
 	status_t SendBuffer(
 		BBuffer* buffer, const media_source& source, const media_destination& destination);
+	// The same from the output connected to destination.
+	status_t SendBuffer(BBuffer* buffer, const media_destination& destination);
 	status_t SendDataStatus(int32 status, const media_destination& destination, bigtime_t atTime);
 	// Asks the consumer whether it would take the format (synchronous).
 	status_t ProposeFormatChange(media_format* format, const media_destination& forDestination);

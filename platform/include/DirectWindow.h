@@ -71,6 +71,8 @@ public:
 	// Only during DirectConnected, on its thread: the visible region, each
 	// rectangle moved by minus origin (or unmoved without one).
 	status_t GetClippingRegion(BRegion* region, BPoint* origin = nullptr) const;
+	// Full screen: the whole screen, without decorations and in front of
+	// every ordinary window; back to the frame, look and feel it had.
 	status_t SetFullScreen(bool enable);
 	bool IsFullScreen() const;
 
@@ -84,6 +86,10 @@ private:
 
 	std::shared_ptr<BPrivate::DirectAccess> fDirect;
 	bool fFullScreen;
+	// What it had before full screen.
+	BRect fWindowedFrame;
+	window_look fWindowedLook;
+	window_feel fWindowedFeel;
 };
 
 #endif

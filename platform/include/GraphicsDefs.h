@@ -170,4 +170,19 @@ typedef enum { B_BUFFER_NONINTERLEAVED = 1 } buffer_layout;
 
 typedef enum { B_BUFFER_TOP_TO_BOTTOM, B_BUFFER_BOTTOM_TO_TOP } buffer_orientation;
 
+// How a view's drawing combines with what is there.
+typedef enum {
+	B_OP_COPY,
+	B_OP_OVER,
+	B_OP_ERASE,
+	B_OP_INVERT,
+	B_OP_ADD,
+	B_OP_SUBTRACT,
+	B_OP_BLEND,
+	B_OP_MIN,
+	B_OP_MAX,
+	B_OP_SELECT,
+	B_OP_ALPHA
+} drawing_mode;
+
 #endif

@@ -41,6 +41,8 @@ int32 count_workspaces();
 void set_workspace_count(int32 count);
 int32 current_workspace();
 void activate_workspace(int32 workspace);
+// The modifier keys held now, as B_SHIFT_KEY and the rest.
+uint32 modifiers();
 
 // How wide the buttons of alerts and the tabs of tab views are.
 enum button_width { B_WIDTH_AS_USUAL, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
@@ -88,6 +90,8 @@ rgb_color tint_color(rgb_color color, float tint);
 #define B_DISABLED_LABEL_TINT B_DARKEN_3_TINT
 #define B_HIGHLIGHT_BACKGROUND_TINT B_DARKEN_2_TINT
 #define B_DISABLED_MARK_TINT B_LIGHTEN_2_TINT
+
+enum alignment { B_ALIGN_LEFT, B_ALIGN_RIGHT, B_ALIGN_CENTER };
 
 // Modifier keys, as the "modifiers" of input messages carry them.
 enum {

@@ -307,6 +307,13 @@ struct media_format {
 	// The picture size of a video format, 0 when open or not video.
 	uint32 Width() const;
 	uint32 Height() const;
+
+	// Whether the two could be made one format: every field either side
+	// has set agrees with the other side's, or the other left it open.
+	bool Matches(const media_format* otherFormat) const;
+	// Fills every field this format leaves open with otherFormat's value;
+	// the fields set here stay.
+	void SpecializeTo(const media_format* otherFormat);
 };
 
 // Equal when the type, the user data and the type's own part agree; the

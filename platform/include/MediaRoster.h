@@ -41,6 +41,24 @@ public:
 	status_t UnregisterNode(BMediaNode* node);
 
 	status_t GetNodeFor(media_node_id node, media_node* clone);
+	// The add-on flavour a node was made from; B_BAD_VALUE for a node that
+	// no add-on made.
+	status_t GetDormantNodeFor(const media_node& node, dormant_node_info* outInfo);
+	// The live nodes made from one flavour; *ioCount is the room of outID on
+	// entry (1 when null) and the number written on return.
+	status_t GetInstancesFor(
+		media_addon_id addon, int32 flavor, media_node_id* outID, int32* ioCount = nullptr);
+	// The node whose source or destination lives at that port.
+	media_node_id NodeIDFor(port_id sourceOrDestinationPort);
+	// A format the producer would send from the output (its FormatProposal)
+	// or the consumer take at the input (its AcceptFormat), starting from
+	// *ioFormat.
+	status_t GetFormatFor(const media_output& output, media_format* ioFormat, uint32 flags = 0);
+	status_t GetFormatFor(const media_input& input, media_format* ioFormat, uint32 flags = 0);
+	// Waits until the node's time source reaches performance time `time`,
+	// at most timeout (B_TIMED_OUT).
+	status_t SyncToNode(
+		const media_node& node, bigtime_t time, bigtime_t timeout = B_INFINITE_TIMEOUT);
 	status_t GetLiveNodeInfo(const media_node& node, live_node_info* outInfo);
 	// *ioTotalCount is the room of liveNodes on entry and the number
 	// written on return.
@@ -57,6 +75,11 @@ public:
 		int32 bufNumInputs, int32* outTotalCount, media_type filterType = B_MEDIA_UNKNOWN_TYPE);
 	status_t GetConnectedInputsFor(const media_node& node, media_input* outActiveInputs,
 		int32 bufNumInputs, int32* outTotalCount);
+	// Every input or output, free or connected.
+	status_t GetAllInputsFor(
+		const media_node& node, media_input* outInputs, int32 bufNumInputs, int32* outTotalCount);
+	status_t GetAllOutputsFor(const media_node& node, media_output* outOutputs, int32 bufNumOutputs,
+		int32* outTotalCount);
 	status_t GetFreeOutputsFor(const media_node& node, media_output* outFreeOutputs,
 		int32 bufNumOutputs, int32* outTotalCount, media_type filterType = B_MEDIA_UNKNOWN_TYPE);
 	status_t GetConnectedOutputsFor(const media_node& node, media_output* outActiveOutputs,

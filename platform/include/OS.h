@@ -27,6 +27,8 @@ enum {
 
 // Time
 bigtime_t system_time(void);
+// Seconds since 1970-01-01 00:00 UTC.
+uint32 real_time_clock(void);
 status_t snooze(bigtime_t amount);
 status_t snooze_until(bigtime_t time, int timeBase);
 enum { B_SYSTEM_TIMEBASE = 0 };
@@ -73,6 +75,13 @@ typedef struct {
 thread_id spawn_thread(thread_func function, const char* name, int32 priority, void* data);
 status_t resume_thread(thread_id thread);
 status_t suspend_thread(thread_id thread);
+// Ends a thread: the caller at once; another one that has not started never
+// runs, one that waits in a call of this kit (a semaphore, a port, its
+// mailbox, a sleep, another thread, a suspension) is woken and ends there,
+// and one that runs ends at its next call of this kit that may wait. Its
+// exit value is B_INTERRUPTED. Threads this kit did not spawn (the main
+// thread) are refused with B_NOT_ALLOWED.
+status_t kill_thread(thread_id thread);
 status_t wait_for_thread(thread_id thread, status_t* returnValue);
 // With a null name, the calling thread's id (threads the platform did not
 // spawn get an id on their first call).
@@ -82,6 +91,12 @@ status_t set_thread_priority(thread_id thread, int32 newPriority);
 __attribute__((noreturn)) void exit_thread(status_t status);
 status_t get_thread_info(thread_id id, thread_info* info);
 status_t get_next_thread_info(team_id team, int32* cookie, thread_info* info);
+// Each thread has a mailbox for one message: send_data() waits while it
+// is full, receive_data() (for the calling thread's own) while it is
+// empty and returns the code; a longer message is cut to bufferSize.
+status_t send_data(thread_id thread, int32 code, const void* buffer, size_t bufferSize);
+int32 receive_data(thread_id* sender, void* buffer, size_t bufferSize);
+bool has_data(thread_id thread);
 // The worst latency the scheduler is expected to add before the thread runs.
 bigtime_t estimate_max_scheduling_latency(thread_id thread);
 
@@ -167,7 +182,25 @@ area_id find_area(const char* name);
 // The area that holds any byte of [address, address + size).
 area_id area_for(void* address);
 status_t delete_area(area_id id);
+// Grows or shrinks an area and all its clones in place, to a whole number of
+// pages; B_NO_MEMORY when the addresses after one of them are taken (all
+// keep their size then).
+status_t resize_area(area_id id, size_t newSize);
 status_t get_area_info(area_id id, area_info* info);
+
+// The system
+typedef struct {
+	// Real time, in microseconds since 1970, when the machine started.
+	bigtime_t boot_time;
+	int32 cpu_count;
+	// Memory in pages of B_PAGE_SIZE bytes.
+	int64 max_pages;
+	int64 used_pages;
+	int32 used_threads;
+	char kernel_name[B_OS_NAME_LENGTH];
+} system_info;
+
+status_t get_system_info(system_info* info);
 
 // Debugging: reports the message with every thread's state and stops the
 // program.

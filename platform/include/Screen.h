@@ -18,8 +18,10 @@ inline constexpr screen_id B_MAIN_SCREEN_ID = { 0 };
 // be made on any thread.
 class BScreen {
 public:
-	explicit BScreen(screen_id id = B_MAIN_SCREEN_ID);
-	explicit BScreen(BWindow* window);
+	// Not explicit: a screen id or a window stands for its screen wherever a
+	// BScreen is asked for.
+	BScreen(screen_id id = B_MAIN_SCREEN_ID);
+	BScreen(BWindow* window);
 	~BScreen();
 
 	bool IsValid();

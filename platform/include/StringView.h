@@ -5,8 +5,6 @@
 
 #include <View.h>
 
-enum alignment { B_ALIGN_LEFT, B_ALIGN_RIGHT, B_ALIGN_CENTER };
-
 // One line of text on the panel.
 class BStringView : public BView {
 public:

@@ -16,6 +16,8 @@ typedef uint32_t uint32;
 typedef int64_t int64;
 typedef uint64_t uint64;
 
+typedef unsigned char uchar;
+
 typedef volatile int32 vint32;
 typedef volatile int64 vint64;
 
@@ -55,6 +57,27 @@ typedef unsigned char bool;
 #ifndef NULL
 #define NULL 0
 #endif
+
+// Each changes *value atomically and returns what it held before.
+static inline int32
+atomic_add(vint32* value, int32 addValue)
+{
+	return __atomic_fetch_add(value, addValue, __ATOMIC_SEQ_CST);
+}
+
+
+static inline int32
+atomic_and(vint32* value, int32 andValue)
+{
+	return __atomic_fetch_and(value, andValue, __ATOMIC_SEQ_CST);
+}
+
+
+static inline int32
+atomic_or(vint32* value, int32 orValue)
+{
+	return __atomic_fetch_or(value, orValue, __ATOMIC_SEQ_CST);
+}
 
 #define min_c(a, b) ((a) > (b) ? (b) : (a))
 #define max_c(a, b) ((a) > (b) ? (a) : (b))

@@ -12,6 +12,7 @@
 #include <Region.h>
 
 class BMessage;
+class BBitmap;
 class BWindow;
 
 namespace BPrivate {
@@ -64,20 +65,6 @@ enum {
 	B_SUSPEND_VIEW_FOCUS = 0x00000002,
 	B_NO_POINTER_HISTORY = 0x00000004
 };
-
-typedef enum {
-	B_OP_COPY,
-	B_OP_OVER,
-	B_OP_ERASE,
-	B_OP_INVERT,
-	B_OP_ADD,
-	B_OP_SUBTRACT,
-	B_OP_BLEND,
-	B_OP_MIN,
-	B_OP_MAX,
-	B_OP_SELECT,
-	B_OP_ALPHA
-} drawing_mode;
 
 // A rectangle of the window's content with drawing, input and children.
 // Drawing goes straight into the frame buffer, clipped to what can be seen
@@ -198,6 +185,20 @@ public:
 	void StrokeEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillEllipse(BRect rect, ::pattern pattern = B_SOLID_HIGH);
 	void FillEllipse(BPoint center, float xRadius, float yRadius, ::pattern pattern = B_SOLID_HIGH);
+
+	// Copies the bitmap's pixels into the view, converting its colour
+	// space; from sourceRect (in the bitmap) to destinationRect (in the
+	// view), scaled to fill it. Drawing is done when the call returns, so the
+	// Async forms are the same calls.
+	void DrawBitmap(const BBitmap* bitmap, BRect sourceRect, BRect destinationRect);
+	void DrawBitmap(const BBitmap* bitmap, BRect destinationRect);
+	void DrawBitmap(const BBitmap* bitmap, BPoint where);
+	// At the pen's position.
+	void DrawBitmap(const BBitmap* bitmap);
+	void DrawBitmapAsync(const BBitmap* bitmap, BRect sourceRect, BRect destinationRect);
+	void DrawBitmapAsync(const BBitmap* bitmap, BRect destinationRect);
+	void DrawBitmapAsync(const BBitmap* bitmap, BPoint where);
+	void DrawBitmapAsync(const BBitmap* bitmap);
 
 	void DrawString(const char* string);
 	void DrawString(const char* string, int32 length);

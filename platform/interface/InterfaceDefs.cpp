@@ -28,6 +28,14 @@ current_workspace()
 }
 
 
+uint32
+modifiers()
+{
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
+	return server ? server->Modifiers() : 0;
+}
+
+
 void
 activate_workspace(int32 workspace)
 {

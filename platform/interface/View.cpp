@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <AppDefs.h>
+#include <Bitmap.h>
 #include <Message.h>
 #include <PropertyInfo.h>
 #include <Window.h>
@@ -1115,6 +1116,79 @@ BView::_Fill(const BRegion& shape, ::pattern thePattern)
 		painter.SetHighColor(color);                                                               \
 		painterCall;                                                                               \
 	})
+
+
+void
+BView::DrawBitmap(const BBitmap* bitmap, BRect sourceRect, BRect destinationRect)
+{
+	if (fWindow == nullptr || bitmap == nullptr || !bitmap->IsValid())
+		return;
+	BRegion clip;
+	_VisibleRect(&clip);
+	if (fState->updateRegion != nullptr)
+		clip.IntersectWith(fState->updateRegion);
+	BRect bounds = bitmap->Bounds();
+	PixelBuffer pixels;
+	pixels.bits = bitmap->Bits();
+	pixels.bytesPerRow = bitmap->BytesPerRow();
+	pixels.width = (int32)bounds.Width() + 1;
+	pixels.height = (int32)bounds.Height() + 1;
+	pixels.space = bitmap->ColorSpace();
+	BRect destination = destinationRect.OffsetByCopy(_ScreenOrigin());
+	DrawInView(this, clip, fWindow->_Token(),
+		[&](Painter& painter) { painter.DrawPixels(pixels, sourceRect, destination); });
+}
+
+
+void
+BView::DrawBitmap(const BBitmap* bitmap, BRect destinationRect)
+{
+	if (bitmap != nullptr)
+		DrawBitmap(bitmap, bitmap->Bounds(), destinationRect);
+}
+
+
+void
+BView::DrawBitmap(const BBitmap* bitmap, BPoint where)
+{
+	if (bitmap != nullptr)
+		DrawBitmap(bitmap, bitmap->Bounds(), bitmap->Bounds().OffsetToCopy(where));
+}
+
+
+void
+BView::DrawBitmap(const BBitmap* bitmap)
+{
+	DrawBitmap(bitmap, PenLocation());
+}
+
+
+void
+BView::DrawBitmapAsync(const BBitmap* bitmap, BRect sourceRect, BRect destinationRect)
+{
+	DrawBitmap(bitmap, sourceRect, destinationRect);
+}
+
+
+void
+BView::DrawBitmapAsync(const BBitmap* bitmap, BRect destinationRect)
+{
+	DrawBitmap(bitmap, destinationRect);
+}
+
+
+void
+BView::DrawBitmapAsync(const BBitmap* bitmap, BPoint where)
+{
+	DrawBitmap(bitmap, where);
+}
+
+
+void
+BView::DrawBitmapAsync(const BBitmap* bitmap)
+{
+	DrawBitmap(bitmap);
+}
 
 
 void

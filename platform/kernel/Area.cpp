@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <map>
+#include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "AreaPrivate.h"
 #include "ObjectTable.h"
@@ -21,6 +23,9 @@ struct AreaTables {
 	ObjectTable<Area> byId;
 	std::shared_mutex addressLock;
 	std::map<uintptr_t, std::shared_ptr<Area>> byAddress;
+	// Held while an area's size changes, and by clone_area(), which maps
+	// the source's size.
+	std::mutex resizeLock;
 };
 
 
@@ -193,12 +198,59 @@ Area::GetInfo(area_info* info) const
 	memset(info, 0, sizeof(*info));
 	info->area = fId;
 	memcpy(info->name, fName, sizeof(info->name));
-	info->size = fSize;
+	size_t size = fSize.load();
+	info->size = size;
 	info->lock = fLock;
 	info->protection = fProtection;
 	info->team = getpid();
-	info->ram_size = fSize > B_UINT32_MAX ? B_UINT32_MAX : (uint32)fSize;
+	info->ram_size = size > B_UINT32_MAX ? B_UINT32_MAX : (uint32)size;
 	info->address = fAddress;
+}
+
+
+bool
+Area::Remap(size_t size)
+{
+	if (size == fSize.load())
+		return true;
+	// Without MREMAP_MAYMOVE: the area keeps its address or fails.
+	if (mremap(fAddress, fSize.load(), size, 0) == MAP_FAILED)
+		return false;
+	fSize = size;
+	return true;
+}
+
+
+// Every mapping of memory (an area and its clones) to size bytes, or none
+// of them.
+status_t
+ResizeMemory(const std::shared_ptr<AreaMemory>& memory, size_t oldSize, size_t size)
+{
+	AreaTables& tables = Areas();
+	std::vector<std::shared_ptr<Area>> mappings;
+	tables.byId.ForEach([&](area_id, const std::shared_ptr<Area>& area) {
+		if (area->Memory() == memory)
+			mappings.push_back(area);
+		return true;
+	});
+
+	std::unique_lock addressLock(tables.addressLock);
+	// The memory grows before the mappings and shrinks after them: no
+	// mapping ever reaches past its end.
+	if (size > oldSize && ftruncate(memory->File(), size) != 0)
+		return B_NO_MEMORY;
+	for (size_t i = 0; i < mappings.size(); i++) {
+		if (mappings[i]->Remap(size))
+			continue;
+		for (size_t k = 0; k < i; k++)
+			mappings[k]->Remap(oldSize);
+		if (size > oldSize && ftruncate(memory->File(), oldSize) != 0)
+			return B_ERROR;
+		return B_NO_MEMORY;
+	}
+	if (size < oldSize && ftruncate(memory->File(), size) != 0)
+		return B_ERROR;
+	return B_OK;
 }
 
 }
@@ -236,6 +288,7 @@ clone_area(
 {
 	if (destAddress == nullptr)
 		return B_BAD_VALUE;
+	std::lock_guard resizeLock(Areas().resizeLock);
 	std::shared_ptr<Area> source = Areas().byId.Get(sourceId);
 	if (source == nullptr)
 		return B_BAD_VALUE;
@@ -299,6 +352,22 @@ delete_area(area_id id)
 	tables.byAddress.erase((uintptr_t)area->Address());
 	// The pages go when the last reference does.
 	return B_OK;
+}
+
+
+status_t
+resize_area(area_id id, size_t newSize)
+{
+	if (newSize == 0 || newSize % B_PAGE_SIZE != 0)
+		return B_BAD_VALUE;
+	std::lock_guard resizeLock(Areas().resizeLock);
+	std::shared_ptr<Area> area = Areas().byId.Get(id);
+	if (area == nullptr)
+		return B_BAD_VALUE;
+	// The platform's guarded areas keep their guard pages where they are.
+	if (area->IsGuarded())
+		return B_NOT_ALLOWED;
+	return BPrivate::ResizeMemory(area->Memory(), area->Size(), newSize);
 }
 
 

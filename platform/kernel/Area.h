@@ -1,6 +1,7 @@
 #ifndef VIX2_KERNEL_AREA_H
 #define VIX2_KERNEL_AREA_H
 
+#include <atomic>
 #include <memory>
 
 #include <OS.h>
@@ -37,12 +38,15 @@ public:
 	area_id Id() const { return fId; }
 	bool HasName(const char* name) const;
 	uint8* Address() const { return fAddress; }
-	size_t Size() const { return fSize; }
+	size_t Size() const { return fSize.load(); }
 	uint32 Lock() const { return fLock; }
 	bool IsGuarded() const { return fGuarded; }
 	const std::shared_ptr<AreaMemory>& Memory() const { return fMemory; }
 
 	void GetInfo(area_info* info) const;
+	// Grows or shrinks this mapping in place to size bytes; false when the
+	// addresses after it are taken.
+	bool Remap(size_t size);
 
 	Area(const Area&) = delete;
 	Area& operator=(const Area&) = delete;
@@ -52,7 +56,7 @@ private:
 	char fName[B_OS_NAME_LENGTH];
 	std::shared_ptr<AreaMemory> fMemory;
 	uint8* fAddress;
-	size_t fSize;
+	std::atomic<size_t> fSize;
 	uint32 fLock;
 	uint32 fProtection;
 	bool fGuarded;

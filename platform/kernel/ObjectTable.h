@@ -65,6 +65,12 @@ public:
 		}
 	}
 
+	size_t Count() const
+	{
+		std::shared_lock lock(fLock);
+		return fObjects.size();
+	}
+
 	// The first object after id (in id order), for cookie-style walks.
 	Reference Next(int32 afterId, int32* _id) const
 	{

@@ -50,9 +50,11 @@ Port::Write(int32 code, const void* buffer, size_t bufferSize, const Deadline& d
 	if (!writable()) {
 		if (deadline.IsPoll())
 			return B_WOULD_BLOCK;
-		self->BeginWait(kWaitPortWrite, fId, fName);
-		bool done = deadline.Wait(fNotFull, lock, writable);
+		self->BeginWait(kWaitPortWrite, fId, fName, &fLock, &fNotFull);
+		bool done
+			= deadline.Wait(fNotFull, lock, [&] { return writable() || self->KillRequested(); });
 		self->EndWait();
+		self->ExitIfKilled();
 		if (!done)
 			return B_TIMED_OUT;
 	}
@@ -186,9 +188,11 @@ Port::_WaitForMessage(std::unique_lock<std::mutex>& lock, const Deadline& deadli
 		if (deadline.IsPoll())
 			return B_WOULD_BLOCK;
 		Thread* self = Thread::Current();
-		self->BeginWait(kWaitPortRead, fId, fName);
-		bool done = deadline.Wait(fNotEmpty, lock, readable);
+		self->BeginWait(kWaitPortRead, fId, fName, &fLock, &fNotEmpty);
+		bool done
+			= deadline.Wait(fNotEmpty, lock, [&] { return readable() || self->KillRequested(); });
 		self->EndWait();
+		self->ExitIfKilled();
 		if (!done)
 			return B_TIMED_OUT;
 	}

@@ -51,8 +51,9 @@ Semaphore::Acquire(int32 count, const Deadline& deadline)
 	auto position = fWaiters.insert(fWaiters.end(), &waiter);
 	fWanted += count;
 
-	self->BeginWait(kWaitSemaphore, fId, fName);
-	bool done = deadline.Wait(waiter.condition, lock, [&] { return waiter.granted || fDeleted; });
+	self->BeginWait(kWaitSemaphore, fId, fName, &fLock, &waiter.condition);
+	bool done = deadline.Wait(waiter.condition, lock,
+		[&] { return waiter.granted || fDeleted || self->KillRequested(); });
 	self->EndWait();
 
 	if (waiter.granted) {
@@ -62,6 +63,11 @@ Semaphore::Acquire(int32 count, const Deadline& deadline)
 	}
 	fWaiters.erase(position);
 	fWanted -= count;
+	if (self->KillRequested()) {
+		_Grant();
+		lock.unlock();
+		self->ExitIfKilled();
+	}
 	if (done)
 		return B_BAD_SEM_ID;
 

@@ -7,8 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "ObjectTable.h"
@@ -70,6 +73,8 @@ WaitDescription(wait_kind kind)
 			return "asleep";
 		case kWaitSuspended:
 			return "suspended";
+		case kWaitData:
+			return "receiving data";
 		case kWaitNone:
 			break;
 	}
@@ -222,11 +227,13 @@ Thread::WaitFor(thread_id id, status_t* _returnValue)
 
 		status_t status;
 		{
-			ThreadWait wait(kWaitThread, id, name);
+			ThreadWait wait(kWaitThread, id, name, &thread->fLock, &thread->fChanged);
 			std::unique_lock lock(thread->fLock);
-			thread->fChanged.wait(lock, [&] { return thread->fPhase == kFinished; });
+			thread->fChanged.wait(
+				lock, [&] { return thread->fPhase == kFinished || self->KillRequested(); });
 			status = thread->fExitStatus;
 		}
+		self->ExitIfKilled();
 		ForgetExited(id);
 		if (_returnValue != nullptr)
 			*_returnValue = status;
@@ -355,6 +362,7 @@ Thread::GetInfo(thread_info* info)
 			info->state = B_THREAD_RUNNING;
 			break;
 		case kWaitPortRead:
+		case kWaitData:
 			info->state = B_THREAD_RECEIVING;
 			break;
 		case kWaitSleep:
@@ -384,14 +392,84 @@ Thread::Exit(status_t status)
 }
 
 
+status_t
+Thread::SendData(int32 code, const void* buffer, size_t size)
+{
+	Thread* sender = Current();
+	sender->CheckSuspend();
+	std::unique_lock lock(fLock);
+	while (fHasData && fPhase != kFinished) {
+		// The wait is marked outside of the mailbox's lock, which may be
+		// the caller's own.
+		lock.unlock();
+		{
+			ThreadWait wait(kWaitThread, fId, "full mailbox", &fLock, &fChanged);
+			std::unique_lock waitLock(fLock);
+			fChanged.wait(waitLock,
+				[&] { return !fHasData || fPhase == kFinished || sender->KillRequested(); });
+		}
+		sender->ExitIfKilled();
+		lock.lock();
+	}
+	if (fPhase == kFinished)
+		return B_BAD_THREAD_ID;
+	const uint8* bytes = static_cast<const uint8*>(buffer);
+	fMail.assign(bytes, bytes + (bytes != nullptr ? size : 0));
+	fDataCode = code;
+	fDataSender = sender->Id();
+	fHasData = true;
+	fChanged.notify_all();
+	return B_OK;
+}
+
+
+int32
+Thread::ReceiveData(thread_id* sender, void* buffer, size_t size)
+{
+	CheckSuspend();
+	std::unique_lock lock(fLock);
+	if (!fHasData) {
+		lock.unlock();
+		{
+			ThreadWait wait(kWaitData, fId, "mailbox");
+			std::unique_lock waitLock(fLock);
+			fChanged.wait(waitLock, [&] { return fHasData || KillRequested(); });
+		}
+		ExitIfKilled();
+		// Only this thread takes mail out: it is still there.
+		lock.lock();
+	}
+	if (buffer != nullptr)
+		memcpy(buffer, fMail.data(), std::min(size, fMail.size()));
+	if (sender != nullptr)
+		*sender = fDataSender;
+	int32 code = fDataCode;
+	fHasData = false;
+	fMail.clear();
+	fChanged.notify_all();
+	return code;
+}
+
+
+bool
+Thread::HasData()
+{
+	std::lock_guard lock(fLock);
+	return fHasData;
+}
+
+
 void
-Thread::BeginWait(wait_kind kind, int32 objectId, const char* objectName)
+Thread::BeginWait(wait_kind kind, int32 objectId, const char* objectName, std::mutex* waitLock,
+	std::condition_variable* condition)
 {
 	std::lock_guard lock(fLock);
 	fWaitKind = kind;
 	fWaitObject = objectId;
 	CopyObjectName(fWaitName, objectName, "");
 	fWaitSince = system_time();
+	fWaitLock = waitLock;
+	fWaitCondition = condition;
 }
 
 
@@ -401,6 +479,26 @@ Thread::EndWait()
 	std::lock_guard lock(fLock);
 	fWaitKind = kWaitNone;
 	fWaitObject = -1;
+	fWaitLock = nullptr;
+	fWaitCondition = nullptr;
+}
+
+
+void
+Thread::SleepUntil(bigtime_t time)
+{
+	ThreadWait wait(kWaitSleep, -1, nullptr);
+	std::unique_lock lock(fLock);
+	auto killed = [&] { return fKillRequested.load(); };
+	if (time >= B_INFINITE_TIMEOUT) {
+		fChanged.wait(lock, killed);
+	} else {
+		// system_time() is the monotonic clock, as the steady clock is.
+		std::chrono::steady_clock::time_point until { std::chrono::microseconds(time) };
+		fChanged.wait_until(lock, until, killed);
+	}
+	lock.unlock();
+	ExitIfKilled();
 }
 
 
@@ -417,6 +515,11 @@ Thread::_Entry(void* data)
 		std::unique_lock lock(thread->fLock);
 		thread->fChanged.wait(lock, [&] { return thread->fPhase != kCreated; });
 		_SetSystemName(thread->fName);
+		if (thread->fKillRequested) {
+			// Killed before it was resumed: it never runs.
+			thread->fExitStatus = B_INTERRUPTED;
+			return nullptr;
+		}
 	}
 	thread->_RecordStack();
 
@@ -468,15 +571,76 @@ Thread::_Retire()
 
 
 void
+Thread::_Checkpoint()
+{
+	ExitIfKilled();
+	if (fSuspendRequested.load())
+		_SuspendSelf();
+}
+
+
+void
 Thread::_SuspendSelf()
 {
-	std::unique_lock lock(fLock);
-	fSuspendRequested = false;
-	fSuspended = true;
-	wait_kind previousKind = fWaitKind;
-	fWaitKind = kWaitSuspended;
-	fChanged.wait(lock, [&] { return !fSuspended; });
-	fWaitKind = previousKind;
+	{
+		std::unique_lock lock(fLock);
+		fSuspendRequested = false;
+		fSuspended = true;
+		wait_kind previousKind = fWaitKind;
+		fWaitKind = kWaitSuspended;
+		fChanged.wait(lock, [&] { return !fSuspended || fKillRequested.load(); });
+		fSuspended = false;
+		fWaitKind = previousKind;
+	}
+	ExitIfKilled();
+}
+
+
+status_t
+Thread::Kill()
+{
+	if (this == sCurrentThread)
+		Exit(B_INTERRUPTED);
+	{
+		std::lock_guard lock(fLock);
+		if (fPhase == kFinished)
+			return B_BAD_THREAD_ID;
+		// Ending a thread the kit did not start (the main thread) at one of
+		// its calls would pull the ground from under its owner.
+		if (fFunction == nullptr)
+			return B_NOT_ALLOWED;
+		fKillRequested = true;
+		if (fPhase == kCreated)
+			fPhase = kRunning;
+		// Waits on the thread's own condition: the mailbox, a suspension,
+		// a sleep, the start.
+		fChanged.notify_all();
+	}
+	_WakeFromWait();
+	return B_OK;
+}
+
+
+// Wakes a wait on another object's condition. That wait holds the object's
+// lock from before it tells what it waits on until the condition lets go
+// of it, and takes this thread's lock for the telling: the lock is only
+// tried here, and once it is held the waiter is inside the wait and sees
+// the kill when woken.
+void
+Thread::_WakeFromWait()
+{
+	while (true) {
+		std::unique_lock lock(fLock);
+		if (fWaitLock == nullptr)
+			return;
+		if (fWaitLock->try_lock()) {
+			fWaitCondition->notify_all();
+			fWaitLock->unlock();
+			return;
+		}
+		lock.unlock();
+		std::this_thread::yield();
+	}
 }
 
 
@@ -571,6 +735,14 @@ resume_thread(thread_id id)
 
 
 status_t
+kill_thread(thread_id id)
+{
+	std::shared_ptr<Thread> thread = Thread::Find(id);
+	return thread != nullptr ? thread->Kill() : B_BAD_THREAD_ID;
+}
+
+
+status_t
 suspend_thread(thread_id id)
 {
 	std::shared_ptr<Thread> thread = Thread::Find(id);
@@ -650,6 +822,54 @@ get_next_thread_info(team_id team, int32* cookie, thread_info* info)
 		return B_BAD_VALUE;
 	*cookie = id;
 	thread->GetInfo(info);
+	return B_OK;
+}
+
+
+status_t
+send_data(thread_id id, int32 code, const void* buffer, size_t bufferSize)
+{
+	std::shared_ptr<Thread> thread = Thread::Find(id);
+	return thread != nullptr ? thread->SendData(code, buffer, bufferSize) : B_BAD_THREAD_ID;
+}
+
+
+int32
+receive_data(thread_id* sender, void* buffer, size_t bufferSize)
+{
+	return Thread::Current()->ReceiveData(sender, buffer, bufferSize);
+}
+
+
+bool
+has_data(thread_id id)
+{
+	std::shared_ptr<Thread> thread = Thread::Find(id);
+	return thread != nullptr && thread->HasData();
+}
+
+
+status_t
+get_system_info(system_info* info)
+{
+	if (info == nullptr)
+		return B_BAD_VALUE;
+	*info = system_info();
+	struct timespec now;
+	clock_gettime(CLOCK_REALTIME, &now);
+	info->boot_time = (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000 - system_time();
+	info->cpu_count = (int32)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+	long pageSize = sysconf(_SC_PAGESIZE);
+	long pages = sysconf(_SC_PHYS_PAGES);
+	long available = sysconf(_SC_AVPHYS_PAGES);
+	if (pageSize > 0 && pages > 0 && available >= 0) {
+		info->max_pages = (int64)pages * pageSize / B_PAGE_SIZE;
+		info->used_pages = (int64)(pages - available) * pageSize / B_PAGE_SIZE;
+	}
+	// The caller counts too, whether or not it has called the kit before.
+	Thread::Current();
+	info->used_threads = (int32)BPrivate::Tables().live.Count();
+	BPrivate::CopyObjectName(info->kernel_name, "vix2 kernel kit", "");
 	return B_OK;
 }
 

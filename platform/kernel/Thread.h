@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <OS.h>
 
@@ -19,7 +20,8 @@ enum wait_kind {
 	kWaitPortWrite,
 	kWaitThread,
 	kWaitSleep,
-	kWaitSuspended
+	kWaitSuspended,
+	kWaitData
 };
 
 // The kernel's record of one thread: one the platform spawned, or one it
@@ -45,18 +47,45 @@ public:
 	int32 SetPriority(int32 priority);
 	void GetInfo(thread_info* info);
 	[[noreturn]] void Exit(status_t status);
-
-	// Blocks while a suspend_thread() from another thread is pending; called
-	// by the blocking calls before they block.
-	void CheckSuspend()
+	// kill_thread(): the caller ends at once; another thread that has not
+	// started never runs; one that waits in a call of the kit is woken and
+	// ends there; one that runs ends at its next call of the kit that may
+	// block. B_NOT_ALLOWED for a thread the kit did not spawn.
+	status_t Kill();
+	bool KillRequested() const { return fKillRequested.load(); }
+	// Ends the calling thread, which is this one, when it was killed.
+	void ExitIfKilled()
 	{
-		if (fSuspendRequested.load(std::memory_order_relaxed))
-			_SuspendSelf();
+		if (fKillRequested.load())
+			Exit(B_INTERRUPTED);
 	}
 
-	// The wait bookkeeping of the blocking calls.
-	void BeginWait(wait_kind kind, int32 objectId, const char* objectName);
+	// Blocks while a suspend_thread() from another thread is pending, and
+	// ends the thread when it was killed; called by the blocking calls
+	// before they block.
+	void CheckSuspend()
+	{
+		if (fSuspendRequested.load(std::memory_order_relaxed)
+			|| fKillRequested.load(std::memory_order_relaxed))
+			_Checkpoint();
+	}
+
+	// The one-message mailbox of send_data() and receive_data(): a sender
+	// waits while it is full, a receiver (only ever the thread itself) while
+	// it is empty.
+	status_t SendData(int32 code, const void* buffer, size_t size);
+	int32 ReceiveData(thread_id* sender, void* buffer, size_t size);
+	bool HasData();
+
+	// The wait bookkeeping of the blocking calls. A wait on a condition of
+	// another object names it and its lock, so that kill_thread() can wake
+	// it; the wait's predicate then holds once KillRequested() does.
+	void BeginWait(wait_kind kind, int32 objectId, const char* objectName,
+		std::mutex* lock = nullptr, std::condition_variable* condition = nullptr);
 	void EndWait();
+	// Waits on this thread's own condition until time (system_time()) or a
+	// kill; for snooze().
+	void SleepUntil(bigtime_t time);
 
 private:
 	friend class ThreadHolder;
@@ -67,7 +96,9 @@ private:
 	static std::shared_ptr<Thread> _Register(
 		const char* name, int32 priority, thread_func function, void* data);
 	void _Retire();
+	void _Checkpoint();
 	void _SuspendSelf();
+	void _WakeFromWait();
 	static void _SetSystemName(const char* name);
 	void _RecordStack();
 	void _Print();
@@ -83,24 +114,34 @@ private:
 	phase fPhase;
 	bool fSuspended = false;
 	std::atomic<bool> fSuspendRequested = false;
+	std::atomic<bool> fKillRequested = false;
 	status_t fExitStatus = B_OK;
 	void* fStackBase = nullptr;
 	void* fStackEnd = nullptr;
+
+	// The mailbox.
+	bool fHasData = false;
+	thread_id fDataSender = -1;
+	int32 fDataCode = 0;
+	std::vector<uint8> fMail;
 
 	wait_kind fWaitKind = kWaitNone;
 	int32 fWaitObject = -1;
 	char fWaitName[B_OS_NAME_LENGTH] = {};
 	bigtime_t fWaitSince = 0;
+	std::mutex* fWaitLock = nullptr;
+	std::condition_variable* fWaitCondition = nullptr;
 };
 
 
 // Marks the calling thread as waiting for as long as it lives.
 class ThreadWait {
 public:
-	ThreadWait(wait_kind kind, int32 objectId, const char* objectName)
+	ThreadWait(wait_kind kind, int32 objectId, const char* objectName, std::mutex* lock = nullptr,
+		std::condition_variable* condition = nullptr)
 		: fThread(Thread::Current())
 	{
-		fThread->BeginWait(kind, objectId, objectName);
+		fThread->BeginWait(kind, objectId, objectName, lock, condition);
 	}
 
 	~ThreadWait() { fThread->EndWait(); }

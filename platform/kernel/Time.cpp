@@ -1,25 +1,8 @@
-#include <errno.h>
 #include <time.h>
 
 #include <OS.h>
 
 #include "Thread.h"
-
-using BPrivate::ThreadWait;
-
-
-namespace {
-
-struct timespec
-ToTimespec(bigtime_t time)
-{
-	struct timespec result;
-	result.tv_sec = time / 1000000;
-	result.tv_nsec = (time % 1000000) * 1000;
-	return result;
-}
-
-}
 
 
 bigtime_t
@@ -28,6 +11,13 @@ system_time(void)
 	struct timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
 	return (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+
+uint32
+real_time_clock(void)
+{
+	return (uint32)time(nullptr);
 }
 
 
@@ -48,10 +38,8 @@ snooze_until(bigtime_t time, int timeBase)
 	if (timeBase != B_SYSTEM_TIMEBASE)
 		return B_BAD_VALUE;
 
-	BPrivate::Thread::Current()->CheckSuspend();
-	ThreadWait wait(BPrivate::kWaitSleep, -1, nullptr);
-	struct timespec until = ToTimespec(time);
-	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-	}
+	BPrivate::Thread* self = BPrivate::Thread::Current();
+	self->CheckSuspend();
+	self->SleepUntil(time);
 	return B_OK;
 }

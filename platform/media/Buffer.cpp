@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "BufferPool.h"
+#include "BufferRegistry.h"
 
 
 namespace {
@@ -14,24 +15,28 @@ std::atomic<media_buffer_id> gNextBufferID(1);
 
 
 BBuffer::BBuffer(std::shared_ptr<BPrivate::BufferPool> pool, area_id area, uint8* data,
-	size_t offset, size_t size, uint32 flags)
+	size_t offset, size_t size, uint32 flags, media_buffer_id id,
+	std::shared_ptr<BPrivate::BufferPool> memoryOwner)
 	: fPool(std::move(pool)),
+	  fMemoryOwner(memoryOwner != nullptr ? std::move(memoryOwner) : fPool),
 	  fHeader(),
 	  fData(data),
 	  fOffset(offset),
 	  fSize(size),
 	  fArea(area),
 	  fFlags(flags),
-	  fID(gNextBufferID.fetch_add(1, std::memory_order_relaxed)),
+	  fID(id != 0 ? id : gNextBufferID.fetch_add(1, std::memory_order_relaxed)),
 	  fHandedOut(false)
 {
 	fHeader.buffer = fID;
 	fHeader.owner = area;
+	BPrivate::BufferRegistry::Add(fID, CloneInfo(), fMemoryOwner);
 }
 
 
 BBuffer::~BBuffer()
 {
+	BPrivate::BufferRegistry::Remove(fID);
 }
 
 

@@ -6,6 +6,7 @@
 #include <Buffer.h>
 
 #include "BufferPool.h"
+#include "BufferRegistry.h"
 
 
 namespace {
@@ -139,6 +140,25 @@ BBufferGroup::BBufferGroup()
 }
 
 
+BBufferGroup::BBufferGroup(int32 count, const media_buffer_id* buffers)
+	: fPool(std::make_shared<BufferPool>()),
+	  fInitStatus(B_OK),
+	  fRequestError(B_OK)
+{
+	if (count < 0 || (count > 0 && buffers == nullptr)) {
+		fInitStatus = B_BAD_VALUE;
+		return;
+	}
+	for (int32 i = 0; i < count; i++) {
+		buffer_clone_info info;
+		info.buffer = buffers[i];
+		status_t status = AddBuffer(info);
+		if (status != B_OK && fInitStatus == B_OK)
+			fInitStatus = status;
+	}
+}
+
+
 BBufferGroup::~BBufferGroup()
 {
 	fPool->Close();
@@ -158,7 +178,7 @@ BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 	if (_buffer != nullptr)
 		*_buffer = nullptr;
 	if (info.buffer != 0)
-		return B_BAD_VALUE;
+		return _AddClone(info.buffer, _buffer);
 
 	area_info areaInfo;
 	status_t status = get_area_info(info.area, &areaInfo);
@@ -171,6 +191,31 @@ BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 	BBuffer* buffer = new (std::nothrow)
 		BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
 			size, static_cast<uint32>(info.flags));
+	return _Take(buffer, _buffer);
+}
+
+
+status_t
+BBufferGroup::_AddClone(media_buffer_id id, BBuffer** _buffer)
+{
+	buffer_clone_info info;
+	std::shared_ptr<BufferPool> memoryOwner;
+	if (!BPrivate::BufferRegistry::Find(id, &info, &memoryOwner) || memoryOwner == nullptr)
+		return B_BAD_VALUE;
+	area_info areaInfo;
+	status_t status = get_area_info(info.area, &areaInfo);
+	if (status != B_OK)
+		return status;
+	BBuffer* buffer = new (std::nothrow)
+		BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
+			info.size, static_cast<uint32>(info.flags), id, memoryOwner);
+	return _Take(buffer, _buffer);
+}
+
+
+status_t
+BBufferGroup::_Take(BBuffer* buffer, BBuffer** _buffer)
+{
 	if (buffer == nullptr)
 		return B_NO_MEMORY;
 	{

@@ -140,6 +140,24 @@ BBufferProducer::SendBuffer(
 
 
 status_t
+BBufferProducer::SendBuffer(BBuffer* buffer, const media_destination& destination)
+{
+	if (destination == media_destination::null)
+		return B_MEDIA_BAD_DESTINATION;
+	media_output output;
+	int32 cookie = 0;
+	while (GetNextOutput(&cookie, &output) == B_OK) {
+		if (output.destination == destination) {
+			DisposeOutputCookie(cookie);
+			return SendBuffer(buffer, output.source, destination);
+		}
+	}
+	DisposeOutputCookie(cookie);
+	return B_MEDIA_BAD_DESTINATION;
+}
+
+
+status_t
 BBufferProducer::SendDataStatus(
 	int32 status, const media_destination& destination, bigtime_t atTime)
 {

@@ -59,6 +59,56 @@ MultiAudioCompatible(const media_multi_audio_info& a, const media_multi_audio_in
 		&& Agrees(a.matrix_mask, b.matrix_mask);
 }
 
+
+// An open field takes the other side's value.
+template <typename T>
+void
+Specialize(T& field, const T& other)
+{
+	if (field == T())
+		field = other;
+}
+
+
+void
+SpecializeRawVideo(media_raw_video_format& a, const media_raw_video_format& b)
+{
+	Specialize(a.field_rate, b.field_rate);
+	Specialize(a.interlace, b.interlace);
+	Specialize(a.first_active, b.first_active);
+	Specialize(a.last_active, b.last_active);
+	Specialize(a.orientation, b.orientation);
+	Specialize(a.pixel_width_aspect, b.pixel_width_aspect);
+	Specialize(a.pixel_height_aspect, b.pixel_height_aspect);
+	Specialize(a.display.format, b.display.format);
+	Specialize(a.display.line_width, b.display.line_width);
+	Specialize(a.display.line_count, b.display.line_count);
+	Specialize(a.display.bytes_per_row, b.display.bytes_per_row);
+	Specialize(a.display.pixel_offset, b.display.pixel_offset);
+	Specialize(a.display.line_offset, b.display.line_offset);
+	Specialize(a.display.flags, b.display.flags);
+}
+
+
+void
+SpecializeRawAudio(media_raw_audio_format& a, const media_raw_audio_format& b)
+{
+	Specialize(a.frame_rate, b.frame_rate);
+	Specialize(a.channel_count, b.channel_count);
+	Specialize(a.format, b.format);
+	Specialize(a.byte_order, b.byte_order);
+	Specialize(a.buffer_size, b.buffer_size);
+}
+
+
+void
+SpecializeMultiAudio(media_multi_audio_info& a, const media_multi_audio_info& b)
+{
+	Specialize(a.channel_mask, b.channel_mask);
+	Specialize(a.valid_bits, b.valid_bits);
+	Specialize(a.matrix_mask, b.matrix_mask);
+}
+
 } // namespace
 
 
@@ -221,6 +271,58 @@ media_format::Height() const
 	if (type == B_MEDIA_ENCODED_VIDEO)
 		return u.encoded_video.output.display.line_count;
 	return 0;
+}
+
+
+bool
+media_format::Matches(const media_format* otherFormat) const
+{
+	return otherFormat != nullptr && format_is_compatible(*this, *otherFormat);
+}
+
+
+void
+media_format::SpecializeTo(const media_format* otherFormat)
+{
+	if (otherFormat == nullptr)
+		return;
+	if (type == B_MEDIA_UNKNOWN_TYPE)
+		type = otherFormat->type;
+	if (user_data_type == 0) {
+		user_data_type = otherFormat->user_data_type;
+		memcpy(user_data, otherFormat->user_data, sizeof(user_data));
+	}
+	if (type != otherFormat->type)
+		return;
+
+	const auto& other = otherFormat->u;
+	switch (type) {
+		case B_MEDIA_RAW_VIDEO:
+			SpecializeRawVideo(u.raw_video, other.raw_video);
+			break;
+		case B_MEDIA_RAW_AUDIO:
+			SpecializeRawAudio(u.raw_audio, other.raw_audio);
+			SpecializeMultiAudio(u.raw_audio, other.raw_audio);
+			break;
+		case B_MEDIA_ENCODED_AUDIO:
+			SpecializeRawAudio(u.encoded_audio.output, other.encoded_audio.output);
+			Specialize(u.encoded_audio.encoding, other.encoded_audio.encoding);
+			Specialize(u.encoded_audio.bit_rate, other.encoded_audio.bit_rate);
+			Specialize(u.encoded_audio.frame_size, other.encoded_audio.frame_size);
+			SpecializeMultiAudio(u.encoded_audio.multi_info, other.encoded_audio.multi_info);
+			break;
+		case B_MEDIA_ENCODED_VIDEO:
+			SpecializeRawVideo(u.encoded_video.output, other.encoded_video.output);
+			Specialize(u.encoded_video.encoding, other.encoded_video.encoding);
+			Specialize(u.encoded_video.avg_bit_rate, other.encoded_video.avg_bit_rate);
+			Specialize(u.encoded_video.max_bit_rate, other.encoded_video.max_bit_rate);
+			Specialize(u.encoded_video.frame_size, other.encoded_video.frame_size);
+			Specialize(u.encoded_video.forward_history, other.encoded_video.forward_history);
+			Specialize(u.encoded_video.backward_history, other.encoded_video.backward_history);
+			break;
+		default:
+			break;
+	}
 }
 
 

@@ -78,6 +78,29 @@ CheckNode(const media_node& node, uint64 kind, MediaServer::NodeEntry* outEntry 
 }
 
 
+// The end points of a node of the given kind, as many as there is room for.
+template <typename EndPoint>
+status_t
+CopyEndPoints(const media_node& node, uint64 kind, int32 code, int32 which, EndPoint* out,
+	int32 room, int32* outTotalCount)
+{
+	if (outTotalCount == nullptr || room < 0 || (out == nullptr && room > 0))
+		return B_BAD_VALUE;
+	*outTotalCount = 0;
+	status_t status = CheckNode(node, kind);
+	if (status != B_OK)
+		return status;
+	std::vector<EndPoint> endPoints;
+	status = GetEndPoints(node, code, which, B_MEDIA_UNKNOWN_TYPE, &endPoints);
+	if (status != B_OK)
+		return status;
+	int32 count = std::min<int32>(room, endPoints.size());
+	std::copy_n(endPoints.begin(), count, out);
+	*outTotalCount = count;
+	return B_OK;
+}
+
+
 status_t
 SendTime(const media_node& node, int32 code, bigtime_t first, bigtime_t second, bool immediate)
 {
@@ -246,6 +269,117 @@ BMediaRoster::GetNodeFor(media_node_id id, media_node* clone)
 	clone->node = entry.id;
 	clone->port = entry.port;
 	clone->kind = static_cast<uint32>(entry.kinds);
+	return B_OK;
+}
+
+
+status_t
+BMediaRoster::GetDormantNodeFor(const media_node& node, dormant_node_info* outInfo)
+{
+	if (outInfo == nullptr)
+		return B_BAD_VALUE;
+	MediaServer::NodeEntry entry;
+	status_t status = CheckNode(node, 0, &entry);
+	if (status != B_OK)
+		return status;
+	if (entry.addon < 0)
+		return B_BAD_VALUE;
+	*outInfo = dormant_node_info();
+	outInfo->addon = entry.addon;
+	outInfo->flavor_id = entry.flavorID;
+	memcpy(outInfo->name, entry.name, sizeof(outInfo->name));
+	outInfo->name[sizeof(outInfo->name) - 1] = '\0';
+	return B_OK;
+}
+
+
+status_t
+BMediaRoster::GetInstancesFor(
+	media_addon_id addon, int32 flavor, media_node_id* outID, int32* ioCount)
+{
+	int32 room = ioCount != nullptr ? *ioCount : 1;
+	if (outID == nullptr || room < 0)
+		return B_BAD_VALUE;
+	int32 count = 0;
+	for (const MediaServer::NodeEntry& entry : MediaServer::Default().Nodes()) {
+		if (count < room && entry.addon >= 0 && entry.addon == addon && entry.flavorID == flavor)
+			outID[count++] = entry.id;
+	}
+	if (ioCount != nullptr)
+		*ioCount = count;
+	return count > 0 || ioCount != nullptr ? B_OK : B_ERROR;
+}
+
+
+media_node_id
+BMediaRoster::NodeIDFor(port_id sourceOrDestinationPort)
+{
+	MediaServer::NodeEntry entry;
+	if (!MediaServer::Default().FindNodeByPort(sourceOrDestinationPort, &entry))
+		return B_MEDIA_BAD_NODE;
+	return entry.id;
+}
+
+
+status_t
+BMediaRoster::GetFormatFor(const media_output& output, media_format* ioFormat, uint32)
+{
+	if (ioFormat == nullptr)
+		return B_BAD_VALUE;
+	MediaServer::NodeEntry entry;
+	if (output.source == media_source::null
+		|| !MediaServer::Default().FindNodeByPort(output.source.port, &entry)
+		|| (entry.kinds & B_BUFFER_PRODUCER) == 0) {
+		return B_MEDIA_BAD_SOURCE;
+	}
+	BPrivate::FormatRequest request = {};
+	request.source = output.source;
+	request.destination = output.destination;
+	request.format = *ioFormat;
+	return MediaServer::Default().Call(output.source.port, BPrivate::kProducerFormatProposal,
+		&request, sizeof(request), ioFormat, sizeof(*ioFormat));
+}
+
+
+status_t
+BMediaRoster::GetFormatFor(const media_input& input, media_format* ioFormat, uint32)
+{
+	if (ioFormat == nullptr)
+		return B_BAD_VALUE;
+	MediaServer::NodeEntry entry;
+	if (input.destination == media_destination::null
+		|| !MediaServer::Default().FindNodeByPort(input.destination.port, &entry)
+		|| (entry.kinds & B_BUFFER_CONSUMER) == 0) {
+		return B_MEDIA_BAD_DESTINATION;
+	}
+	BPrivate::FormatRequest request = {};
+	request.source = input.source;
+	request.destination = input.destination;
+	request.format = *ioFormat;
+	return MediaServer::Default().Call(input.destination.port, BPrivate::kConsumerAcceptFormat,
+		&request, sizeof(request), ioFormat, sizeof(*ioFormat));
+}
+
+
+status_t
+BMediaRoster::SyncToNode(const media_node& node, bigtime_t time, bigtime_t timeout)
+{
+	BTimeSource* timeSource = MakeTimeSourceFor(node);
+	if (timeSource == nullptr)
+		return B_MEDIA_BAD_NODE;
+	bigtime_t due = timeSource->RealTimeFor(time, 0);
+	bool running = timeSource->IsRunning();
+	timeSource->Release();
+	if (!running)
+		return B_MEDIA_TIME_SOURCE_STOPPED;
+
+	bigtime_t now = system_time();
+	if (timeout != B_INFINITE_TIMEOUT && due - now > timeout) {
+		snooze(timeout);
+		return B_TIMED_OUT;
+	}
+	if (due > now)
+		snooze_until(due, B_SYSTEM_TIMEBASE);
 	return B_OK;
 }
 
@@ -453,6 +587,24 @@ BMediaRoster::GetConnectedInputsFor(
 	std::copy_n(inputs.begin(), count, outActiveInputs);
 	*outTotalCount = count;
 	return B_OK;
+}
+
+
+status_t
+BMediaRoster::GetAllInputsFor(
+	const media_node& node, media_input* outInputs, int32 bufNumInputs, int32* outTotalCount)
+{
+	return CopyEndPoints(node, B_BUFFER_CONSUMER, BPrivate::kConsumerGetInputs, 0, outInputs,
+		bufNumInputs, outTotalCount);
+}
+
+
+status_t
+BMediaRoster::GetAllOutputsFor(
+	const media_node& node, media_output* outOutputs, int32 bufNumOutputs, int32* outTotalCount)
+{
+	return CopyEndPoints(node, B_BUFFER_PRODUCER, BPrivate::kProducerGetOutputs, 0, outOutputs,
+		bufNumOutputs, outTotalCount);
 }
 
 

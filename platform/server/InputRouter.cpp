@@ -21,7 +21,8 @@ InputRouter::InputRouter(std::mutex& lock, Layout& layout, const FrameBuffer& fr
 	  fMouse(mouse),
 	  fCursor(cursor),
 	  fServer(server),
-	  fPost(std::move(post))
+	  fPost(std::move(post)),
+	  fModifiers(0)
 {
 }
 
@@ -67,6 +68,7 @@ InputRouter::_PostMouse(int32 token, uint32 what, const display_event& event, in
 void
 InputRouter::HandleEvent(const display_event& event)
 {
+	fModifiers = event.modifiers;
 	switch (event.type) {
 		case B_DISPLAY_MOUSE_MOVED:
 			_HandleMouseMoved(event);

@@ -1,6 +1,7 @@
 #ifndef INPUT_ROUTER_H
 #define INPUT_ROUTER_H
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -29,6 +30,8 @@ public:
 		std::function<void(const ServerWindow&, BMessage*)> post);
 
 	void HandleEvent(const display_event& event);
+	// The modifier keys held, as the last event had them; from any thread.
+	uint32 Modifiers() const { return fModifiers; }
 
 	InputRouter(const InputRouter&) = delete;
 	InputRouter& operator=(const InputRouter&) = delete;
@@ -50,6 +53,7 @@ private:
 	ScreenCursor& fCursor;
 	ServerLink& fServer;
 	std::function<void(const ServerWindow&, BMessage*)> fPost;
+	std::atomic<uint32> fModifiers;
 };
 
 #endif

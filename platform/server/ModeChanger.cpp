@@ -69,7 +69,8 @@ ModeChanger::SetMode(const display_mode& mode)
 			stops.push_back(std::move(pending));
 		}
 	}
-	DirectNoticeBroker::Deliver(stops, ServerLink::kDirectTimeout);
+	std::vector<DirectAccessClient*> unanswered;
+	DirectNoticeBroker::Deliver(stops, ServerLink::kDirectTimeout, &unanswered);
 
 	status_t status;
 	std::vector<PendingNotice> starts;
@@ -102,6 +103,6 @@ ModeChanger::SetMode(const display_mode& mode)
 			fHooks.post(window, changed);
 		}
 	}
-	DirectNoticeBroker::Deliver(starts, ServerLink::kDirectTimeout);
+	DirectNoticeBroker::Deliver(starts, ServerLink::kDirectTimeout, &unanswered);
 	return status;
 }

@@ -57,6 +57,8 @@ public:
 	virtual uint32 WindowWorkspaces(int32 token) = 0;
 	virtual bool IsActive(int32 token) = 0;
 	virtual bool IsFront(int32 token) = 0;
+	// The modifier keys held, as the last input event had them.
+	virtual uint32 Modifiers() = 0;
 	// The visible part of the content, screen coordinates.
 	virtual BRegion VisibleRegion(int32 token) = 0;
 

@@ -143,6 +143,8 @@ WindowServer::Start(const ServerSettings& settings)
 		return status;
 	sServer = server;
 	BPrivate::set_app_server_hooks(&kHooks);
+	if (BPrivate::application_hides_cursor())
+		server->HideCursor();
 	return B_OK;
 }
 
@@ -388,13 +390,15 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 		DirectNoticeBroker::Collect(fLayout, next, fFrameBuffer, &before, &after);
 	}
 	// The screen stays as it is until the windows that lose or move their
-	// piece of it have let go.
-	DirectNoticeBroker::Deliver(before, kDirectTimeout);
+	// piece of it have let go; what a window gains is its own only once
+	// nobody else can draw there.
+	std::vector<DirectAccessClient*> unanswered;
+	DirectNoticeBroker::Deliver(before, kDirectTimeout, &unanswered);
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		_Commit(next);
 	}
-	DirectNoticeBroker::Deliver(after, kDirectTimeout);
+	DirectNoticeBroker::Deliver(after, kDirectTimeout, &unanswered);
 	return B_OK;
 }
 
@@ -446,6 +450,8 @@ WindowServer::_Commit(Layout& next)
 			decoration.Exclude(&old->visibleDecoration);
 		fDirty.Include(&decoration);
 
+		if (old != nullptr && old->frame.LeftTop() != window.frame.LeftTop())
+			_MoveContent(*old, window);
 		fNotifier.PostChanges(old, window, fLayout.workspace, next.workspace);
 	}
 	BRegion exposedDesktop = next.desktop;
@@ -463,6 +469,27 @@ WindowServer::_Commit(Layout& next)
 	fProducerDamage.SetDirectContent(directContent, anyDirect);
 	if (fDirty.CountRects() > 0)
 		fLoop.RequestRepaint();
+}
+
+
+// A moved window's pixels go with it at once, as part of the move: the
+// server never draws a direct window's content, and an ordinary window
+// shows its picture at the new place until it has drawn anew.
+void
+WindowServer::_MoveContent(const ServerWindow& old, const ServerWindow& window)
+{
+	if (!fPainter)
+		return;
+	BRegion destination = old.visibleContent;
+	destination.OffsetBy(
+		(int32)(window.frame.left - old.frame.left), (int32)(window.frame.top - old.frame.top));
+	destination.IntersectWith(&window.visibleContent);
+	if (destination.CountRects() == 0)
+		return;
+	fPainter->SetClipping(destination);
+	fPainter->CopyBits(old.frame, window.frame);
+	fPainter->SetClipping(nullptr);
+	_Drew(destination);
 }
 
 
@@ -661,6 +688,13 @@ WindowServer::IsActive(int32 token)
 	std::lock_guard<std::mutex> lock(fLock);
 	ServerWindow* window = _Find(token);
 	return window != nullptr && window->active;
+}
+
+
+uint32
+WindowServer::Modifiers()
+{
+	return fInput.Modifiers();
 }
 
 

@@ -83,6 +83,7 @@ public:
 	uint32 WindowWorkspaces(int32 token) override;
 	bool IsActive(int32 token) override;
 	bool IsFront(int32 token) override;
+	uint32 Modifiers() override;
 	BRegion VisibleRegion(int32 token) override;
 
 	void Invalidate(int32 token, const BRegion& screenRegion) override;
@@ -142,6 +143,7 @@ private:
 	status_t _ChangeWindow(
 		int32 token, const std::function<status_t(Layout&, ServerWindow*)>& change);
 	void _Commit(Layout& next);
+	void _MoveContent(const ServerWindow& old, const ServerWindow& window);
 	void _ScreenRemade(const PixelBuffer& buffer);
 	void _CommitAll(Layout& next);
 

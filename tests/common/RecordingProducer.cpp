@@ -12,7 +12,8 @@ RecordingProducer::RecordingProducer()
 	  BMediaEventLooper(),
 	  fStartTime(-1),
 	  fHold(create_sem(0, "recording producer hold")),
-	  fHolding(false)
+	  fHolding(false),
+	  fHeldSwitches(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
 }
@@ -89,6 +90,37 @@ RecordingProducer::ReleaseSwitches()
 		fHolding = false;
 	}
 	release_sem_etc(fHold, 100, 0);
+}
+
+
+int32
+RecordingProducer::HeldSwitches()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fHeldSwitches;
+}
+
+
+std::vector<int32>
+RecordingProducer::ClippingLengths()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fClippingLengths;
+}
+
+
+status_t
+RecordingProducer::Send(
+	BBuffer* buffer, const media_source& source, const media_destination& destination)
+{
+	return SendBuffer(buffer, source, destination);
+}
+
+
+status_t
+RecordingProducer::Send(BBuffer* buffer, const media_destination& destination)
+{
+	return SendBuffer(buffer, destination);
 }
 
 
@@ -189,9 +221,11 @@ RecordingProducer::SetBufferGroup(const media_source&, BBufferGroup* group)
 
 status_t
 RecordingProducer::VideoClippingChanged(
-	const media_source&, int16, int16*, const media_video_display_info&, int32*)
+	const media_source&, int16 numShorts, int16*, const media_video_display_info&, int32*)
 {
-	_Record("clipping");
+	std::lock_guard<std::mutex> lock(fLock);
+	fRequests.push_back("clipping");
+	fClippingLengths.push_back(numShorts);
 	return B_OK;
 }
 
@@ -245,6 +279,8 @@ RecordingProducer::EnableOutput(const media_source&, bool enabled, int32*)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		holding = fHolding;
+		if (holding)
+			fHeldSwitches++;
 	}
 	if (holding)
 		acquire_sem(fHold);

@@ -28,6 +28,16 @@ public:
 	// While held, EnableOutput() waits on the test.
 	void HoldSwitches();
 	void ReleaseSwitches();
+	// How many switches have come to the hold so far.
+	int32 HeldSwitches();
+	// The length, in values, of each clipping the consumer sent.
+	std::vector<int32> ClippingLengths();
+
+	// Sends buffer as though it had just been painted.
+	status_t Send(
+		BBuffer* buffer, const media_source& source, const media_destination& destination);
+	// The same through the output connected to destination.
+	status_t Send(BBuffer* buffer, const media_destination& destination);
 
 	BMediaAddOn* AddOn(int32* internalID) const override;
 	void NodeRegistered() override;
@@ -61,11 +71,13 @@ private:
 	media_output fOutput;
 	std::vector<std::string> fRequests;
 	std::vector<size_t> fOffsets;
+	std::vector<int32> fClippingLengths;
 	media_format fProposal;
 	media_format fConnectedFormat;
 	bigtime_t fStartTime;
 	sem_id fHold;
 	bool fHolding;
+	int32 fHeldSwitches;
 };
 
 #endif

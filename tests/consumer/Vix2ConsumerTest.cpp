@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <Application.h>
+#include <Buffer.h>
+#include <BufferGroup.h>
 #include <MediaRoster.h>
 #include <Screen.h>
 #include <TimeSource.h>
+#include <Window.h>
 
 #include "MediaServer.h"
 #include "RecordingProducer.h"
@@ -43,7 +47,11 @@ class ConsumerTest : public testing::Test {
 protected:
 	void Start(const char* mode = "1024x768x32")
 	{
-		ASSERT_EQ(ServerTesting::Start(mode), B_OK);
+		ServerSettings settings;
+		settings.display = "headless";
+		settings.screen = mode;
+		settings.modes = mode;
+		ASSERT_EQ(ServerTesting::Start(settings), B_OK);
 		BPrivate::MediaServer::ResetForTesting("running");
 		status_t error = B_OK;
 		fRoster = BMediaRoster::Roster(&error);
@@ -76,9 +84,9 @@ protected:
 		ServerTesting::Stop();
 	}
 
-	void MakeConsumer()
+	void MakeConsumer(Vix2Consumer* consumer = nullptr)
 	{
-		fConsumer = new Vix2Consumer(639, 479);
+		fConsumer = consumer != nullptr ? consumer : new Vix2Consumer(639, 479);
 		ASSERT_EQ(fRoster->RegisterNode(fConsumer), B_OK);
 		fConsumerNode = fConsumer->Node();
 	}
@@ -126,6 +134,48 @@ protected:
 	bool fConnected = false;
 };
 
+
+// A consumer that lets a test watch it: it writes down when it was told to
+// start, and can keep back the completion of one output switch, to hand it
+// in late.
+class WatchedConsumer : public Vix2Consumer {
+public:
+	WatchedConsumer()
+		: BMediaNode("Vix2Consumer"),
+		  Vix2Consumer(639, 479)
+	{
+	}
+
+	bigtime_t StartTime() { return fStartTime; }
+	bool IsStarted() { return RunState() == B_STARTED; }
+
+	void KeepNextSwitchCompletion() { fKeepNext = true; }
+	bool HasKeptCompletion() { return fKept; }
+	void HandInKeptCompletion() { Vix2Consumer::RequestCompleted(fKeptInfo); }
+
+	void Start(bigtime_t performanceTime) override
+	{
+		fStartTime = performanceTime;
+		Vix2Consumer::Start(performanceTime);
+	}
+
+	status_t RequestCompleted(const media_request_info& info) override
+	{
+		if (info.user_data != nullptr && fKeepNext.exchange(false)) {
+			fKeptInfo = info;
+			fKept = true;
+			return B_OK;
+		}
+		return Vix2Consumer::RequestCompleted(info);
+	}
+
+private:
+	std::atomic<bigtime_t> fStartTime { -1 };
+	std::atomic<bool> fKeepNext { false };
+	std::atomic<bool> fKept { false };
+	media_request_info fKeptInfo;
+};
+
 }
 
 
@@ -142,6 +192,9 @@ TEST(ClipDataOffsetToTest, RebasesToTheOrigin)
 		// No lines to insert: only the x values move.
 		{ { 5, 0, 2, 1, 4, 0 }, B_ORIGIN, { 0, 0, 2, 6, 9, 0 } },
 		{ { 5, 0, 4, 0, 1, 3, 6, -2, 0, 0 }, B_ORIGIN, { 0, 0, 4, 5, 6, 8, 11, -2, 0, 0 } },
+		// A count that claims more values than the data holds reads no
+		// further than its end.
+		{ { 5, 0, 6, 1, 2 }, B_ORIGIN, { 0, 0, 6, 6, 7 } },
 		// Already at the origin: unchanged.
 		{ { 0, 0, 2, 0, 9, 0 }, B_ORIGIN, { 0, 0, 2, 0, 9, 0 } },
 	};
@@ -174,6 +227,10 @@ TEST(ClipDataOffsetToTest, RebasesToTheOrigin)
 TEST_F(ConsumerTest, OneInputNamedAfterTheNode)
 {
 	MakeConsumer();
+	// Registering fills in the screen's colour space and row width.
+	media_video_display_info display = fConsumer->UpdateMediaFormat().u.raw_video.display;
+	EXPECT_EQ(display.format, B_RGB32);
+	EXPECT_EQ(display.bytes_per_row, 4096u);
 
 	media_input input;
 	EXPECT_EQ(fConsumer->GetNextInput(nullptr, &input), B_BAD_INDEX);
@@ -197,6 +254,10 @@ TEST_F(ConsumerTest, OneInputNamedAfterTheNode)
 	// GetNextInput(); Connected() shows it.
 	media_source producer = { fConsumer->ControlPort(), 7 };
 	fConsumer->Disconnected(producer, input.destination);
+	// Until then the screen's values are open again.
+	display = fConsumer->UpdateMediaFormat().u.raw_video.display;
+	EXPECT_EQ(display.format, media_video_display_info::wildcard.format);
+	EXPECT_EQ(display.bytes_per_row, media_video_display_info::wildcard.bytes_per_row);
 	media_input connected;
 	ASSERT_EQ(fConsumer->Connected(producer, input.destination, input.format, &connected), B_OK);
 	EXPECT_STREQ(connected.name, "Vix2Consumer");
@@ -255,29 +316,39 @@ TEST_F(ConsumerTest, AcceptsRawVideoInTheScreensColourSpaceOnly)
 }
 
 
-TEST_F(ConsumerTest, OffersTheScreensRowWidth)
+TEST_F(ConsumerTest, OffersTheScreensRowWidthAndAgreesOnTheFrameBuffers)
 {
 	struct Case {
 		const char* mode;
 		color_space space;
 		uint32 rowWidth;
+		// The frame buffer's, whose rows may be padded.
+		uint32 bytesPerRow;
 	};
 	const Case cases[] = {
-		{ "1024x768x32", B_RGB32, 4096 },
-		{ "1024x768x16", B_RGB16, 2048 },
-		{ "1024x768x8", B_CMAP8, 1024 },
-		{ "800x600x15", B_RGB15, 1600 },
+		{ "1024x768x32", B_RGB32, 4096, 4096 },
+		{ "1024x768x16", B_RGB16, 2048, 2048 },
+		{ "1024x768x8", B_CMAP8, 1024, 1024 },
+		{ "800x600x15", B_RGB15, 1600, 1600 },
+		{ "1000x700x32", B_RGB32, 4000, 4032 },
 	};
 	for (const Case& entry : cases) {
 		SCOPED_TRACE(entry.mode);
 		Stop();
 		Start(entry.mode);
 		MakeConsumer();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		ASSERT_EQ(uint32(ServerTesting::FrameBuffer().bytesPerRow), entry.bytesPerRow);
 		media_input input;
 		int32 cookie = 0;
 		ASSERT_EQ(fConsumer->GetNextInput(&cookie, &input), B_OK);
 		EXPECT_EQ(input.format.u.raw_video.display.format, entry.space);
 		EXPECT_EQ(input.format.u.raw_video.display.bytes_per_row, entry.rowWidth);
+
+		media_format format;
+		format.type = B_MEDIA_RAW_VIDEO;
+		ASSERT_EQ(fConsumer->AcceptFormat(input.destination, &format), B_OK);
+		EXPECT_EQ(format.u.raw_video.display.bytes_per_row, entry.bytesPerRow);
 	}
 }
 
@@ -356,15 +427,136 @@ TEST_F(ConsumerTest, NoticesSwitchTheProducerOffAroundEachRebuild)
 }
 
 
+namespace {
+
+// How many values the window's clipping takes as clip data relative to its
+// content's corner, written into room values.
+int32
+ClipDataValues(BWindow* window, int32 room)
+{
+	BRegion region = ServerTesting::VisibleRegion(window);
+	BRect frame = window->Frame();
+	region.OffsetBy(-int32(frame.left), -int32(frame.top));
+	std::vector<int16> data(room);
+	int32 format = B_CLIP_SHORT_RUNS;
+	int32 size = room * int32(sizeof(int16));
+	BBufferConsumer::RegionToClipData(&region, &format, &size, data.data());
+	return size / int32(sizeof(int16));
+}
+
+
+BWindow*
+FindWindow(const char* title)
+{
+	for (int32 i = 0; i < be_app->CountWindows(); i++) {
+		BWindow* window = be_app->WindowAt(i);
+		if (window != nullptr && strcmp(window->Title(), title) == 0)
+			return window;
+	}
+	return nullptr;
+}
+
+}
+
+
+TEST_F(ConsumerTest, ClippingThatOutgrowsTheArrayGoesAsFarAsWholeLinesFitItsRoom)
+{
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BWindow* video = FindWindow("Vix2");
+	ASSERT_NE(video, nullptr);
+	BRect content = video->Frame();
+
+	// Narrow windows across the picture, staggered, so that the clip data
+	// outgrows the array.
+	std::vector<BWindow*> covers;
+	auto cover = [&](BRect frame) {
+		BWindow* window = new BWindow(
+			frame, "cover", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_AVOID_FOCUS);
+		window->Show();
+		covers.push_back(window);
+	};
+	for (int32 i = 0; i < 36; i++) {
+		float left = content.left + 8 + i * 17;
+		float top = content.top + 30 + i * 4;
+		cover(BRect(left, top, left + 8, top + 200 + (i * 37) % 150));
+	}
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+
+	// Move one of them until the data would fill the whole array exactly:
+	// the consumer keeps two values of it back for re-basing, so it sends
+	// less.
+	const int32 kRoom = Vix2Consumer::kClipDataCount;
+	bool filled = false;
+	for (int32 step = 0; step < 120 && !filled; step++) {
+		ASSERT_TRUE(covers[7]->Lock());
+		covers[7]->MoveBy(0, 1);
+		covers[7]->Unlock();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		filled = ClipDataValues(video, kRoom) == kRoom;
+	}
+	ASSERT_TRUE(filled) << "no layout filled the clip data array; change the covers";
+
+	std::vector<int32> lengths = fProducer->ClippingLengths();
+	ASSERT_FALSE(lengths.empty());
+	EXPECT_EQ(lengths.back(), ClipDataValues(video, kRoom - 2));
+	EXPECT_LT(lengths.back(), kRoom);
+
+	for (BWindow* window : covers) {
+		if (window->Lock())
+			window->Quit();
+	}
+}
+
+
 TEST_F(ConsumerTest, StopWithoutAProducerReturnsAtOnce)
 {
 	MakeConsumer();
 	Notice notice;
-	notice.info->buffer_state = B_DIRECT_STOP;
-	// Nothing is waited for: no producer can acknowledge.
-	fConsumer->SwitchContext(notice.info);
-	notice.info->buffer_state = direct_buffer_state(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED);
-	fConsumer->SwitchContext(notice.info);
+	// Nothing is waited for: no producer can acknowledge. A wait would last
+	// the acknowledgement's whole time-out.
+	for (uint32 state : { uint32(B_DIRECT_STOP), uint32(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED) }) {
+		notice.info->buffer_state = direct_buffer_state(state);
+		bigtime_t before = system_time();
+		fConsumer->SwitchContext(notice.info);
+		EXPECT_LT(system_time() - before, Vix2Consumer::kAcknowledgeTimeout / 2) << state;
+	}
+}
+
+
+TEST_F(ConsumerTest, BuffersGoBackAtOnceWhileStoppedAndAtTheirTimeOnceStarted)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	ConnectThem();
+	BBufferGroup group(4096, 1);
+	ASSERT_EQ(group.InitCheck(), B_OK);
+	BTimeSource* timeSource = fConsumer->TimeSource();
+
+	// Stopped: back at once, although its time is far off.
+	BBuffer* buffer = group.RequestBuffer(4096, 0);
+	ASSERT_NE(buffer, nullptr);
+	buffer->Header()->start_time = timeSource->Now() + 60000000;
+	ASSERT_EQ(fProducer->Send(buffer, fOutput.source, fInput.destination), B_OK);
+	buffer = group.RequestBuffer(4096, 5000000);
+	ASSERT_NE(buffer, nullptr) << "a stopped consumer kept its buffer";
+
+	// Started: back when its time comes, never earlier.
+	ASSERT_EQ(fRoster->StartNode(fConsumerNode, timeSource->Now()), B_OK);
+	WaitUntil([&] { return consumer->IsStarted(); });
+	bigtime_t due = timeSource->Now() + 200000;
+	buffer->Header()->start_time = due;
+	// Sent by destination alone: the producer's output to it is found.
+	media_destination elsewhere = { fInput.destination.port, 9 };
+	EXPECT_EQ(fProducer->Send(buffer, elsewhere), B_MEDIA_BAD_DESTINATION);
+	ASSERT_EQ(fProducer->Send(buffer, fInput.destination), B_OK);
+	buffer = group.RequestBuffer(4096, 5000000);
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_GE(timeSource->Now(), due);
+	buffer->Recycle();
 }
 
 
@@ -394,6 +586,69 @@ TEST_F(ConsumerTest, AHungProducerDoesNotHoldTheNotice)
 	notice.info->buffer_state = B_DIRECT_STOP;
 	fConsumer->SwitchContext(notice.info);
 	EXPECT_EQ(fProducer->Requests(), (Requests { "off" }));
+}
+
+
+TEST_F(ConsumerTest, ACompletionMoreThan64SwitchesLateEndsNoWait)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+
+	// The first switch's completion is kept back, so its wait gives up.
+	Notice notice;
+	notice.info->buffer_state = B_DIRECT_STOP;
+	consumer->KeepNextSwitchCompletion();
+	fConsumer->SwitchContext(notice.info);
+	WaitUntil([&] { return consumer->HasKeptCompletion(); });
+
+	// 127 later switches, each acknowledged, so that the next one is the
+	// 128th after the kept one.
+	for (int32 i = 0; i < 127; i++)
+		fConsumer->SwitchContext(notice.info);
+
+	// While that one waits for its producer, the kept completion comes in.
+	fProducer->HoldSwitches();
+	std::atomic<bigtime_t> returned { 0 };
+	std::thread waiter([&] {
+		fConsumer->SwitchContext(notice.info);
+		returned = system_time();
+	});
+	WaitUntil([&] { return fProducer->HeldSwitches() == 1; });
+	bigtime_t handedIn = system_time();
+	consumer->HandInKeptCompletion();
+	waiter.join();
+	fProducer->ReleaseSwitches();
+
+	// Only the wait's own time-out ended it.
+	EXPECT_GE(returned - handedIn, Vix2Consumer::kAcknowledgeTimeout / 2);
+}
+
+
+TEST_F(ConsumerTest, ConnectionStartsBothNodesAtOneTimeOnARunningTimeSourceLeftAlone)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	media_node timeSourceNode;
+	ASSERT_EQ(fRoster->GetTimeSource(&timeSourceNode), B_OK);
+	BTimeSource* timeSource = fRoster->MakeTimeSourceFor(timeSourceNode);
+	ASSERT_NE(timeSource, nullptr);
+	ASSERT_TRUE(timeSource->IsRunning());
+	bigtime_t before = timeSource->Now();
+
+	Vix2Connection connection(fProducerNode, fConsumerNode);
+	ASSERT_EQ(connection.Connect(639, 479), B_OK);
+	// Neither started nor sought again: its time went on.
+	EXPECT_GE(timeSource->Now(), before);
+	timeSource->Release();
+
+	EXPECT_EQ(fProducer->RunMode(), BMediaNode::B_RECORDING);
+	WaitUntil([&] { return fProducer->StartTime() >= 0 && consumer->StartTime() >= 0; });
+	EXPECT_EQ(consumer->StartTime(), fProducer->StartTime());
+	EXPECT_GE(fProducer->StartTime(), before);
 }
 
 

@@ -41,10 +41,14 @@ TEST(VUtilityTest, CenteringOffsetUsesOnlyTheOutersSize)
 
 TEST(VUtilityTest, FontHeightAddsAscentDescentAndLeading)
 {
+	// A face whose line gap is not 0, so that leaving the leading out shows.
+	BFont font(be_plain_font);
+	ASSERT_EQ(font.SetFamilyAndStyle("DejaVu Math TeX Gyre", "Regular"), B_OK);
+	font.SetSize(20);
 	font_height height;
-	be_plain_font->GetHeight(&height);
-	EXPECT_FLOAT_EQ(
-		VUtility::GetFontHeight(*be_plain_font), height.ascent + height.descent + height.leading);
+	font.GetHeight(&height);
+	ASSERT_GT(height.leading, 1.0f);
+	EXPECT_FLOAT_EQ(VUtility::GetFontHeight(font), height.ascent + height.descent + height.leading);
 	EXPECT_GT(VUtility::GetFontHeight(*be_plain_font), 10.0f);
 }
 
@@ -95,7 +99,15 @@ TEST(VUtilityTest, FrontAndActiveWindowsComeFromTheApplicationsList)
 		EXPECT_EQ(VUtility::FrontWindow(), back);
 		EXPECT_EQ(VUtility::ActiveWindow(), back);
 
-		for (BWindow* window : { back, front }) {
+		// A floating window that takes no focus is in front of the active one.
+		BWindow* floating = new BWindow(BRect(300, 300, 350, 350), "floating",
+			B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, B_AVOID_FOCUS);
+		floating->Show();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		EXPECT_EQ(VUtility::FrontWindow(), floating);
+		EXPECT_EQ(VUtility::ActiveWindow(), back);
+
+		for (BWindow* window : { back, front, floating }) {
 			if (window->Lock())
 				window->Quit();
 		}

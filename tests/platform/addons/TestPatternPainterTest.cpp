@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string.h>
 #include <vector>
 
@@ -168,6 +169,42 @@ TEST(TestPatternPainterTest, EveryFrameDiffers)
 		// Without the counter, the moving square alone still changes it.
 		painter.SetShowsCounter(false);
 		EXPECT_NE(PaintWhole(painter, space, 160, 120, 5), PaintWhole(painter, space, 160, 120, 6));
+	}
+}
+
+
+// Each digit has a glyph of its own, row by row: the counter of frames 0
+// to 9 (one digit at the top left, beside no square) reads ten different
+// pictures, and every digit's glyph has rows that differ from each other.
+TEST(TestPatternPainterTest, TheCounterShowsEachDigit)
+{
+	const uint32 kWidth = 320;
+	const uint32 kHeight = 480;
+	const int32 kScale = kHeight / 96;
+	for (const Space& space : kSpaces) {
+		SCOPED_TRACE(space.space);
+		TestPatternPainter painter;
+		std::vector<std::vector<uint8>> counters;
+		for (uint32 frame = 0; frame < 10; frame++) {
+			std::vector<uint8> picture = PaintWhole(painter, space, kWidth, kHeight, frame);
+			size_t lineBytes = size_t(7 * kScale) * space.pixelSize;
+			std::vector<std::vector<uint8>> lines;
+			for (int32 y = 2 * kScale; y < 11 * kScale; y++) {
+				const uint8* line
+					= picture.data() + (size_t(y) * kWidth + 2 * kScale) * space.pixelSize;
+				lines.emplace_back(line, line + lineBytes);
+			}
+			std::vector<std::vector<uint8>> distinct(lines);
+			std::sort(distinct.begin(), distinct.end());
+			distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+			EXPECT_GE(distinct.size(), 3u) << "frame " << frame;
+			std::vector<uint8> counter;
+			for (const std::vector<uint8>& line : lines)
+				counter.insert(counter.end(), line.begin(), line.end());
+			for (size_t i = 0; i < counters.size(); i++)
+				EXPECT_NE(counters[i], counter) << "frames " << i << " and " << frame;
+			counters.push_back(counter);
+		}
 	}
 }
 

@@ -213,13 +213,31 @@ TEST(ApplicationTest, QuitFromAnotherThreadEndsTheLoop)
 
 TEST(ApplicationTest, PulsesArriveAtTheRate)
 {
+	static constexpr bigtime_t kRate = 40000;
 	class PulsingApp : public TestApp {
 	public:
-		void ReadyToRun() override { SetPulseRate(1000); }
+		void ReadyToRun() override
+		{
+			fStart = system_time();
+			SetPulseRate(kRate);
+		}
+		void Pulse() override
+		{
+			fTimes.push_back(system_time() - fStart);
+			TestApp::Pulse();
+		}
+		bigtime_t fStart = 0;
+		std::vector<bigtime_t> fTimes;
 	};
 	PulsingApp application;
 	application.Run();
-	EXPECT_EQ(application.fPulses, 3);
+	ASSERT_EQ(application.fPulses, 3);
+	// The k-th pulse comes no sooner than k periods after the start, and
+	// not so late that the rate was plainly not kept.
+	for (size_t k = 0; k < application.fTimes.size(); k++) {
+		EXPECT_GE(application.fTimes[k], bigtime_t(k + 1) * kRate) << k;
+		EXPECT_LT(application.fTimes[k], bigtime_t(k + 1) * kRate * 25) << k;
+	}
 }
 
 

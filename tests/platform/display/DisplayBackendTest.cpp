@@ -21,6 +21,7 @@
 #include "PngReader.h"
 #include "ScreenShooter.h"
 #include "SdlDisplay.h"
+#include "VirtualDisplay.h"
 
 
 namespace {
@@ -35,6 +36,37 @@ public:
 		painter.FillRect(BRect(0, 0, width - 1, height - 1), make_color(51, 102, 152));
 		painter.FillRect(BRect(10, 10, 29, 19), make_color(255, 203, 0));
 	}
+};
+
+
+// Sets an environment variable (unsets it for null) until the end of the
+// scope, then puts back what was there, so that later tests in the same
+// process find the environment they started with.
+class ScopedVariable {
+public:
+	ScopedVariable(const char* name, const char* value)
+		: fName(name),
+		  fWasSet(getenv(name) != nullptr),
+		  fOld(fWasSet ? getenv(name) : "")
+	{
+		if (value != nullptr)
+			setenv(name, value, 1);
+		else
+			unsetenv(name);
+	}
+
+	~ScopedVariable()
+	{
+		if (fWasSet)
+			setenv(fName.c_str(), fOld.c_str(), 1);
+		else
+			unsetenv(fName.c_str());
+	}
+
+private:
+	std::string fName;
+	bool fWasSet;
+	std::string fOld;
 };
 
 
@@ -85,8 +117,8 @@ TEST(DisplayBackendTest, HeadlessIsChosenWithoutADisplay)
 	}
 
 	// No display at all: even an explicit "sdl" ends headless.
-	unsetenv("DISPLAY");
-	unsetenv("WAYLAND_DISPLAY");
+	ScopedVariable noX("DISPLAY", nullptr);
+	ScopedVariable noWayland("WAYLAND_DISPLAY", nullptr);
 	for (const char* setting : { (const char*)nullptr, "sdl" }) {
 		std::unique_ptr<DisplayBackend> backend
 			= DisplayBackend::Create(setting, nullptr, screen.Buffer());
@@ -228,19 +260,25 @@ TEST(DisplayBackendTest, HostEventsBecomeDisplayEvents)
 }
 
 
-// Needs an X server (Xvfb): skipped when there is none.
+// On a virtual X server of its own; skipped only when Xvfb is not
+// installed.
 TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 {
-	const char* display = getenv("DISPLAY");
-	if (display == nullptr || display[0] == '\0')
-		GTEST_SKIP() << "no DISPLAY";
+	std::string server = VirtualDisplay::FindServer();
+	if (server.empty())
+		GTEST_SKIP() << "Xvfb is not installed";
+	VirtualDisplay virtualDisplay;
+	std::string name = virtualDisplay.Start(server);
+	ASSERT_FALSE(name.empty());
+	ScopedVariable display("DISPLAY", name.c_str());
+	ScopedVariable noWayland("WAYLAND_DISPLAY", nullptr);
+	ScopedVariable driver("SDL_VIDEODRIVER", "x11");
 
 	TestScreen screen(640, 480, B_RGB32);
 	RecordingClient client;
 	SdlDisplay sdl;
 	sdl.SetScreen(screen.Buffer());
-	if (sdl.Start(&client) != B_OK)
-		GTEST_SKIP() << "SDL cannot open a window on " << display;
+	ASSERT_EQ(B_OK, sdl.Start(&client)) << "SDL cannot open a window on " << name;
 
 	// The whole screen is shown at first.
 	ASSERT_EQ(B_OK, sdl.WaitForPresentedColor(20, 15, make_color(255, 203, 0), 10000000));

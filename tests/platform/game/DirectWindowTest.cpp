@@ -2,8 +2,12 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +16,8 @@
 #include <InterfaceDefs.h>
 #include <OS.h>
 #include <Screen.h>
+#include <View.h>
+#include <Window.h>
 
 #include "Look.h"
 #include "ServerTesting.h"
@@ -91,13 +97,187 @@ public:
 		return notices;
 	}
 
-	bool holdModify = false;
+	std::atomic<bool> holdModify { false };
 	std::binary_semaphore entered { 0 };
 	std::binary_semaphore proceed { 0 };
 
 private:
 	std::mutex fLock;
 	std::vector<Notice> fNotices;
+};
+
+
+// The colour a PaintingDirectWindow gives the pixel at (x, y) of a content
+// whose top-left corner is at corner: a pattern of its own, so that a pixel
+// tells whose it is and whether it sits where the picture puts it.
+uint32
+PatternPixel(int32 x, int32 y, const clipping_rect& corner)
+{
+	return 0xff00c000 | (uint32)((x - corner.left) & 0xff) << 16
+		| (uint32)((y - corner.top) & 0xff);
+}
+
+
+// Paints its clip at every notice and never otherwise, as a paused video
+// would. Inside each notice, while another window goes on drawing, it
+// checks that what the notice takes away is still as it left it, that on
+// a move its picture has come along, and that nobody draws over what the
+// notice gives it.
+class PaintingDirectWindow : public BDirectWindow {
+public:
+	PaintingDirectWindow(BRect frame, std::function<void()> letOthersDraw)
+		: BDirectWindow(frame, "Painting", B_TITLED_WINDOW, 0),
+		  fLetOthersDraw(std::move(letOthersDraw))
+	{
+	}
+
+	~PaintingDirectWindow() override { Hide(); }
+
+	void DirectConnected(direct_buffer_info* info) override
+	{
+		if (info->pixel_format != B_RGB32)
+			return;
+		bool moved = (info->buffer_state & B_BUFFER_MOVED) != 0;
+		BRegion clip;
+		if ((info->buffer_state & B_DIRECT_MODE_MASK) != B_DIRECT_STOP) {
+			for (uint32 i = 0; i < info->clip_list_count; i++)
+				clip.Include(info->clip_list[i]);
+		}
+		// Once the content moves, none of the old pixels is its own any more.
+		BRegion taken = fOwned;
+		if (!moved)
+			taken.Exclude(&clip);
+		_Expect(info, taken, fOwnedBounds, "taken, as the notice begins");
+		if (moved) {
+			BRegion along = fPicture;
+			along.OffsetBy(info->window_bounds.left - fPictureBounds.left,
+				info->window_bounds.top - fPictureBounds.top);
+			along.IntersectWith(&clip);
+			_Expect(info, along, info->window_bounds, "moved along with the window");
+		}
+
+		_Paint(info, clip);
+		fLetOthersDraw();
+		_Expect(info, taken, fOwnedBounds, "taken, while the notice lasts");
+		_Expect(info, clip, info->window_bounds, "given, while the notice lasts");
+
+		fOwned = clip;
+		fOwnedBounds = info->window_bounds;
+		if (clip.CountRects() > 0) {
+			fPicture = clip;
+			fPictureBounds = info->window_bounds;
+		}
+		std::lock_guard<std::mutex> lock(fLock);
+		fStates.push_back(info->buffer_state);
+	}
+
+	std::string Faults()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return fFaults;
+	}
+
+	std::vector<uint32> TakeStates()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		std::vector<uint32> states;
+		states.swap(fStates);
+		return states;
+	}
+
+private:
+	void _Paint(direct_buffer_info* info, const BRegion& clip)
+	{
+		for (int32 i = 0; i < clip.CountRects(); i++) {
+			clipping_rect rect = clip.RectAtInt(i);
+			for (int32 y = rect.top; y <= rect.bottom; y++) {
+				uint32* row = (uint32*)((uint8*)info->bits + y * info->bytes_per_row);
+				for (int32 x = rect.left; x <= rect.right; x++)
+					row[x] = PatternPixel(x, y, info->window_bounds);
+			}
+		}
+	}
+
+	// Notes the first pixel of region that is not the pattern.
+	void _Expect(direct_buffer_info* info, const BRegion& region, const clipping_rect& corner,
+		const char* what)
+	{
+		for (int32 i = 0; i < region.CountRects(); i++) {
+			clipping_rect rect = region.RectAtInt(i);
+			for (int32 y = rect.top; y <= rect.bottom; y++) {
+				const uint32* row = (const uint32*)((uint8*)info->bits + y * info->bytes_per_row);
+				for (int32 x = rect.left; x <= rect.right; x++) {
+					if (row[x] == PatternPixel(x, y, corner))
+						continue;
+					char line[160];
+					snprintf(line, sizeof(line), "notice 0x%x, %s: (%d, %d) is 0x%08x\n",
+						(unsigned)info->buffer_state, what, (int)x, (int)y, (unsigned)row[x]);
+					std::lock_guard<std::mutex> lock(fLock);
+					fFaults += line;
+					return;
+				}
+			}
+		}
+	}
+
+	std::function<void()> fLetOthersDraw;
+	BRegion fOwned;
+	clipping_rect fOwnedBounds = { 0, 0, -1, -1 };
+	BRegion fPicture;
+	clipping_rect fPictureBounds = { 0, 0, -1, -1 };
+	std::mutex fLock;
+	std::string fFaults;
+	std::vector<uint32> fStates;
+};
+
+
+// Fills its content red, over and over, from a thread of its own.
+class DrawingWindow : public BWindow {
+public:
+	explicit DrawingWindow(BRect frame)
+		: BWindow(frame, "Drawing", B_TITLED_WINDOW, 0),
+		  fView(new BView(Bounds(), "red", B_FOLLOW_ALL, B_WILL_DRAW))
+	{
+		AddChild(fView);
+		fView->SetHighColor(255, 0, 0);
+	}
+
+	void StartDrawing()
+	{
+		fDrawer = std::thread([this] {
+			while (!fStop) {
+				if (!Lock())
+					break;
+				fView->FillRect(fView->Bounds());
+				Unlock();
+				fFrames++;
+				fFrames.notify_all();
+			}
+		});
+	}
+
+	// Also lets go of whoever waits for frames.
+	void StopDrawing()
+	{
+		fStop = true;
+		fDrawer.join();
+		fFrames++;
+		fFrames.notify_all();
+	}
+
+	// Returns once two more frames have been drawn, or the drawing stopped.
+	void WaitForTwoFrames()
+	{
+		int32 start = fFrames;
+		for (int32 seen = start; seen < start + 2 && !fStop; seen = fFrames)
+			fFrames.wait(seen);
+	}
+
+private:
+	BView* fView;
+	std::thread fDrawer;
+	std::atomic<bool> fStop { false };
+	std::atomic<int32> fFrames { 0 };
 };
 
 
@@ -127,8 +307,11 @@ TEST_F(DirectWindowTest, NoticesInOrderWithTheirFlags)
 	};
 	const std::vector<Step> kSteps = {
 		{ "show", [&] { window->Show(); }, { B_DIRECT_START | kStartFlags } },
+		// Everything it showed is taken before the move, its new place given
+		// after it.
 		{ "move", [&] { window->MoveTo(120, 110); },
-			{ B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED } },
+			{ B_DIRECT_MODIFY | B_CLIPPING_MODIFIED,
+				B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED } },
 		{ "resize", [&] { window->ResizeTo(299, 149); },
 			{ B_DIRECT_MODIFY | B_BUFFER_RESIZED | B_CLIPPING_MODIFIED } },
 		{ "same place", [&] { window->MoveTo(120, 110); }, {} },
@@ -197,12 +380,15 @@ TEST_F(DirectWindowTest, ChangesWaitForTheNotice)
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	EXPECT_EQ(BRect(100, 100, 199, 199), window->Frame());
 	EXPECT_EQ(kMagenta, ServerTesting::PixelAt(150, 150));
+	// Only the first of the move's two notices is held.
+	window->holdModify = false;
 	window->proceed.release();
 	mover.join();
-	window->holdModify = false;
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	EXPECT_EQ(BRect(300, 248, 399, 347).left, window->Frame().left);
 	EXPECT_EQ(kDesktopColor, ServerTesting::PixelAt(150, 150));
+	// The server took the picture along: the window paints on a start only.
+	EXPECT_EQ(kMagenta, ServerTesting::PixelAt(350, 300));
 	Quit(window);
 }
 
@@ -250,6 +436,95 @@ TEST_F(DirectWindowTest, QuittingStopsDirectAccessFirst)
 	window->Quit();
 	ASSERT_EQ(1u, notices.size());
 	EXPECT_EQ((uint32)B_DIRECT_STOP, notices[0].state);
+}
+
+
+TEST_F(DirectWindowTest, NoOtherWindowDrawsInWhatANoticeGivesOrHasNotYetTaken)
+{
+	DrawingWindow* drawing = new DrawingWindow(BRect(200, 100, 399, 299));
+	drawing->StartDrawing();
+	drawing->Show();
+	PaintingDirectWindow* window = new PaintingDirectWindow(
+		BRect(60, 150, 259, 349), [drawing] { drawing->WaitForTwoFrames(); });
+	window->Show();
+	// The drawing window goes in front, then the direct one is raised over
+	// it, then moved further onto it, then covered and moved beneath it.
+	struct Step {
+		const char* name;
+		std::function<void()> action;
+	};
+	const Step kSteps[] = {
+		{ "cover", [&] { drawing->Activate(); } },
+		{ "raise", [&] { window->Activate(); } },
+		{ "move onto", [&] { window->MoveBy(80, 30); } },
+		{ "cover again", [&] { drawing->Activate(); } },
+		{ "move beneath", [&] { window->MoveBy(-50, -40); } },
+	};
+	for (const Step& step : kSteps) {
+		SCOPED_TRACE(step.name);
+		step.action();
+		ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+		drawing->WaitForTwoFrames();
+
+		// After the notices too, what is visible of it is all its own.
+		PixelBuffer screen = ServerTesting::FrameBuffer();
+		BRegion visible = ServerTesting::VisibleRegion(window);
+		clipping_rect corner = BRegion::ToClippingRect(window->Frame());
+		int32 wrong = 0;
+		for (int32 i = 0; i < visible.CountRects(); i++) {
+			clipping_rect rect = visible.RectAtInt(i);
+			for (int32 y = rect.top; y <= rect.bottom; y++) {
+				const uint32* row = (const uint32*)screen.RowAt(y);
+				for (int32 x = rect.left; x <= rect.right; x++)
+					wrong += row[x] != PatternPixel(x, y, corner);
+			}
+		}
+		EXPECT_EQ(0, wrong);
+	}
+	EXPECT_EQ("", window->Faults());
+	std::vector<uint32> states = window->TakeStates();
+	// A move that takes and gives: two notices, the taking one first.
+	const std::vector<uint32> kMove = { B_DIRECT_MODIFY | B_CLIPPING_MODIFIED,
+		B_DIRECT_MODIFY | B_BUFFER_MOVED | B_CLIPPING_MODIFIED };
+	EXPECT_NE(states.end(), std::search(states.begin(), states.end(), kMove.begin(), kMove.end()));
+
+	drawing->StopDrawing();
+	Quit(window);
+	Quit(drawing);
+}
+
+
+TEST_F(DirectWindowTest, FullScreenTakesTheWholeScreenInFrontAndGivesItBack)
+{
+	RecordingDirectWindow* window = new RecordingDirectWindow(BRect(100, 100, 299, 199));
+	window->Show();
+	BWindow* other = new BWindow(BRect(20, 20, 119, 119), "Other", B_TITLED_WINDOW, 0);
+	other->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	window->Take();
+
+	ASSERT_EQ(B_OK, window->SetFullScreen(true));
+	EXPECT_TRUE(window->IsFullScreen());
+	EXPECT_EQ(BRect(0, 0, 639, 479), window->Frame());
+	EXPECT_EQ(B_NO_BORDER_WINDOW_LOOK, window->Look());
+	// In front of an ordinary window that is activated after it.
+	other->Activate();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	std::vector<Notice> notices = window->Take();
+	ASSERT_FALSE(notices.empty());
+	const Notice& last = notices.back();
+	EXPECT_EQ(0, last.bounds.left);
+	EXPECT_EQ(639, last.bounds.right);
+	EXPECT_EQ(479, last.bounds.bottom);
+	EXPECT_EQ(BRegion(BRect(0, 0, 639, 479)), last.clip);
+
+	ASSERT_EQ(B_OK, window->SetFullScreen(false));
+	EXPECT_FALSE(window->IsFullScreen());
+	EXPECT_EQ(BRect(100, 100, 299, 199), window->Frame());
+	EXPECT_EQ(B_TITLED_WINDOW_LOOK, window->Look());
+	EXPECT_EQ(B_NORMAL_WINDOW_FEEL, window->Feel());
+	Quit(other);
+	Quit(window);
 }
 
 }

@@ -182,6 +182,36 @@ TEST_F(PresentationTest, AProducersFrameIsPresentedWhereTheWindowShows)
 }
 
 
+// The server copies a moved direct window's picture to its new place; the
+// host shows the copy at once, before the producer paints again, over what
+// was there before (the desktop) and over the window's own old place.
+TEST_F(PresentationTest, AMovedDirectWindowsPictureIsPresentedAtItsNewPlace)
+{
+	PaintedDirectWindow* window = new PaintedDirectWindow(BRect(100, 100, 299, 249));
+	window->Show();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	window->Paint(0xffff0000);
+	EXPECT_EQ(kRed, Presented(150, 150));
+	EXPECT_EQ(kDesktopColor, Presented(320, 280));
+
+	ASSERT_TRUE(window->Lock());
+	window->MoveBy(60, 50);
+	window->Unlock();
+	EXPECT_EQ(kRed, ServerTesting::PixelAt(320, 280));
+	EXPECT_EQ(kRed, Presented(320, 280));
+	EXPECT_EQ(kRed, Presented(200, 200));
+	EXPECT_EQ(kDesktopColor, Presented(120, 120));
+
+	// Far away, where nothing of the old place remains.
+	ASSERT_TRUE(window->Lock());
+	window->MoveTo(400, 300);
+	window->Unlock();
+	EXPECT_EQ(kRed, Presented(450, 350));
+	EXPECT_EQ(kDesktopColor, Presented(320, 280));
+	Quit(window);
+}
+
+
 TEST_F(PresentationTest, TheCursorShowsOverTheVideoAndNeverInTheFrameBuffer)
 {
 	PaintedDirectWindow* window = new PaintedDirectWindow(BRect(100, 100, 299, 249));

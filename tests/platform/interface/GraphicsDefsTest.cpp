@@ -85,4 +85,29 @@ TEST(GraphicsDefsTest, ScreenSpaceConstants)
 	EXPECT_EQ(0x800000u, (uint32)B_15_BIT_1152x900);
 }
 
+
+// Where a BeOS program finds them, with the values that archives and
+// messages carry.
+TEST(GraphicsDefsTest, DrawingModesAndAlignmentsComeWithTheDefinitionHeaders)
+{
+	const struct {
+		int32 value;
+		int32 expected;
+	} cases[] = {
+		{ B_OP_COPY, 0 },
+		{ B_OP_OVER, 1 },
+		{ B_OP_INVERT, 3 },
+		{ B_OP_ALPHA, 10 },
+		{ B_ALIGN_LEFT, 0 },
+		{ B_ALIGN_RIGHT, 1 },
+		{ B_ALIGN_CENTER, 2 },
+	};
+	for (const auto& entry : cases)
+		EXPECT_EQ(entry.expected, entry.value);
+	drawing_mode mode = B_OP_OVER;
+	alignment align = B_ALIGN_CENTER;
+	EXPECT_NE(mode, B_OP_COPY);
+	EXPECT_NE(align, B_ALIGN_LEFT);
+}
+
 }

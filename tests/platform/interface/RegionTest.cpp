@@ -207,6 +207,28 @@ TEST(RegionTest, EmptyRegionAndOutOfRangeIndex)
 }
 
 
+TEST(RegionTest, EveryEmptyRegionEqualsEveryOther)
+{
+	// However a region came to be empty, it is the empty region.
+	BRegion disjoint(clipping_rect { 0, 0, 9, 9 });
+	disjoint.IntersectWith(clipping_rect { 20, 20, 29, 29 });
+	BRegion excluded(clipping_rect { 40, 40, 49, 49 });
+	excluded.Exclude(clipping_rect { 30, 30, 59, 59 });
+	BRegion byRegion(clipping_rect { 5, 5, 9, 9 });
+	BRegion far(clipping_rect { 100, 100, 109, 109 });
+	byRegion.IntersectWith(&far);
+	const BRegion* empties[] = { &disjoint, &excluded, &byRegion };
+	for (const BRegion* a : empties) {
+		EXPECT_EQ(0, a->CountRects());
+		EXPECT_TRUE(*a == BRegion());
+		EXPECT_FALSE(*a != BRegion());
+		for (const BRegion* b : empties)
+			EXPECT_TRUE(*a == *b);
+		EXPECT_FALSE(*a == far);
+	}
+}
+
+
 TEST(RegionTest, CopiesAreIndependentValues)
 {
 	BRegion original(clipping_rect { 0, 0, 9, 9 });

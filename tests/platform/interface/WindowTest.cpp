@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <AppDefs.h>
+#include <Application.h>
 #include <Deskbar.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
@@ -19,6 +20,7 @@
 #include <View.h>
 
 #include "Decorator.h"
+#include "DisplayBackend.h"
 #include "Look.h"
 #include "ServerTesting.h"
 
@@ -155,6 +157,12 @@ TEST_F(ServerTest, ScreenAndModes)
 	EXPECT_NE(B_OK, set_screen_space(0, B_32_BIT_1600x1200, false));
 	EXPECT_NE(B_OK, set_screen_space(1, B_32_BIT_640x480, false));
 	EXPECT_EQ(BRect(0, 0, 639, 479), screen.Frame());
+
+	// An id or a window stands for its screen where a BScreen is asked for.
+	auto frameOf = [](BScreen screen) { return screen.Frame(); };
+	BWindow* window = Keep(new BWindow(BRect(10, 10, 50, 50), "screen", B_TITLED_WINDOW, 0));
+	EXPECT_EQ(BRect(0, 0, 639, 479), frameOf(B_MAIN_SCREEN_ID));
+	EXPECT_EQ(BRect(0, 0, 639, 479), frameOf(window));
 }
 
 
@@ -545,6 +553,21 @@ TEST_F(ServerTest, MouseAndKeysReachTheViews)
 }
 
 
+TEST_F(ServerTest, ModifiersAreThoseOfTheLastInput)
+{
+	EXPECT_EQ(0u, modifiers());
+	ServerTesting::KeyDown("a", 0x3c, B_SHIFT_KEY | B_LEFT_SHIFT_KEY);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(uint32(B_SHIFT_KEY | B_LEFT_SHIFT_KEY), modifiers());
+	ServerTesting::MouseMove(BPoint(300, 300), 0, B_COMMAND_KEY);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(uint32(B_COMMAND_KEY), modifiers());
+	ServerTesting::KeyUp("a", 0x3c, 0);
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	EXPECT_EQ(0u, modifiers());
+}
+
+
 // While a modal window is up, the other windows take no input: a press on
 // one only brings the modal window forward, keys go to the modal window,
 // and once it is gone everything is as before.
@@ -598,6 +621,30 @@ TEST_F(ServerTest, DraggingTheTabMovesTheWindow)
 	ServerTesting::MouseUp(tab + BPoint(40, 30));
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	EXPECT_EQ(BRect(140, 130, 339, 279), window->Frame());
+}
+
+
+TEST(CursorTest, HiddenBeforeTheServerStartsStaysHidden)
+{
+	ServerTesting::Stop();
+	BApplication application("application/x-vnd.test-cursor");
+	application.HideCursor();
+	ASSERT_EQ(B_OK, ServerTesting::Start("640x480x32", nullptr, true));
+	ServerTesting::MouseMove(BPoint(300, 300));
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+
+	auto cursorShows = [] {
+		BPoint where;
+		bool visible = false;
+		ServerTesting::Server()->Backend()->GetCursor(&where, &visible);
+		return visible;
+	};
+	EXPECT_FALSE(cursorShows());
+	application.ShowCursor();
+	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	// Only now does the arrow show.
+	EXPECT_TRUE(cursorShows());
+	ServerTesting::Stop();
 }
 
 

@@ -180,3 +180,73 @@ TEST_F(AreaDeathTest, GuardPagesFaultOnEitherSide)
 	EXPECT_DEATH(cloneBytes[kSize] = 1, "");
 	delete_area(area);
 }
+
+
+TEST(AreaTest, ResizeKeepsTheAddressTheContentAndTheClones)
+{
+	// Addresses with room for twice the size: where such an area was.
+	auto room = [] {
+		void* address = nullptr;
+		area_id area
+			= create_area("room", &address, B_ANY_ADDRESS, 2 * kSize, B_NO_LOCK, B_READ_AREA);
+		EXPECT_GT(area, 0);
+		delete_area(area);
+		return address;
+	};
+	void* address = room();
+	area_id area = create_area(
+		"resized", &address, B_EXACT_ADDRESS, kSize, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+	ASSERT_GT(area, 0);
+	// A clone with another area right behind it.
+	void* cloneAddress = room();
+	area_id clone
+		= clone_area("clone", &cloneAddress, B_EXACT_ADDRESS, B_READ_AREA | B_WRITE_AREA, area);
+	ASSERT_GT(clone, 0);
+	void* behind = static_cast<uint8*>(cloneAddress) + kSize;
+	area_id blocker
+		= create_area("behind", &behind, B_EXACT_ADDRESS, kSize, B_NO_LOCK, B_READ_AREA);
+	ASSERT_GT(blocker, 0);
+	uint8* bytes = static_cast<uint8*>(address);
+	bytes[kSize - 1] = 0x77;
+
+	// The clone has no room behind it: neither grows.
+	EXPECT_EQ(B_NO_MEMORY, resize_area(area, 2 * kSize));
+	area_info info;
+	ASSERT_EQ(B_OK, get_area_info(area, &info));
+	EXPECT_EQ(kSize, info.size);
+	EXPECT_EQ(B_ERROR, area_for(static_cast<uint8*>(address) + kSize));
+	ASSERT_EQ(B_OK, delete_area(clone));
+	delete_area(blocker);
+
+	ASSERT_EQ(B_OK, resize_area(area, 2 * kSize));
+	ASSERT_EQ(B_OK, get_area_info(area, &info));
+	EXPECT_EQ(2 * kSize, info.size);
+	EXPECT_EQ(address, info.address);
+	EXPECT_EQ(0x77, bytes[kSize - 1]);
+	bytes[2 * kSize - 1] = 0x66;
+	EXPECT_EQ(area, area_for(bytes + 2 * kSize - 1));
+
+	// A clone made now has the new size and follows a shrink.
+	clone = clone_area("clone", &cloneAddress, B_ANY_ADDRESS, B_READ_AREA | B_WRITE_AREA, area);
+	ASSERT_GT(clone, 0);
+	EXPECT_EQ(0x66, static_cast<uint8*>(cloneAddress)[2 * kSize - 1]);
+	ASSERT_EQ(B_OK, resize_area(area, B_PAGE_SIZE));
+	ASSERT_EQ(B_OK, get_area_info(clone, &info));
+	EXPECT_EQ((size_t)B_PAGE_SIZE, info.size);
+	EXPECT_EQ(B_ERROR, area_for(bytes + B_PAGE_SIZE));
+	EXPECT_EQ(B_ERROR, area_for(static_cast<uint8*>(cloneAddress) + B_PAGE_SIZE));
+
+	// Grown again, the pages come back empty.
+	ASSERT_EQ(B_OK, resize_area(area, kSize));
+	EXPECT_EQ(0, bytes[kSize - 1]);
+
+	EXPECT_EQ(B_BAD_VALUE, resize_area(area, 100));
+	EXPECT_EQ(B_BAD_VALUE, resize_area(area, 0));
+	EXPECT_EQ(B_BAD_VALUE, resize_area(-1, kSize));
+	void* guardedAddress = nullptr;
+	area_id guarded = create_guarded_area("guarded", &guardedAddress, kSize);
+	EXPECT_EQ(B_NOT_ALLOWED, resize_area(guarded, 2 * kSize));
+	delete_area(guarded);
+	delete_area(clone);
+	delete_area(area);
+}

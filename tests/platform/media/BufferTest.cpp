@@ -151,8 +151,8 @@ TEST(BufferGroupTest, HandsOutEachBufferOnce)
 		buffer->Recycle();
 	EXPECT_EQ(B_OK, group.ReclaimAllBuffers(0));
 
-	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(0, 3).InitCheck());
-	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(100, 0).InitCheck());
+	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(size_t(0), 3).InitCheck());
+	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(size_t(100), 0).InitCheck());
 }
 
 
@@ -219,4 +219,54 @@ TEST(BufferGroupTest, ABufferOutlivesItsDeletedGroup)
 	EXPECT_EQ(B_OK, get_area_info(area, &info));
 	buffer->Recycle();
 	EXPECT_NE(B_OK, get_area_info(area, &info));
+}
+
+
+TEST(BufferGroupTest, AGroupTakesInClonesOfAnothersBuffersById)
+{
+	BBufferGroup* original = new BBufferGroup(256, 2);
+	ASSERT_EQ(B_OK, original->InitCheck());
+	BBuffer* buffers[2] = {};
+	ASSERT_EQ(B_OK, original->GetBufferList(2, buffers));
+	media_buffer_id ids[2] = { buffers[0]->ID(), buffers[1]->ID() };
+
+	BBufferGroup clones(2, ids);
+	ASSERT_EQ(B_OK, clones.InitCheck());
+	BBuffer* cloned[2] = {};
+	ASSERT_EQ(B_OK, clones.GetBufferList(2, cloned));
+	for (int i = 0; i < 2; i++) {
+		// The same memory under the same id, handed out on its own.
+		EXPECT_EQ(ids[i], cloned[i]->ID());
+		EXPECT_EQ(ids[i], cloned[i]->Header()->buffer);
+		EXPECT_EQ(buffers[i]->SizeAvailable(), cloned[i]->SizeAvailable());
+		EXPECT_EQ(B_OK, clones.RequestBuffer(cloned[i], 0));
+		memset(cloned[i]->Data(), 0x40 + i, 256);
+		EXPECT_EQ(0x40 + i, static_cast<uint8*>(buffers[i]->Data())[255]);
+	}
+	// Taken out of the clones' group, still free in the original.
+	EXPECT_EQ(B_OK, original->RequestBuffer(buffers[0], 0));
+	buffers[0]->Recycle();
+
+	// One more by AddBuffer; the rest of the clone information is not read.
+	BBufferGroup single;
+	buffer_clone_info info;
+	info.buffer = ids[1];
+	info.area = -1;
+	BBuffer* added = nullptr;
+	ASSERT_EQ(B_OK, single.AddBuffer(info, &added));
+	ASSERT_NE(nullptr, added);
+	EXPECT_EQ(cloned[1]->Data(), added->Data());
+
+	// The memory stays while a clone does, even with its first group gone.
+	delete original;
+	memset(cloned[0]->Data(), 0x7f, 256);
+	for (BBuffer* buffer : cloned)
+		buffer->Recycle();
+
+	// Unknown ids are refused.
+	info.buffer = 0x7ffffff0;
+	EXPECT_EQ(B_BAD_VALUE, single.AddBuffer(info));
+	media_buffer_id unknown = 0x7ffffff1;
+	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(1, &unknown).InitCheck());
+	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(1, (const media_buffer_id*)nullptr).InitCheck());
 }

@@ -4,6 +4,7 @@
 
 #include <MediaAddOn.h>
 #include <MediaDefs.h>
+#include <MediaFormats.h>
 #include <TimedEventQueue.h>
 
 namespace {
@@ -112,4 +113,123 @@ TEST(MediaDefsTest, CompatibilityIgnoresWildcards)
 	media_format audio;
 	audio.type = B_MEDIA_RAW_AUDIO;
 	EXPECT_FALSE(format_is_compatible(offer, audio));
+}
+
+
+TEST(MediaDefsTest, FormatsMatchWhenTheirSetFieldsAgree)
+{
+	media_format offer;
+	offer.type = B_MEDIA_RAW_VIDEO;
+	offer.u.raw_video.display.format = B_RGB32;
+	offer.u.raw_video.display.line_width = 640;
+
+	struct Case {
+		media_type type;
+		color_space space;
+		uint32 lineWidth;
+		uint32 lineCount;
+		bool matches;
+	};
+	const Case cases[] = {
+		{ B_MEDIA_UNKNOWN_TYPE, B_NO_COLOR_SPACE, 0, 0, true },
+		{ B_MEDIA_RAW_VIDEO, B_NO_COLOR_SPACE, 0, 480, true },
+		{ B_MEDIA_RAW_VIDEO, B_RGB32, 640, 480, true },
+		{ B_MEDIA_RAW_VIDEO, B_RGB16, 0, 0, false },
+		{ B_MEDIA_RAW_VIDEO, B_RGB32, 320, 0, false },
+		{ B_MEDIA_RAW_AUDIO, B_NO_COLOR_SPACE, 0, 0, false },
+	};
+	for (const Case& entry : cases) {
+		media_format other;
+		other.type = entry.type;
+		other.u.raw_video.display.format = entry.space;
+		other.u.raw_video.display.line_width = entry.lineWidth;
+		other.u.raw_video.display.line_count = entry.lineCount;
+		// Either way round.
+		EXPECT_EQ(offer.Matches(&other), entry.matches)
+			<< int(entry.space) << " " << entry.lineWidth;
+		EXPECT_EQ(other.Matches(&offer), entry.matches)
+			<< int(entry.space) << " " << entry.lineWidth;
+	}
+	EXPECT_FALSE(offer.Matches(nullptr));
+}
+
+
+TEST(MediaDefsTest, SpecializingFillsOnlyTheOpenFields)
+{
+	media_format mine;
+	mine.type = B_MEDIA_RAW_VIDEO;
+	mine.u.raw_video.display.format = B_RGB16;
+	mine.u.raw_video.display.line_width = 320;
+
+	media_format theirs;
+	theirs.type = B_MEDIA_RAW_VIDEO;
+	theirs.u.raw_video.display.format = B_RGB32;
+	theirs.u.raw_video.display.line_count = 240;
+	theirs.u.raw_video.display.bytes_per_row = 1280;
+	theirs.u.raw_video.field_rate = 25;
+
+	mine.SpecializeTo(&theirs);
+	const media_raw_video_format& video = mine.u.raw_video;
+	EXPECT_EQ(video.display.format, B_RGB16);
+	EXPECT_EQ(video.display.line_width, 320u);
+	EXPECT_EQ(video.display.line_count, 240u);
+	EXPECT_EQ(video.display.bytes_per_row, 1280u);
+	EXPECT_EQ(video.field_rate, 25.0f);
+
+	// An open format becomes the other one whole.
+	media_format open;
+	open.SpecializeTo(&theirs);
+	EXPECT_EQ(open, theirs);
+	// Another type is left alone.
+	media_format audio;
+	audio.type = B_MEDIA_RAW_AUDIO;
+	audio.SpecializeTo(&theirs);
+	EXPECT_EQ(audio.type, B_MEDIA_RAW_AUDIO);
+	EXPECT_EQ(audio.u.raw_audio.frame_rate, 0.0f);
+}
+
+
+TEST(MediaDefsTest, FormatsDescribeThemselvesWithinTheRoomGiven)
+{
+	media_format video;
+	video.type = B_MEDIA_RAW_VIDEO;
+	video.u.raw_video.display.format = B_RGB32;
+	video.u.raw_video.display.line_width = 640;
+	video.u.raw_video.display.line_count = 480;
+	video.u.raw_video.display.bytes_per_row = 2560;
+	video.u.raw_video.field_rate = 29.97f;
+	media_format audio;
+	audio.type = B_MEDIA_RAW_AUDIO;
+	audio.u.raw_audio.frame_rate = 44100;
+	audio.u.raw_audio.channel_count = 2;
+	audio.u.raw_audio.format = media_raw_audio_format::B_AUDIO_SHORT;
+	media_format open;
+	media_format partial;
+	partial.type = B_MEDIA_RAW_VIDEO;
+	partial.u.raw_video.display.format = B_RGB16;
+
+	struct Case {
+		const media_format* format;
+		const char* text;
+	};
+	const Case cases[] = {
+		{ &video, "raw video 640x480 B_RGB32 2560 bytes/row 29.97 fields/s" },
+		{ &audio, "raw audio 44100 Hz 2 channels int16" },
+		{ &open, "any" },
+		{ &partial, "raw video B_RGB16" },
+	};
+	for (const Case& entry : cases) {
+		char text[128];
+		ASSERT_TRUE(string_for_format(*entry.format, text, sizeof(text)));
+		EXPECT_STREQ(text, entry.text);
+	}
+
+	// Cut to the room there is, never past it.
+	char small[12];
+	memset(small, 'x', sizeof(small));
+	ASSERT_TRUE(string_for_format(video, small, 10));
+	EXPECT_STREQ(small, "raw video");
+	EXPECT_EQ(small[10], 'x');
+	EXPECT_FALSE(string_for_format(video, small, 0));
+	EXPECT_FALSE(string_for_format(video, nullptr, 10));
 }

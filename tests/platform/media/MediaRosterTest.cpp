@@ -410,6 +410,83 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 }
 
 
+TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPoints)
+{
+	media_node producer;
+	ASSERT_EQ(fRoster->GetVideoInput(&producer), B_OK);
+	dormant_node_info flavour;
+	ASSERT_EQ(fRoster->GetDormantNodeFor(producer, &flavour), B_OK);
+	EXPECT_STREQ(flavour.name, "Test Pattern");
+	media_node_id ids[4] = { -1, -1, -1, -1 };
+	int32 count = 4;
+	ASSERT_EQ(fRoster->GetInstancesFor(flavour.addon, flavour.flavor_id, ids, &count), B_OK);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(ids[0], producer.node);
+	count = 4;
+	ASSERT_EQ(fRoster->GetInstancesFor(flavour.addon, flavour.flavor_id + 1, ids, &count), B_OK);
+	EXPECT_EQ(count, 0);
+	EXPECT_EQ(fRoster->NodeIDFor(producer.port), producer.node);
+	EXPECT_LT(fRoster->NodeIDFor(-1), 0);
+
+	const uint32 kStride = 320 * 2 + 64;
+	TestConsumer* consumer = new TestConsumer(B_RGB16, kStride);
+	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
+	// No add-on made it.
+	EXPECT_EQ(fRoster->GetDormantNodeFor(consumer->Node(), &flavour), B_BAD_VALUE);
+	EXPECT_EQ(fRoster->NodeIDFor(consumer->ControlPort()), consumer->ID());
+
+	// What each end would make of a proposal, without connecting.
+	media_output output;
+	media_input input;
+	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, &output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+	ASSERT_EQ(
+		fRoster->GetFreeInputsFor(consumer->Node(), &input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+	media_format format;
+	format.type = B_MEDIA_RAW_VIDEO;
+	format.u.raw_video.display.format = B_RGB16;
+	ASSERT_EQ(fRoster->GetFormatFor(output, &format), B_OK);
+	EXPECT_FLOAT_EQ(format.u.raw_video.field_rate, 29.97f);
+	ASSERT_EQ(fRoster->GetFormatFor(input, &format), B_OK);
+	EXPECT_EQ(format.u.raw_video.display.bytes_per_row, kStride);
+	EXPECT_EQ(fRoster->GetFormatFor(media_input(), &format), B_MEDIA_BAD_DESTINATION);
+
+	// Connected end points are among all of them, no longer among the free.
+	format = media_format();
+	format.type = B_MEDIA_RAW_VIDEO;
+	format.u.raw_video.display.format = B_RGB16;
+	format.u.raw_video.display.line_width = 320;
+	format.u.raw_video.display.line_count = 240;
+	ASSERT_EQ(fRoster->Connect(output.source, input.destination, &format, &output, &input), B_OK);
+	media_output outputs[4];
+	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, outputs, 4, &count), B_OK);
+	EXPECT_EQ(count, 0);
+	ASSERT_EQ(fRoster->GetAllOutputsFor(producer, outputs, 4, &count), B_OK);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(outputs[0].destination, input.destination);
+	media_input inputs[4];
+	ASSERT_EQ(fRoster->GetAllInputsFor(consumer->Node(), inputs, 4, &count), B_OK);
+	ASSERT_EQ(count, 1);
+	EXPECT_EQ(inputs[0].source, output.source);
+	EXPECT_EQ(fRoster->GetAllInputsFor(producer, inputs, 4, &count), B_MEDIA_BAD_NODE);
+
+	// Waiting for a performance time: until it has come, or the time-out.
+	BTimeSource* timeSource = fRoster->MakeTimeSourceFor(producer);
+	ASSERT_NE(timeSource, nullptr);
+	bigtime_t soon = timeSource->Now() + 30000;
+	EXPECT_EQ(fRoster->SyncToNode(producer, soon), B_OK);
+	EXPECT_GE(timeSource->Now(), soon);
+	bigtime_t before = system_time();
+	EXPECT_EQ(fRoster->SyncToNode(producer, timeSource->Now() + 60000000, 20000), B_TIMED_OUT);
+	EXPECT_GE(system_time() - before, 20000);
+	timeSource->Release();
+
+	ASSERT_EQ(
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(producer), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
+}
+
+
 TEST_F(MediaRosterTest, EveryAcceptedRequestCompletesExactlyOnce)
 {
 	TestConsumer* consumer = new TestConsumer(B_RGB32, 640 * 4);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <AppFileInfo.h>
+#include <Application.h>
 #include <File.h>
 #include <Message.h>
 #include <ResourceStrings.h>
@@ -44,6 +45,7 @@ TEST(AppResourcesTest, RunningProgramCarriesItsDefinition)
 	ASSERT_EQ(status, B_OK);
 	ASSERT_NE(resources, nullptr);
 	EXPECT_EQ(resources, AppResources()) << "one shared object for the whole run";
+	EXPECT_EQ(resources, BApplication::AppResources());
 
 	EXPECT_EQ(StringResource(*resources, 'MIMS', 1), "application/x-vnd.vix2-resource-tests");
 	EXPECT_TRUE(resources->HasResource('MIMS', "BEOS:TYPE"));

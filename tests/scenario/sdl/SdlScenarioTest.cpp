@@ -22,78 +22,10 @@
 #include "Look.h"
 #include "SdlDisplay.h"
 #include "ServerTesting.h"
+#include "VirtualDisplay.h"
 
 
 namespace {
-
-// A virtual X server of its own on a display number it picks itself, gone
-// again at the end.
-class VirtualDisplay {
-public:
-	VirtualDisplay()
-		: fPid(-1)
-	{
-	}
-
-	~VirtualDisplay()
-	{
-		if (fPid > 0) {
-			kill(fPid, SIGTERM);
-			int status;
-			waitpid(fPid, &status, 0);
-		}
-	}
-
-	static std::string FindServer()
-	{
-		const char* path = getenv("PATH");
-		std::string paths = path != nullptr ? path : "/usr/bin:/bin";
-		size_t start = 0;
-		while (start <= paths.size()) {
-			size_t end = paths.find(':', start);
-			if (end == std::string::npos)
-				end = paths.size();
-			std::string candidate = paths.substr(start, end - start) + "/Xvfb";
-			if (access(candidate.c_str(), X_OK) == 0)
-				return candidate;
-			start = end + 1;
-		}
-		return "";
-	}
-
-	// The display's name, or an empty string.
-	std::string Start(const std::string& server)
-	{
-		int ready[2];
-		if (pipe(ready) != 0)
-			return "";
-		// Everything the child needs is made before the fork: in a process
-		// with threads, the child may only exec.
-		std::string fd = std::to_string(ready[1]);
-		const char* arguments[] = { "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-			"1280x1024x24", "-nolisten", "tcp", nullptr };
-		fPid = fork();
-		if (fPid == 0) {
-			close(ready[0]);
-			execv(server.c_str(), const_cast<char* const*>(arguments));
-			_exit(127);
-		}
-		close(ready[1]);
-		// Xvfb writes the number once it takes connections; a server that
-		// never starts is given up on.
-		std::string number;
-		char byte;
-		struct pollfd poller = { ready[0], POLLIN, 0 };
-		while (poll(&poller, 1, 20000) == 1 && read(ready[0], &byte, 1) == 1 && byte != '\n')
-			number += byte;
-		close(ready[0]);
-		return number.empty() ? "" : ":" + number;
-	}
-
-private:
-	pid_t fPid;
-};
-
 
 // Counts the choices that reach it.
 class ChoiceCounter : public BLooper {
