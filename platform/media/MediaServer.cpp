@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -181,13 +180,6 @@ MediaServer::_Start()
 	if (fStarted)
 		return B_OK;
 	fStarted = true;
-	// The nodes this server runs end with the program, before the objects
-	// their threads use are destroyed at its exit.
-	static std::once_flag sEndAtExit;
-	std::call_once(sEndAtExit, [] {
-		ReplyTable::Default();
-		atexit([] { Default().Shutdown(); });
-	});
 
 	BPrivate::SystemTimeSource* timeSource = new BPrivate::SystemTimeSource;
 	fSystemTimeSource = timeSource;
