@@ -14,6 +14,7 @@ const int32 kGridSpacing = 32;
 const int32 kSquareSpeed = 4;
 const size_t kLineAlignment = 64;
 
+
 // 75 % colour bars, left to right.
 const rgb_color kBars[] = {
 	{ 191, 191, 191, 255 },
@@ -82,6 +83,7 @@ TestPatternPainter::TestPatternPainter()
 	  fRowStride(0),
 	  fRows(nullptr),
 	  fLine(nullptr),
+	  fComposedKey(-1),
 	  fWhite(),
 	  fBlack()
 {
@@ -148,75 +150,22 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		return B_NO_MEMORY;
 	}
 
+	Layout layout;
+	_LayOut(frame, &layout);
+	fComposedKey = -1;
+
+	Target target = { static_cast<uint8*>(base), sizeAvailable, bytesPerRow };
 	int32 width = static_cast<int32>(lineWidth);
-	int32 height = static_cast<int32>(lineCount);
-
-	// The square bounces from side to side, a few pixels every frame.
-	int32 side = std::max(4, std::min(width, height) / 6);
-	side = std::min(side, std::min(width, height));
-	Overlay square;
-	int32 travel = width - side;
-	int32 position = 0;
-	if (travel > 0) {
-		position = static_cast<int32>((uint64(frame) * kSquareSpeed) % (2 * uint64(travel)));
-		if (position > travel)
-			position = 2 * travel - position;
-	}
-	square.left = position;
-	square.right = position + side - 1;
-	square.top = (height - side) / 2;
-	square.bottom = square.top + side - 1;
-
-	char digits[12];
-	Overlay counter = { 0, 0, -1, -1 };
-	digits[0] = '\0';
-	if (fShowsCounter) {
-		int32 count = 0;
-		uint32 value = frame;
-		char reversed[12];
-		do {
-			reversed[count++] = static_cast<char>('0' + value % 10);
-			value /= 10;
-		} while (value != 0);
-		for (int32 i = 0; i < count; i++)
-			digits[i] = reversed[count - 1 - i];
-		digits[count] = '\0';
-
-		int32 scale = std::max(1, height / 96);
-		counter.left = 2 * scale;
-		counter.top = 2 * scale;
-		counter.right = counter.left + (count * 6 + 1) * scale - 1;
-		counter.bottom = counter.top + 9 * scale - 1;
-	}
-
-	// Lines that the square or the counter cross are composed; all others
-	// come straight from the prepared rows. The lines of one band (same row
-	// class, same part of the square and of the counter) are identical, so
-	// one composed line serves the whole band: a frame composes a few dozen
-	// lines at most, whatever its height.
-	int32 composedKey = -1;
-	auto sourceFor = [&](int32 y) -> const uint8* {
-		int32 rowClass = _RowClass(y);
-		bool inSquare = y >= square.top && y <= square.bottom;
-		bool inCounter = y >= counter.top && y <= counter.bottom;
-		if (!inSquare && !inCounter)
-			return _RowAt(rowClass);
-		int32 glyphRow = inCounter ? _GlyphRow(y, counter) : -1;
-		int32 key
-			= rowClass | (inSquare ? 1 : 0) << 3 | (inCounter ? 1 : 0) << 4 | (glyphRow + 1) << 5;
-		if (key != composedKey) {
-			_ComposeLine(
-				rowClass, inSquare, inCounter ? &counter : nullptr, glyphRow, square, digits);
-			composedKey = key;
-		}
-		return fLine;
-	};
-
-	uint8* bytes = static_cast<uint8*>(base);
-	int32 lastLine = static_cast<int32>(std::min<uint64>(height, sizeAvailable / bytesPerRow + 1));
+	int32 lastLine
+		= static_cast<int32>(std::min<uint64>(lineCount, sizeAvailable / bytesPerRow + 1));
 	if (clip == nullptr) {
-		for (int32 y = 0; y < lastLine; y++)
-			_PaintLine(bytes, sizeAvailable, bytesPerRow, y, 0, width - 1, sourceFor(y));
+		for (int32 y = 0; y < lastLine;) {
+			int32 end;
+			const uint8* source = _BandAt(y, layout, &end);
+			end = std::min(end, lastLine);
+			_PaintBand(target, y, end, 0, width - 1, source);
+			y = end;
+		}
 		return B_OK;
 	}
 
@@ -226,21 +175,103 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		int32 bottom
 			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
 		const BPrivate::ClipSpan* spans = clip->SpansOf(group);
-		for (int32 y = top; y < bottom; y++) {
-			// One source line serves every span of the line.
-			const uint8* source = nullptr;
+		for (int32 y = top; y < bottom;) {
+			int32 end;
+			const uint8* source = _BandAt(y, layout, &end);
+			end = std::min(end, bottom);
 			for (int32 i = 0; i < group.spanCount; i++) {
 				int32 left = std::max(spans[i].left, 0);
 				int32 right = std::min(spans[i].right, width - 1);
-				if (left > right)
-					continue;
-				if (source == nullptr)
-					source = sourceFor(y);
-				_PaintLine(bytes, sizeAvailable, bytesPerRow, y, left, right, source);
+				if (left <= right)
+					_PaintBand(target, y, end, left, right, source);
 			}
+			y = end;
 		}
 	}
 	return B_OK;
+}
+
+
+void
+TestPatternPainter::_LayOut(uint32 frame, Layout* layout) const
+{
+	int32 width = static_cast<int32>(fWidth);
+	int32 height = static_cast<int32>(fHeight);
+
+	// The square bounces from side to side, a few pixels every frame.
+	int32 side = std::max(4, std::min(width, height) / 6);
+	side = std::min(side, std::min(width, height));
+	int32 travel = width - side;
+	int32 position = 0;
+	if (travel > 0) {
+		position = static_cast<int32>((uint64(frame) * kSquareSpeed) % (2 * uint64(travel)));
+		if (position > travel)
+			position = 2 * travel - position;
+	}
+	Overlay& square = layout->square;
+	square.left = position;
+	square.right = position + side - 1;
+	square.top = (height - side) / 2;
+	square.bottom = square.top + side - 1;
+
+	Overlay& counter = layout->counter;
+	counter = { 0, 0, -1, -1 };
+	layout->digits[0] = '\0';
+	layout->scale = 1;
+	if (!fShowsCounter)
+		return;
+
+	int32 count = 0;
+	uint32 value = frame;
+	char reversed[sizeof(layout->digits)];
+	do {
+		reversed[count++] = static_cast<char>('0' + value % 10);
+		value /= 10;
+	} while (value != 0);
+	for (int32 i = 0; i < count; i++)
+		layout->digits[i] = reversed[count - 1 - i];
+	layout->digits[count] = '\0';
+
+	int32 scale = std::max(1, height / 96);
+	layout->scale = scale;
+	counter.left = 2 * scale;
+	counter.top = 2 * scale;
+	counter.right = counter.left + (count * 6 + 1) * scale - 1;
+	counter.bottom = counter.top + 9 * scale - 1;
+}
+
+
+const uint8*
+TestPatternPainter::_BandAt(int32 y, const Layout& layout, int32* end)
+{
+	// Lines that the square or the counter cross are composed; all others
+	// come straight from the prepared rows. The lines of one band (same row
+	// class, same part of the square and of the counter) are identical, so
+	// one composed line serves the whole band: a frame composes a few dozen
+	// lines at most, whatever its height.
+	const Overlay& square = layout.square;
+	const Overlay& counter = layout.counter;
+	int32 rowClass = _RowClass(y, end);
+	bool inSquare = y >= square.top && y <= square.bottom;
+	bool inCounter = y >= counter.top && y <= counter.bottom;
+	*end = std::min(*end, inSquare ? square.bottom + 1 : y < square.top ? square.top : *end);
+	if (inCounter) {
+		// The counter's margins and each row of its glyphs are a band.
+		int32 bandEnd = counter.top + ((y - counter.top) / layout.scale + 1) * layout.scale;
+		*end = std::min(*end, bandEnd);
+	} else if (y < counter.top)
+		*end = std::min(*end, counter.top);
+	if (!inSquare && !inCounter)
+		return _RowAt(rowClass);
+
+	int32 glyphRow = inCounter ? _GlyphRow(y, counter) : -1;
+	int32 key = rowClass | (inSquare ? 1 : 0) << 3 | (inCounter ? 1 : 0) << 4 | (glyphRow + 1) << 5;
+	if (key != fComposedKey) {
+		_ComposeLine(
+			rowClass, inSquare, inCounter ? &counter : nullptr, glyphRow, square, layout.digits);
+		fComposedKey = key;
+	}
+	return fLine;
 }
 
 
@@ -273,7 +304,7 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 	for (int32 i = 0; i < kMaxRowClasses; i++)
 		rows[i] = fRows + stride * i;
 
-	uint8 pixel[4];
+	uint8 pixel[kPatternSize];
 	switch (fPattern) {
 		case kColorBars: {
 			int32 barCount = sizeof(kBars) / sizeof(kBars[0]);
@@ -290,7 +321,7 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 		}
 
 		case kGrid: {
-			uint8 background[4];
+			uint8 background[kPatternSize];
 			_Convert(_Adjust(make_color(32, 32, 32)), background);
 			_Fill(rows[0], 0, width - 1, background);
 			for (int32 x = 0; x < width; x += kGridSpacing)
@@ -318,17 +349,31 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 
 
 int32
-TestPatternPainter::_RowClass(int32 y) const
+TestPatternPainter::_RowClass(int32 y, int32* end) const
 {
 	int32 height = static_cast<int32>(fHeight);
 	switch (fPattern) {
-		case kColorBars:
-			return y < height * 3 / 4 ? 0 : 1;
+		case kColorBars: {
+			int32 split = height * 3 / 4;
+			*end = y < split ? split : height;
+			return y < split ? 0 : 1;
+		}
 		case kGrid:
-			return y % kGridSpacing == 0 || y == height - 1 ? 1 : 0;
-		case kRamps:
-			return static_cast<int32>(int64(y) * kMaxRowClasses / height);
+			if (y % kGridSpacing == 0 || y == height - 1) {
+				*end = y + 1;
+				return 1;
+			}
+			*end = std::min((y / kGridSpacing + 1) * kGridSpacing, height - 1);
+			return 0;
+		case kRamps: {
+			int32 rowClass = static_cast<int32>(int64(y) * kMaxRowClasses / height);
+			// The first line of the next class.
+			*end = static_cast<int32>(
+				(int64(rowClass + 1) * height + kMaxRowClasses - 1) / kMaxRowClasses);
+			return rowClass;
+		}
 	}
+	*end = height;
 	return 0;
 }
 
@@ -381,28 +426,28 @@ TestPatternPainter::_Convert(rgb_color color, uint8* pixel) const
 				| color.blue >> 3];
 			break;
 		default:
-			break;
+			return;
 	}
+	for (int32 i = fPixelSize; i < kPatternSize; i++)
+		pixel[i] = pixel[i - fPixelSize];
 }
 
 
 void
-TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const
+TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pattern) const
 {
 	left = std::max(left, 0);
 	right = std::min(right, static_cast<int32>(fWidth) - 1);
 	if (left > right)
 		return;
-	// One pixel, then copies of what is already there, doubling: a few
-	// large copies in place of a store per pixel.
+	// A pixel's size divides the pattern's, so the pattern of repeated
+	// pixels is the same at every pixel's start.
 	uint8* target = row + size_t(left) * fPixelSize;
 	size_t total = size_t(right - left + 1) * fPixelSize;
-	memcpy(target, pixel, fPixelSize);
-	for (size_t done = fPixelSize; done < total;) {
-		size_t chunk = std::min(done, total - done);
-		memcpy(target + done, target, chunk);
-		done += chunk;
-	}
+	for (; total >= kPatternSize; total -= kPatternSize, target += kPatternSize)
+		memcpy(target, pattern, kPatternSize);
+	for (size_t i = 0; i < total; i++)
+		target[i] = pattern[i];
 }
 
 
@@ -446,15 +491,29 @@ TestPatternPainter::_ComposeLine(int32 rowClass, bool inSquare, const Overlay* c
 
 
 void
-TestPatternPainter::_PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y,
-	int32 left, int32 right, const uint8* source) const
+TestPatternPainter::_PaintBand(
+	const Target& target, int32 top, int32 end, int32 left, int32 right, const uint8* source) const
 {
-	uint64 start = uint64(y) * bytesPerRow + uint64(left) * fPixelSize;
-	uint64 end = uint64(y) * bytesPerRow + (uint64(right) + 1) * fPixelSize;
-	if (start >= sizeAvailable)
+	size_t offset = size_t(left) * fPixelSize;
+	size_t count = size_t(right - left + 1) * fPixelSize;
+	source += offset;
+	// The lines that lie whole inside the available size, then the one
+	// that its end may cut.
+	int32 whole = end;
+	if (uint64(end - 1) * target.bytesPerRow + offset + count > target.size) {
+		whole = target.size < offset + count
+			? 0
+			: static_cast<int32>((target.size - offset - count) / target.bytesPerRow + 1);
+		whole = std::clamp(whole, top, end);
+	}
+	uint8* line = target.base + size_t(top) * target.bytesPerRow + offset;
+	for (int32 y = top; y < whole; y++, line += target.bytesPerRow)
+		memcpy(line, source, count);
+	if (whole == end)
 		return;
+
 	// A pixel cut by the end of the buffer is left alone entirely.
-	if (end > sizeAvailable)
-		end = start + (sizeAvailable - start) / fPixelSize * fPixelSize;
-	memcpy(base + start, source + size_t(left) * fPixelSize, end - start);
+	size_t start = size_t(whole) * target.bytesPerRow + offset;
+	if (start < target.size)
+		memcpy(line, source, (target.size - start) / fPixelSize * fPixelSize);
 }

@@ -63,17 +63,41 @@ private:
 		int32 bottom;
 	};
 
+	// Where the overlays of one frame lie.
+	struct Layout {
+		Overlay square;
+		Overlay counter;
+		int32 scale;
+		char digits[12];
+	};
+
+	// The picture being painted into.
+	struct Target {
+		uint8* base;
+		size_t size;
+		uint32 bytesPerRow;
+	};
+
 	void _Prepare(uint32 lineWidth, uint32 lineCount, color_space space);
-	int32 _RowClass(int32 y) const;
+	void _LayOut(uint32 frame, Layout* layout) const;
+	// The source of line `y`, and in `end` the first line after it whose
+	// source differs.
+	const uint8* _BandAt(int32 y, const Layout& layout, int32* end);
+	int32 _RowClass(int32 y, int32* end) const;
 	rgb_color _Adjust(rgb_color color) const;
+	// A pixel's size divides it: fills store a pattern of whole pixels.
+	static const int32 kPatternSize = 8;
+
+	// The pixel of `color`, repeated to fill kPatternSize bytes.
 	void _Convert(rgb_color color, uint8* pixel) const;
-	void _Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const;
+	void _Fill(uint8* row, int32 left, int32 right, const uint8* pattern) const;
 	const uint8* _RowAt(int32 rowClass) const { return fRows + fRowStride * rowClass; }
 	static int32 _GlyphRow(int32 y, const Overlay& counter);
 	void _ComposeLine(int32 rowClass, bool inSquare, const Overlay* counter, int32 glyphRow,
 		const Overlay& square, const char* digits);
-	void _PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y, int32 left,
-		int32 right, const uint8* source) const;
+	// Lines `top` to `end` - 1, pixels `left` to `right`, from `source`.
+	void _PaintBand(const Target& target, int32 top, int32 end, int32 left, int32 right,
+		const uint8* source) const;
 
 	float fBrightness;
 	float fContrast;
@@ -90,10 +114,12 @@ private:
 	std::vector<uint8> fStorage;
 	size_t fRowStride;
 	uint8* fRows;
-	// The line last composed from a prepared row and the overlays.
+	// The line last composed from a prepared row and the overlays, and
+	// the band it was composed for.
 	uint8* fLine;
-	uint8 fWhite[4];
-	uint8 fBlack[4];
+	int32 fComposedKey;
+	uint8 fWhite[kPatternSize];
+	uint8 fBlack[kPatternSize];
 };
 
 #endif
