@@ -13,6 +13,7 @@ const int32 kMaxRowClasses = 4;
 const int32 kGridSpacing = 32;
 const int32 kSquareSpeed = 4;
 const size_t kLineAlignment = 64;
+const size_t kLongCopy = 16384;
 
 
 // 75 % colour bars, left to right.
@@ -82,8 +83,8 @@ TestPatternPainter::TestPatternPainter()
 	  fPixelSize(0),
 	  fRowStride(0),
 	  fRows(nullptr),
+	  fWhiteLine(nullptr),
 	  fLine(nullptr),
-	  fComposedKey(-1),
 	  fWhite(),
 	  fBlack()
 {
@@ -152,41 +153,28 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 
 	Layout layout;
 	_LayOut(frame, &layout);
-	fComposedKey = -1;
 
-	Target target = { static_cast<uint8*>(base), sizeAvailable, bytesPerRow };
-	int32 width = static_cast<int32>(lineWidth);
-	int32 lastLine
-		= static_cast<int32>(std::min<uint64>(lineCount, sizeAvailable / bytesPerRow + 1));
-	if (clip == nullptr) {
-		for (int32 y = 0; y < lastLine;) {
-			int32 end;
-			const uint8* source = _BandAt(y, layout, &end);
-			end = std::min(end, lastLine);
-			_PaintBand(target, y, end, 0, width - 1, source);
-			y = end;
-		}
-		return B_OK;
+	// The background band by band, then the square and the counter over
+	// it: the bands stay long (a band of whole lines that follow each other
+	// in memory is one copy), and the overlays cost only their own pixels.
+	Target target = { static_cast<uint8*>(base), sizeAvailable, bytesPerRow, clip,
+		static_cast<int32>(std::min<uint64>(lineCount, sizeAvailable / bytesPerRow + 1)) };
+	int32 right = static_cast<int32>(lineWidth) - 1;
+	for (int32 y = 0; y < target.lineCount;) {
+		int32 end;
+		int32 rowClass = _RowClass(y, &end);
+		_PaintArea(target, Overlay { 0, y, right, end - 1 }, _RowAt(rowClass));
+		y = end;
 	}
 
-	for (int32 index = 0; index < clip->CountGroups(); index++) {
-		const BPrivate::ClipLineGroup& group = clip->GroupAt(index);
-		int32 top = std::max(group.top, 0);
-		int32 bottom
-			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
-		const BPrivate::ClipSpan* spans = clip->SpansOf(group);
-		for (int32 y = top; y < bottom;) {
-			int32 end;
-			const uint8* source = _BandAt(y, layout, &end);
-			end = std::min(end, bottom);
-			for (int32 i = 0; i < group.spanCount; i++) {
-				int32 left = std::max(spans[i].left, 0);
-				int32 right = std::min(spans[i].right, width - 1);
-				if (left <= right)
-					_PaintBand(target, y, end, left, right, source);
-			}
-			y = end;
-		}
+	_PaintArea(target, layout.square, fWhiteLine);
+
+	// The counter's margins and each row of its glyphs are a band.
+	const Overlay& counter = layout.counter;
+	for (int32 top = counter.top; top <= counter.bottom; top += layout.scale) {
+		_ComposeCounterLine(layout, _GlyphRow(top, counter));
+		_PaintArea(
+			target, Overlay { counter.left, top, counter.right, top + layout.scale - 1 }, fLine);
 	}
 	return B_OK;
 }
@@ -241,40 +229,6 @@ TestPatternPainter::_LayOut(uint32 frame, Layout* layout) const
 }
 
 
-const uint8*
-TestPatternPainter::_BandAt(int32 y, const Layout& layout, int32* end)
-{
-	// Lines that the square or the counter cross are composed; all others
-	// come straight from the prepared rows. The lines of one band (same row
-	// class, same part of the square and of the counter) are identical, so
-	// one composed line serves the whole band: a frame composes a few dozen
-	// lines at most, whatever its height.
-	const Overlay& square = layout.square;
-	const Overlay& counter = layout.counter;
-	int32 rowClass = _RowClass(y, end);
-	bool inSquare = y >= square.top && y <= square.bottom;
-	bool inCounter = y >= counter.top && y <= counter.bottom;
-	*end = std::min(*end, inSquare ? square.bottom + 1 : y < square.top ? square.top : *end);
-	if (inCounter) {
-		// The counter's margins and each row of its glyphs are a band.
-		int32 bandEnd = counter.top + ((y - counter.top) / layout.scale + 1) * layout.scale;
-		*end = std::min(*end, bandEnd);
-	} else if (y < counter.top)
-		*end = std::min(*end, counter.top);
-	if (!inSquare && !inCounter)
-		return _RowAt(rowClass);
-
-	int32 glyphRow = inCounter ? _GlyphRow(y, counter) : -1;
-	int32 key = rowClass | (inSquare ? 1 : 0) << 3 | (inCounter ? 1 : 0) << 4 | (glyphRow + 1) << 5;
-	if (key != fComposedKey) {
-		_ComposeLine(
-			rowClass, inSquare, inCounter ? &counter : nullptr, glyphRow, square, layout.digits);
-		fComposedKey = key;
-	}
-	return fLine;
-}
-
-
 void
 TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space space)
 {
@@ -290,15 +244,17 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 	// The prepared rows and the composed line in one block, each aligned
 	// to a cache line, so that every copy reads whole cache lines.
 	size_t stride = (rowBytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
-	fStorage.assign(stride * (kMaxRowClasses + 1) + kLineAlignment, 0);
+	fStorage.assign(stride * (kMaxRowClasses + 2) + kLineAlignment, 0);
 	uintptr_t address = reinterpret_cast<uintptr_t>(fStorage.data());
 	uint8* aligned = fStorage.data() + (kLineAlignment - address % kLineAlignment) % kLineAlignment;
 	fRowStride = stride;
 	fRows = aligned;
-	fLine = aligned + stride * kMaxRowClasses;
+	fWhiteLine = aligned + stride * kMaxRowClasses;
+	fLine = fWhiteLine + stride;
 
 	_Convert(_Adjust(make_color(255, 255, 255)), fWhite);
 	_Convert(_Adjust(make_color(0, 0, 0)), fBlack);
+	_Fill(fWhiteLine, 0, width - 1, fWhite);
 
 	uint8* rows[kMaxRowClasses];
 	for (int32 i = 0; i < kMaxRowClasses; i++)
@@ -464,27 +420,66 @@ TestPatternPainter::_GlyphRow(int32 y, const Overlay& counter)
 
 
 void
-TestPatternPainter::_ComposeLine(int32 rowClass, bool inSquare, const Overlay* counter,
-	int32 glyphRow, const Overlay& square, const char* digits)
+TestPatternPainter::_ComposeCounterLine(const Layout& layout, int32 glyphRow)
 {
-	memcpy(fLine, _RowAt(rowClass), size_t(fWidth) * fPixelSize);
-	if (inSquare)
-		_Fill(fLine, square.left, square.right, fWhite);
-	if (counter == nullptr)
-		return;
-
-	_Fill(fLine, counter->left, counter->right, fBlack);
+	const Overlay& counter = layout.counter;
+	_Fill(fLine, counter.left, counter.right, fBlack);
 	if (glyphRow < 0)
 		return;
-	int32 scale = (counter->bottom - counter->top + 1) / 9;
-	for (int32 i = 0; digits[i] != '\0'; i++) {
-		uint8 bits = kDigits[digits[i] - '0'][glyphRow];
-		int32 glyphLeft = counter->left + scale + i * 6 * scale;
+	int32 scale = layout.scale;
+	for (int32 i = 0; layout.digits[i] != '\0'; i++) {
+		uint8 bits = kDigits[layout.digits[i] - '0'][glyphRow];
+		int32 glyphLeft = counter.left + scale + i * 6 * scale;
 		for (int32 column = 0; column < 5; column++) {
 			if ((bits & (0x10 >> column)) != 0) {
 				int32 left = glyphLeft + column * scale;
 				_Fill(fLine, left, left + scale - 1, fWhite);
 			}
+		}
+	}
+}
+
+
+void
+TestPatternPainter::_PaintArea(const Target& target, const Overlay& area, const uint8* source) const
+{
+	int32 width = static_cast<int32>(fWidth);
+	int32 left = std::max(area.left, 0);
+	int32 right = std::min(area.right, width - 1);
+	int32 top = std::max(area.top, 0);
+	int32 end = std::min(area.bottom + 1, target.lineCount);
+	if (left > right || top >= end)
+		return;
+	if (target.clip == nullptr) {
+		_PaintBand(target, top, end, left, right, source);
+		return;
+	}
+
+	// The groups are sorted from the top: skip those above the area.
+	const BPrivate::ClipRuns& clip = *target.clip;
+	int32 first = 0;
+	for (int32 count = clip.CountGroups(); count > 0;) {
+		int32 half = count / 2;
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(first + half);
+		if (int64(group.top) + group.lineCount <= top) {
+			first += half + 1;
+			count -= half + 1;
+		} else
+			count = half;
+	}
+	for (int32 index = first; index < clip.CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
+		if (group.top >= end)
+			break;
+		int32 groupTop = std::max(group.top, top);
+		int32 groupEnd
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, end));
+		const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+		for (int32 i = 0; i < group.spanCount; i++) {
+			int32 spanLeft = std::max(spans[i].left, left);
+			int32 spanRight = std::min(spans[i].right, right);
+			if (spanLeft <= spanRight)
+				_PaintBand(target, groupTop, groupEnd, spanLeft, spanRight, source);
 		}
 	}
 }
@@ -507,8 +502,13 @@ TestPatternPainter::_PaintBand(
 		whole = std::clamp(whole, top, end);
 	}
 	uint8* line = target.base + size_t(top) * target.bytesPerRow + offset;
-	for (int32 y = top; y < whole; y++, line += target.bytesPerRow)
-		memcpy(line, source, count);
+	if (count == target.bytesPerRow && whole - top > 1) {
+		_CopyOn(line, source, count, whole - top);
+		line += size_t(whole - top) * count;
+	} else {
+		for (int32 y = top; y < whole; y++, line += target.bytesPerRow)
+			memcpy(line, source, count);
+	}
 	if (whole == end)
 		return;
 
@@ -516,4 +516,23 @@ TestPatternPainter::_PaintBand(
 	size_t start = size_t(whole) * target.bytesPerRow + offset;
 	if (start < target.size)
 		memcpy(line, source, (target.size - start) / fPixelSize * fPixelSize);
+}
+
+
+void
+TestPatternPainter::_CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount)
+{
+	// Identical lines that follow each other without a gap: the first from
+	// the source, then the lines already painted copied on, doubling, in
+	// copies long enough for the processor's string moves and short enough
+	// for their source to stay in the first-level cache.
+	memcpy(target, line, lineBytes);
+	size_t done = lineBytes;
+	size_t total = size_t(lineCount) * lineBytes;
+	size_t most = std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
+	while (done < total) {
+		size_t chunk = std::min(std::min(done, total - done), most);
+		memcpy(target + done, target, chunk);
+		done += chunk;
+	}
 }
