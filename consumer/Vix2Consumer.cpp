@@ -1,5 +1,7 @@
 #include "Vix2Consumer.h"
 
+#include <algorithm>
+
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -23,6 +25,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	  BBufferConsumer(B_MEDIA_RAW_VIDEO),
 	  BMediaEventLooper(),
 	  fBufferGroup(nullptr),
+	  fRetiring(nullptr),
 	  fRequestSem(-1),
 	  fWindow(nullptr),
 	  fInput(),
@@ -30,6 +33,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	  fDirectInfo(),
 	  fGroupLock(true),
 	  fClipDataCount(0),
+	  fDirectLive(false),
 	  fSwitchSerial(0),
 	  fAwaitedSwitch(0)
 {
@@ -170,9 +174,16 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 	fInput.format = withFormat;
 	*outInput = fInput;
 
+	// While the window is not shown, the frame buffer the snapshot names
+	// may be gone (a mode change came meanwhile): the new connection paints
+	// into buffers of the producer's own until the next start notice hands
+	// it one in the screen there is.
+	if (!fDirectLive)
+		return B_OK;
 	CreateBufferGroup();
 	int32 changeTag = 0;
-	SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
+	SetOutputBuffersFor(
+		fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
 	// A new connection knows nothing of what is visible and would paint the
 	// whole picture, over whatever covers the window or lies beyond a
 	// smaller one, until the next clipping change: hand it the clipping
@@ -324,8 +335,14 @@ Vix2Consumer::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
-	// Only the output switches carry user data: their number. This must
-	// never block.
+	// A buffer group's replacement carries the group it retired, which the
+	// producer is now done with.
+	if (info.what == media_request_info::B_SET_OUTPUT_BUFFERS_FOR) {
+		_ForgetRetiredGroup(static_cast<BBufferGroup*>(info.user_data));
+		return BMediaNode::RequestCompleted(info);
+	}
+	// Only the output switches carry user data besides: their number. This
+	// must never block.
 	uintptr_t serial = reinterpret_cast<uintptr_t>(info.user_data);
 	if (serial != 0 && fRequestSem > 0 && fAwaitedSwitch.compare_exchange_strong(serial, 0))
 		release_sem(fRequestSem);
@@ -390,14 +407,17 @@ Vix2Consumer::SwitchContext(direct_buffer_info* info)
 	fDirectInfo.Set(*info);
 	switch (info->buffer_state & B_DIRECT_MODE_MASK) {
 		case B_DIRECT_START:
+			_SetDirectLive(true);
 			DirectModify(info);
 			_StartUnlessReset(info);
 			break;
 		case B_DIRECT_STOP:
+			_SetDirectLive(false);
 			StopProducerOutput();
 			break;
 		case B_DIRECT_MODIFY:
 			StopProducerOutput();
+			_SetDirectLive(true);
 			DirectModify(info);
 			_StartUnlessReset(info);
 			break;
@@ -416,9 +436,15 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 	if ((info->buffer_state & (B_BUFFER_RESIZED | B_BUFFER_MOVED | B_BUFFER_RESET)) != 0) {
 		// The steps run even if locking fails.
 		BAutolock lock(fGroupLock);
+		// A connection made while the window was not shown took its row
+		// stride from the frame buffer of an earlier mode: the producer
+		// would paint the new one in slanted stripes, over other windows.
+		// The buffer's own rows are the measure.
+		if (fInput.source != media_source::null)
+			fInput.format.u.raw_video.display.bytes_per_row = fDirectInfo.bytes_per_row;
 		CreateBufferGroup();
 		SetOutputBuffersFor(
-			fInput.source, fInput.destination, fBufferGroup, nullptr, &changeTag, true);
+			fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
 		// The format unchanged, so that the producer takes up the new buffer.
 		RequestFormatChange(
 			fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);
@@ -449,7 +475,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 status_t
 Vix2Consumer::CreateBufferGroup()
 {
-	DeleteBufferGroup();
+	_RetireBufferGroup();
 	fBufferGroup = new BBufferGroup();
 
 	// Read once each: off the direct-access thread these fields can change
@@ -484,7 +510,42 @@ Vix2Consumer::DeleteBufferGroup()
 {
 	delete fBufferGroup;
 	fBufferGroup = nullptr;
+	std::vector<BBufferGroup*> retired;
+	{
+		std::lock_guard<std::mutex> lock(fRetiredLock);
+		retired.swap(fRetiredGroups);
+		fRetiring = nullptr;
+	}
+	for (BBufferGroup* group : retired)
+		delete group;
 	return B_OK;
+}
+
+
+void
+Vix2Consumer::_RetireBufferGroup()
+{
+	std::lock_guard<std::mutex> lock(fRetiredLock);
+	fRetiring = fBufferGroup;
+	if (fBufferGroup != nullptr)
+		fRetiredGroups.push_back(fBufferGroup);
+	fBufferGroup = nullptr;
+}
+
+
+void
+Vix2Consumer::_ForgetRetiredGroup(BBufferGroup* group)
+{
+	if (group == nullptr)
+		return;
+	{
+		std::lock_guard<std::mutex> lock(fRetiredLock);
+		auto found = std::find(fRetiredGroups.begin(), fRetiredGroups.end(), group);
+		if (found == fRetiredGroups.end())
+			return;
+		fRetiredGroups.erase(found);
+	}
+	delete group;
 }
 
 
@@ -550,6 +611,14 @@ Vix2Consumer::_StartUnlessReset(direct_buffer_info* info)
 	// application's new connection brings the new format.
 	if ((info->buffer_state & B_BUFFER_RESET) == 0)
 		StartProducerOutput();
+}
+
+
+void
+Vix2Consumer::_SetDirectLive(bool live)
+{
+	BAutolock lock(fGroupLock);
+	fDirectLive = live;
 }
 
 

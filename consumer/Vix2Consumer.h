@@ -4,6 +4,8 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include <BufferConsumer.h>
 #include <Locker.h>
@@ -96,10 +98,19 @@ public:
 private:
 	void _StartUnlessReset(direct_buffer_info* info);
 	void _FillFreeInput(bool withScreenValues);
+	void _SetDirectLive(bool live);
 	void _SetProducerOutput(bool enabled);
+	void _RetireBufferGroup();
+	void _ForgetRetiredGroup(BBufferGroup* group);
 	static uint32 _ScreenRowWidth();
 
 	BBufferGroup* fBufferGroup;
+	// Groups a newer one has replaced, each kept until the producer has
+	// taken up its successor: until then it may be painting into one of
+	// their buffers. fRetiring is the one the latest replacement retired.
+	std::mutex fRetiredLock;
+	std::vector<BBufferGroup*> fRetiredGroups;
+	BBufferGroup* fRetiring;
 	sem_id fRequestSem;
 	Vix2Window* fWindow;
 	media_input fInput;
@@ -108,6 +119,10 @@ private:
 	BLocker fGroupLock;
 	// How many values of fClipData the last clipping change wrote.
 	int32 fClipDataCount;
+	// Between a start or modify notice and the next stop, under
+	// fGroupLock: whether the window shows, and the snapshot names the
+	// frame buffer there is.
+	bool fDirectLive;
 	// Every output switch has a number of its own, carried as the request's
 	// user data itself rather than as a pointer to a record, so that a
 	// completion, however late, names its switch exactly and can never be

@@ -335,12 +335,14 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 	if (error != B_OK) {
 		fOutput.destination = media_destination::null;
 		fConsumerGroup = nullptr;
+		fEnabled = true;
 		return;
 	}
+	// Enabled unless the consumer has switched the output off since it
+	// accepted the connection: its requests can come before this call.
 	fOutput.destination = destination;
 	fOutput.format = format;
 	fConnected = true;
-	fEnabled = true;
 	snprintf(ioName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
 
 	bigtime_t latency = 0;
@@ -363,6 +365,7 @@ VideoProducerNode::Disconnect(const media_source& what, const media_destination&
 	OutputDisconnecting();
 	fOutput.destination = media_destination::null;
 	fConnected = false;
+	fEnabled = true;
 	fConsumerGroup = nullptr;
 	delete fOwnGroup;
 	fOwnGroup = nullptr;

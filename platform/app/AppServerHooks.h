@@ -15,6 +15,9 @@ struct app_server_hooks {
 	void (*set_cursor)(const void* cursorData);
 	// The last application object is gone: the server may stop.
 	void (*application_deleted)();
+	// Another program asked for this one: its front window comes to the
+	// front, and the screen's host window is raised.
+	void (*activate_application)();
 };
 
 // The table must stay valid until it is replaced; null removes it.

@@ -1,8 +1,12 @@
 #include <Application.h>
 
 #include <ctype.h>
+#include <limits.h>
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -10,10 +14,18 @@
 #include <vector>
 
 #include <Message.h>
+#include <PropertyInfo.h>
+#include <Resources.h>
+#include <Roster.h>
 
+#include "AppRegistry.h"
 #include "AppResources.h"
 #include "AppServerHooks.h"
 #include "LooperState.h"
+#include "LooperTable.h"
+#include "MessageTransport.h"
+#include "PlatformSettings.h"
+#include "QuitSignals.h"
 
 
 BApplication* be_app = nullptr;
@@ -27,6 +39,47 @@ const size_t kMaxSignatureLength = 255;
 
 std::mutex sApplicationLock;
 std::atomic<const BPrivate::app_server_hooks*> sServerHooks(nullptr);
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+const property_info kApplicationProperties[] = {
+	{ "Window", { B_COUNT_PROPERTIES }, { B_DIRECT_SPECIFIER },
+		"Returns how many windows the application has.", 0, { B_INT32_TYPE } },
+	{ "Window", {}, { B_INDEX_SPECIFIER, B_REVERSE_INDEX_SPECIFIER, B_NAME_SPECIFIER },
+		"Hands the message on to the window.", 0, {} },
+	{},
+};
+#pragma GCC diagnostic pop
+
+
+// From the program's "BEOS:APP_FLAGS" resource; without one, any number of
+// instances may run.
+uint32
+LaunchFlags()
+{
+	BResources* resources = BPrivate::AppResources();
+	size_t size = 0;
+	const void* data
+		= resources != nullptr ? resources->LoadResource('APPF', "BEOS:APP_FLAGS", &size) : nullptr;
+	uint32 flags = B_MULTIPLE_LAUNCH;
+	if (data != nullptr && size == sizeof(flags))
+		memcpy(&flags, data, sizeof(flags));
+	return flags;
+}
+
+
+void
+ExecutableName(char* name, size_t size)
+{
+	char path[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+	path[length > 0 ? length : 0] = '\0';
+	const char* slash = strrchr(path, '/');
+	const char* leaf = slash != nullptr ? slash + 1 : path;
+	size_t leafLength = std::min(strlen(leaf), size - 1);
+	memcpy(name, leaf, leafLength);
+	name[leafLength] = '\0';
+}
 
 
 // "application/" and a subtype of MIME token characters.
@@ -74,6 +127,10 @@ application_hides_cursor()
 
 struct BApplication::Private {
 	std::string signature;
+	bool registered = false;
+	// This object was the process's application and may have talked to
+	// other programs.
+	bool ownsTransport = false;
 	bool readyToRunCalled = false;
 	bool launching = true;
 	std::atomic<bool> cursorHidden { false };
@@ -85,6 +142,8 @@ struct BApplication::Private {
 	thread_id pulseThread = -1;
 	std::atomic<bigtime_t> pulseRate { 0 };
 	std::atomic<bool> pulsePending { false };
+
+	QuitSignals quitSignals;
 };
 
 
@@ -99,6 +158,9 @@ BApplication::BApplication(const char* signature, status_t* error)
 	  fPrivate(std::make_unique<Private>()),
 	  fInitStatus(B_OK)
 {
+	// A setting the stand-in cannot honour ends the program here, before
+	// anything has started.
+	PlatformSettings::Current();
 	if (!IsValidSignature(signature))
 		fInitStatus = B_BAD_VALUE;
 	else {
@@ -111,13 +173,54 @@ BApplication::BApplication(const char* signature, status_t* error)
 			be_app_messenger = BMessenger(this);
 		}
 	}
+	if (fInitStatus == B_OK)
+		fInitStatus = _Register();
+	if (fInitStatus == B_OK)
+		fPrivate->quitSignals.Start(BMessenger(this));
 	if (error != nullptr)
 		*error = fInitStatus;
 }
 
 
+status_t
+BApplication::_Register()
+{
+	app_info info;
+	info.thread = find_thread(nullptr);
+	info.team = getpid();
+	info.port = _Port();
+	info.flags = LaunchFlags();
+	snprintf(info.signature, sizeof(info.signature), "%s", fPrivate->signature.c_str());
+	ExecutableName(info.name, sizeof(info.name));
+
+	team_id running = -1;
+	fPrivate->ownsTransport = true;
+	status_t status = BPrivate::AppRegistry::Register(info, &running);
+	if (status == B_ALREADY_RUNNING) {
+		be_roster->ActivateApp(running);
+		std::lock_guard<std::mutex> lock(sApplicationLock);
+		be_app = nullptr;
+		be_app_messenger = BMessenger();
+		return B_ALREADY_RUNNING;
+	}
+	if (status != B_OK) {
+		// The program still runs, only other programs cannot see it.
+		fprintf(stderr, "vix2: %s is not registered with the roster: %s\n", info.signature,
+			strerror(status));
+		return B_OK;
+	}
+	fPrivate->registered = true;
+	return B_OK;
+}
+
+
 BApplication::~BApplication()
 {
+	fPrivate->quitSignals.Stop();
+	if (fPrivate->registered)
+		BPrivate::AppRegistry::Unregister();
+	if (fPrivate->ownsTransport)
+		BPrivate::MessageTransport::Default().Shutdown();
 	if (fPrivate->pulseThread >= 0) {
 		// Deleting the semaphore wakes the pulse thread, which then ends.
 		delete_sem(fPrivate->pulseSem);
@@ -261,6 +364,15 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 		case B_ABOUT_REQUESTED:
 			AboutRequested();
 			break;
+		case B_APP_ACTIVATED: {
+			bool active = true;
+			message->FindBool("active", &active);
+			const BPrivate::app_server_hooks* hooks = sServerHooks.load();
+			if (active && hooks != nullptr && hooks->activate_application != nullptr)
+				hooks->activate_application();
+			AppActivated(active);
+			break;
+		}
 		case B_PULSE:
 			fPrivate->pulsePending.store(false);
 			Pulse();
@@ -289,7 +401,108 @@ BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 void
 BApplication::MessageReceived(BMessage* message)
 {
+	int32 index;
+	BMessage specifier;
+	int32 form;
+	const char* property;
+	if (message->what == B_COUNT_PROPERTIES
+		&& message->GetCurrentSpecifier(&index, &specifier, &form, &property) == B_OK
+		&& form == B_DIRECT_SPECIFIER && property != nullptr && strcmp(property, "Window") == 0) {
+		BMessage reply(B_REPLY);
+		reply.AddInt32("result", CountWindows());
+		reply.AddInt32("error", B_OK);
+		message->SendReply(&reply);
+		return;
+	}
 	BLooper::MessageReceived(message);
+}
+
+
+// #pragma mark - scripting
+
+
+BHandler*
+BApplication::ResolveSpecifier(
+	BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property)
+{
+	if (property == nullptr || strcmp(property, "Window") != 0)
+		return BLooper::ResolveSpecifier(message, index, specifier, what, property);
+	if (what == B_DIRECT_SPECIFIER && message->what == B_COUNT_PROPERTIES)
+		return this;
+
+	BLooper* window = _WindowFor(specifier, what);
+	if (window == nullptr) {
+		BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
+		reply.AddInt32("error", B_BAD_INDEX);
+		reply.AddString("message", "There is no such window");
+		message->SendReply(&reply);
+		return nullptr;
+	}
+	message->PopSpecifier();
+	_HandOn(message, window);
+	return nullptr;
+}
+
+
+status_t
+BApplication::GetSupportedSuites(BMessage* data)
+{
+	if (data == nullptr)
+		return B_BAD_VALUE;
+	status_t status = BLooper::GetSupportedSuites(data);
+	if (status != B_OK)
+		return status;
+	data->AddString("suites", "suite/vnd.Be-application");
+	BPropertyInfo info(const_cast<property_info*>(kApplicationProperties));
+	return data->AddFlat("messages", &info);
+}
+
+
+BLooper*
+BApplication::_WindowFor(BMessage* specifier, int32 form)
+{
+	std::lock_guard<std::mutex> lock(fPrivate->windowLock);
+	const auto& windows = fPrivate->windows;
+	int32 index;
+	const char* name;
+	switch (form) {
+		case B_INDEX_SPECIFIER:
+		case B_REVERSE_INDEX_SPECIFIER:
+			if (specifier->FindInt32("index", &index) != B_OK)
+				return nullptr;
+			if (form == B_REVERSE_INDEX_SPECIFIER)
+				index = (int32)windows.size() - 1 - index;
+			if (index < 0 || index >= (int32)windows.size())
+				return nullptr;
+			return windows[index].second;
+		case B_NAME_SPECIFIER:
+			if (specifier->FindString("name", &name) != B_OK)
+				return nullptr;
+			for (const auto& entry : windows) {
+				// A window's looper carries its title.
+				if (BPrivate::LooperTable::Find(entry.second) && entry.second->Name() != nullptr
+					&& strcmp(entry.second->Name(), name) == 0)
+					return entry.second;
+			}
+			return nullptr;
+		default:
+			return nullptr;
+	}
+}
+
+
+void
+BApplication::_HandOn(BMessage* message, BLooper* window)
+{
+	// The window's thread resolves the rest of the specifiers; whoever waits
+	// for a reply waits on.
+	std::shared_ptr<BPrivate::LooperState> state = BPrivate::LooperTable::Find(window);
+	if (!state || message != CurrentMessage())
+		return;
+	BMessage* handedOn = DetachCurrentMessage();
+	handedOn->fTargetToken = window->_Token();
+	if (state->Post(handedOn) != B_OK)
+		delete handedOn;
 }
 
 

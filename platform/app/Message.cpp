@@ -186,6 +186,7 @@ BMessage::BMessage(uint32 command)
 	  fIsReply(false),
 	  fReplied(false),
 	  fQuitLoop(false),
+	  fSourceRemote(false),
 	  fQueueNext(nullptr)
 {
 }
@@ -238,6 +239,7 @@ BMessage::operator=(BMessage&& other) noexcept
 	fIsReply = other.fIsReply;
 	fReplied = other.fReplied;
 	fQuitLoop = false;
+	fSourceRemote = other.fSourceRemote;
 	fReplyTo = other.fReplyTo;
 	// The slot moves with its holder's share.
 	fReplySlot = std::move(other.fReplySlot);
@@ -259,6 +261,7 @@ BMessage::_CopyFrom(const BMessage& other)
 	fIsReply = other.fIsReply;
 	fReplied = other.fReplied;
 	fQuitLoop = false;
+	fSourceRemote = other.fSourceRemote;
 	fReplyTo = other.fReplyTo;
 	fReplySlot = other.fReplySlot;
 	if (fReplySlot)
@@ -281,6 +284,7 @@ BMessage::_ClearDelivery()
 	fDelivered = false;
 	fIsReply = false;
 	fReplied = false;
+	fSourceRemote = false;
 	fPrevious.reset();
 }
 
@@ -1407,15 +1411,14 @@ BMessage::IsSourceWaiting() const
 bool
 BMessage::IsSourceRemote() const
 {
-	// Every sender lives in this process.
-	return false;
+	return fSourceRemote;
 }
 
 
 BMessenger
 BMessage::ReturnAddress() const
 {
-	return BMessenger(fReplyTo.port, fReplyTo.token);
+	return BMessenger(fReplyTo.port, fReplyTo.token, fReplyTo.team);
 }
 
 
@@ -1503,6 +1506,7 @@ BMessage::_Reply(
 	if (replyTo != nullptr) {
 		address.port = replyTo->fPort;
 		address.token = replyTo->fHandlerToken;
+		address.team = replyTo->IsTargetLocal() ? -1 : replyTo->fTeam;
 	}
 	copy->fReplyTo = address;
 	std::shared_ptr<ReplySlot> slot;
@@ -1515,7 +1519,7 @@ BMessage::_Reply(
 	if (fReplySlot) {
 		status = fReplySlot->Deliver(copy);
 	} else {
-		BMessenger target(fReplyTo.port, fReplyTo.token);
+		BMessenger target(fReplyTo.port, fReplyTo.token, fReplyTo.team);
 		status = target._Deliver(copy);
 	}
 	if (status != B_OK)

@@ -9,10 +9,12 @@
 #include <Handler.h>
 #include <Looper.h>
 #include <Message.h>
+#include <Roster.h>
 
 #include "HandlerTable.h"
 #include "LooperState.h"
 #include "LooperTable.h"
+#include "MessageTransport.h"
 #include "ReplySlot.h"
 
 
@@ -29,14 +31,25 @@ BMessenger::BMessenger()
 }
 
 
-BMessenger::BMessenger(const char* signature, team_id /*team*/, status_t* result)
+BMessenger::BMessenger(const char* signature, team_id team, status_t* result)
 	: BMessenger()
 {
-	// Only this process's own application can be reached.
 	status_t status = B_BAD_VALUE;
-	if (signature != nullptr && be_app != nullptr && be_app->Signature() != nullptr
-		&& strcasecmp(signature, be_app->Signature()) == 0)
+	bool ownTeam = team < 0 || team == getpid();
+	if (signature == nullptr && team < 0)
+		status = B_BAD_VALUE;
+	else if (ownTeam && be_app != nullptr && be_app->Signature() != nullptr
+		&& (signature == nullptr || strcasecmp(signature, be_app->Signature()) == 0))
 		status = SetTo(be_app);
+	else {
+		app_info info;
+		status = team >= 0 ? be_roster->GetRunningAppInfo(team, &info)
+						   : be_roster->GetAppInfo(signature, &info);
+		if (status == B_OK && signature != nullptr && strcasecmp(signature, info.signature) != 0)
+			status = B_MISMATCHED_VALUES;
+		if (status == B_OK)
+			*this = BMessenger(info.port, B_PREFERRED_TOKEN, info.team);
+	}
 	if (result != nullptr)
 		*result = status;
 }
@@ -51,10 +64,12 @@ BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t*
 }
 
 
-BMessenger::BMessenger(port_id port, int32 token)
+BMessenger::BMessenger(port_id port, int32 token, team_id team)
 	: fPort(port),
 	  fHandlerToken(token),
-	  fTeam(port >= 0 ? getpid() : -1)
+	  fTeam(port < 0      ? -1
+			  : team >= 0 ? team
+						  : getpid())
 {
 }
 
@@ -90,7 +105,14 @@ BMessenger::SetTo(const BHandler* handler, const BLooper* looper)
 bool
 BMessenger::IsTargetLocal() const
 {
-	return IsValid();
+	return !_IsRemote() && IsValid();
+}
+
+
+bool
+BMessenger::_IsRemote() const
+{
+	return fPort >= 0 && fTeam != getpid();
 }
 
 
@@ -99,6 +121,8 @@ BMessenger::Target(BLooper** looper) const
 {
 	if (looper != nullptr)
 		*looper = nullptr;
+	if (_IsRemote())
+		return nullptr;
 	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
 	if (!state || state->IsDead())
 		return nullptr;
@@ -128,6 +152,8 @@ BMessenger::LockTarget() const
 status_t
 BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 {
+	if (_IsRemote())
+		return B_BAD_VALUE;
 	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
 	if (!state)
 		return B_BAD_PORT_ID;
@@ -141,6 +167,14 @@ BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 status_t
 BMessenger::_Deliver(BMessage* message) const
 {
+	if (_IsRemote()) {
+		const BMessage::ReplyAddress& replyTo = message->fReplyTo;
+		team_id replyTeam = replyTo.port < 0 ? -1 : replyTo.team >= 0 ? replyTo.team : getpid();
+		status_t status = BPrivate::MessageTransport::Default().Post(fTeam, fPort, fHandlerToken,
+			*message, replyTo.port, replyTo.token, replyTeam, B_INFINITE_TIMEOUT);
+		delete message;
+		return status;
+	}
 	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
 	if (!state) {
 		delete message;
@@ -155,19 +189,24 @@ BMessenger::_Deliver(BMessage* message) const
 
 
 status_t
-BMessenger::_SendAsync(const BMessage* message, port_id replyPort, int32 replyToken) const
+BMessenger::_SendAsync(const BMessage* message, const BMessenger& replyTo, bigtime_t timeout) const
 {
 	if (message == nullptr)
 		return B_BAD_VALUE;
 	if (fPort < 0)
 		return B_BAD_PORT_ID;
+	if (_IsRemote()) {
+		return BPrivate::MessageTransport::Default().Post(fTeam, fPort, fHandlerToken, *message,
+			replyTo.fPort, replyTo.fHandlerToken, replyTo.fTeam, timeout);
+	}
 	BMessage* copy = new (std::nothrow) BMessage(*message);
 	if (copy == nullptr)
 		return B_NO_MEMORY;
-	BMessage::ReplyAddress replyTo;
-	replyTo.port = replyPort;
-	replyTo.token = replyToken;
-	copy->_SetDelivery(fHandlerToken, replyTo, nullptr);
+	BMessage::ReplyAddress address;
+	address.port = replyTo.fPort;
+	address.token = replyTo.fHandlerToken;
+	address.team = replyTo._IsRemote() ? replyTo.fTeam : -1;
+	copy->_SetDelivery(fHandlerToken, address, nullptr);
 	return _Deliver(copy);
 }
 
@@ -181,19 +220,18 @@ BMessenger::SendMessage(uint32 command, BHandler* replyTo) const
 
 
 status_t
-BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t /*timeout*/) const
+BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t timeout) const
 {
 	if (replyTo == nullptr)
-		return _SendAsync(message, -1, B_NULL_TOKEN);
-	BMessenger replyMessenger(replyTo);
-	return _SendAsync(message, replyMessenger.fPort, replyMessenger.fHandlerToken);
+		return _SendAsync(message, BMessenger(), timeout);
+	return _SendAsync(message, BMessenger(replyTo), timeout);
 }
 
 
 status_t
-BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t /*timeout*/) const
+BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t timeout) const
 {
-	return _SendAsync(message, replyTo.fPort, replyTo.fHandlerToken);
+	return _SendAsync(message, replyTo, timeout);
 }
 
 
@@ -207,10 +245,14 @@ BMessenger::SendMessage(uint32 command, BMessage* reply) const
 
 status_t
 BMessenger::SendMessage(
-	BMessage* message, BMessage* reply, bigtime_t /*deliveryTimeout*/, bigtime_t replyTimeout) const
+	BMessage* message, BMessage* reply, bigtime_t deliveryTimeout, bigtime_t replyTimeout) const
 {
 	if (message == nullptr || reply == nullptr)
 		return B_BAD_VALUE;
+	if (_IsRemote()) {
+		return BPrivate::MessageTransport::Default().Request(
+			fTeam, fPort, fHandlerToken, *message, deliveryTimeout, replyTimeout, reply);
+	}
 	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
 	if (!state || !state->IsOpen())
 		return B_BAD_PORT_ID;
@@ -238,6 +280,10 @@ BMessenger::SendMessage(
 bool
 BMessenger::IsValid() const
 {
+	if (_IsRemote()) {
+		app_info info;
+		return be_roster->GetRunningAppInfo(fTeam, &info) == B_OK;
+	}
 	std::shared_ptr<LooperState> state = LooperTable::FindPort(fPort);
 	return state && state->IsOpen();
 }
@@ -253,13 +299,15 @@ BMessenger::Team() const
 bool
 BMessenger::operator==(const BMessenger& other) const
 {
-	return fPort == other.fPort && fHandlerToken == other.fHandlerToken;
+	return fPort == other.fPort && fHandlerToken == other.fHandlerToken && fTeam == other.fTeam;
 }
 
 
 bool
 BMessenger::operator<(const BMessenger& other) const
 {
+	if (fTeam != other.fTeam)
+		return fTeam < other.fTeam;
 	if (fPort != other.fPort)
 		return fPort < other.fPort;
 	return fHandlerToken < other.fHandlerToken;

@@ -13,6 +13,7 @@ static const bigtime_t kForever = 100LL * 365 * 24 * 3600 * 1000000;
 
 ReplySlot::ReplySlot()
 	: fReply(nullptr),
+	  fStatus(B_OK),
 	  fHolders(0),
 	  fAnswered(false),
 	  fAbandoned(false)
@@ -37,12 +38,37 @@ ReplySlot::AddHolder()
 void
 ReplySlot::RemoveHolder()
 {
-	std::lock_guard<std::mutex> lock(fLock);
+	std::unique_lock<std::mutex> lock(fLock);
 	if (--fHolders > 0 || fAnswered)
 		return;
 	// Nobody is left who could answer: the waiter gets B_NO_REPLY.
 	fAnswered = true;
 	fCondition.notify_all();
+	if (fForward) {
+		std::function<void(BMessage*)> forward = std::move(fForward);
+		lock.unlock();
+		forward(nullptr);
+	}
+}
+
+
+void
+ReplySlot::Fail(status_t status)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fAnswered)
+		return;
+	fAnswered = true;
+	fStatus = status;
+	fCondition.notify_all();
+}
+
+
+void
+ReplySlot::SetForwarder(std::function<void(BMessage* reply)> forward)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fForward = std::move(forward);
 }
 
 
@@ -64,6 +90,12 @@ ReplySlot::Deliver(BMessage* reply)
 		return B_DUPLICATE_REPLY;
 	}
 	fAnswered = true;
+	if (fForward) {
+		std::function<void(BMessage*)> forward = std::move(fForward);
+		lock.unlock();
+		forward(reply);
+		return B_OK;
+	}
 	if (fAbandoned) {
 		lock.unlock();
 		delete reply;
@@ -89,6 +121,8 @@ ReplySlot::Wait(bigtime_t timeout, BMessage* reply)
 		return B_TIMED_OUT;
 	}
 
+	if (fStatus != B_OK)
+		return fStatus;
 	BMessage* answer = fReply;
 	fReply = nullptr;
 	lock.unlock();

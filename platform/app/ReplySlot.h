@@ -2,6 +2,7 @@
 #define VIX2_APP_REPLY_SLOT_H
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include <SupportDefs.h>
@@ -28,6 +29,14 @@ public:
 	// Takes ownership of reply in every case.
 	status_t Deliver(BMessage* reply);
 
+	// Ends the wait with status in place of a reply: the message could not
+	// be delivered.
+	void Fail(status_t status);
+
+	// For a sender in another process: the reply, or null when none will
+	// come, is handed to forward (which then owns it) instead of being kept.
+	void SetForwarder(std::function<void(BMessage* reply)> forward);
+
 	// Waits up to timeout (relative, B_INFINITE_TIMEOUT for ever) and moves
 	// the reply, or a B_NO_REPLY message, into reply.
 	status_t Wait(bigtime_t timeout, BMessage* reply);
@@ -39,6 +48,8 @@ private:
 	std::mutex fLock;
 	std::condition_variable fCondition;
 	BMessage* fReply;
+	std::function<void(BMessage* reply)> fForward;
+	status_t fStatus;
 	int32 fHolders;
 	bool fAnswered;
 	bool fAbandoned;

@@ -53,6 +53,12 @@ DisplayBackend::SetScreen(const PixelBuffer& screen)
 }
 
 
+void
+DisplayBackend::Raise()
+{
+}
+
+
 PixelBuffer
 DisplayBackend::Screen() const
 {
@@ -278,11 +284,4 @@ DisplayBackend::Create(const char* setting, DisplayClient* client, const PixelBu
 	headless->SetScreen(screen);
 	headless->Start(client);
 	return headless;
-}
-
-
-std::unique_ptr<DisplayBackend>
-DisplayBackend::CreateFromEnvironment(DisplayClient* client, const PixelBuffer& screen)
-{
-	return Create(getenv("VIX2_DISPLAY"), client, screen);
 }

@@ -37,6 +37,10 @@ public:
 	virtual status_t SetScreen(const PixelBuffer& screen);
 	PixelBuffer Screen() const;
 
+	// Brings the host window, if there is one, in front of the host's other
+	// windows.
+	virtual void Raise();
+
 	// The current screen as a PNG file, read under the client's lock, with
 	// the cursor as the host shows it.
 	status_t WriteScreenShot(const char* path);
@@ -63,8 +67,6 @@ public:
 	// otherwise. A backend that cannot start falls back to headless.
 	static std::unique_ptr<DisplayBackend> Create(
 		const char* setting, DisplayClient* client, const PixelBuffer& screen);
-	static std::unique_ptr<DisplayBackend> CreateFromEnvironment(
-		DisplayClient* client, const PixelBuffer& screen);
 
 protected:
 	DisplayBackend();

@@ -89,16 +89,6 @@ ScreenShooter::Start(const char* path, DisplayBackend* backend)
 }
 
 
-status_t
-ScreenShooter::StartFromEnvironment(DisplayBackend* backend)
-{
-	const char* path = getenv("VIX2_SHOT");
-	if (path == nullptr || path[0] == '\0')
-		return B_NAME_NOT_FOUND;
-	return Start(path, backend);
-}
-
-
 void
 ScreenShooter::Stop()
 {

@@ -20,8 +20,6 @@ public:
 
 	// B_BUSY when another shooter is running.
 	status_t Start(const char* path, DisplayBackend* backend);
-	// Starts with VIX2_SHOT, if it is set; B_NAME_NOT_FOUND otherwise.
-	status_t StartFromEnvironment(DisplayBackend* backend);
 	void Stop();
 
 	// Waits until count pictures have been written (or tried), for tests

@@ -1,6 +1,7 @@
 #include "SdlDisplay.h"
 
 #include <SDL.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
@@ -134,6 +135,8 @@ SdlDisplay::SdlDisplay()
 	  fQuitting(false),
 	  fScreenChanged(true),
 	  fWakePending(false),
+	  fRaiseRequested(false),
+	  fHostReleased(false),
 	  fWindow(nullptr),
 	  fRenderer(nullptr),
 	  fTexture(nullptr),
@@ -235,6 +238,10 @@ SdlDisplay::Start(DisplayClient* client)
 	fClient = client;
 	fQuitting = false;
 	{
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fHostReleased = false;
+	}
+	{
 		std::lock_guard<std::mutex> lock(fStateLock);
 		fStartState = kStarting;
 	}
@@ -260,11 +267,12 @@ SdlDisplay::Stop()
 {
 	if (fThread < 0)
 		return;
-	fQuitting = true;
-	SDL_Event wake;
-	memset(&wake, 0, sizeof(wake));
-	wake.type = SDL_USEREVENT;
-	SDL_PushEvent(&wake);
+	{
+		std::lock_guard<std::mutex> lock(fStateLock);
+		fQuitting = true;
+	}
+	fStateChanged.notify_all();
+	_Wake();
 	status_t result;
 	wait_for_thread(fThread, &result);
 	fThread = -1;
@@ -292,11 +300,32 @@ SdlDisplay::GetHostWindowSize(int32* width, int32* height) const
 
 
 void
+SdlDisplay::Raise()
+{
+	// Host windows are only touched on the display's own thread.
+	fRaiseRequested = true;
+	SDL_Event wake;
+	memset(&wake, 0, sizeof(wake));
+	wake.type = SDL_USEREVENT;
+	SDL_PushEvent(&wake);
+}
+
+
+void
 SdlDisplay::_DamageArrived()
 {
 	// One wake-up per quiet spell is enough: the thread looks at all the
 	// damage there is once it runs.
-	if (fWakePending.exchange(true))
+	if (!fWakePending.exchange(true))
+		_Wake();
+}
+
+
+void
+SdlDisplay::_Wake()
+{
+	std::lock_guard<std::mutex> lock(fWakeLock);
+	if (fHostReleased || fHostWatch.HostGone())
 		return;
 	SDL_Event wake;
 	memset(&wake, 0, sizeof(wake));
@@ -325,17 +354,31 @@ SdlDisplay::_Run()
 	if (!opened)
 		return;
 
-	while (!fQuitting) {
+	while (!fQuitting && !fHostWatch.HostGone()) {
 		_HandleEvents(_WaitTimeout());
-		if (fQuitting)
+		if (fQuitting || fHostWatch.HostGone())
 			break;
+		if (fRaiseRequested.exchange(false)) {
+			SDL_ShowWindow(fWindow);
+			SDL_RaiseWindow(fWindow);
+		}
 		if (fScreenChanged.exchange(false))
 			_FollowScreen();
 		if (_HasDamage() && system_time() >= fNextPresent)
 			_Present();
 	}
 
-	_CloseWindow();
+	{
+		// No thread wakes this one through the host from here on.
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fHostReleased = true;
+	}
+	if (fHostWatch.HostGone()) {
+		// What SDL holds of the window stays with it: freeing it would
+		// call on a window or connection that is no more.
+		_WaitOutHostLoss();
+	} else
+		_CloseWindow();
 	{
 		std::lock_guard<std::mutex> lock(fStateLock);
 		fStartState = kFailed;
@@ -369,14 +412,17 @@ SdlDisplay::_OpenWindow()
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 		return false;
 	}
+	fHostWatch.Prepare();
 
 	PixelBuffer screen = Screen();
 	int32 width = screen.IsValid() ? screen.width : kDefaultWidth;
 	int32 height = screen.IsValid() ? screen.height : kDefaultHeight;
 	fWindow = SDL_CreateWindow(
-		"Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+		"Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
 	if (fWindow == nullptr)
 		return false;
+	fHostWatch.Watch(fWindow);
+	fHostWatch.OnConnectionLost(&_ConnectionLost, this);
 
 	// The window's surface needs no graphics card; a renderer only when
 	// SDL_RENDER_DRIVER names one.
@@ -398,6 +444,9 @@ SdlDisplay::_OpenWindow()
 		&& hostMode.refresh_rate > 0) {
 		fRefreshPeriod = 1000000 / hostMode.refresh_rate;
 	}
+	// Shown only once the watch has the window's connection, so that no
+	// one can act on a window whose loss would go unnoticed.
+	SDL_ShowWindow(fWindow);
 	SDL_StartTextInput();
 	return true;
 }
@@ -443,13 +492,20 @@ SdlDisplay::_WaitTimeout() const
 void
 SdlDisplay::_HandleEvents(int timeout)
 {
+	// A broken connection keeps SDL's wait spinning without an event: the
+	// watch is looked at now and then however quiet the screen is.
+	const int kHostCheckPeriod = 250;
+	if (fHostWatch.Watching() && (timeout < 0 || timeout > kHostCheckPeriod))
+		timeout = kHostCheckPeriod;
 	SDL_Event event;
 	int got = SDL_WaitEventTimeout(&event, timeout);
 	// Whatever wakes us from now on is looked at on the next turn.
 	fWakePending = false;
-	while (got != 0) {
-		if (event.type == SDL_QUIT
-			|| (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+	while (got != 0 && !fHostWatch.HostGone()) {
+		fHostWatch.Notice(event);
+		if (fHostWatch.HostGone())
+			break;
+		if (_IsCloseRequest(event)) {
 			if (fClient != nullptr)
 				fClient->DisplayQuitRequested();
 		} else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -462,6 +518,60 @@ SdlDisplay::_HandleEvents(int timeout)
 		}
 		got = SDL_PollEvent(&event);
 	}
+}
+
+
+bool
+SdlDisplay::_IsCloseRequest(const SDL_Event& event)
+{
+	return event.type == SDL_QUIT
+		|| (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+}
+
+
+void
+SdlDisplay::_WaitOutHostLoss()
+{
+	// The program quits as if the close box had been pressed; the screen
+	// lives on without a host window until that quit stops this display.
+	fprintf(stderr, "vix2: the host window or its display went away; quitting\n");
+	if (fClient != nullptr)
+		fClient->DisplayQuitRequested();
+	std::unique_lock<std::mutex> lock(fStateLock);
+	fStateChanged.wait(lock, [this] { return fQuitting.load(); });
+}
+
+
+void
+SdlDisplay::_ConnectionLost(void* data)
+{
+	SdlDisplay* display = (SdlDisplay*)data;
+	if (find_thread(nullptr) == display->fThread)
+		display->_EndOnLostConnection();
+}
+
+
+// The connection to the host's display broke inside an SDL call on this
+// thread. SDL would go on with what it had read of the dead connection
+// and may fall over it, so the thread never returns there: it asks for
+// the ordinary quit, says it has ended, and leaves, its stack unwound and
+// every lock on it let go, so that the quit never waits for one.
+void
+SdlDisplay::_EndOnLostConnection()
+{
+	{
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fHostReleased = true;
+	}
+	fprintf(stderr, "vix2: the host window or its display went away; quitting\n");
+	if (fClient != nullptr)
+		fClient->DisplayQuitRequested();
+	{
+		std::lock_guard<std::mutex> lock(fStateLock);
+		fStartState = kFailed;
+	}
+	fStateChanged.notify_all();
+	exit_thread(0);
 }
 
 

@@ -8,6 +8,7 @@
 #include <OS.h>
 
 #include "DisplayBackend.h"
+#include "X11HostWatch.h"
 
 union SDL_Event;
 struct SDL_Rect;
@@ -37,6 +38,7 @@ public:
 	status_t Start(DisplayClient* client) override;
 	void Stop() override;
 	status_t SetScreen(const PixelBuffer& screen) override;
+	void Raise() override;
 
 	// The host window's size as last set; 0 by 0 before Start.
 	void GetHostWindowSize(int32* width, int32* height) const;
@@ -52,6 +54,9 @@ public:
 	// The host's refresh period, the shortest time between two
 	// presentations; valid once Start succeeded.
 	bigtime_t RefreshPeriod() const { return fRefreshPeriod; }
+	// Whether the host window or its connection has gone; from then on
+	// nothing here calls SDL or X.
+	bool HostGone() const { return fHostWatch.HostGone(); }
 
 	// The display event for a host event; false for host events that mean
 	// nothing to the screen.
@@ -67,6 +72,11 @@ private:
 	void _CloseWindow();
 	void _HandleEvents(int timeout);
 	int _WaitTimeout() const;
+	static bool _IsCloseRequest(const SDL_Event& event);
+	void _WaitOutHostLoss();
+	static void _ConnectionLost(void* data);
+	[[noreturn]] void _EndOnLostConnection();
+	void _Wake();
 
 	// Presentation, on the display's thread.
 	void _FollowScreen();
@@ -76,10 +86,16 @@ private:
 	void _PresentToSurface();
 	void _PresentToTexture();
 
+	X11HostWatch fHostWatch;
 	thread_id fThread;
 	std::atomic<bool> fQuitting;
 	std::atomic<bool> fScreenChanged;
 	std::atomic<bool> fWakePending;
+	std::atomic<bool> fRaiseRequested;
+	// Wakes come from any thread through the host's connection: once the
+	// display thread has let go of the host under this lock, none begins.
+	std::mutex fWakeLock;
+	bool fHostReleased;
 
 	SDL_Window* fWindow;
 	SDL_Renderer* fRenderer;

@@ -6,6 +6,7 @@
 // Message codes that the kits send and understand.
 enum {
 	B_ABOUT_REQUESTED = '_ABR',
+	B_APP_ACTIVATED = '_ACT',
 	B_ARGV_RECEIVED = '_ARG',
 	B_CANCEL = '_CNC',
 	B_KEY_DOWN = '_KYD',

@@ -13,8 +13,15 @@ class BWindow;
 // The application object: a looper whose loop runs in the thread that calls
 // Run(), reachable as be_app. There is one at a time in a process.
 //
-// B_READY_TO_RUN, B_ABOUT_REQUESTED, B_ARGV_RECEIVED, B_REFS_RECEIVED and
-// B_PULSE addressed to the application become calls of the hooks below.
+// B_READY_TO_RUN, B_ABOUT_REQUESTED, B_ARGV_RECEIVED, B_REFS_RECEIVED,
+// B_APP_ACTIVATED and B_PULSE addressed to the application become calls of
+// the hooks below.
+//
+// The application registers with the roster (be_roster) under its signature
+// and becomes reachable from the user's other programs. Unless its
+// "BEOS:APP_FLAGS" resource allows multiple launch, a second application of
+// the same signature activates the first instead, and its constructor
+// reports B_ALREADY_RUNNING.
 class BApplication : public BLooper {
 public:
 	// The signature must be a MIME type "application/..."; otherwise, or
@@ -45,6 +52,12 @@ public:
 	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
+	// Scripting: "Window" by index, reverse index or title hands the message
+	// on to that window; counting "Window" answers how many there are.
+	virtual BHandler* ResolveSpecifier(
+		BMessage* message, int32 index, BMessage* specifier, int32 what, const char* property);
+	virtual status_t GetSupportedSuites(BMessage* data);
+
 	void ShowCursor();
 	void HideCursor();
 	void ObscureCursor();
@@ -69,6 +82,9 @@ private:
 	void _AddWindow(BWindow* window, BLooper* looper);
 	void _RemoveWindow(BWindow* window);
 	bool _QuitAllWindows(bool force);
+	status_t _Register();
+	BLooper* _WindowFor(BMessage* specifier, int32 form);
+	void _HandOn(BMessage* message, BLooper* window);
 	static int32 _PulseThread(void* data);
 
 	std::unique_ptr<Private> fPrivate;

@@ -19,6 +19,8 @@ class BString;
 
 namespace BPrivate {
 class LooperState;
+class MessageTransport;
+class RemoteConnection;
 class ReplySlot;
 }
 
@@ -281,12 +283,16 @@ private:
 	friend class BLooper;
 	friend class BMessenger;
 	friend class BPrivate::LooperState;
+	friend class BPrivate::MessageTransport;
+	friend class BPrivate::RemoteConnection;
 
 	struct Field;
-	// A looper's port and a handler token there (-2: the preferred handler).
+	// A looper's port and a handler token there (-2: the preferred handler),
+	// in the team named (-1: this one).
 	struct ReplyAddress {
 		port_id port = -1;
 		int32 token = -1;
+		team_id team = -1;
 	};
 
 	Field* _FindField(const char* name);
@@ -315,6 +321,7 @@ private:
 	bool fIsReply;
 	bool fReplied;
 	bool fQuitLoop;
+	bool fSourceRemote;
 	ReplyAddress fReplyTo;
 	std::shared_ptr<BPrivate::ReplySlot> fReplySlot;
 	std::unique_ptr<BMessage> fPrevious;

@@ -15,7 +15,10 @@ class BMessage;
 class BMessenger {
 public:
 	BMessenger();
-	// The running application whose signature this is (this process only).
+	// The application looper of the running application with this
+	// signature, in this process or another of the same user; with a team,
+	// the application of that team (whose signature, when given, must
+	// match).
 	BMessenger(const char* signature, team_id team = -1, status_t* result = nullptr);
 	// A handler (its looper is taken from it), or with a null handler the
 	// looper's preferred handler.
@@ -35,8 +38,9 @@ public:
 	bool LockTarget() const;
 	status_t LockTargetWithTimeout(bigtime_t timeout) const;
 
-	// Asynchronous: the target's queue has no limit, so a send never waits
-	// and the timeout is only there for the classic signature.
+	// Asynchronous: the target's queue has no limit, so a send within this
+	// process never waits; to another process the timeout bounds the wait
+	// for the peer to take the message in.
 	status_t SendMessage(uint32 command, BHandler* replyTo = nullptr) const;
 	status_t SendMessage(BMessage* message, BHandler* replyTo = nullptr,
 		bigtime_t timeout = B_INFINITE_TIMEOUT) const;
@@ -63,10 +67,13 @@ private:
 	friend class BLooper;
 	friend class BMessage;
 
-	BMessenger(port_id port, int32 token);
+	// A team of -1 is this one.
+	BMessenger(port_id port, int32 token, team_id team = -1);
+	bool _IsRemote() const;
 	// Takes ownership of a message whose reply address is set already.
 	status_t _Deliver(BMessage* message) const;
-	status_t _SendAsync(const BMessage* message, port_id replyPort, int32 replyToken) const;
+	status_t _SendAsync(
+		const BMessage* message, const BMessenger& replyTo, bigtime_t timeout) const;
 
 	port_id fPort;
 	int32 fHandlerToken;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AreaPrivate.h"
+#include "KernelCensus.h"
 #include "ObjectTable.h"
 #include "Thread.h"
 
@@ -381,4 +382,11 @@ get_area_info(area_id id, area_info* info)
 		return B_BAD_VALUE;
 	area->GetInfo(info);
 	return B_OK;
+}
+
+
+int32
+BPrivate::count_live_areas()
+{
+	return Areas().byId.Count();
 }

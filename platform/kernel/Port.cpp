@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "Deadline.h"
+#include "KernelCensus.h"
 #include "ObjectTable.h"
 #include "Thread.h"
 
@@ -354,4 +355,11 @@ get_port_info(port_id id, port_info* info)
 		return B_BAD_PORT_ID;
 	port->GetInfo(info);
 	return B_OK;
+}
+
+
+int32
+BPrivate::count_live_ports()
+{
+	return Ports().Count();
 }

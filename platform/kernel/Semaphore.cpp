@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Deadline.h"
+#include "KernelCensus.h"
 #include "ObjectTable.h"
 #include "Thread.h"
 
@@ -229,4 +230,11 @@ get_sem_info(sem_id id, sem_info* info)
 		return B_BAD_SEM_ID;
 	semaphore->GetInfo(info);
 	return B_OK;
+}
+
+
+int32
+BPrivate::count_live_semaphores()
+{
+	return Semaphores().Count();
 }

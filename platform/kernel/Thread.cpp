@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "KernelCensus.h"
 #include "ObjectTable.h"
 
 namespace BPrivate {
@@ -888,4 +889,11 @@ extern "C" void
 vix2_dump_threads(void)
 {
 	Thread::DumpAll();
+}
+
+
+int32
+BPrivate::count_live_threads()
+{
+	return Tables().live.Count();
 }

@@ -19,6 +19,7 @@
 #include "AddOnRegistry.h"
 #include "NodeInlineLock.h"
 #include "ParameterWebPrivate.h"
+#include "PlatformSettings.h"
 #include "ReplyTable.h"
 #include "SystemTimeSource.h"
 
@@ -131,7 +132,7 @@ void
 MediaServer::_ReadState(const char* state)
 {
 	if (state == nullptr)
-		state = getenv("VIX2_MEDIA_SERVER");
+		state = PlatformSettings::Current().mediaServer.c_str();
 	if (state != nullptr && strcmp(state, "stopped") == 0)
 		fState = kStopped;
 	else if (state != nullptr && strcmp(state, "broken") == 0)
@@ -202,36 +203,67 @@ MediaServer::_Start()
 }
 
 
+const flavor_info*
+MediaServer::_FindVideoInput(const char* name, BMediaAddOn** _addOn) const
+{
+	const uint64 kinds = B_BUFFER_PRODUCER | B_PHYSICAL_INPUT;
+	for (BMediaAddOn* addOn : fAddOns) {
+		int32 flavors = addOn->CountFlavors();
+		for (int32 i = 0; i < flavors; i++) {
+			const flavor_info* info = nullptr;
+			if (addOn->GetFlavorAt(i, &info) != B_OK || info == nullptr)
+				continue;
+			if ((info->kinds & kinds) != kinds)
+				continue;
+			if (name != nullptr && (info->name == nullptr || strcmp(info->name, name) != 0))
+				continue;
+			*_addOn = addOn;
+			return info;
+		}
+	}
+	return nullptr;
+}
+
+
+std::string
+MediaServer::_VideoInputNames() const
+{
+	std::string names;
+	for (BMediaAddOn* addOn : fAddOns) {
+		int32 flavors = addOn->CountFlavors();
+		for (int32 i = 0; i < flavors; i++) {
+			const flavor_info* info = nullptr;
+			if (addOn->GetFlavorAt(i, &info) != B_OK || info == nullptr || info->name == nullptr
+				|| (info->kinds & B_PHYSICAL_INPUT) == 0) {
+				continue;
+			}
+			names += names.empty() ? "\"" : ", \"";
+			names += std::string(info->name) + "\"";
+		}
+	}
+	return names;
+}
+
+
 void
 MediaServer::_StartDefaultVideoInput()
 {
-	const char* wanted = getenv("VIX2_VIDEO_INPUT");
-	if (wanted != nullptr && wanted[0] == '\0')
-		wanted = nullptr;
-	const uint64 kinds = B_BUFFER_PRODUCER | B_PHYSICAL_INPUT;
+	const std::string& wanted = PlatformSettings::Current().videoInput;
 
 	// The named flavour, else the first physical video input; add-ons are
 	// installed with capture devices ahead of the test pattern.
 	BMediaAddOn* chosenAddOn = nullptr;
 	const flavor_info* chosen = nullptr;
-	for (int pass = wanted != nullptr ? 0 : 1; pass < 2 && chosen == nullptr; pass++) {
-		for (BMediaAddOn* addOn : fAddOns) {
-			int32 flavors = addOn->CountFlavors();
-			for (int32 i = 0; i < flavors && chosen == nullptr; i++) {
-				const flavor_info* info = nullptr;
-				if (addOn->GetFlavorAt(i, &info) != B_OK || info == nullptr)
-					continue;
-				if ((info->kinds & kinds) != kinds)
-					continue;
-				if (pass == 0 && (info->name == nullptr || strcmp(info->name, wanted) != 0))
-					continue;
-				chosenAddOn = addOn;
-				chosen = info;
-			}
-			if (chosen != nullptr)
-				break;
+	if (!wanted.empty()) {
+		chosen = _FindVideoInput(wanted.c_str(), &chosenAddOn);
+		if (chosen == nullptr) {
+			fprintf(stderr,
+				"vix2: VIX2_VIDEO_INPUT: no video input is named \"%s\" (installed: %s)\n",
+				wanted.c_str(), _VideoInputNames().c_str());
 		}
 	}
+	if (chosen == nullptr)
+		chosen = _FindVideoInput(nullptr, &chosenAddOn);
 	if (chosen == nullptr)
 		return;
 

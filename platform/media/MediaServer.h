@@ -127,6 +127,9 @@ private:
 	void _DeleteNode(BMediaNode* node);
 	void _BreakConnectionsOf(media_node_id id);
 	void _StartDefaultVideoInput();
+	// The physical video input of that flavour name (any for null).
+	const flavor_info* _FindVideoInput(const char* name, BMediaAddOn** _addOn) const;
+	std::string _VideoInputNames() const;
 
 	std::recursive_mutex fStateLock;
 	std::mutex fLock;

@@ -46,18 +46,6 @@ DeskbarPanel::PlacementFromSetting(const char* setting, bool* valid)
 }
 
 
-deskbar_placement
-DeskbarPanel::PlacementFromEnvironment()
-{
-	const char* setting = getenv("VIX2_DESKBAR");
-	bool valid;
-	deskbar_placement placement = PlacementFromSetting(setting, &valid);
-	if (!valid)
-		fprintf(stderr, "vix2: VIX2_DESKBAR: unknown placement \"%s\", using top-right\n", setting);
-	return placement;
-}
-
-
 void
 DeskbarPanel::SetScreenSize(int32 width, int32 height)
 {

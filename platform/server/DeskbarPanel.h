@@ -23,9 +23,8 @@ class DeskbarPanel {
 public:
 	DeskbarPanel();
 
-	// From VIX2_DESKBAR: "top-left", else the top-right corner (unknown
-	// values are reported on the standard error stream).
-	static deskbar_placement PlacementFromEnvironment();
+	// VIX2_DESKBAR's value: "top-left", else the top-right corner (*valid
+	// false for a value that is neither).
 	static deskbar_placement PlacementFromSetting(const char* setting, bool* valid = nullptr);
 
 	void SetPlacement(deskbar_placement placement) { fPlacement = placement; }

@@ -82,16 +82,6 @@ DisplayModes::FromSettings(const char* modes, const char* screen)
 }
 
 
-DisplayModes
-DisplayModes::FromEnvironment()
-{
-	DisplayModes result = FromSettings(getenv("VIX2_MODES"), getenv("VIX2_SCREEN"));
-	for (const std::string& error : result.Errors())
-		fprintf(stderr, "vix2: %s\n", error.c_str());
-	return result;
-}
-
-
 void
 DisplayModes::_AddDefaults()
 {

@@ -21,7 +21,6 @@ public:
 	// From the two settings' texts; a null or empty text stands for the
 	// default. Bad entries are skipped and listed in Errors().
 	static DisplayModes FromSettings(const char* modes, const char* screen);
-	static DisplayModes FromEnvironment();
 
 	int32 CountModes() const { return (int32)fModes.size(); }
 	const display_mode& ModeAt(int32 index) const { return fModes[index]; }

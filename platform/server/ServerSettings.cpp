@@ -1,28 +1,17 @@
 #include "ServerSettings.h"
 
-#include <stdlib.h>
-
-
-namespace {
-
-std::string
-Setting(const char* name)
-{
-	const char* value = getenv(name);
-	return value != nullptr ? value : "";
-}
-
-} // namespace
+#include "PlatformSettings.h"
 
 
 ServerSettings
 ServerSettings::FromEnvironment()
 {
+	const PlatformSettings& platform = PlatformSettings::Current();
 	ServerSettings settings;
-	settings.display = Setting("VIX2_DISPLAY");
-	settings.screen = Setting("VIX2_SCREEN");
-	settings.modes = Setting("VIX2_MODES");
-	settings.deskbar = Setting("VIX2_DESKBAR");
-	settings.shotPath = Setting("VIX2_SHOT");
+	settings.display = platform.display;
+	settings.screen = platform.screen;
+	settings.modes = platform.modes;
+	settings.deskbar = platform.deskbar;
+	settings.shotPath = platform.shotPath;
 	return settings;
 }

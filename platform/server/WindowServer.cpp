@@ -63,12 +63,21 @@ ServerApplicationDeleted()
 }
 
 
+void
+ServerActivateApplication()
+{
+	if (std::shared_ptr<WindowServer> server = WindowServer::Current())
+		server->ActivateApplication();
+}
+
+
 const BPrivate::app_server_hooks kHooks = {
 	&ServerShowCursor,
 	&ServerHideCursor,
 	&ServerObscureCursor,
 	&ServerSetCursor,
 	&ServerApplicationDeleted,
+	&ServerActivateApplication,
 };
 
 } // namespace
@@ -652,6 +661,15 @@ status_t
 WindowServer::Activate(int32 token, bool active)
 {
 	return _Change([&](Layout& layout) { return WindowStack::Activate(layout, token, active); });
+}
+
+
+void
+WindowServer::ActivateApplication()
+{
+	_Change([](Layout& layout) { return WindowStack::ActivateApplication(layout); });
+	if (fBackend)
+		fBackend->Raise();
 }
 
 

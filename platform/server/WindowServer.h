@@ -78,6 +78,9 @@ public:
 	status_t SetAlignment(int32 token, const window_alignment_rule& rule) override;
 	status_t Activate(int32 token, bool active) override;
 	status_t Minimize(int32 token, bool minimize) override;
+	// The program was asked for by another: its front window on this
+	// workspace becomes the active one, and the host window is raised.
+	void ActivateApplication();
 
 	BRect WindowFrame(int32 token) override;
 	uint32 WindowWorkspaces(int32 token) override;

@@ -324,3 +324,18 @@ WindowStack::ActivateWorkspace(Layout& layout, int32 workspace)
 	ActivateFrontmost(layout, -1);
 	return B_OK;
 }
+
+
+status_t
+WindowStack::ActivateApplication(Layout& layout)
+{
+	for (ServerWindow& window : layout.windows) {
+		if (window.hidden || !IsOnWorkspace(window, layout.workspace)
+			|| (window.flags & B_AVOID_FOCUS) != 0 || window.feel == kMenuWindowFeel)
+			continue;
+		window.minimized = false;
+		SetActive(layout, window.token);
+		break;
+	}
+	return B_OK;
+}

@@ -51,6 +51,9 @@ public:
 	static status_t Activate(Layout& layout, int32 token, bool active);
 	static status_t Minimize(Layout& layout, ServerWindow* window, bool minimize);
 	static status_t ActivateWorkspace(Layout& layout, int32 workspace);
+	// Another program asked for this one: its front window on the current
+	// workspace that takes focus, minimized or not, is shown and activated.
+	static status_t ActivateApplication(Layout& layout);
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PrivateRuntimeFolder.h"
 #include "Watchdog.h"
 
 
@@ -9,6 +10,10 @@ int
 main(int argc, char** argv)
 {
 	testing::InitGoogleTest(&argc, argv);
+	// Applications that tests make register with the roster: in a folder of
+	// this run's own, they never meet those of other tests running at the
+	// same time, nor the user's own programs.
+	PrivateRuntimeFolder runtime;
 
 	const char* limit = getenv("VIX2_TEST_TIMEOUT");
 	int seconds = limit != nullptr ? atoi(limit) : 0;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,13 @@ VirtualDisplay::~VirtualDisplay()
 std::string
 VirtualDisplay::FindServer()
 {
+	return FindProgram("Xvfb");
+}
+
+
+std::string
+VirtualDisplay::FindProgram(const char* name)
+{
 	const char* path = getenv("PATH");
 	std::string paths = path != nullptr ? path : "/usr/bin:/bin";
 	size_t start = 0;
@@ -33,7 +41,7 @@ VirtualDisplay::FindServer()
 		size_t end = paths.find(':', start);
 		if (end == std::string::npos)
 			end = paths.size();
-		std::string candidate = paths.substr(start, end - start) + "/Xvfb";
+		std::string candidate = paths.substr(start, end - start) + "/" + name;
 		if (access(candidate.c_str(), X_OK) == 0)
 			return candidate;
 		start = end + 1;
@@ -55,6 +63,8 @@ VirtualDisplay::Start(const std::string& server)
 		"-nolisten", "tcp", nullptr };
 	fPid = fork();
 	if (fPid == 0) {
+		// A test that dies takes its server along.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		close(ready[0]);
 		execv(server.c_str(), const_cast<char* const*>(arguments));
 		_exit(127);
@@ -69,4 +79,16 @@ VirtualDisplay::Start(const std::string& server)
 		number += byte;
 	close(ready[0]);
 	return number.empty() ? "" : ":" + number;
+}
+
+
+void
+VirtualDisplay::Kill()
+{
+	if (fPid <= 0)
+		return;
+	kill(fPid, SIGKILL);
+	int status;
+	waitpid(fPid, &status, 0);
+	fPid = -1;
 }

@@ -12,14 +12,18 @@ public:
 	VirtualDisplay();
 	~VirtualDisplay();
 
+	// Xvfb's path on PATH, or an empty string when it is not installed.
+	static std::string FindServer();
+	// Another program on PATH, the same way.
+	static std::string FindProgram(const char* name);
+
+	// The display's name, or an empty string.
+	std::string Start(const std::string& server);
+	// Ends the server at once, as a crash of the host's display would.
+	void Kill();
+
 	VirtualDisplay(const VirtualDisplay&) = delete;
 	VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-	// The path of Xvfb on PATH, or an empty string.
-	static std::string FindServer();
-
-	// Starts server; the display's name (":N"), or an empty string.
-	std::string Start(const std::string& server);
 
 private:
 	pid_t fPid;

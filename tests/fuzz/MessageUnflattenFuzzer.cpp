@@ -2,7 +2,7 @@
 // flatten back to the very same bytes, and every nested message and
 // property table in it must be readable or refused, never crash.
 //
-//   build-clang/tests/fuzz/fuzz_message_unflatten tests/fuzz/corpus -max_total_time=60
+//   build-clang/tests/fuzz/fuzz_message_unflatten tests/fuzz/corpus-message -max_total_time=60
 
 #include <string.h>
 

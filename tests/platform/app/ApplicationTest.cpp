@@ -271,7 +271,8 @@ TEST(ApplicationTest, CursorCallsReachTheServerHooks)
 	EXPECT_TRUE(application.IsCursorHidden());
 	application.ShowCursor();
 
-	BPrivate::app_server_hooks hooks = { CountShow, CountHide, CountObscure, nullptr, nullptr };
+	BPrivate::app_server_hooks hooks
+		= { CountShow, CountHide, CountObscure, nullptr, nullptr, nullptr };
 	BPrivate::set_app_server_hooks(&hooks);
 	application.HideCursor();
 	application.ObscureCursor();

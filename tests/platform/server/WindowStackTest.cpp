@@ -136,4 +136,47 @@ TEST_F(WindowStackTest, WorkspacesFollowTheCurrentOne)
 	EXPECT_EQ(1, Active());
 }
 
+
+// Another program asked for this one: its frontmost window that can take
+// the focus on this workspace takes it, and comes back when minimized.
+TEST_F(WindowStackTest, ActivatingTheApplicationFocusesItsFrontWindow)
+{
+	struct {
+		const char* name;
+		uint32 flags;
+		int32 feel;
+		uint32 workspaces;
+		bool hidden;
+		bool minimized;
+		int32 active;
+	} const kCases[] = {
+		{ "normal", 0, B_NORMAL_WINDOW_FEEL, 0, false, false, 4 },
+		{ "minimized", 0, B_NORMAL_WINDOW_FEEL, 0, false, true, 4 },
+		{ "hidden", 0, B_NORMAL_WINDOW_FEEL, 0, true, false, 3 },
+		{ "avoids focus", B_AVOID_FOCUS, B_NORMAL_WINDOW_FEEL, 0, false, false, 3 },
+		{ "menu", 0, kMenuWindowFeel, 0, false, false, 3 },
+		{ "another workspace", 0, B_NORMAL_WINDOW_FEEL, 1u << 1, false, false, 3 },
+	};
+	for (const auto& window : kCases) {
+		SCOPED_TRACE(window.name);
+		fLayout = Layout();
+		SetUp();
+		Add(4, window.flags, window.feel, window.workspaces);
+		if (window.hidden)
+			EXPECT_EQ(B_OK, WindowStack::HideWindow(fLayout, Window(4)));
+		if (window.minimized)
+			EXPECT_EQ(B_OK, WindowStack::Minimize(fLayout, Window(4), true));
+		WindowStack::SetActive(fLayout, 1);
+		EXPECT_EQ(B_OK, WindowStack::ActivateApplication(fLayout));
+		EXPECT_EQ(window.active, Active());
+		EXPECT_FALSE(Window(4)->minimized);
+	}
+
+	// Nothing that can take the focus: nothing changes.
+	fLayout = Layout();
+	Add(1, B_AVOID_FOCUS);
+	EXPECT_EQ(B_OK, WindowStack::ActivateApplication(fLayout));
+	EXPECT_EQ(-1, Active());
+}
+
 } // namespace

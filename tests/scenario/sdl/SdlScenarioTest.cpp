@@ -1,8 +1,6 @@
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +17,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "CoveringHostWindow.h"
 #include "Look.h"
 #include "SdlDisplay.h"
 #include "ServerTesting.h"
@@ -203,6 +202,17 @@ TEST(SdlScenarioTest, WindowsOnTheHostScreen)
 	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
 	Click(windowServer.get(), BPoint(230, 308));
 	EXPECT_EQ(uint32('pick'), counter->WaitForChoice());
+
+	// Another program asks for this one (a second launch): the host window
+	// comes in front of a host window that covered it.
+	CoveringHostWindow cover(name);
+	ASSERT_TRUE(cover.IsOpen());
+	EXPECT_TRUE(cover.IsOnTop());
+	windowServer->ActivateApplication();
+	bigtime_t deadline = system_time() + 10000000;
+	while (cover.IsOnTop() && system_time() < deadline)
+		snooze(10000);
+	EXPECT_FALSE(cover.IsOnTop());
 
 	if (panel->Lock())
 		panel->Quit();

@@ -42,6 +42,17 @@ CountRun(const volatile uint8* bytes, int32 count, uint8 pattern)
 }
 
 
+__attribute__((no_sanitize("thread"))) bool
+SameRun(const volatile uint8* first, const volatile uint8* second, int32 count)
+{
+	for (int32 i = 0; i < count; i++) {
+		if (first[i] != second[i])
+			return false;
+	}
+	return true;
+}
+
+
 __attribute__((no_sanitize("thread"))) void
 CopyRun(const volatile uint8* bytes, int32 count, uint8* copy)
 {
@@ -95,6 +106,36 @@ FrameBufferWatch::CountChangedOutside(
 	ForEachRun(screen, Outside(screen, inside),
 		[&](uint8* bytes, int32 count) { changed += CountRun(bytes, count, pattern); });
 	return changed;
+}
+
+
+int32
+FrameBufferWatch::CountRowsUnlikeTheOneAbove(
+	const PixelBuffer& screen, const BRegion& region, int32 top, int32 bottom)
+{
+	// Pairs of rows both inside the region: the region and itself moved
+	// down a row.
+	BRegion band(region);
+	band.IntersectWith(clipping_rect { 0, top, screen.width - 1, bottom });
+	BRegion below(band);
+	below.OffsetBy(0, 1);
+	below.IntersectWith(&band);
+	int32 pixelSize = PixelFormat::BytesPerPixel(screen.space);
+	int32 unlike = 0;
+	int32 lastRow = -1;
+	for (int32 i = 0; i < below.CountRects(); i++) {
+		clipping_rect rect = below.RectAtInt(i);
+		for (int32 y = rect.top; y <= rect.bottom; y++) {
+			int32 offset = rect.left * pixelSize;
+			int32 count = (rect.right - rect.left + 1) * pixelSize;
+			if (y != lastRow
+				&& !SameRun(screen.RowAt(y) + offset, screen.RowAt(y - 1) + offset, count)) {
+				unlike++;
+				lastRow = y;
+			}
+		}
+	}
+	return unlike;
 }
 
 

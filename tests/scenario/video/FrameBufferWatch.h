@@ -22,6 +22,13 @@ void FillOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern
 // How many bytes outside the region no longer hold pattern.
 int64 CountChangedOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern);
 
+// How many rows from top to bottom differ, within the region, from the row
+// above them: none where the picture is the same on every row (a vertical
+// ramp), some where it was painted with another row stride than the
+// screen's.
+int32 CountRowsUnlikeTheOneAbove(
+	const PixelBuffer& screen, const BRegion& region, int32 top, int32 bottom);
+
 // The colour of one pixel of the screen, read while the producer paints.
 rgb_color ColorAt(const PixelBuffer& screen, int32 x, int32 y);
 

@@ -7,9 +7,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <InterfaceDefs.h>
 #include <MediaRoster.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Screen.h>
 #include <String.h>
 #include <View.h>
@@ -25,6 +28,7 @@
 
 #include "FrameBufferWatch.h"
 #include "HeadlessDisplay.h"
+#include "KernelCensus.h"
 #include "MediaServer.h"
 #include "ServerTesting.h"
 #include "VUtility.h"
@@ -254,6 +258,25 @@ protected:
 		}
 	}
 
+	// The test pattern's lower quarter is a ramp along the rows, the same on
+	// every row: a picture painted with another stride than the screen's
+	// has it in slanted stripes.
+	void ExpectPictureInTheScreensStride(BWindow* window)
+	{
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		if (ServerTesting::VisibleRegion(window).CountRects() == 0)
+			return;
+		WaitForFrames(window, 2);
+		ASSERT_TRUE(window->Lock());
+		BRect frame = window->Frame();
+		window->Unlock();
+		int32 height = (int32)frame.Height() + 1;
+		int32 rampTop = (int32)frame.top + height * 3 / 4 + 1;
+		EXPECT_EQ(0,
+			FrameBufferWatch::CountRowsUnlikeTheOneAbove(ServerTesting::FrameBuffer(),
+				ServerTesting::VisibleRegion(window), rampTop, (int32)frame.bottom));
+	}
+
 	int32 fShots = 0;
 	std::thread fApplicationThread;
 	std::atomic<TestApplication*> fApplication { nullptr };
@@ -324,4 +347,208 @@ TEST_F(VideoPathTest, PictureFollowsTheWindowThroughEveryChange)
 	EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).ColorSpace(), B_RGB16);
 	Connect(0, 0);
 	ExpectPictureOnlyInside(window, "screen mode changed and reconnected");
+}
+
+
+namespace {
+
+// A window that paints itself anew at every step it is asked to.
+class DrawingView : public BView {
+public:
+	DrawingView(BRect frame)
+		: BView(frame, "drawing", B_FOLLOW_ALL, B_WILL_DRAW),
+		  fShade(0)
+	{
+	}
+
+	void Draw(BRect) override
+	{
+		SetHighColor(fShade, 255 - fShade, 128);
+		FillRect(Bounds());
+		fShade += 17;
+	}
+
+private:
+	uint8 fShade;
+};
+
+
+// The storm's seed and size: VIX2_STORM_SEED replays a run, VIX2_STORM_STEPS
+// sets its length (the full run is tools/storm).
+uint32
+StormSeed()
+{
+	const char* text = getenv("VIX2_STORM_SEED");
+	return text != nullptr ? (uint32)strtoul(text, nullptr, 10) : (uint32)system_time();
+}
+
+
+int32
+StormSteps(int32 ciSteps)
+{
+	const char* text = getenv("VIX2_STORM_STEPS");
+	return text != nullptr ? (int32)strtol(text, nullptr, 10) : ciSteps;
+}
+
+
+long
+PeakMemoryKilobytes()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_maxrss;
+}
+
+} // namespace
+
+
+TEST_F(VideoPathTest, StormOfWindowChangesKeepsThePictureInsideAndLeaksNothing)
+{
+	uint32 seed = StormSeed();
+	int32 steps = StormSteps(200);
+	printf(
+		"window storm: seed %u, %d steps (VIX2_STORM_SEED, VIX2_STORM_STEPS)\n", seed, (int)steps);
+	fflush(stdout);
+	std::mt19937 random(seed);
+
+	Application()->PostMessage(kMakeConsumer);
+	WaitUntil([this] { return Application()->Consumer() != nullptr; });
+	BWindow* window = VideoWindow();
+	ASSERT_NE(window, nullptr);
+	Connect(639, 479);
+	BWindow* cover = new BWindow(BRect(500, 300, 699, 449), "Cover", B_TITLED_WINDOW, 0);
+	DrawingView* drawing = new DrawingView(cover->Bounds());
+	cover->AddChild(drawing);
+	cover->Show();
+	ExpectPictureOnlyInside(window, "before the storm");
+	BPrivate::KernelCensus before = BPrivate::KernelCensus::Take();
+
+	const BPoint kSizes[] = { BPoint(159, 119), BPoint(319, 239), BPoint(639, 479) };
+	// The context menu's presets, as extents.
+	const BPoint kPresets[] = { BPoint(639, 479), BPoint(319, 239), BPoint(159, 119),
+		BPoint(719, 479), BPoint(351, 239), BPoint(175, 119) };
+	bool floating = false;
+	bool everywhere = false;
+	bigtime_t start = system_time();
+	for (int32 step = 0; step < steps; step++) {
+		SCOPED_TRACE(testing::Message() << "step " << step << " of seed " << seed);
+		int32 kind = random() % 9;
+		if (kind == 7) {
+			// A preset from the context menu: the window takes it centred
+			// on its frame, and a new size is answered by a new connection.
+			BPoint size = kPresets[random() % 6];
+			int32 connections = Application()->Connections();
+			BMessage preset('size');
+			preset.AddFloat("width", size.x);
+			preset.AddFloat("height", size.y);
+			ASSERT_TRUE(window->Lock());
+			BRect before = window->Bounds();
+			window->Unlock();
+			BMessenger messenger(window);
+			ASSERT_EQ(messenger.SendMessage(&preset), B_OK);
+			// Answered once the window has taken the preset.
+			BMessage reply;
+			ASSERT_EQ(messenger.SendMessage('ping', &reply), B_OK);
+			ASSERT_TRUE(window->Lock());
+			bool changes = window->Bounds() != before;
+			window->Unlock();
+			if (changes)
+				WaitUntil([&] { return Application()->Connections() > connections; });
+			continue;
+		}
+		if (kind == 8) {
+			// Full screen on or off (refused while floating or on every
+			// workspace); the new mode is answered by a new connection in
+			// the new stride.
+			int32 connections = Application()->Connections();
+			BRect screenBefore = BScreen(B_MAIN_SCREEN_ID).Frame();
+			ASSERT_TRUE(window->Lock());
+			window->Zoom();
+			window->Unlock();
+			if (BScreen(B_MAIN_SCREEN_ID).Frame() != screenBefore) {
+				WaitUntil([&] { return Application()->Connections() > connections; });
+				ExpectPictureInTheScreensStride(window);
+			}
+			continue;
+		}
+		if (kind == 1) {
+			// A new size is answered by a new connection.
+			BPoint size = kSizes[random() % 3];
+			int32 connections = Application()->Connections();
+			ASSERT_TRUE(window->Lock());
+			bool changes = window->Bounds().Width() != size.x;
+			window->ResizeTo(size.x, size.y);
+			window->Unlock();
+			if (changes)
+				WaitUntil([&] { return Application()->Connections() > connections; });
+			continue;
+		}
+		if (kind == 2 || kind == 3) {
+			BWindow* target = kind == 2 ? cover : window;
+			ASSERT_TRUE(target->Lock());
+			if (kind == 2)
+				target->MoveTo(random() % 900, random() % 700);
+			if (target->IsHidden())
+				target->Show();
+			else
+				target->Hide();
+			drawing->Invalidate();
+			target->Unlock();
+		} else {
+			ASSERT_TRUE(window->Lock());
+			switch (kind) {
+				case 0:
+					window->MoveTo((int32)(random() % 1000) - 100, (int32)(random() % 700));
+					break;
+				case 4:
+					activate_workspace(random() % 2);
+					break;
+				case 5:
+					floating = !floating;
+					window->SetFeel(floating ? B_FLOATING_ALL_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL);
+					break;
+				default:
+					everywhere = !everywhere;
+					window->SetWorkspaces(
+						everywhere ? B_ALL_WORKSPACES : 1u << current_workspace());
+					break;
+			}
+			window->Unlock();
+		}
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		BRegion visible = ServerTesting::VisibleRegion(window);
+		if (visible.CountRects() == 0)
+			continue;
+		// A sliver of the window may show only the still background; then
+		// the producer is given half a second to paint where it must not.
+		PixelBuffer screen = ServerTesting::FrameBuffer();
+		FrameBufferWatch::FillOutside(screen, visible, kGuard);
+		uint64 last = FrameBufferWatch::Checksum(screen, visible);
+		bigtime_t deadline = system_time() + 500000;
+		WaitUntil([&] {
+			return FrameBufferWatch::Checksum(screen, visible) != last || system_time() > deadline;
+		});
+		ASSERT_EQ(FrameBufferWatch::CountChangedOutside(screen, visible, kGuard), 0);
+	}
+	bigtime_t elapsed = system_time() - start;
+
+	// Back to a shown, uncovered window on the first workspace: the
+	// picture is live.
+	activate_workspace(0);
+	ASSERT_TRUE(cover->Lock());
+	if (!cover->IsHidden())
+		cover->Hide();
+	cover->Unlock();
+	ASSERT_TRUE(window->Lock());
+	window->MoveTo(100, 100);
+	window->SetFeel(B_NORMAL_WINDOW_FEEL);
+	window->SetWorkspaces(B_ALL_WORKSPACES);
+	if (window->IsHidden())
+		window->Show();
+	window->Unlock();
+	ExpectPictureOnlyInside(window, "after the storm");
+	ExpectPictureInTheScreensStride(window);
+	EXPECT_EQ(before, BPrivate::KernelCensus::Take());
+	printf("window storm: seed %u, %d steps in %.1f s, peak memory %ld MB\n", seed, (int)steps,
+		elapsed / 1e6, PeakMemoryKilobytes() / 1024);
 }

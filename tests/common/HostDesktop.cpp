@@ -1,0 +1,113 @@
+#include "HostDesktop.h"
+
+#include <X11/Xlib.h>
+#include <spawn.h>
+#include <string.h>
+#include <sys/wait.h>
+
+#include <vector>
+
+#include "VirtualDisplay.h"
+#include "WaitUntil.h"
+
+extern char** environ;
+
+
+namespace {
+
+unsigned long
+MappedWindowNamed(Display* display, Window parent, const char* title)
+{
+	Window root;
+	Window grandParent;
+	Window* children = nullptr;
+	unsigned int count = 0;
+	if (XQueryTree(display, parent, &root, &grandParent, &children, &count) == 0)
+		return 0;
+	unsigned long found = 0;
+	for (unsigned int i = 0; i < count && found == 0; i++) {
+		char* name = nullptr;
+		XWindowAttributes attributes;
+		if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+			if (strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes)
+				&& attributes.map_state == IsViewable) {
+				found = children[i];
+			}
+			XFree(name);
+		}
+		if (found == 0)
+			found = MappedWindowNamed(display, children[i], title);
+	}
+	if (children != nullptr)
+		XFree(children);
+	return found;
+}
+
+} // namespace
+
+
+unsigned long
+HostDesktop::FindMappedWindow(const std::string& name, const char* title, bigtime_t timeout)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return 0;
+	unsigned long found = 0;
+	bigtime_t deadline = system_time() + timeout;
+	WaitUntil([&] {
+		found = MappedWindowNamed(display, DefaultRootWindow(display), title);
+		return found != 0 || system_time() >= deadline;
+	});
+	XCloseDisplay(display);
+	return found;
+}
+
+
+bool
+HostDesktop::SendCloseRequest(const std::string& name, unsigned long window)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return false;
+	XEvent event;
+	memset(&event, 0, sizeof(event));
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
+	event.xclient.data.l[1] = CurrentTime;
+	Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+	XCloseDisplay(display);
+	return sent != 0;
+}
+
+
+int
+HostDesktop::Xdotool(const std::string& display, const char* command, unsigned long window)
+{
+	std::string program = VirtualDisplay::FindProgram("xdotool");
+	if (program.empty())
+		return -1;
+	std::vector<std::string> environment;
+	for (char** entry = environ; *entry != nullptr; entry++) {
+		if (strncmp(*entry, "DISPLAY=", 8) != 0)
+			environment.push_back(*entry);
+	}
+	environment.push_back("DISPLAY=" + display);
+	std::vector<char*> pointers;
+	for (std::string& entry : environment)
+		pointers.push_back(entry.data());
+	pointers.push_back(nullptr);
+	std::string windowText = std::to_string(window);
+	const char* arguments[] = { "xdotool", command, windowText.c_str(), nullptr };
+	pid_t pid;
+	if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char* const*>(arguments),
+			pointers.data())
+		!= 0) {
+		return -1;
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

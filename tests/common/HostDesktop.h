@@ -1,0 +1,24 @@
+#ifndef HOST_DESKTOP_H
+#define HOST_DESKTOP_H
+
+#include <string>
+
+#include <OS.h>
+
+// What another client of the host's X server sees of the program's window
+// and does to it. Kept apart from the tests, since Xlib's macros clash with
+// GoogleTest's names.
+class HostDesktop {
+public:
+	// The mapped window of that title on the display, or 0 when none is
+	// there within timeout.
+	static unsigned long FindMappedWindow(
+		const std::string& display, const char* title, bigtime_t timeout);
+	// What a desktop's close box sends: WM_DELETE_WINDOW.
+	static bool SendCloseRequest(const std::string& display, unsigned long window);
+	// xdotool's command (windowclose, windowkill, ...) on the window; its
+	// exit code, or -1 when it could not run.
+	static int Xdotool(const std::string& display, const char* command, unsigned long window);
+};
+
+#endif

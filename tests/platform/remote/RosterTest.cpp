@@ -1,0 +1,204 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <Application.h>
+#include <List.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Roster.h>
+
+#include "RemoteTest.h"
+
+
+namespace {
+
+bool
+ListHolds(const BList& list, team_id team)
+{
+	for (int32 i = 0; i < list.CountItems(); i++) {
+		if (team_id(intptr_t(list.ItemAt(i))) == team)
+			return true;
+	}
+	return false;
+}
+
+
+std::string
+Entry(team_id team)
+{
+	return std::to_string(team) + ".app";
+}
+
+
+std::string
+Socket(team_id team)
+{
+	return std::to_string(team) + ".sock";
+}
+
+}
+
+
+TEST_F(RemoteTest, APeerIsListedWhileItRunsAndGoneWhenItQuits)
+{
+	PeerProcess peer;
+	ASSERT_TRUE(StartPeer(peer));
+
+	EXPECT_TRUE(be_roster->IsRunning(kPeerSignature));
+	EXPECT_EQ(be_roster->TeamFor(kPeerSignature), peer.Pid());
+	BList teams;
+	be_roster->GetAppList(kPeerSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+	EXPECT_TRUE(ListHolds(teams, peer.Pid()));
+	BList everyone;
+	be_roster->GetAppList(&everyone);
+	EXPECT_TRUE(ListHolds(everyone, peer.Pid()));
+
+	app_info info;
+	ASSERT_EQ(be_roster->GetRunningAppInfo(peer.Pid(), &info), B_OK);
+	EXPECT_STREQ(info.signature, kPeerSignature);
+	EXPECT_STREQ(info.name, "remote_peer");
+	EXPECT_EQ(info.team, peer.Pid());
+	EXPECT_EQ(info.flags & B_LAUNCH_MASK, uint32(B_MULTIPLE_LAUNCH));
+	EXPECT_GE(info.port, 0);
+
+	BMessenger messenger(kPeerSignature);
+	BMessage reply;
+	ASSERT_EQ(messenger.SendMessage(B_QUIT_REQUESTED, &reply), B_OK);
+	bool quit = false;
+	EXPECT_EQ(reply.FindBool("result", &quit), B_OK);
+	EXPECT_TRUE(quit);
+	EXPECT_EQ(peer.Wait(), 0);
+
+	team_id team = info.team;
+	EXPECT_FALSE(be_roster->IsRunning(kPeerSignature));
+	EXPECT_NE(be_roster->GetRunningAppInfo(team, &info), B_OK);
+	EXPECT_FALSE(HasFile(Entry(team)));
+	EXPECT_FALSE(HasFile(Socket(team)));
+}
+
+
+TEST_F(RemoteTest, AKilledPeerIsForgottenByTheNextLookUp)
+{
+	PeerProcess peer;
+	ASSERT_TRUE(StartPeer(peer));
+	team_id team = peer.Pid();
+	peer.Kill(SIGKILL);
+	EXPECT_EQ(peer.Wait(), 128 + SIGKILL);
+	// It had no chance to unregister.
+	EXPECT_TRUE(HasFile(Entry(team)));
+
+	EXPECT_FALSE(be_roster->IsRunning(kPeerSignature));
+	app_info info;
+	EXPECT_NE(be_roster->GetRunningAppInfo(team, &info), B_OK);
+	EXPECT_FALSE(HasFile(Entry(team)));
+	EXPECT_FALSE(HasFile(Socket(team)));
+
+	status_t status;
+	BMessenger messenger(kPeerSignature, -1, &status);
+	EXPECT_NE(status, B_OK);
+	EXPECT_FALSE(messenger.IsValid());
+}
+
+
+TEST_F(RemoteTest, TheApplicationOfThisProcessRegistersAndUnregisters)
+{
+	{
+		BApplication application("application/x-vnd.vix2-roster-test");
+		ASSERT_EQ(application.InitCheck(), B_OK);
+		app_info info;
+		ASSERT_EQ(be_roster->GetRunningAppInfo(getpid(), &info), B_OK);
+		EXPECT_STREQ(info.signature, "application/x-vnd.vix2-roster-test");
+		EXPECT_GE(info.port, 0);
+		EXPECT_TRUE(BMessenger("application/x-vnd.vix2-roster-test").IsTargetLocal());
+	}
+	EXPECT_FALSE(be_roster->IsRunning("application/x-vnd.vix2-roster-test"));
+	EXPECT_FALSE(HasFile(Entry(getpid())));
+}
+
+
+TEST_F(RemoteTest, ASecondSingleLaunchInstanceActivatesTheFirstAndReturnsOne)
+{
+	PeerProcess first;
+	ASSERT_TRUE(StartPeer(first, SINGLE_LAUNCH_PEER));
+
+	PeerProcess second;
+	ASSERT_TRUE(second.Start({ SINGLE_LAUNCH_PEER, kPeerSignature }));
+	EXPECT_TRUE(second.WaitForLine("refused Already running"));
+	EXPECT_EQ(second.Wait(), 1);
+	EXPECT_TRUE(first.WaitForLine("activated"));
+
+	BList teams;
+	be_roster->GetAppList(kPeerSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+	EXPECT_TRUE(ListHolds(teams, first.Pid()));
+}
+
+
+TEST_F(RemoteTest, OfSingleLaunchInstancesStartedAtOnceExactlyOneRuns)
+{
+	const int kInstances = 6;
+	// Each waits at the gate until it opens for all of them at once.
+	std::string gatePath = fBase + "/gate";
+	ASSERT_EQ(mkfifo(gatePath.c_str(), 0600), 0);
+	PeerProcess instances[kInstances];
+	for (PeerProcess& instance : instances)
+		ASSERT_TRUE(instance.Start({ SINGLE_LAUNCH_PEER, kPeerSignature, "--gate", gatePath }));
+	snooze(200000);
+	// Kept open, so that one that comes to the gate late passes too.
+	int gate = open(gatePath.c_str(), O_WRONLY | O_CLOEXEC);
+	ASSERT_GE(gate, 0);
+
+	int running = 0;
+	int refused = 0;
+	for (PeerProcess& instance : instances) {
+		// Its first line says which it is.
+		if (instance.WaitForLine("ready"))
+			running++;
+		else if (instance.Wait() == 1 && instance.ErrorOutput().empty())
+			refused++;
+	}
+	close(gate);
+	EXPECT_EQ(running, 1);
+	EXPECT_EQ(refused, kInstances - 1);
+	BList teams;
+	be_roster->GetAppList(kPeerSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+}
+
+TEST_F(RemoteTest, WithoutTheFlagsResourceAProgramRunsAnyNumberOfTimes)
+{
+	PeerProcess first;
+	PeerProcess second;
+	ASSERT_TRUE(StartPeer(first));
+	ASSERT_TRUE(StartPeer(second));
+	BList teams;
+	be_roster->GetAppList(kPeerSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 2);
+}
+
+
+TEST_F(RemoteTest, AnotherUsersSingleLaunchInstanceRunsBesideThisOne)
+{
+	if (getuid() != 0)
+		GTEST_SKIP() << "switching to another user needs root";
+	PeerProcess mine;
+	ASSERT_TRUE(StartPeer(mine, SINGLE_LAUNCH_PEER));
+
+	const uid_t kOther = 65534;
+	PeerProcess theirs;
+	ASSERT_TRUE(theirs.Start(
+		{ SINGLE_LAUNCH_PEER, kPeerSignature }, { "XDG_RUNTIME_DIR", "HOME=/tmp" }, kOther));
+	EXPECT_TRUE(theirs.WaitForLine("ready")) << theirs.ErrorOutput();
+
+	BList teams;
+	be_roster->GetAppList(kPeerSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+	EXPECT_TRUE(ListHolds(teams, mine.Pid()));
+	EXPECT_FALSE(mine.WaitForLine("activated", 100000));
+}

@@ -1,0 +1,264 @@
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <List.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Rect.h>
+#include <Roster.h>
+
+#include "PeerProcess.h"
+#include "PngReader.h"
+#include "PrivateRuntimeFolder.h"
+#include "WaitUntil.h"
+
+
+namespace {
+
+const char* const kSignature = "application/x-vnd.marrowdale-vix2";
+const char* const kVideoWindow = "Vix2";
+// The desktop behind the windows.
+const uint8 kDesktop[3] = { 51, 102, 152 };
+
+
+struct ToolRun {
+	int exitCode;
+	std::string output;
+	std::string error;
+};
+
+
+// The screen as vix2 wrote it on SIGUSR1.
+struct Screen {
+	bool Read(const std::string& path) { return ReadPng(path, &rgb, &width, &height); }
+
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint8> rgb;
+
+	bool IsDesktopAt(int32 x, int32 y) const
+	{
+		const uint8* pixel = &rgb[(size_t(y) * width + x) * 3];
+		return memcmp(pixel, kDesktop, 3) == 0;
+	}
+};
+
+
+BRect
+RectOf(const BMessage& message)
+{
+	BRect rect;
+	return message.FindRect("result", &rect) == B_OK ? rect : BRect();
+}
+
+
+class ScriptedVix2Test : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(fRuntime.IsValid());
+		fShotPath = fRuntime.Base() + "/screen.png";
+		ASSERT_TRUE(Start(fProgram));
+		fWindow = VideoWindowFrame();
+	}
+
+	// The program is still running and quits cleanly: a sanitizer's report
+	// at any time during the test would have ended it with another code.
+	void TearDown() override
+	{
+		if (fProgram.Pid() <= 0)
+			return;
+		BMessenger program(static_cast<const char*>(nullptr), fProgram.Pid());
+		EXPECT_EQ(program.SendMessage(B_QUIT_REQUESTED), B_OK);
+		EXPECT_EQ(fProgram.Wait(), 0) << fProgram.ErrorOutput();
+	}
+
+	bool Start(PeerProcess& program)
+	{
+		return program.Start(
+			{ VIX2_PROGRAM }, { "VIX2_DISPLAY=headless", "VIX2_SHOT=" + fShotPath, "VIX2_SCREEN" });
+	}
+
+	// The program runs and its source selection window is confirmed, so that
+	// the video window opens with the default input.
+	BRect VideoWindowFrame()
+	{
+		BMessage title(B_GET_PROPERTY);
+		title.AddSpecifier("Title");
+		title.AddSpecifier("Window", "Select Node");
+		BMessage reply;
+		WaitUntil([&] {
+			return BMessenger(kSignature).SendMessage(&title, &reply) == B_OK
+				&& reply.what == B_REPLY;
+		});
+		EXPECT_EQ(Run({ "Vix2", "'ok  '", "of", "Window", "\"Select Node\"" }).exitCode, 0);
+		return WaitForFrame([](BRect) { return true; });
+	}
+
+	// Waits until the video window's frame passes the test.
+	template <typename Test> BRect WaitForFrame(Test test)
+	{
+		BMessage get(B_GET_PROPERTY);
+		get.AddSpecifier("Frame");
+		get.AddSpecifier("Window", kVideoWindow);
+		BMessage reply;
+		WaitUntil([&] {
+			return BMessenger(kSignature).SendMessage(&get, &reply) == B_OK && reply.what == B_REPLY
+				&& test(RectOf(reply));
+		});
+		return RectOf(reply);
+	}
+
+	ToolRun Run(const std::vector<std::string>& words)
+	{
+		std::vector<std::string> arguments = { SCRIPT_TOOL };
+		arguments.insert(arguments.end(), words.begin(), words.end());
+		PeerProcess tool;
+		if (!tool.Start(arguments))
+			return { -1, "", "" };
+		int exitCode = tool.Wait();
+		return { exitCode, tool.Output(), tool.ErrorOutput() };
+	}
+
+	// Asks the program for a picture of its screen and reads it.
+	Screen Shot()
+	{
+		unlink(fShotPath.c_str());
+		fProgram.Kill(SIGUSR1);
+		Screen screen;
+		// The picture is renamed into place whole.
+		WaitUntil([&] { return screen.Read(fShotPath); });
+		return screen;
+	}
+
+	PrivateRuntimeFolder fRuntime;
+	std::string fShotPath;
+	PeerProcess fProgram;
+	BRect fWindow;
+};
+
+}
+
+
+TEST_F(ScriptedVix2Test, TheViewsSuitesAndTheWindowsFrameAreReadAndSetFromTheShell)
+{
+	ToolRun suites = Run({ "Vix2", "get", "Suites", "of", "View", "0", "of", "Window", "0" });
+	EXPECT_EQ(suites.exitCode, 0) << suites.error;
+	for (const char* line :
+		{ "\"suites\"[0] (B_STRING_TYPE) : \"suite/vnd.Marrowdale-Vix2View\"", "suite/vnd.Be-view",
+			"PopUpMenu        B_GET_PROPERTY B_SET_PROPERTY                DIRECT INDEX "
+			"REVERSE_INDEX NAME" }) {
+		EXPECT_NE(suites.output.find(line), std::string::npos) << line << "\n" << suites.output;
+	}
+
+	ToolRun get = Run({ "Vix2", "get", "Frame", "of", "Window", kVideoWindow });
+	EXPECT_EQ(get.exitCode, 0) << get.error;
+	char frame[96];
+	snprintf(frame, sizeof(frame), "BRect(%g, %g, %g, %g)", fWindow.left, fWindow.top,
+		fWindow.right, fWindow.bottom);
+	EXPECT_NE(get.output.find(frame), std::string::npos) << get.output;
+
+	ToolRun set
+		= Run({ "Vix2", "set", "Frame", "of", "Window", "0", "to", "BRect(200, 120, 519, 359)" });
+	EXPECT_EQ(set.exitCode, 0) << set.error;
+	get = Run({ "vix2", "get", "Frame", "of", "Window", "0" });
+	EXPECT_NE(get.output.find("BRect(200, 120, 519, 359)"), std::string::npos) << get.output;
+}
+
+
+TEST_F(ScriptedVix2Test, APresetSizeSentAsSizeShowsOnTheScreen)
+{
+	ToolRun size = Run(
+		{ "Vix2", "size", "of", "Window", "0", "with", "width=319.0", "and", "height=239.0" });
+	EXPECT_EQ(size.exitCode, 0) << size.error;
+	BRect resized = WaitForFrame([](BRect frame) { return frame.Width() == 319; });
+	EXPECT_EQ(resized.Height(), 239);
+	// About the same centre.
+	EXPECT_NEAR((resized.left + resized.right) / 2, (fWindow.left + fWindow.right) / 2, 4);
+	EXPECT_NEAR((resized.top + resized.bottom) / 2, (fWindow.top + fWindow.bottom) / 2, 1);
+
+	Screen screen = Shot();
+	EXPECT_FALSE(screen.IsDesktopAt(int32(resized.left) + 40, int32(resized.top) + 40));
+	// Where the larger picture was, the desktop shows again.
+	EXPECT_TRUE(screen.IsDesktopAt(int32(fWindow.left) + 20, int32(fWindow.top) + 40));
+	EXPECT_TRUE(screen.IsDesktopAt(int32(fWindow.right) - 20, int32(fWindow.bottom) - 20));
+}
+
+
+TEST_F(ScriptedVix2Test, FullScreenGoesOnAndOff)
+{
+	EXPECT_EQ(Run({ "Vix2", "B_ZOOM", "of", "Window", "0" }).exitCode, 0);
+	WaitForFrame([](BRect frame) { return frame == BRect(0, 0, 639, 479); });
+	Screen full = Shot();
+	EXPECT_EQ(full.width, 640);
+	EXPECT_EQ(full.height, 480);
+	EXPECT_FALSE(full.IsDesktopAt(2, 2));
+	EXPECT_FALSE(full.IsDesktopAt(637, 477));
+
+	EXPECT_EQ(Run({ "Vix2", "B_ZOOM", "of", "Window", "0" }).exitCode, 0);
+	BRect frame = fWindow;
+	WaitForFrame([frame](BRect now) { return now == frame; });
+	Screen windowed = Shot();
+	EXPECT_EQ(windowed.width, 1024);
+	EXPECT_TRUE(windowed.IsDesktopAt(2, int32(windowed.height) - 2));
+}
+
+
+TEST_F(ScriptedVix2Test, QuitEndsTheProgramWithExitCodeZero)
+{
+	ToolRun quit = Run({ "Vix2", "quit" });
+	EXPECT_EQ(quit.exitCode, 0) << quit.error;
+	EXPECT_EQ(fProgram.Wait(), 0);
+	EXPECT_FALSE(be_roster->IsRunning(kSignature));
+}
+
+
+TEST_F(ScriptedVix2Test, ASecondVix2ReturnsOneAndBringsTheFirstToTheFront)
+{
+	EXPECT_EQ(Run({ "Vix2", "B_MINIMIZE", "of", "Window", "0" }).exitCode, 0);
+	BPoint inside(fWindow.left + 40, fWindow.top + 40);
+	WaitUntil([&] { return Shot().IsDesktopAt(int32(inside.x), int32(inside.y)); });
+
+	PeerProcess second;
+	ASSERT_TRUE(Start(second));
+	EXPECT_EQ(second.Wait(), 1) << second.ErrorOutput();
+	WaitUntil([&] { return !Shot().IsDesktopAt(int32(inside.x), int32(inside.y)); });
+
+	BList teams;
+	be_roster->GetAppList(kSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+}
+
+
+TEST_F(ScriptedVix2Test, AnotherUsersVix2RunsBesideThisOne)
+{
+	if (getuid() != 0)
+		GTEST_SKIP() << "switching to another user needs root";
+	const uid_t kOther = 65534;
+	const std::vector<std::string> kTheirs
+		= { "XDG_RUNTIME_DIR", "HOME=/tmp", "VIX2_DISPLAY=headless", "VIX2_SHOT" };
+	PeerProcess theirs;
+	ASSERT_TRUE(theirs.Start({ VIX2_PROGRAM }, kTheirs, kOther));
+
+	// Their own scripting tool finds theirs; this user's still sees one.
+	ToolRun title;
+	WaitUntil([&] {
+		PeerProcess tool;
+		tool.Start({ SCRIPT_TOOL, "Vix2", "get", "Title", "of", "Window", "0" }, kTheirs, kOther);
+		title = { tool.Wait(), tool.Output(), tool.ErrorOutput() };
+		return title.exitCode == 0;
+	});
+	EXPECT_NE(title.output.find("\"Select Node\""), std::string::npos) << title.output;
+	BList teams;
+	be_roster->GetAppList(kSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+	EXPECT_TRUE(be_roster->IsRunning(kSignature));
+	theirs.Kill(SIGTERM);
+}
