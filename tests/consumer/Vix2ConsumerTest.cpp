@@ -610,7 +610,9 @@ TEST_F(ConsumerTest, ASwitchOffAfterASwitchOnWaitsForItsOwnAcknowledgement)
 	Notice notice;
 	notice.info->buffer_state = direct_buffer_state(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED);
 	fConsumer->SwitchContext(notice.info);
-	WaitUntil([&] { return consumer->Completions() == 2; });
+	// The connection's own switches may complete late as well: at least
+	// two have, whichever they are.
+	WaitUntil([&] { return consumer->Completions() >= 2; });
 
 	fProducer->HoldSwitches();
 	std::atomic<bigtime_t> returned { 0 };
