@@ -138,8 +138,11 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
 {
 	int32 pixelSize = PixelSize(space);
+	// Rows narrower than the picture (a window wider than the screen) are
+	// painted only through runs that keep within them.
 	if (base == nullptr || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
-		|| lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
+		|| lineCount > B_INT16_MAX * 2u || bytesPerRow < uint32(pixelSize)
+		|| (clip == nullptr && uint64(bytesPerRow) < uint64(lineWidth) * pixelSize)) {
 		return B_BAD_VALUE;
 	}
 	if (lineWidth == 0 || lineCount == 0 || sizeAvailable == 0)

@@ -130,4 +130,7 @@ TEST_F(SmallScreenPresetTest, AFrameLargerThanTheScreenGoesToTheStandardLocation
 	});
 	// 85 is kept on the four-pixel grid as 84.
 	ExpectFrame(BRect(84, location.y, 803, location.y + 479), "larger than the screen");
+	// Wider than the screen's rows, the picture still shows where it fits.
+	WaitForConnection(720, 480);
+	ExpectLivePicture("larger than the screen");
 }
