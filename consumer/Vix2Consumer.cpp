@@ -634,7 +634,12 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 	if (++fSwitchSerial == 0)
 		fSwitchSerial++;
 	uintptr_t serial = fSwitchSerial;
-	fAwaitedSwitch = serial;
+	// Only switching off is waited for: the screen is taken from the
+	// producer, and the server may change it only once the producer has
+	// stopped painting there. Switching on is a message on the same port as
+	// everything after it, so the next switch off still waits behind it,
+	// and its completion, awaited by no one, releases nothing.
+	fAwaitedSwitch = enabled ? 0 : serial;
 
 	int32 changeTag = 0;
 	status_t status = SetOutputEnabled(
@@ -643,6 +648,8 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 		fAwaitedSwitch = 0;
 		return;
 	}
+	if (enabled)
+		return;
 
 	// Bounded, so that a producer that never answers cannot hold the
 	// direct-access thread, and with it the screen.

@@ -154,6 +154,8 @@ public:
 	void KeepNextSwitchCompletion() { fKeepNext = true; }
 	bool HasKeptCompletion() { return fKept; }
 	void HandInKeptCompletion() { Vix2Consumer::RequestCompleted(fKeptInfo); }
+	// How many output switches have been completed.
+	int32 Completions() { return fCompletions; }
 
 	void Start(bigtime_t performanceTime) override
 	{
@@ -168,13 +170,17 @@ public:
 			fKept = true;
 			return B_OK;
 		}
-		return Vix2Consumer::RequestCompleted(info);
+		status_t status = Vix2Consumer::RequestCompleted(info);
+		if (info.user_data != nullptr)
+			fCompletions++;
+		return status;
 	}
 
 private:
 	std::atomic<bigtime_t> fStartTime { -1 };
 	std::atomic<bool> fKeepNext { false };
 	std::atomic<bool> fKept { false };
+	std::atomic<int32> fCompletions { 0 };
 	media_request_info fKeptInfo;
 };
 
@@ -588,6 +594,37 @@ TEST_F(ConsumerTest, AHungProducerDoesNotHoldTheNotice)
 	notice.info->buffer_state = B_DIRECT_STOP;
 	fConsumer->SwitchContext(notice.info);
 	EXPECT_EQ(fProducer->Requests(), (Requests { "off" }));
+}
+
+
+// Switching on is not waited for, and its completion, coming in after the
+// notice, must leave nothing behind that ends the next switch off early.
+TEST_F(ConsumerTest, ASwitchOffAfterASwitchOnWaitsForItsOwnAcknowledgement)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+
+	Notice notice;
+	notice.info->buffer_state = direct_buffer_state(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED);
+	fConsumer->SwitchContext(notice.info);
+	WaitUntil([&] { return consumer->Completions() == 2; });
+
+	fProducer->HoldSwitches();
+	std::atomic<bigtime_t> returned { 0 };
+	std::thread waiter([&] {
+		Notice stop;
+		stop.info->buffer_state = B_DIRECT_STOP;
+		fConsumer->SwitchContext(stop.info);
+		returned = system_time();
+	});
+	WaitUntil([&] { return fProducer->HeldSwitches() == 1; });
+	bigtime_t released = system_time();
+	fProducer->ReleaseSwitches();
+	waiter.join();
+	EXPECT_GE(returned, released);
 }
 
 
