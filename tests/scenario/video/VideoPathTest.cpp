@@ -30,6 +30,7 @@
 #include "HeadlessDisplay.h"
 #include "KernelCensus.h"
 #include "MediaServer.h"
+#include "SentFrameCounter.h"
 #include "ServerTesting.h"
 #include "VUtility.h"
 #include "Vix2Connection.h"
@@ -193,18 +194,25 @@ protected:
 		WaitUntil([&] { return Application()->Connections() > before; });
 	}
 
-	// Waits until the picture inside the window's visible content has
-	// changed count times: the producer is painting there.
+	// Waits until count frames have been finished that each changed the
+	// picture inside the window's visible content: the producer is painting
+	// there, and the last of them was painted all after the call. Pixels
+	// that merely changed may be the first frame still being painted over
+	// what the server drew there before.
 	void WaitForFrames(BWindow* window, int32 count)
 	{
 		PixelBuffer screen = ServerTesting::FrameBuffer();
 		BRegion visible = ServerTesting::VisibleRegion(window);
 		ASSERT_GT(visible.CountRects(), 0);
+		SentFrameCounter sent(screen);
 		uint64 last = FrameBufferWatch::Checksum(screen, visible);
 		for (int32 seen = 0; seen < count;) {
-			WaitUntil([&] { return FrameBufferWatch::Checksum(screen, visible) != last; });
-			last = FrameBufferWatch::Checksum(screen, visible);
-			seen++;
+			int32 before = sent.Count();
+			WaitUntil([&] { return sent.Count() > before; });
+			uint64 now = FrameBufferWatch::Checksum(screen, visible);
+			if (now != last)
+				seen++;
+			last = now;
 		}
 	}
 
