@@ -102,7 +102,7 @@ Vix2Consumer::GetNextInput(int32* cookie, media_input* outInput)
 			fInput.format.u.raw_video = media_raw_video_format::wildcard;
 			fInput.format.u.raw_video.display = media_video_display_info::wildcard;
 			fInput.format.u.raw_video.display.format = BScreen(B_MAIN_SCREEN_ID).ColorSpace();
-			fInput.format.u.raw_video.display.bytes_per_row = _ScreenRowWidth();
+			fInput.format.u.raw_video.display.bytes_per_row = _RowWidth();
 			snprintf(fInput.name, sizeof(fInput.name), "%s %ld", Name(), long(*cookie + 1));
 		}
 	}
@@ -634,7 +634,12 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 	if (++fSwitchSerial == 0)
 		fSwitchSerial++;
 	uintptr_t serial = fSwitchSerial;
-	fAwaitedSwitch = serial;
+	// Only switching off is waited for: the screen is taken from the
+	// producer, and the server may change it only once the producer has
+	// stopped painting there. Switching on is a message on the same port as
+	// everything after it, so the next switch off still waits behind it,
+	// and its completion, awaited by no one, releases nothing.
+	fAwaitedSwitch = enabled ? 0 : serial;
 
 	int32 changeTag = 0;
 	status_t status = SetOutputEnabled(
@@ -643,6 +648,8 @@ Vix2Consumer::_SetProducerOutput(bool enabled)
 		fAwaitedSwitch = 0;
 		return;
 	}
+	if (enabled)
+		return;
 
 	// Bounded, so that a producer that never answers cannot hold the
 	// direct-access thread, and with it the screen.
@@ -672,15 +679,23 @@ Vix2Consumer::_FillFreeInput(bool withScreenValues)
 	fInput.format.u.raw_video.display = media_video_display_info::wildcard;
 	if (withScreenValues) {
 		fInput.format.u.raw_video.display.format = BScreen(B_MAIN_SCREEN_ID).ColorSpace();
-		fInput.format.u.raw_video.display.bytes_per_row = _ScreenRowWidth();
+		fInput.format.u.raw_video.display.bytes_per_row = _RowWidth();
 	}
 	snprintf(fInput.name, sizeof(fInput.name), "%s", Name());
 }
 
 
 uint32
-Vix2Consumer::_ScreenRowWidth()
+Vix2Consumer::_RowWidth() const
 {
+	// The frame buffer's own rows, as the latest notice named them: they
+	// may be padded.
+	int32 bytesPerRow = fDirectInfo.bytes_per_row;
+	if (bytesPerRow > 0)
+		return uint32(bytesPerRow);
+
+	// Before the first notice, a guess from the screen's width, which the
+	// buffer's rows correct once the window shows.
 	BScreen screen(B_MAIN_SCREEN_ID);
 	size_t pixelChunk = 0;
 	size_t rowAlignment = 0;

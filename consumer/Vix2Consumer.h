@@ -102,7 +102,7 @@ private:
 	void _SetProducerOutput(bool enabled);
 	void _RetireBufferGroup();
 	void _ForgetRetiredGroup(BBufferGroup* group);
-	static uint32 _ScreenRowWidth();
+	uint32 _RowWidth() const;
 
 	BBufferGroup* fBufferGroup;
 	// Groups a newer one has replaced, each kept until the producer has

@@ -52,7 +52,9 @@ RateText(const CaptureInterval& interval)
 {
 	char text[32];
 	float rate = interval.Rate();
-	if (rate == static_cast<int32>(rate))
+	if (rate == 1)
+		snprintf(text, sizeof(text), "1 frame/s");
+	else if (rate == static_cast<int32>(rate))
 		snprintf(text, sizeof(text), "%d frames/s", static_cast<int>(rate));
 	else
 		snprintf(text, sizeof(text), "%.2f frames/s", rate);
@@ -602,10 +604,9 @@ CaptureNode::_MakeWeb() const
 				break;
 			}
 			case V4L2_CTRL_TYPE_BUTTON: {
-				// Choosing the one item presses the button.
+				// Choosing the one item presses the button, every time.
 				BDiscreteParameter* button
-					= group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_GENERIC);
-				button->AddItem(0, "");
+					= group->MakeDiscreteParameter(id, B_MEDIA_RAW_VIDEO, name, B_BUTTON);
 				button->AddItem(1, "Press");
 				break;
 			}

@@ -138,7 +138,9 @@ TestPatternNode::_Complete(media_format* format) const
 		return false;
 	if (display.bytes_per_row == 0)
 		display.bytes_per_row = static_cast<uint32>(rowBytes);
-	return display.bytes_per_row >= rowBytes;
+	// Rows narrower than the picture are a screen's, under a window wider
+	// than the screen: what does not fit is never painted.
+	return display.bytes_per_row >= static_cast<uint32>(pixelSize);
 }
 
 
@@ -497,8 +499,11 @@ TestPatternNode::_ProduceFrame(const media_timed_event* event)
 		return;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
+	const BPrivate::ClipRuns* runs
+		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
+			display.bytes_per_row, TestPatternPainter::PixelSize(display.format), &fCrop);
 	fPainter.Paint(buffer->Data(), buffer->SizeAvailable(), display.line_width, display.line_count,
-		display.bytes_per_row, display.format, fClipped ? &fClip : nullptr, fFrame);
+		display.bytes_per_row, display.format, runs, fFrame);
 
 	media_header* header = buffer->Header();
 	header->type = B_MEDIA_RAW_VIDEO;

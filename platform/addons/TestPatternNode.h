@@ -91,6 +91,8 @@ private:
 	BBufferGroup* fOwnGroup;
 	BBufferGroup* fConsumerGroup;
 	BPrivate::ClipRuns fClip;
+	// What of the picture fits rows narrower than it, when unclipped.
+	BPrivate::ClipRuns fCrop;
 	bool fClipped;
 	TestPatternPainter fPainter;
 	bigtime_t fStartTime;

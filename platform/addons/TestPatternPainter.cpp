@@ -13,6 +13,8 @@ const int32 kMaxRowClasses = 4;
 const int32 kGridSpacing = 32;
 const int32 kSquareSpeed = 4;
 const size_t kLineAlignment = 64;
+const size_t kLongCopy = 16384;
+
 
 // 75 % colour bars, left to right.
 const rgb_color kBars[] = {
@@ -81,6 +83,7 @@ TestPatternPainter::TestPatternPainter()
 	  fPixelSize(0),
 	  fRowStride(0),
 	  fRows(nullptr),
+	  fWhiteLine(nullptr),
 	  fLine(nullptr),
 	  fWhite(),
 	  fBlack()
@@ -135,8 +138,11 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	uint32 bytesPerRow, color_space space, const BPrivate::ClipRuns* clip, uint32 frame)
 {
 	int32 pixelSize = PixelSize(space);
+	// Rows narrower than the picture (a window wider than the screen) are
+	// painted only through runs that keep within them.
 	if (base == nullptr || pixelSize == 0 || lineWidth > B_INT16_MAX * 2u
-		|| lineCount > B_INT16_MAX * 2u || uint64(bytesPerRow) < uint64(lineWidth) * pixelSize) {
+		|| lineCount > B_INT16_MAX * 2u || bytesPerRow < uint32(pixelSize)
+		|| (clip == nullptr && uint64(bytesPerRow) < uint64(lineWidth) * pixelSize)) {
 		return B_BAD_VALUE;
 	}
 	if (lineWidth == 0 || lineCount == 0 || sizeAvailable == 0)
@@ -148,13 +154,44 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		return B_NO_MEMORY;
 	}
 
-	int32 width = static_cast<int32>(lineWidth);
-	int32 height = static_cast<int32>(lineCount);
+	Layout layout;
+	_LayOut(frame, &layout);
+
+	// The background band by band, then the square and the counter over
+	// it: the bands stay long (a band of whole lines that follow each other
+	// in memory is one copy), and the overlays cost only their own pixels.
+	Target target = { static_cast<uint8*>(base), sizeAvailable, bytesPerRow, clip,
+		static_cast<int32>(std::min<uint64>(lineCount, sizeAvailable / bytesPerRow + 1)) };
+	int32 right = static_cast<int32>(lineWidth) - 1;
+	for (int32 y = 0; y < target.lineCount;) {
+		int32 end;
+		int32 rowClass = _RowClass(y, &end);
+		_PaintArea(target, Overlay { 0, y, right, end - 1 }, _RowAt(rowClass));
+		y = end;
+	}
+
+	_PaintArea(target, layout.square, fWhiteLine);
+
+	// The counter's margins and each row of its glyphs are a band.
+	const Overlay& counter = layout.counter;
+	for (int32 top = counter.top; top <= counter.bottom; top += layout.scale) {
+		_ComposeCounterLine(layout, _GlyphRow(top, counter));
+		_PaintArea(
+			target, Overlay { counter.left, top, counter.right, top + layout.scale - 1 }, fLine);
+	}
+	return B_OK;
+}
+
+
+void
+TestPatternPainter::_LayOut(uint32 frame, Layout* layout) const
+{
+	int32 width = static_cast<int32>(fWidth);
+	int32 height = static_cast<int32>(fHeight);
 
 	// The square bounces from side to side, a few pixels every frame.
 	int32 side = std::max(4, std::min(width, height) / 6);
 	side = std::min(side, std::min(width, height));
-	Overlay square;
 	int32 travel = width - side;
 	int32 position = 0;
 	if (travel > 0) {
@@ -162,85 +199,36 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		if (position > travel)
 			position = 2 * travel - position;
 	}
+	Overlay& square = layout->square;
 	square.left = position;
 	square.right = position + side - 1;
 	square.top = (height - side) / 2;
 	square.bottom = square.top + side - 1;
 
-	char digits[12];
-	Overlay counter = { 0, 0, -1, -1 };
-	digits[0] = '\0';
-	if (fShowsCounter) {
-		int32 count = 0;
-		uint32 value = frame;
-		char reversed[12];
-		do {
-			reversed[count++] = static_cast<char>('0' + value % 10);
-			value /= 10;
-		} while (value != 0);
-		for (int32 i = 0; i < count; i++)
-			digits[i] = reversed[count - 1 - i];
-		digits[count] = '\0';
+	Overlay& counter = layout->counter;
+	counter = { 0, 0, -1, -1 };
+	layout->digits[0] = '\0';
+	layout->scale = 1;
+	if (!fShowsCounter)
+		return;
 
-		int32 scale = std::max(1, height / 96);
-		counter.left = 2 * scale;
-		counter.top = 2 * scale;
-		counter.right = counter.left + (count * 6 + 1) * scale - 1;
-		counter.bottom = counter.top + 9 * scale - 1;
-	}
+	int32 count = 0;
+	uint32 value = frame;
+	char reversed[sizeof(layout->digits)];
+	do {
+		reversed[count++] = static_cast<char>('0' + value % 10);
+		value /= 10;
+	} while (value != 0);
+	for (int32 i = 0; i < count; i++)
+		layout->digits[i] = reversed[count - 1 - i];
+	layout->digits[count] = '\0';
 
-	// Lines that the square or the counter cross are composed; all others
-	// come straight from the prepared rows. The lines of one band (same row
-	// class, same part of the square and of the counter) are identical, so
-	// one composed line serves the whole band: a frame composes a few dozen
-	// lines at most, whatever its height.
-	int32 composedKey = -1;
-	auto sourceFor = [&](int32 y) -> const uint8* {
-		int32 rowClass = _RowClass(y);
-		bool inSquare = y >= square.top && y <= square.bottom;
-		bool inCounter = y >= counter.top && y <= counter.bottom;
-		if (!inSquare && !inCounter)
-			return _RowAt(rowClass);
-		int32 glyphRow = inCounter ? _GlyphRow(y, counter) : -1;
-		int32 key
-			= rowClass | (inSquare ? 1 : 0) << 3 | (inCounter ? 1 : 0) << 4 | (glyphRow + 1) << 5;
-		if (key != composedKey) {
-			_ComposeLine(
-				rowClass, inSquare, inCounter ? &counter : nullptr, glyphRow, square, digits);
-			composedKey = key;
-		}
-		return fLine;
-	};
-
-	uint8* bytes = static_cast<uint8*>(base);
-	int32 lastLine = static_cast<int32>(std::min<uint64>(height, sizeAvailable / bytesPerRow + 1));
-	if (clip == nullptr) {
-		for (int32 y = 0; y < lastLine; y++)
-			_PaintLine(bytes, sizeAvailable, bytesPerRow, y, 0, width - 1, sourceFor(y));
-		return B_OK;
-	}
-
-	for (int32 index = 0; index < clip->CountGroups(); index++) {
-		const BPrivate::ClipLineGroup& group = clip->GroupAt(index);
-		int32 top = std::max(group.top, 0);
-		int32 bottom
-			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
-		const BPrivate::ClipSpan* spans = clip->SpansOf(group);
-		for (int32 y = top; y < bottom; y++) {
-			// One source line serves every span of the line.
-			const uint8* source = nullptr;
-			for (int32 i = 0; i < group.spanCount; i++) {
-				int32 left = std::max(spans[i].left, 0);
-				int32 right = std::min(spans[i].right, width - 1);
-				if (left > right)
-					continue;
-				if (source == nullptr)
-					source = sourceFor(y);
-				_PaintLine(bytes, sizeAvailable, bytesPerRow, y, left, right, source);
-			}
-		}
-	}
-	return B_OK;
+	int32 scale = std::max(1, height / 96);
+	layout->scale = scale;
+	counter.left = 2 * scale;
+	counter.top = 2 * scale;
+	counter.right = counter.left + (count * 6 + 1) * scale - 1;
+	counter.bottom = counter.top + 9 * scale - 1;
 }
 
 
@@ -259,21 +247,23 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 	// The prepared rows and the composed line in one block, each aligned
 	// to a cache line, so that every copy reads whole cache lines.
 	size_t stride = (rowBytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
-	fStorage.assign(stride * (kMaxRowClasses + 1) + kLineAlignment, 0);
+	fStorage.assign(stride * (kMaxRowClasses + 2) + kLineAlignment, 0);
 	uintptr_t address = reinterpret_cast<uintptr_t>(fStorage.data());
 	uint8* aligned = fStorage.data() + (kLineAlignment - address % kLineAlignment) % kLineAlignment;
 	fRowStride = stride;
 	fRows = aligned;
-	fLine = aligned + stride * kMaxRowClasses;
+	fWhiteLine = aligned + stride * kMaxRowClasses;
+	fLine = fWhiteLine + stride;
 
 	_Convert(_Adjust(make_color(255, 255, 255)), fWhite);
 	_Convert(_Adjust(make_color(0, 0, 0)), fBlack);
+	_Fill(fWhiteLine, 0, width - 1, fWhite);
 
 	uint8* rows[kMaxRowClasses];
 	for (int32 i = 0; i < kMaxRowClasses; i++)
 		rows[i] = fRows + stride * i;
 
-	uint8 pixel[4];
+	uint8 pixel[kPatternSize];
 	switch (fPattern) {
 		case kColorBars: {
 			int32 barCount = sizeof(kBars) / sizeof(kBars[0]);
@@ -290,7 +280,7 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 		}
 
 		case kGrid: {
-			uint8 background[4];
+			uint8 background[kPatternSize];
 			_Convert(_Adjust(make_color(32, 32, 32)), background);
 			_Fill(rows[0], 0, width - 1, background);
 			for (int32 x = 0; x < width; x += kGridSpacing)
@@ -318,17 +308,31 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 
 
 int32
-TestPatternPainter::_RowClass(int32 y) const
+TestPatternPainter::_RowClass(int32 y, int32* end) const
 {
 	int32 height = static_cast<int32>(fHeight);
 	switch (fPattern) {
-		case kColorBars:
-			return y < height * 3 / 4 ? 0 : 1;
+		case kColorBars: {
+			int32 split = height * 3 / 4;
+			*end = y < split ? split : height;
+			return y < split ? 0 : 1;
+		}
 		case kGrid:
-			return y % kGridSpacing == 0 || y == height - 1 ? 1 : 0;
-		case kRamps:
-			return static_cast<int32>(int64(y) * kMaxRowClasses / height);
+			if (y % kGridSpacing == 0 || y == height - 1) {
+				*end = y + 1;
+				return 1;
+			}
+			*end = std::min((y / kGridSpacing + 1) * kGridSpacing, height - 1);
+			return 0;
+		case kRamps: {
+			int32 rowClass = static_cast<int32>(int64(y) * kMaxRowClasses / height);
+			// The first line of the next class.
+			*end = static_cast<int32>(
+				(int64(rowClass + 1) * height + kMaxRowClasses - 1) / kMaxRowClasses);
+			return rowClass;
+		}
 	}
+	*end = height;
 	return 0;
 }
 
@@ -381,28 +385,28 @@ TestPatternPainter::_Convert(rgb_color color, uint8* pixel) const
 				| color.blue >> 3];
 			break;
 		default:
-			break;
+			return;
 	}
+	for (int32 i = fPixelSize; i < kPatternSize; i++)
+		pixel[i] = pixel[i - fPixelSize];
 }
 
 
 void
-TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const
+TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* pattern) const
 {
 	left = std::max(left, 0);
 	right = std::min(right, static_cast<int32>(fWidth) - 1);
 	if (left > right)
 		return;
-	// One pixel, then copies of what is already there, doubling: a few
-	// large copies in place of a store per pixel.
+	// A pixel's size divides the pattern's, so the pattern of repeated
+	// pixels is the same at every pixel's start.
 	uint8* target = row + size_t(left) * fPixelSize;
 	size_t total = size_t(right - left + 1) * fPixelSize;
-	memcpy(target, pixel, fPixelSize);
-	for (size_t done = fPixelSize; done < total;) {
-		size_t chunk = std::min(done, total - done);
-		memcpy(target + done, target, chunk);
-		done += chunk;
-	}
+	for (; total >= kPatternSize; total -= kPatternSize, target += kPatternSize)
+		memcpy(target, pattern, kPatternSize);
+	for (size_t i = 0; i < total; i++)
+		target[i] = pattern[i];
 }
 
 
@@ -419,22 +423,16 @@ TestPatternPainter::_GlyphRow(int32 y, const Overlay& counter)
 
 
 void
-TestPatternPainter::_ComposeLine(int32 rowClass, bool inSquare, const Overlay* counter,
-	int32 glyphRow, const Overlay& square, const char* digits)
+TestPatternPainter::_ComposeCounterLine(const Layout& layout, int32 glyphRow)
 {
-	memcpy(fLine, _RowAt(rowClass), size_t(fWidth) * fPixelSize);
-	if (inSquare)
-		_Fill(fLine, square.left, square.right, fWhite);
-	if (counter == nullptr)
-		return;
-
-	_Fill(fLine, counter->left, counter->right, fBlack);
+	const Overlay& counter = layout.counter;
+	_Fill(fLine, counter.left, counter.right, fBlack);
 	if (glyphRow < 0)
 		return;
-	int32 scale = (counter->bottom - counter->top + 1) / 9;
-	for (int32 i = 0; digits[i] != '\0'; i++) {
-		uint8 bits = kDigits[digits[i] - '0'][glyphRow];
-		int32 glyphLeft = counter->left + scale + i * 6 * scale;
+	int32 scale = layout.scale;
+	for (int32 i = 0; layout.digits[i] != '\0'; i++) {
+		uint8 bits = kDigits[layout.digits[i] - '0'][glyphRow];
+		int32 glyphLeft = counter.left + scale + i * 6 * scale;
 		for (int32 column = 0; column < 5; column++) {
 			if ((bits & (0x10 >> column)) != 0) {
 				int32 left = glyphLeft + column * scale;
@@ -446,15 +444,98 @@ TestPatternPainter::_ComposeLine(int32 rowClass, bool inSquare, const Overlay* c
 
 
 void
-TestPatternPainter::_PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y,
-	int32 left, int32 right, const uint8* source) const
+TestPatternPainter::_PaintArea(const Target& target, const Overlay& area, const uint8* source) const
 {
-	uint64 start = uint64(y) * bytesPerRow + uint64(left) * fPixelSize;
-	uint64 end = uint64(y) * bytesPerRow + (uint64(right) + 1) * fPixelSize;
-	if (start >= sizeAvailable)
+	int32 width = static_cast<int32>(fWidth);
+	int32 left = std::max(area.left, 0);
+	int32 right = std::min(area.right, width - 1);
+	int32 top = std::max(area.top, 0);
+	int32 end = std::min(area.bottom + 1, target.lineCount);
+	if (left > right || top >= end)
 		return;
+	if (target.clip == nullptr) {
+		_PaintBand(target, top, end, left, right, source);
+		return;
+	}
+
+	// The groups are sorted from the top: skip those above the area.
+	const BPrivate::ClipRuns& clip = *target.clip;
+	int32 first = 0;
+	for (int32 count = clip.CountGroups(); count > 0;) {
+		int32 half = count / 2;
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(first + half);
+		if (int64(group.top) + group.lineCount <= top) {
+			first += half + 1;
+			count -= half + 1;
+		} else
+			count = half;
+	}
+	for (int32 index = first; index < clip.CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
+		if (group.top >= end)
+			break;
+		int32 groupTop = std::max(group.top, top);
+		int32 groupEnd
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, end));
+		const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+		for (int32 i = 0; i < group.spanCount; i++) {
+			int32 spanLeft = std::max(spans[i].left, left);
+			int32 spanRight = std::min(spans[i].right, right);
+			if (spanLeft <= spanRight)
+				_PaintBand(target, groupTop, groupEnd, spanLeft, spanRight, source);
+		}
+	}
+}
+
+
+void
+TestPatternPainter::_PaintBand(
+	const Target& target, int32 top, int32 end, int32 left, int32 right, const uint8* source) const
+{
+	size_t offset = size_t(left) * fPixelSize;
+	size_t count = size_t(right - left + 1) * fPixelSize;
+	source += offset;
+	// The lines that lie whole inside the available size, then the one
+	// that its end may cut.
+	int32 whole = end;
+	if (uint64(end - 1) * target.bytesPerRow + offset + count > target.size) {
+		whole = target.size < offset + count
+			? 0
+			: static_cast<int32>((target.size - offset - count) / target.bytesPerRow + 1);
+		whole = std::clamp(whole, top, end);
+	}
+	uint8* line = target.base + size_t(top) * target.bytesPerRow + offset;
+	if (count == target.bytesPerRow && whole - top > 1) {
+		_CopyOn(line, source, count, whole - top);
+		line += size_t(whole - top) * count;
+	} else {
+		for (int32 y = top; y < whole; y++, line += target.bytesPerRow)
+			memcpy(line, source, count);
+	}
+	if (whole == end)
+		return;
+
 	// A pixel cut by the end of the buffer is left alone entirely.
-	if (end > sizeAvailable)
-		end = start + (sizeAvailable - start) / fPixelSize * fPixelSize;
-	memcpy(base + start, source + size_t(left) * fPixelSize, end - start);
+	size_t start = size_t(whole) * target.bytesPerRow + offset;
+	if (start < target.size)
+		memcpy(line, source, (target.size - start) / fPixelSize * fPixelSize);
+}
+
+
+void
+TestPatternPainter::_CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount)
+{
+	// Identical lines that follow each other without a gap: the first from
+	// the source, then the lines already painted copied on, doubling, in
+	// copies long enough for the processor's string moves and short enough
+	// for their source to stay in the first-level cache.
+	memcpy(target, line, lineBytes);
+	size_t done = lineBytes;
+	size_t total = size_t(lineCount) * lineBytes;
+	size_t most = std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
+	while (done < total) {
+		size_t chunk = std::min(std::min(done, total - done), most);
+		memcpy(target + done, target, chunk);
+		done += chunk;
+	}
 }

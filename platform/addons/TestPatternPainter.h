@@ -21,10 +21,11 @@ class ClipRuns;
 // runs), and never a byte at or beyond `sizeAvailable` from the base.
 //
 // The rows of the background are converted to the colour space once and
-// kept until the settings or the picture size change; a frame then costs
-// one copy per visible run from a line that stays in the cache, and one
-// composed line per band of identical lines that the overlays cross. One
-// painter belongs to one thread.
+// kept until the settings or the picture size change. A frame then costs
+// one copy per visible run of each band of identical lines (one copy for a
+// whole band when its lines follow each other in memory), then the square
+// and the counter over it, each written only where it is. One painter
+// belongs to one thread.
 class TestPatternPainter {
 public:
 	enum Pattern { kColorBars = 0, kGrid, kRamps, kPatternCount };
@@ -63,17 +64,47 @@ private:
 		int32 bottom;
 	};
 
+	// Where the overlays of one frame lie.
+	struct Layout {
+		Overlay square;
+		Overlay counter;
+		int32 scale;
+		char digits[12];
+	};
+
+	// The picture being painted into: the lines before `lineCount` start
+	// inside `size`.
+	struct Target {
+		uint8* base;
+		size_t size;
+		uint32 bytesPerRow;
+		const BPrivate::ClipRuns* clip;
+		int32 lineCount;
+	};
+
 	void _Prepare(uint32 lineWidth, uint32 lineCount, color_space space);
-	int32 _RowClass(int32 y) const;
+	void _LayOut(uint32 frame, Layout* layout) const;
+	// The prepared row of line `y`, and in `end` the first line after it
+	// of another row.
+	int32 _RowClass(int32 y, int32* end) const;
 	rgb_color _Adjust(rgb_color color) const;
+	// A pixel's size divides it: fills store a pattern of whole pixels.
+	static const int32 kPatternSize = 8;
+
+	// The pixel of `color`, repeated to fill kPatternSize bytes.
 	void _Convert(rgb_color color, uint8* pixel) const;
-	void _Fill(uint8* row, int32 left, int32 right, const uint8* pixel) const;
+	void _Fill(uint8* row, int32 left, int32 right, const uint8* pattern) const;
 	const uint8* _RowAt(int32 rowClass) const { return fRows + fRowStride * rowClass; }
 	static int32 _GlyphRow(int32 y, const Overlay& counter);
-	void _ComposeLine(int32 rowClass, bool inSquare, const Overlay* counter, int32 glyphRow,
-		const Overlay& square, const char* digits);
-	void _PaintLine(uint8* base, size_t sizeAvailable, uint32 bytesPerRow, int32 y, int32 left,
-		int32 right, const uint8* source) const;
+	// The counter's pixels of one band of its lines, into fLine.
+	void _ComposeCounterLine(const Layout& layout, int32 glyphRow);
+	// What the clip shows of `area`, from the pixels of `source` at the
+	// same x.
+	void _PaintArea(const Target& target, const Overlay& area, const uint8* source) const;
+	// Lines `top` to `end` - 1, pixels `left` to `right`, from `source`.
+	void _PaintBand(const Target& target, int32 top, int32 end, int32 left, int32 right,
+		const uint8* source) const;
+	static void _CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount);
 
 	float fBrightness;
 	float fContrast;
@@ -90,10 +121,11 @@ private:
 	std::vector<uint8> fStorage;
 	size_t fRowStride;
 	uint8* fRows;
-	// The line last composed from a prepared row and the overlays.
+	// A line of white for the square, and the counter's line last composed.
+	uint8* fWhiteLine;
 	uint8* fLine;
-	uint8 fWhite[4];
-	uint8 fBlack[4];
+	uint8 fWhite[kPatternSize];
+	uint8 fBlack[kPatternSize];
 };
 
 #endif

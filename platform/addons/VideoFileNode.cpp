@@ -195,8 +195,7 @@ VideoFileNode::_MakeWeb() const
 			B_GENERIC, "s", 0, static_cast<float>(info.duration), 0.1f);
 	}
 	BDiscreteParameter* restart = playback->MakeDiscreteParameter(
-		kRestartParameter, B_MEDIA_RAW_VIDEO, "Restart", B_GENERIC);
-	restart->AddItem(0, "");
+		kRestartParameter, B_MEDIA_RAW_VIDEO, "Restart", B_BUTTON);
 	restart->AddItem(1, "From the start");
 
 	BParameterGroup* stream = web->MakeGroup("Stream");

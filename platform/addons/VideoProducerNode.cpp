@@ -129,7 +129,9 @@ VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
 	target.lineCount = display.line_count;
 	target.bytesPerRow = display.bytes_per_row;
 	target.space = display.format;
-	target.clip = fClipped ? &fClip : nullptr;
+	target.clip
+		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
+			display.bytes_per_row, PixelFormat::BytesPerPixel(display.format), &fCrop);
 	if (fConverter.Convert(frame, target) != B_OK) {
 		buffer->Recycle();
 		return;
@@ -188,7 +190,9 @@ VideoProducerNode::_Complete(media_format* format) const
 		return false;
 	if (display.bytes_per_row == 0)
 		display.bytes_per_row = static_cast<uint32>(rowBytes);
-	return display.bytes_per_row >= rowBytes;
+	// Rows narrower than the picture are a screen's, under a window wider
+	// than the screen: what does not fit is never painted.
+	return display.bytes_per_row >= static_cast<uint32>(pixelSize);
 }
 
 

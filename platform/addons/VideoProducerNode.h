@@ -76,6 +76,8 @@ private:
 	BBufferGroup* fOwnGroup;
 	BBufferGroup* fConsumerGroup;
 	BPrivate::ClipRuns fClip;
+	// What of the picture fits rows narrower than it, when unclipped.
+	BPrivate::ClipRuns fCrop;
 	bool fClipped;
 	VideoFrameConverter fConverter;
 	uint32 fFrame;

@@ -32,6 +32,10 @@ extern const char* const B_BITRATE;
 extern const char* const B_GOP_SIZE;
 extern const char* const B_MUTE;
 extern const char* const B_ENABLE;
+// A momentary action (a camera's reset, a file's restart): a discrete
+// parameter that is pressed by setting it to its last item's value (1 when
+// it has none), as often as the user presses it.
+extern const char* const B_BUTTON;
 extern const char* const B_INPUT_MUX;
 extern const char* const B_OUTPUT_MUX;
 extern const char* const B_TUNER_CHANNEL;

@@ -404,6 +404,20 @@ get_area_info(area_id id, area_info* info)
 }
 
 
+std::shared_ptr<const void>
+hold_area(area_id id, area_info* info)
+{
+	if (info == nullptr)
+		return nullptr;
+	// The mapping goes with the last reference to it, the table's included.
+	std::shared_ptr<Area> area = Areas().byId.Get(id);
+	if (area == nullptr)
+		return nullptr;
+	area->GetInfo(info);
+	return area;
+}
+
+
 int32
 BPrivate::count_live_areas()
 {

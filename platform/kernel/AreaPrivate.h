@@ -1,6 +1,8 @@
 #ifndef VIX2_KERNEL_AREA_PRIVATE_H
 #define VIX2_KERNEL_AREA_PRIVATE_H
 
+#include <memory>
+
 #include <OS.h>
 
 // Calls for the other kits of the platform, not for programs.
@@ -13,6 +15,13 @@
 // *address + (area size - buffer size). Readable and writable; delete it
 // with delete_area().
 area_id create_guarded_area(const char* name, void** address, size_t size);
+
+// Keeps the area's pages mapped where they are for as long as the returned
+// hold lives, also after delete_area(): for memory that others may go on
+// writing into after its owner has let go of it, as a video producer paints
+// a frame buffer that a mode change has just replaced. Fills in *info as
+// get_area_info() does; null for an id that names no area.
+std::shared_ptr<const void> hold_area(area_id id, area_info* info);
 
 namespace BPrivate {
 

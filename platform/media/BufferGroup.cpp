@@ -5,6 +5,7 @@
 
 #include <Buffer.h>
 
+#include "AreaPrivate.h"
 #include "BufferPool.h"
 #include "BufferRegistry.h"
 
@@ -65,6 +66,15 @@ BufferPool::Close()
 	// Each buffer holds the pool; the caller's hold keeps it alive here.
 	for (BBuffer* buffer : freeBuffers)
 		delete buffer;
+}
+
+
+void
+BufferPool::HoldArea(std::shared_ptr<const void> hold)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (std::find(fAreaHolds.begin(), fAreaHolds.end(), hold) == fAreaHolds.end())
+		fAreaHolds.push_back(std::move(hold));
 }
 
 
@@ -181,9 +191,9 @@ BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 		return _AddClone(info.buffer, _buffer);
 
 	area_info areaInfo;
-	status_t status = get_area_info(info.area, &areaInfo);
-	if (status != B_OK)
-		return status;
+	std::shared_ptr<const void> hold = hold_area(info.area, &areaInfo);
+	if (hold == nullptr)
+		return B_BAD_VALUE;
 	if (info.offset >= areaInfo.size || info.size == 0)
 		return B_BAD_VALUE;
 	size_t size = std::min(info.size, areaInfo.size - info.offset);
@@ -191,6 +201,8 @@ BBufferGroup::AddBuffer(const buffer_clone_info& info, BBuffer** _buffer)
 	BBuffer* buffer = new (std::nothrow)
 		BBuffer(fPool, info.area, static_cast<uint8*>(areaInfo.address) + info.offset, info.offset,
 			size, static_cast<uint32>(info.flags));
+	if (buffer != nullptr)
+		fPool->HoldArea(std::move(hold));
 	return _Take(buffer, _buffer);
 }
 

@@ -2,6 +2,7 @@
 #define _BUFFER_POOL_H
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,10 +29,17 @@ public:
 	bool fClosed;
 	// The area BBufferGroup(size, count) made, or -1.
 	area_id fOwnedArea;
+	// The mappings of the areas that buffers were cut from, kept for as
+	// long as any of those buffers: whoever holds one may still be writing
+	// into it after the area's owner has deleted the area (a producer
+	// painting into a frame buffer that a mode change has replaced).
+	std::vector<std::shared_ptr<const void>> fAreaHolds;
 
 	// Called by the group's destructor: deletes the free buffers and lets
 	// the others go when they are recycled.
 	void Close();
+	// Keeps an area's mapping (see hold_area()) until the pool goes.
+	void HoldArea(std::shared_ptr<const void> hold);
 	// Called by BBuffer::Recycle(); may delete the buffer.
 	void Recycle(BBuffer* buffer);
 };

@@ -401,4 +401,34 @@ ClipRuns::_AddGroup(int64 top, int32 lineCount, int32 firstSpan)
 	fGroups.push_back(group);
 }
 
+status_t
+MakeCroppingRuns(int32 width, int32 lineCount, ClipRuns* runs)
+{
+	if (runs == nullptr || width <= 0 || lineCount <= 0 || width > INT16_MAX
+		|| lineCount > INT16_MAX) {
+		return B_BAD_VALUE;
+	}
+	clipping_rect rect = { 0, 0, width - 1, lineCount - 1 };
+	int16 data[8];
+	int32 size = sizeof(data);
+	status_t status = EncodeClipRuns(&rect, 1, data, &size);
+	if (status != B_OK)
+		return status;
+	return runs->SetTo(data, size);
+}
+
+
+const ClipRuns*
+RunsToPaint(const ClipRuns* clipping, uint32 lineWidth, uint32 lineCount, uint32 bytesPerRow,
+	int32 pixelSize, ClipRuns* crop)
+{
+	if (clipping != nullptr || pixelSize <= 0 || bytesPerRow / pixelSize >= lineWidth)
+		return clipping;
+	int32 width = static_cast<int32>(bytesPerRow / pixelSize);
+	int32 lines = static_cast<int32>(std::min<uint32>(lineCount, INT16_MAX));
+	if (MakeCroppingRuns(std::min(width, int32(INT16_MAX)), lines, crop) != B_OK)
+		crop->MakeEmpty();
+	return crop;
+}
+
 } // namespace BPrivate

@@ -35,6 +35,18 @@ status_t EncodeClipRuns(const clipping_rect* rects, int32 count, void* data, int
 // B_MEDIA_BAD_CLIP_FORMAT.
 status_t RegionToClipRuns(const BRegion* region, int32* format, int32* ioSize, void* data);
 
+class ClipRuns;
+
+// Makes runs the first `width` pixels of `lineCount` lines: what of a
+// picture fits into rows narrower than it (a window wider than the
+// screen), for a producer that paints without clipping data.
+status_t MakeCroppingRuns(int32 width, int32 lineCount, ClipRuns* runs);
+// The runs a producer paints a frame through: its clipping when it has
+// some, else `crop` made to the rows' width when the rows are narrower than
+// the picture, else none (the whole picture).
+const ClipRuns* RunsToPaint(const ClipRuns* clipping, uint32 lineWidth, uint32 lineCount,
+	uint32 bytesPerRow, int32 pixelSize, ClipRuns* crop);
+
 
 struct ClipSpan {
 	int32 left;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <vector>
 
+#include <Button.h>
 #include <CheckBox.h>
 #include <Control.h>
+#include <MediaRoster.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <OS.h>
 #include <ParameterWeb.h>
 #include <PopUpMenu.h>
@@ -18,6 +22,7 @@
 #include <TabView.h>
 
 #include "ThemePanelView.h"
+#include "ThemeSlider.h"
 #include "ThemeTabView.h"
 
 namespace BPrivate {
@@ -46,6 +51,61 @@ StepsOf(BContinuousParameter* parameter)
 			return (int32)steps;
 	}
 	return kDefaultSteps;
+}
+
+
+int32
+ChannelsOf(BParameter* parameter)
+{
+	return std::clamp(parameter->CountChannels(), int32(1), kMaxChannels);
+}
+
+
+// The slider's position, of steps, that shows value; the nearer end for a
+// value outside the parameter's range.
+int32
+SliderPositionFor(BContinuousParameter* parameter, float value, int32 steps)
+{
+	float range = parameter->MaxValue() - parameter->MinValue();
+	if (!(range > 0) || !std::isfinite(value))
+		return 0;
+	float position = std::clamp((value - parameter->MinValue()) / range, 0.0f, 1.0f);
+	return (int32)lroundf(position * steps);
+}
+
+
+// The parameter a control's message sets; -1 for none.
+int32
+ParameterOf(const BMessage* message)
+{
+	int32 id;
+	if (message == nullptr || message->what != DefaultMediaTheme::kValueChanged
+		|| message->FindInt32("be:parameter", &id) != B_OK)
+		return -1;
+	return id;
+}
+
+
+// The controls and menu fields below root, at every depth.
+std::vector<BView*>
+ControlsBelow(BView* root)
+{
+	std::vector<BView*> controls;
+	std::vector<BView*> views { root };
+	while (!views.empty()) {
+		BView* view = views.back();
+		views.pop_back();
+		if (dynamic_cast<BControl*>(view) != nullptr)
+			controls.push_back(view);
+		else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
+			if (field->Menu() != nullptr)
+				controls.push_back(view);
+			continue;
+		}
+		for (int32 i = 0; i < view->CountChildren(); i++)
+			views.push_back(view->ChildAt(i));
+	}
+	return controls;
 }
 
 
@@ -185,61 +245,11 @@ DefaultMediaTheme::_AddGroup(
 BView*
 DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 {
-	int32 channels = std::clamp(parameter->CountChannels(), int32(1), kMaxChannels);
-	int32 values[kMaxChannels] = {};
-	float floats[kMaxChannels] = {};
-	size_t size = channels * sizeof(int32);
-	bigtime_t when;
-
 	switch (parameter->Type()) {
-		case BParameter::B_CONTINUOUS_PARAMETER: {
-			BContinuousParameter* continuous = static_cast<BContinuousParameter*>(parameter);
-			int32 steps = StepsOf(continuous);
-			BMessage* message = ValueMessage(parameter);
-			message->AddInt32("steps", steps);
-			BSlider* slider = new BSlider(BRect(0, 0, controlWidth, 10), parameter->Name(),
-				parameter->Name(), message, 0, steps);
-			slider->SetModificationMessage(new BMessage(*message));
-			slider->SetLimitLabels(LimitLabel(continuous->MinValue(), parameter->Unit()).c_str(),
-				LimitLabel(continuous->MaxValue(), parameter->Unit()).c_str());
-			slider->SetKeyIncrementValue(std::max(steps / 100, int32(1)));
-			float range = continuous->MaxValue() - continuous->MinValue();
-			if (parameter->GetValue(floats, &size, &when) == B_OK && range > 0) {
-				float position = (floats[0] - continuous->MinValue()) / range;
-				slider->SetValue((int32)lroundf(position * steps));
-			}
-			slider->ResizeToPreferred();
-			return slider;
-		}
-		case BParameter::B_DISCRETE_PARAMETER: {
-			BDiscreteParameter* discrete = static_cast<BDiscreteParameter*>(parameter);
-			bool known = parameter->GetValue(values, &size, &when) == B_OK;
-			if (discrete->CountItems() == 2) {
-				BMessage* message = ValueMessage(parameter);
-				message->AddInt32("off", discrete->ItemValueAt(0));
-				message->AddInt32("on", discrete->ItemValueAt(1));
-				BCheckBox* box = new BCheckBox(
-					BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), message);
-				if (known && values[0] == discrete->ItemValueAt(1))
-					box->SetValue(B_CONTROL_ON);
-				box->ResizeToPreferred();
-				return box;
-			}
-			BPopUpMenu* menu = new BPopUpMenu(parameter->Name());
-			for (int32 i = 0; i < discrete->CountItems(); i++) {
-				BMessage* message = ValueMessage(parameter);
-				message->AddInt32("value", discrete->ItemValueAt(i));
-				BMenuItem* item = new BMenuItem(discrete->ItemNameAt(i), message);
-				if (known && values[0] == discrete->ItemValueAt(i))
-					item->SetMarked(true);
-				menu->AddItem(item);
-			}
-			BMenuField* field
-				= new BMenuField(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), menu);
-			field->SetDivider(ceilf(be_plain_font->StringWidth(parameter->Name())) + 8);
-			field->ResizeToPreferred();
-			return field;
-		}
+		case BParameter::B_CONTINUOUS_PARAMETER:
+			return _MakeSlider(static_cast<BContinuousParameter*>(parameter), controlWidth);
+		case BParameter::B_DISCRETE_PARAMETER:
+			return _MakeChoice(static_cast<BDiscreteParameter*>(parameter));
 		case BParameter::B_NULL_PARAMETER: {
 			if (parameter->Name()[0] == '\0')
 				return nullptr;
@@ -254,6 +264,73 @@ DefaultMediaTheme::_MakeControl(BParameter* parameter, float controlWidth)
 }
 
 
+BView*
+DefaultMediaTheme::_MakeSlider(BContinuousParameter* parameter, float controlWidth)
+{
+	int32 steps = StepsOf(parameter);
+	BMessage* message = ValueMessage(parameter);
+	message->AddInt32("steps", steps);
+	ThemeSlider* slider = new ThemeSlider(
+		BRect(0, 0, controlWidth, 10), parameter->Name(), parameter->Name(), message, 0, steps);
+	slider->SetModificationMessage(new BMessage(*message));
+	slider->SetLimitLabels(LimitLabel(parameter->MinValue(), parameter->Unit()).c_str(),
+		LimitLabel(parameter->MaxValue(), parameter->Unit()).c_str());
+	slider->SetKeyIncrementValue(std::max(steps / 100, int32(1)));
+	float values[kMaxChannels] = {};
+	size_t size = ChannelsOf(parameter) * sizeof(float);
+	bigtime_t when;
+	if (parameter->GetValue(values, &size, &when) == B_OK)
+		slider->SetValue(SliderPositionFor(parameter, values[0], steps));
+	slider->ResizeToPreferred();
+	return slider;
+}
+
+
+BView*
+DefaultMediaTheme::_MakeChoice(BDiscreteParameter* parameter)
+{
+	if (strcmp(parameter->Kind(), B_BUTTON) == 0) {
+		BMessage* message = ValueMessage(parameter);
+		int32 items = parameter->CountItems();
+		message->AddInt32("value", items > 0 ? parameter->ItemValueAt(items - 1) : 1);
+		BButton* button
+			= new BButton(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), message);
+		button->ResizeToPreferred();
+		return button;
+	}
+
+	int32 values[kMaxChannels] = {};
+	size_t size = ChannelsOf(parameter) * sizeof(int32);
+	bigtime_t when;
+	bool known = parameter->GetValue(values, &size, &when) == B_OK;
+	if (parameter->CountItems() == 2) {
+		BMessage* message = ValueMessage(parameter);
+		message->AddInt32("off", parameter->ItemValueAt(0));
+		message->AddInt32("on", parameter->ItemValueAt(1));
+		BCheckBox* box
+			= new BCheckBox(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), message);
+		if (known && values[0] == parameter->ItemValueAt(1))
+			box->SetValue(B_CONTROL_ON);
+		box->ResizeToPreferred();
+		return box;
+	}
+	BPopUpMenu* menu = new BPopUpMenu(parameter->Name());
+	for (int32 i = 0; i < parameter->CountItems(); i++) {
+		BMessage* message = ValueMessage(parameter);
+		message->AddInt32("value", parameter->ItemValueAt(i));
+		BMenuItem* item = new BMenuItem(parameter->ItemNameAt(i), message);
+		if (known && values[0] == parameter->ItemValueAt(i))
+			item->SetMarked(true);
+		menu->AddItem(item);
+	}
+	BMenuField* field
+		= new BMenuField(BRect(0, 0, 10, 10), parameter->Name(), parameter->Name(), menu);
+	field->SetDivider(ceilf(be_plain_font->StringWidth(parameter->Name())) + 8);
+	field->ResizeToPreferred();
+	return field;
+}
+
+
 status_t
 DefaultMediaTheme::ApplyValue(BParameterWeb* web, const BMessage* message)
 {
@@ -263,7 +340,7 @@ DefaultMediaTheme::ApplyValue(BParameterWeb* web, const BMessage* message)
 	BParameter* parameter = FindParameter(web, id);
 	if (parameter == nullptr)
 		return B_BAD_VALUE;
-	int32 channels = std::clamp(parameter->CountChannels(), int32(1), kMaxChannels);
+	int32 channels = ChannelsOf(parameter);
 	size_t size = channels * sizeof(int32);
 
 	if (parameter->Type() == BParameter::B_CONTINUOUS_PARAMETER) {
@@ -301,19 +378,97 @@ DefaultMediaTheme::ApplyValue(BParameterWeb* web, const BMessage* message)
 void
 DefaultMediaTheme::TargetControls(BView* root)
 {
-	std::vector<BView*> views { root };
-	while (!views.empty()) {
-		BView* view = views.back();
-		views.pop_back();
+	for (BView* view : ControlsBelow(root)) {
 		if (BControl* control = dynamic_cast<BControl*>(view))
 			control->SetTarget(root);
-		else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
-			if (field->Menu() != nullptr)
-				field->Menu()->SetTargetForItems(root);
-			continue;
+		else if (BMenuField* field = dynamic_cast<BMenuField*>(view))
+			field->Menu()->SetTargetForItems(root);
+	}
+}
+
+
+void
+DefaultMediaTheme::WatchValues(BView* root, BParameterWeb* web)
+{
+	BMediaRoster* roster = BMediaRoster::CurrentRoster();
+	if (roster != nullptr && web != nullptr && root->Looper() != nullptr)
+		roster->StartWatching(BMessenger(root), web->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+}
+
+
+void
+DefaultMediaTheme::StopWatchingValues(BView* root, BParameterWeb* web)
+{
+	BMediaRoster* roster = BMediaRoster::CurrentRoster();
+	if (roster != nullptr && web != nullptr && root->Looper() != nullptr)
+		roster->StopWatching(BMessenger(root), web->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+}
+
+
+void
+DefaultMediaTheme::ShowValue(BView* root, BParameterWeb* web, const BMessage* notice)
+{
+	int32 id;
+	const void* value;
+	ssize_t size;
+	if (web == nullptr || notice->FindInt32("parameter", &id) != B_OK
+		|| notice->FindData("value", B_RAW_TYPE, &value, &size) != B_OK
+		|| size < ssize_t(sizeof(int32)))
+		return;
+	BParameter* parameter = FindParameter(web, id);
+	if (parameter == nullptr)
+		return;
+	for (BView* view : ControlsBelow(root)) {
+		if (BControl* control = dynamic_cast<BControl*>(view)) {
+			if (ParameterOf(control->Message()) == id)
+				_ShowOnControl(control, parameter, value);
+		} else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
+			int32 discrete;
+			memcpy(&discrete, value, sizeof(discrete));
+			_ShowOnMenu(field, id, discrete);
 		}
-		for (int32 i = 0; i < view->CountChildren(); i++)
-			views.push_back(view->ChildAt(i));
+	}
+}
+
+
+void
+DefaultMediaTheme::_ShowOnControl(BControl* control, BParameter* parameter, const void* value)
+{
+	if (parameter->Type() == BParameter::B_CONTINUOUS_PARAMETER) {
+		ThemeSlider* slider = dynamic_cast<ThemeSlider*>(control);
+		int32 steps;
+		if (slider == nullptr || slider->IsHeld()
+			|| slider->Message()->FindInt32("steps", &steps) != B_OK)
+			return;
+		float continuous;
+		memcpy(&continuous, value, sizeof(continuous));
+		if (!std::isfinite(continuous))
+			return;
+		slider->SetValue(
+			SliderPositionFor(static_cast<BContinuousParameter*>(parameter), continuous, steps));
+		return;
+	}
+	// A check box; a button has no state to show.
+	int32 on;
+	if (control->Message()->FindInt32("on", &on) != B_OK)
+		return;
+	int32 discrete;
+	memcpy(&discrete, value, sizeof(discrete));
+	control->SetValue(discrete == on ? B_CONTROL_ON : B_CONTROL_OFF);
+}
+
+
+void
+DefaultMediaTheme::_ShowOnMenu(BMenuField* field, int32 id, int32 value)
+{
+	BMenu* menu = field->Menu();
+	for (int32 i = 0; i < menu->CountItems(); i++) {
+		BMenuItem* item = menu->ItemAt(i);
+		int32 itemValue;
+		if (ParameterOf(item->Message()) != id
+			|| item->Message()->FindInt32("value", &itemValue) != B_OK)
+			return;
+		item->SetMarked(itemValue == value);
 	}
 }
 

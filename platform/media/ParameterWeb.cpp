@@ -23,6 +23,7 @@ const char* const B_BITRATE = "BITRATE";
 const char* const B_GOP_SIZE = "GOP_SIZE";
 const char* const B_MUTE = "MUTE";
 const char* const B_ENABLE = "ENABLE";
+const char* const B_BUTTON = "BUTTON";
 const char* const B_INPUT_MUX = "INPUT_MUX";
 const char* const B_OUTPUT_MUX = "OUTPUT_MUX";
 const char* const B_TUNER_CHANNEL = "TUNER_CHANNEL";

@@ -12,8 +12,11 @@ namespace BPrivate {
 ReplyTable&
 ReplyTable::Default()
 {
-	static ReplyTable sTable;
-	return sTable;
+	// Lives as long as the process: the media server's nodes, whose
+	// threads answer through it, are never destroyed before the program
+	// ends either.
+	static ReplyTable* sTable = new ReplyTable;
+	return *sTable;
 }
 
 

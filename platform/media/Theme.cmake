@@ -3,5 +3,6 @@ target_sources(platform_media PRIVATE
 	${CMAKE_CURRENT_LIST_DIR}/DefaultMediaTheme.cpp
 	${CMAKE_CURRENT_LIST_DIR}/MediaTheme.cpp
 	${CMAKE_CURRENT_LIST_DIR}/ThemePanelView.cpp
+	${CMAKE_CURRENT_LIST_DIR}/ThemeSlider.cpp
 	${CMAKE_CURRENT_LIST_DIR}/ThemeTabView.cpp
 )

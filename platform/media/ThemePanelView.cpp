@@ -1,5 +1,6 @@
 #include "ThemePanelView.h"
 
+#include <MediaDefs.h>
 #include <Message.h>
 #include <ParameterWeb.h>
 
@@ -26,15 +27,28 @@ ThemePanelView::AllAttached()
 {
 	BView::AllAttached();
 	DefaultMediaTheme::TargetControls(this);
+	DefaultMediaTheme::WatchValues(this, fWeb.get());
+}
+
+
+void
+ThemePanelView::DetachedFromWindow()
+{
+	DefaultMediaTheme::StopWatchingValues(this, fWeb.get());
+	BView::DetachedFromWindow();
 }
 
 
 void
 ThemePanelView::MessageReceived(BMessage* message)
 {
-	if (message->what == DefaultMediaTheme::kValueChanged) {
-		DefaultMediaTheme::ApplyValue(fWeb.get(), message);
-		return;
+	switch (message->what) {
+		case DefaultMediaTheme::kValueChanged:
+			DefaultMediaTheme::ApplyValue(fWeb.get(), message);
+			return;
+		case B_MEDIA_NEW_PARAMETER_VALUE:
+			DefaultMediaTheme::ShowValue(this, fWeb.get(), message);
+			return;
 	}
 	BView::MessageReceived(message);
 }

@@ -1,5 +1,6 @@
 #include "ThemeTabView.h"
 
+#include <MediaDefs.h>
 #include <Message.h>
 #include <ParameterWeb.h>
 
@@ -25,15 +26,28 @@ ThemeTabView::AllAttached()
 {
 	BTabView::AllAttached();
 	DefaultMediaTheme::TargetControls(this);
+	DefaultMediaTheme::WatchValues(this, fWeb.get());
+}
+
+
+void
+ThemeTabView::DetachedFromWindow()
+{
+	DefaultMediaTheme::StopWatchingValues(this, fWeb.get());
+	BTabView::DetachedFromWindow();
 }
 
 
 void
 ThemeTabView::MessageReceived(BMessage* message)
 {
-	if (message->what == DefaultMediaTheme::kValueChanged) {
-		DefaultMediaTheme::ApplyValue(fWeb.get(), message);
-		return;
+	switch (message->what) {
+		case DefaultMediaTheme::kValueChanged:
+			DefaultMediaTheme::ApplyValue(fWeb.get(), message);
+			return;
+		case B_MEDIA_NEW_PARAMETER_VALUE:
+			DefaultMediaTheme::ShowValue(this, fWeb.get(), message);
+			return;
 	}
 	BTabView::MessageReceived(message);
 }

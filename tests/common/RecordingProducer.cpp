@@ -10,6 +10,7 @@ RecordingProducer::RecordingProducer()
 	: BMediaNode("Recording Producer"),
 	  BBufferProducer(B_MEDIA_RAW_VIDEO),
 	  BMediaEventLooper(),
+	  fBufferGroup(nullptr),
 	  fStartTime(-1),
 	  fHold(create_sem(0, "recording producer hold")),
 	  fHolding(false),
@@ -63,6 +64,22 @@ RecordingProducer::ConnectedFormat()
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fConnectedFormat;
+}
+
+
+media_format
+RecordingProducer::RequestedFormat()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fRequestedFormat;
+}
+
+
+BBufferGroup*
+RecordingProducer::BufferGroup()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fBufferGroup;
 }
 
 
@@ -180,8 +197,12 @@ RecordingProducer::FormatProposal(const media_source& output, media_format* form
 
 status_t
 RecordingProducer::FormatChangeRequested(
-	const media_source&, const media_destination&, media_format*, int32*)
+	const media_source&, const media_destination&, media_format* ioFormat, int32*)
 {
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fRequestedFormat = *ioFormat;
+	}
 	_Record("format");
 	return B_OK;
 }
@@ -215,6 +236,7 @@ RecordingProducer::SetBufferGroup(const media_source&, BBufferGroup* group)
 	std::lock_guard<std::mutex> lock(fLock);
 	fRequests.push_back("buffers");
 	fOffsets.push_back(offset);
+	fBufferGroup = group;
 	return B_OK;
 }
 

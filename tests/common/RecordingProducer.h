@@ -12,7 +12,10 @@
 // its consumer asks of it: "off" and "on" for output switches, "buffers"
 // (with the first buffer's offset) for a new buffer group, "format" for a
 // format change and "clipping" for new clip data. A test can make the next
-// output switches hang until it lets them go.
+// output switches hang until it lets them go, and paint into the buffers it
+// was handed as a producer would.
+class BBufferGroup;
+
 class RecordingProducer : public BBufferProducer, public BMediaEventLooper {
 public:
 	RecordingProducer();
@@ -23,6 +26,12 @@ public:
 	std::vector<size_t> BufferOffsets();
 	media_format Proposal();
 	media_format ConnectedFormat();
+	// The format of the latest format change the consumer asked for.
+	media_format RequestedFormat();
+	// The group of the latest "buffers"; null for none. The consumer keeps
+	// it while the producer has not taken up a successor, so that it stays
+	// usable for as long as switches are held.
+	BBufferGroup* BufferGroup();
 	bigtime_t StartTime();
 
 	// While held, EnableOutput() waits on the test.
@@ -74,6 +83,8 @@ private:
 	std::vector<int32> fClippingLengths;
 	media_format fProposal;
 	media_format fConnectedFormat;
+	media_format fRequestedFormat;
+	BBufferGroup* fBufferGroup;
 	bigtime_t fStartTime;
 	sem_id fHold;
 	bool fHolding;

@@ -12,6 +12,7 @@
 #include <Application.h>
 #include <Buffer.h>
 #include <BufferGroup.h>
+#include <InterfaceDefs.h>
 #include <MediaRoster.h>
 #include <Screen.h>
 #include <TimeSource.h>
@@ -45,12 +46,13 @@ struct Notice {
 
 class ConsumerTest : public testing::Test {
 protected:
-	void Start(const char* mode = "1024x768x32")
+	// modes: those the display offers besides mode.
+	void Start(const char* mode = "1024x768x32", const char* modes = nullptr)
 	{
 		ServerSettings settings;
 		settings.display = "headless";
 		settings.screen = mode;
-		settings.modes = mode;
+		settings.modes = modes != nullptr ? std::string(mode) + "," + modes : mode;
 		ASSERT_EQ(ServerTesting::Start(settings), B_OK);
 		BPrivate::MediaServer::ResetForTesting("running");
 		status_t error = B_OK;
@@ -152,6 +154,8 @@ public:
 	void KeepNextSwitchCompletion() { fKeepNext = true; }
 	bool HasKeptCompletion() { return fKept; }
 	void HandInKeptCompletion() { Vix2Consumer::RequestCompleted(fKeptInfo); }
+	// How many output switches have been completed.
+	int32 Completions() { return fCompletions; }
 
 	void Start(bigtime_t performanceTime) override
 	{
@@ -166,13 +170,17 @@ public:
 			fKept = true;
 			return B_OK;
 		}
-		return Vix2Consumer::RequestCompleted(info);
+		status_t status = Vix2Consumer::RequestCompleted(info);
+		if (info.user_data != nullptr)
+			fCompletions++;
+		return status;
 	}
 
 private:
 	std::atomic<bigtime_t> fStartTime { -1 };
 	std::atomic<bool> fKeepNext { false };
 	std::atomic<bool> fKept { false };
+	std::atomic<int32> fCompletions { 0 };
 	media_request_info fKeptInfo;
 };
 
@@ -316,21 +324,21 @@ TEST_F(ConsumerTest, AcceptsRawVideoInTheScreensColourSpaceOnly)
 }
 
 
-TEST_F(ConsumerTest, OffersTheScreensRowWidthAndAgreesOnTheFrameBuffers)
+TEST_F(ConsumerTest, OffersAndAgreesOnTheFrameBuffersOwnRows)
 {
 	struct Case {
 		const char* mode;
 		color_space space;
-		uint32 rowWidth;
 		// The frame buffer's, whose rows may be padded.
 		uint32 bytesPerRow;
 	};
 	const Case cases[] = {
-		{ "1024x768x32", B_RGB32, 4096, 4096 },
-		{ "1024x768x16", B_RGB16, 2048, 2048 },
-		{ "1024x768x8", B_CMAP8, 1024, 1024 },
-		{ "800x600x15", B_RGB15, 1600, 1600 },
-		{ "1000x700x32", B_RGB32, 4000, 4032 },
+		{ "1024x768x32", B_RGB32, 4096 },
+		{ "1024x768x16", B_RGB16, 2048 },
+		{ "1024x768x8", B_CMAP8, 1024 },
+		{ "800x600x15", B_RGB15, 1600 },
+		{ "1000x700x32", B_RGB32, 4032 },
+		{ "800x600x8", B_CMAP8, 832 },
 	};
 	for (const Case& entry : cases) {
 		SCOPED_TRACE(entry.mode);
@@ -343,7 +351,7 @@ TEST_F(ConsumerTest, OffersTheScreensRowWidthAndAgreesOnTheFrameBuffers)
 		int32 cookie = 0;
 		ASSERT_EQ(fConsumer->GetNextInput(&cookie, &input), B_OK);
 		EXPECT_EQ(input.format.u.raw_video.display.format, entry.space);
-		EXPECT_EQ(input.format.u.raw_video.display.bytes_per_row, entry.rowWidth);
+		EXPECT_EQ(input.format.u.raw_video.display.bytes_per_row, entry.bytesPerRow);
 
 		media_format format;
 		format.type = B_MEDIA_RAW_VIDEO;
@@ -589,6 +597,39 @@ TEST_F(ConsumerTest, AHungProducerDoesNotHoldTheNotice)
 }
 
 
+// Switching on is not waited for, and its completion, coming in after the
+// notice, must leave nothing behind that ends the next switch off early.
+TEST_F(ConsumerTest, ASwitchOffAfterASwitchOnWaitsForItsOwnAcknowledgement)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+
+	Notice notice;
+	notice.info->buffer_state = direct_buffer_state(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED);
+	fConsumer->SwitchContext(notice.info);
+	// The connection's own switches may complete late as well: at least
+	// two have, whichever they are.
+	WaitUntil([&] { return consumer->Completions() >= 2; });
+
+	fProducer->HoldSwitches();
+	std::atomic<bigtime_t> returned { 0 };
+	std::thread waiter([&] {
+		Notice stop;
+		stop.info->buffer_state = B_DIRECT_STOP;
+		fConsumer->SwitchContext(stop.info);
+		returned = system_time();
+	});
+	WaitUntil([&] { return fProducer->HeldSwitches() == 1; });
+	bigtime_t released = system_time();
+	fProducer->ReleaseSwitches();
+	waiter.join();
+	EXPECT_GE(returned, released);
+}
+
+
 TEST_F(ConsumerTest, ACompletionMoreThan64SwitchesLateEndsNoWait)
 {
 	WatchedConsumer* consumer = new WatchedConsumer();
@@ -689,4 +730,74 @@ TEST_F(ConsumerTest, ConnectionProposesTheSizeAndStartsBothNodesTogether)
 	// Deleting a connection that never connected is harmless.
 	Vix2Connection nothing(media_node::null, media_node::null);
 	EXPECT_EQ(nothing.Connect(639, 479), B_ERROR);
+}
+
+
+TEST_F(ConsumerTest, AProducerLateForTheStopOfAModeChangeStillPaintsIntoMappedMemory)
+{
+	Stop();
+	Start("1024x768x32", "640x480x32");
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+	BBufferGroup* group = fProducer->BufferGroup();
+	ASSERT_NE(group, nullptr);
+	// In the middle of painting a frame into the screen ...
+	BBuffer* buffer = group->RequestBuffer(size_t(0), 0);
+	ASSERT_NE(buffer, nullptr);
+	uint8* frameBufferBits = static_cast<uint8*>(ServerTesting::FrameBuffer().bits);
+
+	// ... when the screen changes, and the producer does not get round to
+	// the stop in time: the notice gives up on it, and the old frame buffer
+	// is let go.
+	fProducer->HoldSwitches();
+	ASSERT_EQ(set_screen_space(0, B_32_BIT_640x480, false), B_OK);
+	ASSERT_NE(ServerTesting::FrameBuffer().bits, frameBufferBits);
+
+	// The frame is finished where it was begun, without a fault, and lands
+	// nowhere on the new screen.
+	memset(buffer->Data(), 0x5a, buffer->SizeAvailable());
+	PixelBuffer screen = ServerTesting::FrameBuffer();
+	const uint8* bits = static_cast<const uint8*>(screen.bits);
+	const uint8* data = static_cast<const uint8*>(buffer->Data());
+	EXPECT_TRUE(data + buffer->SizeAvailable() <= bits
+		|| data >= bits + size_t(screen.bytesPerRow) * screen.height);
+	buffer->Recycle();
+	fProducer->ReleaseSwitches();
+}
+
+
+TEST_F(ConsumerTest, AConnectionMadeWhileHiddenTakesUpTheStrideOfTheScreenItIsShownOn)
+{
+	Stop();
+	Start("1024x768x32", "640x480x32");
+	MakeConsumer();
+	MakeProducer();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BWindow* video = FindWindow("Vix2");
+	ASSERT_NE(video, nullptr);
+	ASSERT_TRUE(video->Lock());
+	video->Hide();
+	video->Unlock();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+
+	// The mode changes while nothing is shown: the connection is agreed on
+	// the stride the consumer last saw.
+	ASSERT_EQ(set_screen_space(0, B_32_BIT_640x480, false), B_OK);
+	ConnectThem();
+	EXPECT_EQ(fProducer->ConnectedFormat().u.raw_video.display.bytes_per_row, 4096u);
+
+	fProducer->ForgetRequests();
+	ASSERT_TRUE(video->Lock());
+	video->Show();
+	video->Unlock();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	WaitUntil([&] {
+		Requests requests = fProducer->Requests();
+		return std::find(requests.begin(), requests.end(), "format") != requests.end();
+	});
+	EXPECT_EQ(fProducer->RequestedFormat().u.raw_video.display.bytes_per_row,
+		uint32(ServerTesting::FrameBuffer().bytesPerRow));
+	EXPECT_EQ(ServerTesting::FrameBuffer().bytesPerRow, 2560);
 }

@@ -1,16 +1,24 @@
 #include "VMediaCtrlWindow.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <linux/videodev2.h>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <Button.h>
+#include <CheckBox.h>
 #include <Controllable.h>
 #include <Looper.h>
 #include <MediaEventLooper.h>
 #include <MediaRoster.h>
 #include <MediaTheme.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
 #include <Message.h>
 #include <ParameterWeb.h>
 #include <Slider.h>
@@ -157,6 +165,98 @@ protected:
 		return shown;
 	}
 
+	// The simulated camera's controls, opened on the page of that index.
+	VMediaCtrlWindow* OpenCamera(SimulatedCaptureDeviceIO& device, int32 page = 0)
+	{
+		flavor_info flavor = {};
+		flavor.name = const_cast<char*>(SimulatedCaptureDeviceIO::kCardName);
+		fCamera = new CaptureNode(nullptr, &flavor, SimulatedCaptureDeviceIO::kCapturePath, device);
+		EXPECT_EQ(fCamera->InitCheck(), B_OK);
+		EXPECT_EQ(fRoster->RegisterNode(fCamera), B_OK);
+		VMediaCtrlWindow* window = Open(fCamera->Node());
+		if (page > 0 && window->Lock()) {
+			dynamic_cast<BTabView*>(window->ChildAt(0))->Select(page);
+			window->Unlock();
+		}
+		EXPECT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		return window;
+	}
+
+	void CloseCamera(VMediaCtrlWindow* window)
+	{
+		ASSERT_TRUE(window->Lock());
+		thread_id thread = window->Thread();
+		window->Quit();
+		status_t result;
+		wait_for_thread(thread, &result);
+		EXPECT_EQ(fRoster->ReleaseNode(fCamera->Node()), B_OK);
+	}
+
+	// What the window's view of that name shows: a slider as ShownSlider
+	// has it, a check box "on" or "off", a menu field its marked item; a
+	// button "button".
+	static std::string Shown(BWindow* window, const char* name)
+	{
+		std::string shown;
+		if (!window->Lock())
+			return shown;
+		BView* view = window->FindView(name);
+		if (BSlider* slider = dynamic_cast<BSlider*>(view))
+			shown = std::to_string(slider->Value());
+		else if (BCheckBox* box = dynamic_cast<BCheckBox*>(view))
+			shown = box->Value() == B_CONTROL_ON ? "on" : "off";
+		else if (dynamic_cast<BButton*>(view) != nullptr)
+			shown = "button";
+		else if (BMenuField* field = dynamic_cast<BMenuField*>(view)) {
+			BMenuItem* marked = field->Menu()->FindMarked();
+			shown = marked != nullptr ? marked->Label() : "";
+		}
+		window->Unlock();
+		return shown;
+	}
+
+	// The labels of the items of the window's menu field of that name.
+	static std::vector<std::string> MenuItems(BWindow* window, const char* name)
+	{
+		std::vector<std::string> items;
+		if (!window->Lock())
+			return items;
+		if (BMenuField* field = dynamic_cast<BMenuField*>(window->FindView(name))) {
+			for (int32 i = 0; i < field->Menu()->CountItems(); i++)
+				items.push_back(field->Menu()->ItemAt(i)->Label());
+		}
+		window->Unlock();
+		return items;
+	}
+
+	// The middle of the window's view of that name, or of a slider's
+	// thumb, on the screen.
+	static BPoint MiddleOf(BWindow* window, const char* name)
+	{
+		BPoint middle;
+		if (!window->Lock())
+			return middle;
+		BView* view = window->FindView(name);
+		BRect frame = view->Bounds();
+		if (BSlider* slider = dynamic_cast<BSlider*>(view))
+			frame = slider->ThumbFrame();
+		frame = view->ConvertToScreen(frame);
+		middle = BPoint(
+			floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+		window->Unlock();
+		return middle;
+	}
+
+	static BView* ControlView(BWindow* window)
+	{
+		BView* view = nullptr;
+		if (window->Lock()) {
+			view = window->ChildAt(0);
+			window->Unlock();
+		}
+		return view;
+	}
+
 	static bool Shows(BWindow* window, const char* name)
 	{
 		bool shown = false;
@@ -188,6 +288,7 @@ protected:
 
 	BMediaRoster* fRoster = nullptr;
 	WebNode* fNode = nullptr;
+	CaptureNode* fCamera = nullptr;
 	ClosedCounter* fCounter = nullptr;
 };
 
@@ -248,14 +349,7 @@ TEST_F(ControlsWindowTest, RebuildsOnTheSelectedTabAndWaitsOutAMissingWeb)
 TEST_F(ControlsWindowTest, FollowsACaptureDeviceWhoseControlsChangeTheirRangeOrGoAndCome)
 {
 	SimulatedCaptureDeviceIO device;
-	flavor_info flavor = {};
-	flavor.name = const_cast<char*>(SimulatedCaptureDeviceIO::kCardName);
-	CaptureNode* camera
-		= new CaptureNode(nullptr, &flavor, SimulatedCaptureDeviceIO::kCapturePath, device);
-	ASSERT_EQ(camera->InitCheck(), B_OK);
-	ASSERT_EQ(fRoster->RegisterNode(camera), B_OK);
-	VMediaCtrlWindow* window = Open(camera->Node());
-	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	VMediaCtrlWindow* window = OpenCamera(device);
 	// Brightness runs over 0..255 in steps of one, at 128.
 	EXPECT_EQ(ShownSlider(window, "Brightness"), "0..255 at 128");
 	EXPECT_TRUE(Shows(window, "Horizontal Flip"));
@@ -272,10 +366,96 @@ TEST_F(ControlsWindowTest, FollowsACaptureDeviceWhoseControlsChangeTheirRangeOrG
 	device.ChangeControlFlags(V4L2_CID_HFLIP, 0);
 	WaitUntil([&] { return Shows(window, "Horizontal Flip"); });
 
-	ASSERT_TRUE(window->Lock());
-	thread_id thread = window->Thread();
-	window->Quit();
-	status_t result;
-	wait_for_thread(thread, &result);
-	EXPECT_EQ(fRoster->ReleaseNode(camera->Node()), B_OK);
+	CloseCamera(window);
+}
+
+
+TEST_F(ControlsWindowTest, ControlsFollowTheDevicesValuesInPlaceButNotUnderTheUsersHand)
+{
+	SimulatedCaptureDeviceIO device;
+	VMediaCtrlWindow* window = OpenCamera(device, 1);
+	BView* view = ControlView(window);
+	EXPECT_EQ(Shown(window, "Horizontal Flip"), "off");
+	EXPECT_EQ(Shown(window, "Power Line Frequency"), "50 Hz");
+
+	// The device changes values itself: a slider, a check box and a menu
+	// follow, on the page in view and on one that is not, without a new
+	// view.
+	device.ChangeControl(V4L2_CID_BRIGHTNESS, 200);
+	device.ChangeControl(V4L2_CID_HFLIP, 1);
+	device.ChangeControl(V4L2_CID_POWER_LINE_FREQUENCY, 2);
+	device.ChangeControl(V4L2_CID_PAN_ABSOLUTE, 7200);
+	// -36000..36000 in 20 steps of 3600.
+	WaitUntil([&] { return Shown(window, "Pan, Absolute") == "12"; });
+	EXPECT_EQ(Shown(window, "Brightness"), "200");
+	EXPECT_EQ(Shown(window, "Horizontal Flip"), "on");
+	EXPECT_EQ(Shown(window, "Power Line Frequency"), "60 Hz");
+	EXPECT_EQ(ControlView(window), view);
+
+	// While the user holds the brightness thumb, the device's value does
+	// not move it; the place where the user lets go is what the device
+	// takes.
+	BPoint thumb = MiddleOf(window, "Brightness");
+	ServerTesting::MouseDown(thumb);
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	std::string held = Shown(window, "Brightness");
+	device.ChangeControl(V4L2_CID_BRIGHTNESS, 50);
+	// The device's events come in order: the flip's shows that the
+	// brightness's has been handled.
+	device.ChangeControl(V4L2_CID_HFLIP, 0);
+	WaitUntil([&] { return Shown(window, "Horizontal Flip") == "off"; });
+	EXPECT_EQ(Shown(window, "Brightness"), held);
+	ServerTesting::MouseUp(thumb);
+	WaitUntil([&] { return std::to_string(device.ControlValue(V4L2_CID_BRIGHTNESS)) == held; });
+	EXPECT_EQ(ControlView(window), view);
+
+	CloseCamera(window);
+}
+
+
+TEST_F(ControlsWindowTest, ADeviceButtonIsAPushButtonThatPressesEveryTime)
+{
+	SimulatedCaptureDeviceIO device;
+	VMediaCtrlWindow* window = OpenCamera(device, 2);
+	ASSERT_EQ(Shown(window, "Pan, Reset"), "button");
+	BPoint button = MiddleOf(window, "Pan, Reset");
+	for (int32 press = 1; press <= 3; press++) {
+		SCOPED_TRACE(press);
+		device.ChangeControl(V4L2_CID_PAN_ABSOLUTE, 3600 * press);
+		WaitUntil([&] { return Shown(window, "Pan, Absolute") == std::to_string(10 + press); });
+		ServerTesting::Click(button);
+		// The reset moves the pan back to the middle, and its slider with it.
+		WaitUntil([&] { return Shown(window, "Pan, Absolute") == "10"; });
+		EXPECT_EQ(device.ControlValue(V4L2_CID_PAN_ABSOLUTE), 0);
+	}
+
+	CloseCamera(window);
+}
+
+
+TEST_F(ControlsWindowTest, RatesAreCountedInFrameOrFrames)
+{
+	SimulatedCaptureDeviceIO device;
+	VMediaCtrlWindow* window = OpenCamera(device);
+	std::vector<std::string> formats = MenuItems(window, "Format");
+	auto jpeg = std::find(formats.begin(), formats.end(), "Motion-JPEG");
+	ASSERT_NE(jpeg, formats.end());
+
+	// Motion-JPEG runs at any rate from 1 to 60 frames a second.
+	BParameterWeb* web = nullptr;
+	ASSERT_EQ(fRoster->GetParameterWebFor(fCamera->Node(), &web), B_OK);
+	int32 index = static_cast<int32>(jpeg - formats.begin());
+	for (int32 i = 0; i < web->CountParameters(); i++) {
+		if (web->ParameterAt(i)->ID() == CaptureNode::kFormatParameter)
+			ASSERT_EQ(web->ParameterAt(i)->SetValue(&index, sizeof(index), 0), B_OK);
+	}
+	delete web;
+	WaitUntil([&] { return Shown(window, "Format") == "Motion-JPEG"; });
+	WaitUntil([&] { return MenuItems(window, "Frame rate").size() > 3; });
+	std::vector<std::string> rates = MenuItems(window, "Frame rate");
+	EXPECT_EQ(rates.front(), "60 frames/s");
+	EXPECT_EQ(rates.back(), "1 frame/s");
+	EXPECT_NE(std::find(rates.begin(), rates.end(), "5 frames/s"), rates.end());
+
+	CloseCamera(window);
 }

@@ -70,6 +70,17 @@ PaintWhole(
 	return picture;
 }
 
+
+uint64
+Fingerprint(const std::vector<uint8>& bytes)
+{
+	// FNV-1a: enough to tell one picture from another.
+	uint64 hash = 0xcbf29ce484222325ull;
+	for (uint8 byte : bytes)
+		hash = (hash ^ byte) * 0x100000001b3ull;
+	return hash;
+}
+
 } // namespace
 
 
@@ -288,4 +299,88 @@ TEST(TestPatternPainterTest, RefusesWhatItCannotPaint)
 	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 16, B_YCbCr422, nullptr, 0));
 	EXPECT_EQ(B_BAD_VALUE, painter.Paint(memory, 64, 4, 4, 15, B_RGB32, nullptr, 0));
 	EXPECT_EQ(B_OK, painter.Paint(memory, 64, 0, 4, 16, B_RGB32, nullptr, 0));
+}
+
+
+// The picture is pinned: a faster painter must paint every pixel as this
+// one always has, for each pattern, colour space, size and frame (sizes
+// with long bands of identical lines, odd widths, a counter of many digits).
+TEST(TestPatternPainterTest, PaintsThePinnedPicture)
+{
+	struct PictureCase {
+		int32 pattern;
+		uint32 width;
+		uint32 height;
+		uint32 frame;
+		bool counter;
+		uint64 fingerprint[4];
+	};
+	const PictureCase cases[] = {
+		{ 0, 640, 480, 1234u, true,
+			{ 0x0dbd50009c3a3a2cull, 0x7cb2ea70596b0b91ull, 0xca38c9d82958719cull,
+				0x17977e2e7d160c1eull } },
+		{ 0, 97, 61, 7u, true,
+			{ 0x855fb2ff3221d629ull, 0xf968ab79a14a92e7ull, 0x09b3d46c528bf76full,
+				0xca6bcf8dd37a0a7eull } },
+		{ 0, 1920, 1080, 4294967295u, true,
+			{ 0xef9b21058bc80a1full, 0x377b08a4879055f1ull, 0x64c4ffab39f29a34ull,
+				0x9a741b12064aa6d1ull } },
+		{ 0, 33, 5, 0u, true,
+			{ 0x7577c33be422bebaull, 0x2d2475b50d9bbe9full, 0xfaa6bfda51301ba2ull,
+				0xe5b4b87955968626ull } },
+		{ 0, 640, 480, 77u, false,
+			{ 0x754db3b4d9f9b9e5ull, 0x0554c527a32268b5ull, 0x58a1ea5f48b41485ull,
+				0xbd924af8531860d5ull } },
+		{ 0, 1280, 720, 250u, true,
+			{ 0xf12fd242e63ba62cull, 0x9e79c2f48ecfb3d5ull, 0x2fbd34310c27839cull,
+				0xe99ad894792dfedaull } },
+		{ 1, 640, 480, 1234u, true,
+			{ 0x61b44cdc5e8fff7cull, 0x348152ce00c28467ull, 0x1b4c8a8b1ce1ad17ull,
+				0x2e65fcde27be2dcaull } },
+		{ 1, 97, 61, 7u, true,
+			{ 0xf04b06aec7e322b9ull, 0x58651278b5c716efull, 0x92cfd3802396e407ull,
+				0x7c9a96ccfbb4915cull } },
+		{ 1, 1920, 1080, 4294967295u, true,
+			{ 0x655d1758670a0d25ull, 0xe42dda98ae00ad72ull, 0xe3e12027fb07fcf5ull,
+				0x6b3fd0d41d5205d9ull } },
+		{ 1, 33, 5, 0u, true,
+			{ 0x5db73d3f8379b539ull, 0x0698b43624a853a7ull, 0x4c0ea5d71c0bd647ull,
+				0x7368e7ed82df3b74ull } },
+		{ 1, 640, 480, 77u, false,
+			{ 0xf7e67e0d116104b5ull, 0xbdf9fa74c2fac0f9ull, 0x7c6c6f1ff8d568a1ull,
+				0x99b99bba9ab66c69ull } },
+		{ 1, 1280, 720, 250u, true,
+			{ 0xb9e1020140309875ull, 0x4e541e80200b6476ull, 0xcb3c8858fe5b2241ull,
+				0x51e0867dfd51d15dull } },
+		{ 2, 640, 480, 1234u, true,
+			{ 0x5bd72834137e6390ull, 0x495b886bb99f4209ull, 0x65a989c8bb832fb9ull,
+				0x3d3e4b34c05e6cbdull } },
+		{ 2, 97, 61, 7u, true,
+			{ 0xe63d5a3ee8d61089ull, 0x24f68d4cee75124eull, 0x4003dd30a6051582ull,
+				0x878a9404f0ce6232ull } },
+		{ 2, 1920, 1080, 4294967295u, true,
+			{ 0xce5da8caf6ddb170ull, 0x2cb9b57e083b386dull, 0x80ece59effe037a7ull,
+				0x7f76a3550ace7d8aull } },
+		{ 2, 33, 5, 0u, true,
+			{ 0x84c3a769b3f508ceull, 0x1578d50cb8db263bull, 0xd7b85b6404adf43bull,
+				0xf98bbcd26d5ea7fcull } },
+		{ 2, 640, 480, 77u, false,
+			{ 0xd439a2e47a3a06a5ull, 0xf7365321116c9d95ull, 0x5c58310264b0fc15ull,
+				0xc759fe306ba10bc5ull } },
+		{ 2, 1280, 720, 250u, true,
+			{ 0xc3e3c2cc82bccaafull, 0xabdacd27377be0f9ull, 0x176d1084f57b7bd1ull,
+				0x254df12ae69f133full } },
+	};
+	for (const PictureCase& picture : cases) {
+		for (int32 i = 0; i < 4; i++) {
+			TestPatternPainter painter;
+			painter.SetPattern(picture.pattern);
+			painter.SetShowsCounter(picture.counter);
+			uint64 fingerprint = Fingerprint(
+				PaintWhole(painter, kSpaces[i], picture.width, picture.height, picture.frame));
+			EXPECT_EQ(picture.fingerprint[i], fingerprint)
+				<< "pattern " << picture.pattern << " " << picture.width << "x" << picture.height
+				<< " frame " << picture.frame << " in " << kSpaces[i].space;
+		}
+	}
 }

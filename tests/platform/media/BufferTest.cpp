@@ -1,5 +1,6 @@
 #include <set>
 #include <string.h>
+#include <sys/mman.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -269,4 +270,38 @@ TEST(BufferGroupTest, AGroupTakesInClonesOfAnothersBuffersById)
 	media_buffer_id unknown = 0x7ffffff1;
 	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(1, &unknown).InitCheck());
 	EXPECT_EQ(B_BAD_VALUE, BBufferGroup(1, (const media_buffer_id*)nullptr).InitCheck());
+}
+
+
+TEST(BufferGroupTest, ABufferKeepsItsAreaMappedUntilItGoesThoughTheAreaIsDeleted)
+{
+	void* address = nullptr;
+	area_id area = create_area("deleted under its buffer", &address, B_ANY_ADDRESS, 2 * B_PAGE_SIZE,
+		B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+	ASSERT_GE(area, 0);
+	auto isMapped = [&] {
+		unsigned char resident[2];
+		return mincore(address, 2 * B_PAGE_SIZE, resident) == 0;
+	};
+	BBufferGroup* group = new BBufferGroup();
+	buffer_clone_info info;
+	info.area = area;
+	info.offset = 100;
+	info.size = 2 * B_PAGE_SIZE;
+	ASSERT_EQ(B_OK, group->AddBuffer(info));
+	BBuffer* buffer = group->RequestBuffer(size_t(0), 0);
+	ASSERT_NE(nullptr, buffer);
+
+	// The area's owner lets go of it while the buffer is being written,
+	// and then the buffer's group goes: the writer finishes undisturbed.
+	ASSERT_EQ(B_OK, delete_area(area));
+	EXPECT_NE(B_OK, group->AddBuffer(info)) << "a deleted area gives no more buffers";
+	memset(buffer->Data(), 0x5a, buffer->SizeAvailable());
+	delete group;
+	memset(buffer->Data(), 0xa5, buffer->SizeAvailable());
+	EXPECT_TRUE(isMapped());
+
+	// The last buffer takes the pages with it.
+	buffer->Recycle();
+	EXPECT_FALSE(isMapped());
 }

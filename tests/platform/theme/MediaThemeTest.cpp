@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <Button.h>
 #include <CheckBox.h>
 #include <Controllable.h>
 #include <MediaEventLooper.h>
@@ -12,6 +13,7 @@
 #include <Menu.h>
 #include <MenuField.h>
 #include <MenuItem.h>
+#include <Messenger.h>
 #include <ParameterWeb.h>
 #include <Slider.h>
 #include <StringView.h>
@@ -329,4 +331,119 @@ TEST_F(MediaThemeNodeTest, TestPatternSliderReachesTheProducer)
 		fWindow->Quit();
 	fWindow = nullptr;
 	fRoster->ReleaseNode(input);
+}
+
+
+TEST_F(MediaThemeNodeTest, ANewValueMovesItsControlAndAMalformedNoticeNothing)
+{
+	ProbeNode* probe = new ProbeNode();
+	ASSERT_EQ(fRoster->RegisterNode(probe), B_OK);
+	BView* view = ShowViewFor(probe->Node());
+	ASSERT_NE(view, nullptr);
+	const float kNaN = std::nanf("");
+	struct Case {
+		const char* what;
+		int32 parameter;
+		float level;
+		int32 choice;
+		ssize_t size;
+		int32 slider;
+		const char* marked;
+		int32 box;
+	};
+	// Level runs from -50 to 50 in 100 steps, at 25; Mode is "Twenty",
+	// Enabled on. Each case starts where the one before left.
+	const Case cases[] = {
+		{ "a level", kLevel, 10, 0, 4, 60, "Twenty", B_CONTROL_ON },
+		{ "a level past the end", kLevel, 1000, 0, 4, 100, "Twenty", B_CONTROL_ON },
+		{ "a level that is no number", kLevel, kNaN, 0, 4, 100, "Twenty", B_CONTROL_ON },
+		{ "a value too short", kLevel, -50, 0, 2, 100, "Twenty", B_CONTROL_ON },
+		{ "a mode", kMode, 0, 30, 4, 100, "Thirty", B_CONTROL_ON },
+		{ "a mode the menu lacks", kMode, 0, 31, 4, 100, "", B_CONTROL_ON },
+		{ "the check box off", kEnabled, 0, 0, 4, 100, "", B_CONTROL_OFF },
+		{ "an unknown parameter", 99, 0, 1, 4, 100, "", B_CONTROL_OFF },
+		{ "a note", kNote, 0, 1, 4, 100, "", B_CONTROL_OFF },
+	};
+
+	ASSERT_TRUE(fWindow->Lock());
+	BSlider* level = FindKind<BSlider>(view, "Level");
+	BMenuField* mode = FindKind<BMenuField>(view, "Mode");
+	BCheckBox* enabled = FindKind<BCheckBox>(view, "Enabled");
+	ASSERT_TRUE(level != nullptr && mode != nullptr && enabled != nullptr);
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		BMessage notice(B_MEDIA_NEW_PARAMETER_VALUE);
+		notice.AddInt32("parameter", test.parameter);
+		notice.AddInt64("when", 0);
+		char value[4];
+		if (test.parameter == kLevel)
+			memcpy(value, &test.level, 4);
+		else
+			memcpy(value, &test.choice, 4);
+		notice.AddData("value", B_RAW_TYPE, value, test.size);
+		view->MessageReceived(&notice);
+		EXPECT_EQ(level->Value(), test.slider);
+		BMenuItem* marked = mode->Menu()->FindMarked();
+		EXPECT_STREQ(marked != nullptr ? marked->Label() : "", test.marked);
+		EXPECT_EQ(enabled->Value(), test.box);
+	}
+
+	// Taken out of its window, the view no longer watches the node.
+	BMessenger target(view);
+	fWindow->RemoveChild(view);
+	EXPECT_EQ(
+		fRoster->StopWatching(target, probe->Node(), B_MEDIA_NEW_PARAMETER_VALUE), B_BAD_VALUE);
+	delete view;
+	fWindow->Quit();
+	fWindow = nullptr;
+	EXPECT_EQ(probe->fSets.load(), 0) << "a value shown is not sent back";
+	fRoster->ReleaseNode(probe->Node());
+}
+
+
+TEST_F(MediaThemeNodeTest, AButtonParameterIsAPushButtonThatSetsItsLastValueAtEveryPress)
+{
+	ProbeNode* probe = new ProbeNode();
+	ASSERT_EQ(fRoster->RegisterNode(probe), B_OK);
+	BParameterWeb* web = new BParameterWeb;
+	web->SetNode(probe->Node());
+	BParameterGroup* group = web->MakeGroup("Actions");
+	BDiscreteParameter* reset
+		= group->MakeDiscreteParameter(kMode, B_MEDIA_RAW_VIDEO, "Reset", B_BUTTON);
+	reset->AddItem(0, "");
+	reset->AddItem(7, "Press");
+	group->MakeDiscreteParameter(kEnabled, B_MEDIA_RAW_VIDEO, "Go", B_BUTTON);
+	BView* view = BMediaTheme::ViewFor(web);
+	ASSERT_NE(view, nullptr);
+	EXPECT_EQ(FindKind<BCheckBox>(view, "Reset"), nullptr);
+	fWindow = new BWindow(
+		view->Bounds().OffsetToCopy(85, 104), "Buttons", B_TITLED_WINDOW, B_ASYNCHRONOUS_CONTROLS);
+	fWindow->AddChild(view);
+	Shown(fWindow);
+
+	for (const char* name : { "Reset", "Go" }) {
+		SCOPED_TRACE(name);
+		ASSERT_TRUE(fWindow->Lock());
+		BButton* button = FindKind<BButton>(view, name);
+		ASSERT_NE(button, nullptr);
+		BRect frame = button->ConvertToScreen(button->Bounds());
+		fWindow->Unlock();
+		BPoint middle(
+			floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+		int32 sets = probe->fSets.load();
+		for (int32 press = 1; press <= 2; press++) {
+			probe->fMode = 0;
+			probe->fEnabled = 0;
+			ServerTesting::Click(middle);
+			WaitUntil([&] { return probe->fSets.load() == sets + press; });
+		}
+		// The last item's value; 1 for a button without items.
+		EXPECT_EQ(strcmp(name, "Reset") == 0 ? probe->fMode.load() : probe->fEnabled.load(),
+			strcmp(name, "Reset") == 0 ? 7 : 1);
+	}
+
+	if (fWindow->Lock())
+		fWindow->Quit();
+	fWindow = nullptr;
+	fRoster->ReleaseNode(probe->Node());
 }

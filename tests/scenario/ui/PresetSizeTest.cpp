@@ -123,7 +123,14 @@ TEST_F(SmallScreenPresetTest, AFrameLargerThanTheScreenGoesToTheStandardLocation
 {
 	BPoint location = VUtility::StandardWindowLocation();
 	Choose("720 x 480");
-	WaitUntil([&] { return VideoWindow()->Frame().Width() == 719; });
+	// The window takes its size, then its place: both are waited for.
+	WaitUntil([&] {
+		BRect frame = VideoWindow()->Frame();
+		return frame.Width() == 719 && frame.left == 84;
+	});
 	// 85 is kept on the four-pixel grid as 84.
 	ExpectFrame(BRect(84, location.y, 803, location.y + 479), "larger than the screen");
+	// Wider than the screen's rows, the picture still shows where it fits.
+	WaitForConnection(720, 480);
+	ExpectLivePicture("larger than the screen");
 }

@@ -31,6 +31,7 @@
 #include "HeadlessDisplay.h"
 #include "KernelCensus.h"
 #include "MediaServer.h"
+#include "SentFrameCounter.h"
 #include "ServerTesting.h"
 #include "StormSettings.h"
 #include "VUtility.h"
@@ -195,25 +196,29 @@ protected:
 		WaitUntil([&] { return Application()->Connections() > before; });
 	}
 
-	// Waits until the picture inside the window's visible content has
-	// changed count times: the producer is painting there. A picture that
-	// stands still for seconds has stopped, and fails the test where it
-	// stopped instead of in the watchdog.
+	// Waits until count frames have been finished that each changed the
+	// picture inside the window's visible content: the producer is painting
+	// there, and the last of them was painted all after the call. Pixels
+	// that merely changed may be the first frame still being painted over
+	// what the server drew there before. A picture that stands still for
+	// seconds has stopped, and fails the test where it stopped instead of in
+	// the watchdog.
 	void WaitForFrames(BWindow* window, int32 count)
 	{
 		PixelBuffer screen = ServerTesting::FrameBuffer();
 		BRegion visible = ServerTesting::VisibleRegion(window);
 		ASSERT_GT(visible.CountRects(), 0);
+		SentFrameCounter sent(screen);
 		uint64 last = FrameBufferWatch::Checksum(screen, visible);
 		bigtime_t deadline = system_time() + 5000000;
 		for (int32 seen = 0; seen < count;) {
-			WaitUntil([&] {
-				return FrameBufferWatch::Checksum(screen, visible) != last
-					|| system_time() > deadline;
-			});
+			int32 before = sent.Count();
+			WaitUntil([&] { return sent.Count() > before || system_time() > deadline; });
 			ASSERT_LT(system_time(), deadline) << "the picture has stopped";
-			last = FrameBufferWatch::Checksum(screen, visible);
-			seen++;
+			uint64 now = FrameBufferWatch::Checksum(screen, visible);
+			if (now != last)
+				seen++;
+			last = now;
 		}
 	}
 
