@@ -180,10 +180,18 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 	// it one in the screen there is.
 	if (!fDirectLive)
 		return B_OK;
+	// A start notice that came while the connection was being agreed
+	// (the window shown again after a mode change) names other rows than
+	// the format has: the buffer's own rows are the measure, or the
+	// producer paints the picture in the wrong stride, over other windows.
+	bool strideChanged = _TakeBufferStride();
+	*outInput = fInput;
 	CreateBufferGroup();
 	int32 changeTag = 0;
 	SetOutputBuffersFor(
 		fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
+	if (strideChanged)
+		RequestFormatChange(fInput.source, fInput.destination, fInput.format, nullptr, &changeTag);
 	// A new connection knows nothing of what is visible and would paint the
 	// whole picture, over whatever covers the window or lies beyond a
 	// smaller one, until the next clipping change: hand it the clipping
@@ -440,8 +448,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		// stride from the frame buffer of an earlier mode: the producer
 		// would paint the new one in slanted stripes, over other windows.
 		// The buffer's own rows are the measure.
-		if (fInput.source != media_source::null)
-			fInput.format.u.raw_video.display.bytes_per_row = fDirectInfo.bytes_per_row;
+		_TakeBufferStride();
 		CreateBufferGroup();
 		SetOutputBuffersFor(
 			fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
@@ -611,6 +618,21 @@ Vix2Consumer::_StartUnlessReset(direct_buffer_info* info)
 	// application's new connection brings the new format.
 	if ((info->buffer_state & B_BUFFER_RESET) == 0)
 		StartProducerOutput();
+}
+
+
+bool
+Vix2Consumer::_TakeBufferStride()
+{
+	// Called under fGroupLock.
+	if (fInput.source == media_source::null)
+		return false;
+	uint32 bytesPerRow = uint32(int32(fDirectInfo.bytes_per_row));
+	uint32& stride = fInput.format.u.raw_video.display.bytes_per_row;
+	if (stride == bytesPerRow)
+		return false;
+	stride = bytesPerRow;
+	return true;
 }
 
 

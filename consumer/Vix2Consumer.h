@@ -98,6 +98,9 @@ public:
 private:
 	void _StartUnlessReset(direct_buffer_info* info);
 	void _FillFreeInput(bool withScreenValues);
+	// The connection's row stride from the latest notice; whether it
+	// changed.
+	bool _TakeBufferStride();
 	void _SetDirectLive(bool live);
 	void _SetProducerOutput(bool enabled);
 	void _RetireBufferGroup();

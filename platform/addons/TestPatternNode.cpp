@@ -29,6 +29,7 @@ TestPatternNode::TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, 
 	  fAddOn(addOn),
 	  fInternalID(flavor != nullptr ? flavor->internal_id : 0),
 	  fConnected(false),
+	  fFormatChangedBeforeConnect(false),
 	  fEnabled(true),
 	  fOwnGroup(nullptr),
 	  fConsumerGroup(nullptr),
@@ -176,7 +177,10 @@ TestPatternNode::FormatChangeRequested(const media_source& source,
 {
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
-	if (!fConnected || destination != fOutput.destination)
+	// Between PrepareToConnect() and Connect() the consumer may already
+	// have handed over its buffers and asked for their format: the request
+	// holds for the connection being made.
+	if (destination == media_destination::null || destination != fOutput.destination)
 		return B_MEDIA_BAD_DESTINATION;
 	// The same format again only asks to take up the buffers just handed
 	// over, which SetBufferGroup() has done.
@@ -186,9 +190,10 @@ TestPatternNode::FormatChangeRequested(const media_source& source,
 	if (!_Complete(&format))
 		return B_MEDIA_BAD_FORMAT;
 	fOutput.format = format;
+	fFormatChangedBeforeConnect = !fConnected;
 	*ioFormat = format;
 	SetBufferDuration(_FramePeriod());
-	if (fConsumerGroup == nullptr) {
+	if (fConnected && fConsumerGroup == nullptr) {
 		delete fOwnGroup;
 		fOwnGroup = nullptr;
 		return _MakeOwnGroup();
@@ -269,6 +274,7 @@ TestPatternNode::PrepareToConnect(const media_source& what, const media_destinat
 		return B_MEDIA_BAD_FORMAT;
 	fOutput.destination = where;
 	fOutput.format = *format;
+	fFormatChangedBeforeConnect = false;
 	// A new connection starts unclipped; clipping the consumer sends while
 	// it is told of the connection (before Connect()) belongs to it.
 	fClipped = false;
@@ -294,7 +300,11 @@ TestPatternNode::Connect(status_t error, const media_source& source,
 	// Enabled unless the consumer has switched the output off since it
 	// accepted the connection: its requests can come before this call.
 	fOutput.destination = destination;
-	fOutput.format = format;
+	// A format the consumer asked for since the connection was prepared is
+	// newer than the one the connection was agreed in.
+	if (!fFormatChangedBeforeConnect)
+		fOutput.format = format;
+	fFormatChangedBeforeConnect = false;
 	fConnected = true;
 	snprintf(ioName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
 

@@ -28,6 +28,7 @@ VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32
 	  fAddOn(addOn),
 	  fInternalID(internalID),
 	  fConnected(false),
+	  fFormatChangedBeforeConnect(false),
 	  fEnabled(true),
 	  fOwnGroup(nullptr),
 	  fConsumerGroup(nullptr),
@@ -228,7 +229,10 @@ VideoProducerNode::FormatChangeRequested(const media_source& source,
 {
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
-	if (!fConnected || destination != fOutput.destination)
+	// Between PrepareToConnect() and Connect() the consumer may already
+	// have handed over its buffers and asked for their format: the request
+	// holds for the connection being made.
+	if (destination == media_destination::null || destination != fOutput.destination)
 		return B_MEDIA_BAD_DESTINATION;
 	// The same format again only asks to take up the buffers just handed
 	// over, which SetBufferGroup() has done.
@@ -238,8 +242,9 @@ VideoProducerNode::FormatChangeRequested(const media_source& source,
 	if (!_Complete(&format))
 		return B_MEDIA_BAD_FORMAT;
 	fOutput.format = format;
+	fFormatChangedBeforeConnect = !fConnected;
 	*ioFormat = format;
-	if (fConsumerGroup == nullptr) {
+	if (fConnected && fConsumerGroup == nullptr) {
 		delete fOwnGroup;
 		fOwnGroup = nullptr;
 		return _MakeOwnGroup();
@@ -320,6 +325,7 @@ VideoProducerNode::PrepareToConnect(const media_source& what, const media_destin
 		return B_MEDIA_BAD_FORMAT;
 	fOutput.destination = where;
 	fOutput.format = *format;
+	fFormatChangedBeforeConnect = false;
 	// A new connection starts unclipped; clipping the consumer sends while
 	// it is told of the connection belongs to it.
 	fClipped = false;
@@ -345,7 +351,11 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 	// Enabled unless the consumer has switched the output off since it
 	// accepted the connection: its requests can come before this call.
 	fOutput.destination = destination;
-	fOutput.format = format;
+	// A format the consumer asked for since the connection was prepared is
+	// newer than the one the connection was agreed in.
+	if (!fFormatChangedBeforeConnect)
+		fOutput.format = format;
+	fFormatChangedBeforeConnect = false;
 	fConnected = true;
 	snprintf(ioName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
 

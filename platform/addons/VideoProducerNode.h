@@ -72,6 +72,7 @@ private:
 	int32 fInternalID;
 	media_output fOutput;
 	bool fConnected;
+	bool fFormatChangedBeforeConnect;
 	bool fEnabled;
 	BBufferGroup* fOwnGroup;
 	BBufferGroup* fConsumerGroup;
