@@ -14,6 +14,12 @@ main(int argc, char** argv)
 	// this run's own, they never meet those of other tests running at the
 	// same time, nor the user's own programs.
 	PrivateRuntimeFolder runtime;
+	// Without a session bus, SDL's video start-up has libdbus fork a bus
+	// launcher; a child forked from a process this full of threads may
+	// never reach its exec under a sanitizer, and the start-up then waits
+	// on it for good. Tests need no bus: an address that cannot be opened
+	// makes every attempt fail at once.
+	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
 	const char* limit = getenv("VIX2_TEST_TIMEOUT");
 	int seconds = limit != nullptr ? atoi(limit) : 0;

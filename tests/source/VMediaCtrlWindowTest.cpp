@@ -446,8 +446,9 @@ TEST_F(ControlsWindowTest, RatesAreCountedInFrameOrFrames)
 	ASSERT_EQ(fRoster->GetParameterWebFor(fCamera->Node(), &web), B_OK);
 	int32 index = static_cast<int32>(jpeg - formats.begin());
 	for (int32 i = 0; i < web->CountParameters(); i++) {
-		if (web->ParameterAt(i)->ID() == CaptureNode::kFormatParameter)
+		if (web->ParameterAt(i)->ID() == CaptureNode::kFormatParameter) {
 			ASSERT_EQ(web->ParameterAt(i)->SetValue(&index, sizeof(index), 0), B_OK);
+		}
 	}
 	delete web;
 	WaitUntil([&] { return Shown(window, "Format") == "Motion-JPEG"; });
