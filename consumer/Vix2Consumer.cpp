@@ -1,7 +1,5 @@
 #include "Vix2Consumer.h"
 
-#include <algorithm>
-
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
