@@ -859,3 +859,35 @@ TEST_F(ConsumerTest, GroupsGoOnceNoProducerCanHoldThemAndAFrameBegunInOneStillEn
 	WaitUntil([&] { return fConsumer->CountBufferGroups() == 1; });
 	EXPECT_EQ(BPrivate::KernelCensus::Take(), before);
 }
+
+
+TEST_F(ConsumerTest, AProducerThatStopsAnsweringKeepsItsBuffersUntilItAnswersAgain)
+{
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+
+	// The producer's control thread stops in the middle of a switch ...
+	fProducer->HoldSwitches();
+	Notice notice;
+	notice.info->buffer_state = B_DIRECT_STOP;
+	fConsumer->SwitchContext(notice.info);
+	ASSERT_EQ(fProducer->HeldSwitches(), 1);
+	// ... and the connection is broken without its word.
+	bigtime_t replyTimeout = BPrivate::MediaServer::ReplyTimeout();
+	BPrivate::MediaServer::SetReplyTimeout(100000);
+	fRoster->Disconnect(fProducerNode.node, fOutput.source, fConsumerNode.node, fInput.destination);
+	BPrivate::MediaServer::SetReplyTimeout(replyTimeout);
+	fConnected = false;
+
+	// Whenever it goes on, it may take a buffer from the group it has.
+	EXPECT_EQ(fConsumer->CountBufferGroups(), 1);
+	BBuffer* buffer = fProducer->BufferGroup()->RequestBuffer(size_t(0), 0);
+	ASSERT_NE(buffer, nullptr);
+	buffer->Recycle();
+
+	// Once it has seen the disconnection, nothing of the consumer's is its.
+	fProducer->ReleaseSwitches();
+	WaitUntil([&] { return fConsumer->CountBufferGroups() == 0; });
+}
