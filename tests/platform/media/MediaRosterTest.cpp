@@ -410,6 +410,49 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 }
 
 
+// The test pattern paints at the field rate the connection was agreed in,
+// not its own default: each frame is stamped a whole number of periods
+// after the first, and its field sequence counts the periods, frames too
+// late to paint included.
+TEST_F(MediaRosterTest, TheTestPatternPaintsAtTheRateItWasConnectedIn)
+{
+	const uint32 kStride = 320 * 4;
+	TestConsumer* consumer = new TestConsumer(B_RGB32, kStride);
+	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
+	media_format format;
+	format.type = B_MEDIA_RAW_VIDEO;
+	format.u.raw_video = media_raw_video_format::wildcard;
+	format.u.raw_video.display.format = B_RGB32;
+	format.u.raw_video.display.line_width = 320;
+	format.u.raw_video.display.line_count = 240;
+	format.u.raw_video.field_rate = 100;
+	media_output output;
+	media_input input;
+	media_node producer;
+	ASSERT_EQ(ConnectInput(consumer, &format, &output, &input, &producer), B_OK);
+	EXPECT_FLOAT_EQ(format.u.raw_video.field_rate, 100);
+
+	StartBoth(producer, consumer->Node());
+	for (int i = 0; i < 6; i++)
+		ASSERT_TRUE(consumer->WaitForBuffer());
+	ASSERT_EQ(fRoster->StopNode(producer, 0, true), B_OK);
+	std::vector<std::pair<bigtime_t, uint32>> stamps = consumer->Stamps();
+	ASSERT_GE(stamps.size(), 6u);
+	const bigtime_t kPeriod = 10000;
+	for (size_t i = 1; i < stamps.size(); i++) {
+		SCOPED_TRACE(i);
+		EXPECT_GT(stamps[i].second, stamps[i - 1].second);
+		EXPECT_EQ(stamps[i].first - stamps[0].first,
+			bigtime_t(stamps[i].second - stamps[0].second) * kPeriod);
+	}
+
+	ASSERT_EQ(
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(producer), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
+}
+
+
 TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPoints)
 {
 	media_node producer;
