@@ -53,15 +53,26 @@ protected:
 		return fRoster->Connect(output->source, input->destination, format, output, input);
 	}
 
-	void StartBoth(const media_node& producer, const media_node& consumer)
+	// Starts `producer` a little after now; the performance time it starts
+	// at.
+	bigtime_t StartAfterNow(const media_node& producer)
 	{
 		BTimeSource* timeSource = fRoster->MakeTimeSourceFor(producer);
-		ASSERT_NE(timeSource, nullptr);
-		ASSERT_TRUE(timeSource->IsRunning());
+		EXPECT_NE(timeSource, nullptr);
+		if (timeSource == nullptr)
+			return 0;
+		EXPECT_TRUE(timeSource->IsRunning());
 		bigtime_t start = timeSource->Now() + 20000;
 		timeSource->Release();
-		ASSERT_EQ(fRoster->StartNode(producer, start), B_OK);
-		ASSERT_EQ(fRoster->StartNode(consumer, start), B_OK);
+		EXPECT_EQ(fRoster->StartNode(producer, start), B_OK);
+		return start;
+	}
+
+	bigtime_t StartBoth(const media_node& producer, const media_node& consumer)
+	{
+		bigtime_t start = StartAfterNow(producer);
+		EXPECT_EQ(fRoster->StartNode(consumer, start), B_OK);
+		return start;
 	}
 
 	BMediaRoster* fRoster = nullptr;
@@ -411,13 +422,12 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 
 
 // The test pattern paints at the field rate the connection was agreed in,
-// not its own default: each frame is stamped a whole number of periods
-// after the first, and its field sequence counts the periods, frames too
-// late to paint included.
-TEST_F(MediaRosterTest, TheTestPatternPaintsAtTheRateItWasConnectedIn)
+// not its own default, and only while its output is enabled: each frame is
+// stamped a whole number of periods after the start, and its field sequence
+// counts those periods from every start, frames too late to paint included.
+TEST_F(MediaRosterTest, TheTestPatternPaintsAtItsConnectionsRateWhileEnabled)
 {
-	const uint32 kStride = 320 * 4;
-	TestConsumer* consumer = new TestConsumer(B_RGB32, kStride);
+	TestConsumer* consumer = new TestConsumer(B_RGB32, 320 * 4);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
 	media_format format;
 	format.type = B_MEDIA_RAW_VIDEO;
@@ -431,20 +441,48 @@ TEST_F(MediaRosterTest, TheTestPatternPaintsAtTheRateItWasConnectedIn)
 	media_node producer;
 	ASSERT_EQ(ConnectInput(consumer, &format, &output, &input, &producer), B_OK);
 	EXPECT_FLOAT_EQ(format.u.raw_video.field_rate, 100);
-
-	StartBoth(producer, consumer->Node());
-	for (int i = 0; i < 6; i++)
-		ASSERT_TRUE(consumer->WaitForBuffer());
-	ASSERT_EQ(fRoster->StopNode(producer, 0, true), B_OK);
-	std::vector<std::pair<bigtime_t, uint32>> stamps = consumer->Stamps();
-	ASSERT_GE(stamps.size(), 6u);
 	const bigtime_t kPeriod = 10000;
-	for (size_t i = 1; i < stamps.size(); i++) {
-		SCOPED_TRACE(i);
-		EXPECT_GT(stamps[i].second, stamps[i - 1].second);
-		EXPECT_EQ(stamps[i].first - stamps[0].first,
-			bigtime_t(stamps[i].second - stamps[0].second) * kPeriod);
-	}
+	// The stamps of at least `count` frames from the start at `start` on.
+	auto framesFrom = [&](bigtime_t start, size_t count) {
+		std::vector<std::pair<bigtime_t, uint32>> frames;
+		while (frames.size() < count && consumer->WaitForBuffer()) {
+			frames.clear();
+			for (const auto& stamp : consumer->Stamps()) {
+				if (stamp.first >= start)
+					frames.push_back(stamp);
+			}
+		}
+		return frames;
+	};
+	auto expectOnThePeriods = [&](bigtime_t start, size_t count) {
+		std::vector<std::pair<bigtime_t, uint32>> frames = framesFrom(start, count);
+		ASSERT_GE(frames.size(), count);
+		for (size_t i = 0; i < frames.size(); i++) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ(frames[i].first, start + bigtime_t(frames[i].second) * kPeriod);
+			if (i > 0)
+				EXPECT_GT(frames[i].second, frames[i - 1].second);
+		}
+	};
+
+	bigtime_t start = StartBoth(producer, consumer->Node());
+	expectOnThePeriods(start, 6);
+
+	// Whatever was sent before the switch is received before its completion.
+	int tag;
+	ASSERT_EQ(consumer->EnableOutput(false, &tag), B_OK);
+	media_request_info info;
+	ASSERT_TRUE(consumer->WaitForCompletion(&info));
+	ASSERT_EQ(info.status, B_OK);
+	size_t received = consumer->Stamps().size();
+	snooze(10 * kPeriod);
+	EXPECT_EQ(consumer->Stamps().size(), received);
+
+	ASSERT_EQ(consumer->EnableOutput(true, &tag), B_OK);
+	ASSERT_TRUE(consumer->WaitForCompletion(&info));
+	ASSERT_EQ(fRoster->StopNode(producer, 0, true), B_OK);
+	start = StartAfterNow(producer);
+	expectOnThePeriods(start, 3);
 
 	ASSERT_EQ(
 		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
