@@ -22,8 +22,8 @@ struct AVFrame;
 // thread first.
 class VideoProducerNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
 public:
-	// How long making a frame takes at first, and at the most however late
-	// the consumer says frames arrive: frames are made this much early.
+	// Frames are made this much ahead of their time: converting one takes
+	// well under the first, and late notices add to it up to the second.
 	static constexpr bigtime_t kConversionLatency = 15000;
 	static constexpr bigtime_t kMaximumConversionLatency = 100000;
 
