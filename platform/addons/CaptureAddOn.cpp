@@ -31,30 +31,26 @@ CaptureAddOn::_Scan()
 		CaptureDevice device(*fIO);
 		if (device.Open(path.c_str()) != B_OK)
 			continue;
+		// A record handed out keeps its name: another card on the same node
+		// gets a flavour of its own.
 		Flavor* flavor = nullptr;
 		for (Flavor& known : fFlavors) {
-			if (known.path == path)
+			if (known.path == path && known.name == device.CardName())
 				flavor = &known;
 		}
 		if (flavor == nullptr) {
 			fFlavors.emplace_back();
 			flavor = &fFlavors.back();
 			flavor->path = path;
+			flavor->name = device.CardName();
 			memset(&flavor->info, 0, sizeof(flavor->info));
+			flavor->info.name = const_cast<char*>(flavor->name.c_str());
+			flavor->info.info = const_cast<char*>(flavor->path.c_str());
 			flavor->info.internal_id = static_cast<int32>(fFlavors.size() - 1);
 			flavor->info.kinds = B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT;
 			flavor->info.possible_count = 0;
 			flavor->info.out_format_count = 1;
 			flavor->info.out_formats = &fOutputFormat;
-		}
-		// A record handed out keeps its name: another card on the same node
-		// gets a flavour of its own.
-		if (!flavor->name.empty() && flavor->name != device.CardName())
-			continue;
-		if (flavor->name.empty()) {
-			flavor->name = device.CardName();
-			flavor->info.name = const_cast<char*>(flavor->name.c_str());
-			flavor->info.info = const_cast<char*>(flavor->path.c_str());
 		}
 		fPresent.push_back(flavor);
 	}
