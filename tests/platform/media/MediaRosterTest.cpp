@@ -530,6 +530,14 @@ TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPo
 	ASSERT_EQ(fRoster->GetFormatFor(input, &format), B_OK);
 	EXPECT_EQ(format.u.raw_video.display.bytes_per_row, kStride);
 	EXPECT_EQ(fRoster->GetFormatFor(media_input(), &format), B_MEDIA_BAD_DESTINATION);
+	EXPECT_EQ(fRoster->GetFormatFor(media_output(), &format), B_MEDIA_BAD_SOURCE);
+	// Each end is asked of a node of its own kind only.
+	media_output consumerAsOutput = output;
+	consumerAsOutput.source = media_source(input.destination.port, 0);
+	EXPECT_EQ(fRoster->GetFormatFor(consumerAsOutput, &format), B_MEDIA_BAD_SOURCE);
+	media_input producerAsInput = input;
+	producerAsInput.destination = media_destination(output.source.port, 0);
+	EXPECT_EQ(fRoster->GetFormatFor(producerAsInput, &format), B_MEDIA_BAD_DESTINATION);
 
 	// Connected end points are among all of them, no longer among the free.
 	format = media_format();
