@@ -21,6 +21,21 @@ using BPrivate::MediaServer;
 
 namespace {
 
+// A raw-video format of `width` by `height` pixels in `space`, the rest
+// left open.
+media_format
+RawVideo(color_space space, uint32 width, uint32 height)
+{
+	media_format format;
+	format.type = B_MEDIA_RAW_VIDEO;
+	format.u.raw_video = media_raw_video_format::wildcard;
+	format.u.raw_video.display.format = space;
+	format.u.raw_video.display.line_width = width;
+	format.u.raw_video.display.line_count = height;
+	return format;
+}
+
+
 class MediaRosterTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -371,12 +386,7 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 	TestConsumer* consumer = new TestConsumer(B_RGB16, kStride, group);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
 
-	media_format format;
-	format.type = B_MEDIA_RAW_VIDEO;
-	format.u.raw_video = media_raw_video_format::wildcard;
-	format.u.raw_video.display.format = B_RGB16;
-	format.u.raw_video.display.line_width = 320;
-	format.u.raw_video.display.line_count = 240;
+	media_format format = RawVideo(B_RGB16, 320, 240);
 	media_output output;
 	media_input input;
 	media_node producer;
@@ -429,12 +439,7 @@ TEST_F(MediaRosterTest, TheTestPatternPaintsAtItsConnectionsRateWhileEnabled)
 {
 	TestConsumer* consumer = new TestConsumer(B_RGB32, 320 * 4);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
-	media_format format;
-	format.type = B_MEDIA_RAW_VIDEO;
-	format.u.raw_video = media_raw_video_format::wildcard;
-	format.u.raw_video.display.format = B_RGB32;
-	format.u.raw_video.display.line_width = 320;
-	format.u.raw_video.display.line_count = 240;
+	media_format format = RawVideo(B_RGB32, 320, 240);
 	format.u.raw_video.field_rate = 100;
 	media_output output;
 	media_input input;
@@ -701,12 +706,7 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 
 	TestConsumer* consumer = new TestConsumer(space, kStride, group);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
-	media_format format;
-	format.type = B_MEDIA_RAW_VIDEO;
-	format.u.raw_video = media_raw_video_format::wildcard;
-	format.u.raw_video.display.format = space;
-	format.u.raw_video.display.line_width = kWidth;
-	format.u.raw_video.display.line_count = kHeight;
+	media_format format = RawVideo(space, kWidth, kHeight);
 	media_output output;
 	media_input input;
 	media_node producer;
