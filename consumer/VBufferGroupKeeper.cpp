@@ -51,20 +51,16 @@ VBufferGroupKeeper::HandOver(const media_source& producer)
 uintptr_t
 VBufferGroupKeeper::Fence(const media_source& producer)
 {
-	std::vector<BBufferGroup*> doomed;
-	uintptr_t serial;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		if (fCurrent.group != nullptr && fCurrent.serial != 0 && fCurrent.producer == producer)
-			_Retire(fCurrent, &doomed);
-		Entry fence;
-		fence.producer = producer;
-		fence.serial = _NextSerial();
-		fRetired.push_back(fence);
-		serial = fence.serial;
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fCurrent.group != nullptr && fCurrent.serial != 0 && fCurrent.producer == producer) {
+		fRetired.push_back(fCurrent);
+		fCurrent = Entry();
 	}
-	_Delete(doomed);
-	return serial;
+	Entry fence;
+	fence.producer = producer;
+	fence.serial = _NextSerial();
+	fRetired.push_back(fence);
+	return fence.serial;
 }
 
 
