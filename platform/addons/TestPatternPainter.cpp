@@ -15,6 +15,8 @@ const int32 kSquareSpeed = 4;
 const size_t kLineAlignment = 64;
 const size_t kLongCopy = 16384;
 const size_t kShortCopy = 256;
+// Up to this distance, one line is the distance a band is copied on from.
+const size_t kShortDistance = 2048;
 
 
 // 75 % colour bars, left to right.
@@ -85,6 +87,30 @@ CopyBytes(uint8* target, const uint8* source, size_t count)
 	}
 	for (size_t i = 0; i < count; i++)
 		target[i] = source[i];
+}
+
+
+// Copies `count` bytes to `target` from `distance` bytes before it, in
+// increasing order, so that where the two overlap the bytes behind repeat.
+// On x86-64 that is one string move, which there costs about what a string
+// store of the same bytes does: its source lies just behind what it writes,
+// always in the first-level cache. Copies of their own, each from the last
+// lines written, cost a fifth more and more at 8 and 16 bits.
+inline void
+CopyForward(uint8* target, size_t distance, size_t count)
+{
+#if defined(__x86_64__)
+	const uint8* source = target - distance;
+	asm volatile("rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+#else
+	for (const uint8* source = target - distance; count > 0;) {
+		size_t chunk = std::min(count, distance);
+		memcpy(target, source, chunk);
+		target += chunk;
+		source += chunk;
+		count -= chunk;
+	}
+#endif
 }
 
 
@@ -587,19 +613,21 @@ void
 TestPatternPainter::_CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount)
 {
 	// Identical lines that follow each other without a gap: the first from
-	// the source, then the lines already painted copied on, doubling until
-	// a copy is long enough for the processor's string moves, then each
-	// from the lines just before it: short enough for their source to stay
-	// in the first-level cache, and always as far behind, never a small
-	// distance apart modulo a page (loads that seem to hit the stores just
-	// made stall the moves).
+	// the source, then copies of the lines already painted, doubling, until
+	// they reach the distance from which the rest is copied on forward in
+	// one move (a forward copy from a fixed distance behind repeats those
+	// bytes).
 	memcpy(target, line, lineBytes);
-	size_t done = lineBytes;
 	size_t total = size_t(lineCount) * lineBytes;
-	size_t most = std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
-	while (done < total) {
-		size_t chunk = std::min(std::min(done, total - done), most);
-		memcpy(target + done, target + done - chunk, chunk);
+	size_t distance = lineBytes <= kShortDistance
+		? lineBytes
+		: std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
+	size_t done = lineBytes;
+	while (done < distance && done < total) {
+		size_t chunk = std::min(std::min(done, distance - done), total - done);
+		memcpy(target + done, target, chunk);
 		done += chunk;
 	}
+	if (done < total)
+		CopyForward(target + done, distance, total - done);
 }
