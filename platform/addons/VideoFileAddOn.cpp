@@ -5,7 +5,6 @@
 #include <fstream>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
 
 #include "VideoFileNode.h"
@@ -61,10 +60,8 @@ VideosFolderOfUserDirs()
 
 
 VideoFileAddOn::VideoFileAddOn(image_id image)
-	: BMediaAddOn(image)
+	: ScanningAddOn(image)
 {
-	fOutputFormat.type = B_MEDIA_RAW_VIDEO;
-	fOutputFormat.u.raw_video = media_raw_video_format::wildcard;
 }
 
 
@@ -94,34 +91,16 @@ VideoFileAddOn::StreamsList()
 
 
 void
-VideoFileAddOn::_Offer(const std::string& name, const std::string& url)
+VideoFileAddOn::ScanFlavors()
 {
-	Flavor* flavor = nullptr;
-	for (Flavor& known : fFlavors) {
-		if (known.url == url && known.name == name)
-			flavor = &known;
-	}
-	if (flavor == nullptr) {
-		fFlavors.emplace_back();
-		flavor = &fFlavors.back();
-		flavor->url = url;
-		flavor->name = name;
-		memset(&flavor->info, 0, sizeof(flavor->info));
-		flavor->info.name = const_cast<char*>(flavor->name.c_str());
-		flavor->info.info = const_cast<char*>(flavor->url.c_str());
-		flavor->info.internal_id = static_cast<int32>(fFlavors.size() - 1);
-		flavor->info.kinds = B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT;
-		flavor->info.out_format_count = 1;
-		flavor->info.out_formats = &fOutputFormat;
-	}
-	fPresent.push_back(flavor);
+	_ScanFolder();
+	_ScanStreamsList();
 }
 
 
 void
-VideoFileAddOn::_Scan()
+VideoFileAddOn::_ScanFolder()
 {
-	fPresent.clear();
 	std::string folder = VideosFolder();
 	std::vector<std::string> names;
 	if (DIR* directory = opendir(folder.c_str())) {
@@ -147,9 +126,14 @@ VideoFileAddOn::_Scan()
 			probed = fProbed.insert_or_assign(path, std::make_pair(version, opens)).first;
 		}
 		if (probed->second.second)
-			_Offer(name, "file:" + path);
+			OfferFlavor(name, "file:" + path);
 	}
+}
 
+
+void
+VideoFileAddOn::_ScanStreamsList()
+{
 	std::ifstream streams(StreamsList());
 	std::string line;
 	while (std::getline(streams, line)) {
@@ -162,59 +146,21 @@ VideoFileAddOn::_Scan()
 		std::string name = line.substr(start, line.find_last_not_of(" \t", split) + 1 - start);
 		std::string url = line.substr(split + 1);
 		if (!name.empty() && url.find("://") != std::string::npos)
-			_Offer(name, url);
+			OfferFlavor(name, url);
 	}
-}
-
-
-int32
-VideoFileAddOn::CountFlavors()
-{
-	std::lock_guard<std::mutex> locker(fLock);
-	_Scan();
-	return static_cast<int32>(fPresent.size());
 }
 
 
 status_t
-VideoFileAddOn::GetFlavorAt(int32 index, const flavor_info** outInfo)
+VideoFileAddOn::MakeNodeFor(const flavor_info* flavor, const std::string& url, BMediaNode** outNode)
 {
-	if (outInfo == nullptr)
-		return B_BAD_VALUE;
-	std::lock_guard<std::mutex> locker(fLock);
-	if (index < 0 || size_t(index) >= fPresent.size())
-		return B_BAD_INDEX;
-	*outInfo = &fPresent[index]->info;
+	VideoFileNode* node = new VideoFileNode(this, flavor, url.c_str());
+	status_t status = node->InitCheck();
+	if (status != B_OK) {
+		fprintf(stderr, "%s (%s): does not open as video\n", flavor->name, url.c_str());
+		delete node;
+		return status;
+	}
+	*outNode = node;
 	return B_OK;
-}
-
-
-BMediaNode*
-VideoFileAddOn::InstantiateNodeFor(const flavor_info* info, BMessage*, status_t* outError)
-{
-	std::string url;
-	const flavor_info* flavor = nullptr;
-	{
-		std::lock_guard<std::mutex> locker(fLock);
-		for (const Flavor& known : fFlavors) {
-			if (info != nullptr && info->internal_id == known.info.internal_id) {
-				url = known.url;
-				flavor = &known.info;
-			}
-		}
-	}
-	status_t status = flavor != nullptr ? B_OK : B_BAD_VALUE;
-	VideoFileNode* node = nullptr;
-	if (status == B_OK) {
-		node = new VideoFileNode(this, flavor, url.c_str());
-		status = node->InitCheck();
-		if (status != B_OK) {
-			fprintf(stderr, "%s (%s): does not open as video\n", flavor->name, url.c_str());
-			delete node;
-			node = nullptr;
-		}
-	}
-	if (outError != nullptr)
-		*outError = status;
-	return node;
 }

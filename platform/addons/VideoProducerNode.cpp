@@ -11,16 +11,14 @@
 
 namespace {
 
-// Converting a frame takes well under this; frames are stamped this late.
-const bigtime_t kProcessingLatency = 15000;
-const bigtime_t kMaximumProcessingLatency = 100000;
 const int32 kOwnBufferCount = 3;
 const float kFallbackRate = 25.0f;
 
 } // namespace
 
 
-VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32 internalID)
+VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32 internalID,
+	bigtime_t processingLatency, bigtime_t maximumProcessingLatency)
 	: BMediaNode(name),
 	  BBufferProducer(B_MEDIA_RAW_VIDEO),
 	  BControllable(),
@@ -33,8 +31,9 @@ VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32
 	  fOwnGroup(nullptr),
 	  fConsumerGroup(nullptr),
 	  fClipped(false),
-	  fFrame(0),
-	  fProcessingLatency(kProcessingLatency),
+	  fConvertedFrame(0),
+	  fProcessingLatency(processingLatency),
+	  fMaximumProcessingLatency(maximumProcessingLatency),
 	  fDownstreamLatency(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
@@ -112,38 +111,55 @@ VideoProducerNode::RateChanged()
 void
 VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
 {
+	VideoFrameTarget target;
+	BBuffer* buffer = NextBuffer(&target);
+	if (buffer == nullptr)
+		return;
+	if (fConverter.Convert(frame, target) != B_OK) {
+		buffer->Recycle();
+		return;
+	}
+	SendPainted(buffer, startTime, fConvertedFrame++);
+}
+
+
+BBuffer*
+VideoProducerNode::NextBuffer(VideoFrameTarget* target)
+{
 	BBufferGroup* group = fConsumerGroup != nullptr ? fConsumerGroup : fOwnGroup;
 	if (!fConnected || !fEnabled || group == nullptr)
-		return;
+		return nullptr;
 	// A buffer the consumer has not given back yet costs this frame, never
 	// the node's answers.
 	bigtime_t wait = std::min<bigtime_t>(FramePeriod() / 2, 20000);
 	BBuffer* buffer = group->RequestBuffer(static_cast<size_t>(0), wait);
 	if (buffer == nullptr)
-		return;
+		return nullptr;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
-	VideoFrameTarget target;
-	target.base = buffer->Data();
-	target.sizeAvailable = buffer->SizeAvailable();
-	target.lineWidth = display.line_width;
-	target.lineCount = display.line_count;
-	target.bytesPerRow = display.bytes_per_row;
-	target.space = display.format;
-	target.clip
+	target->base = buffer->Data();
+	target->sizeAvailable = buffer->SizeAvailable();
+	target->lineWidth = display.line_width;
+	target->lineCount = display.line_count;
+	target->bytesPerRow = display.bytes_per_row;
+	target->space = display.format;
+	target->clip
 		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
 			display.bytes_per_row, PixelFormat::BytesPerPixel(display.format), &fCrop);
-	if (fConverter.Convert(frame, target) != B_OK) {
-		buffer->Recycle();
-		return;
-	}
+	return buffer;
+}
 
+
+void
+VideoProducerNode::SendPainted(BBuffer* buffer, bigtime_t startTime, uint32 sequence)
+{
+	const media_video_display_info& display = fOutput.format.u.raw_video.display;
 	media_header* header = buffer->Header();
 	header->type = B_MEDIA_RAW_VIDEO;
 	header->start_time = startTime;
 	header->size_used = static_cast<uint32>(std::min<uint64>(
 		uint64(display.bytes_per_row) * display.line_count, buffer->SizeAvailable()));
-	header->u.raw_video.field_sequence = fFrame++;
+	header->u.raw_video.field_sequence = sequence;
 	header->u.raw_video.field_number = 0;
 	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);
 	if (SendBuffer(buffer, fOutput.source, fOutput.destination) != B_OK)
@@ -244,6 +260,7 @@ VideoProducerNode::FormatChangeRequested(const media_source& source,
 	fOutput.format = format;
 	fFormatChangedBeforeConnect = !fConnected;
 	*ioFormat = format;
+	SetBufferDuration(FramePeriod());
 	if (fConnected && fConsumerGroup == nullptr) {
 		delete fOwnGroup;
 		fOwnGroup = nullptr;
@@ -327,7 +344,7 @@ VideoProducerNode::PrepareToConnect(const media_source& what, const media_destin
 	fOutput.format = *format;
 	fFormatChangedBeforeConnect = false;
 	// A new connection starts unclipped; clipping the consumer sends while
-	// it is told of the connection belongs to it.
+	// it is told of the connection (before Connect()) belongs to it.
 	fClipped = false;
 	fClip.MakeEmpty();
 	*outSource = fOutput.source;
@@ -393,7 +410,7 @@ VideoProducerNode::LateNoticeReceived(const media_source& what, bigtime_t howMuc
 {
 	if (what != fOutput.source || RunMode() != B_INCREASE_LATENCY || howMuch <= 0)
 		return;
-	fProcessingLatency = std::min(fProcessingLatency + howMuch, kMaximumProcessingLatency);
+	fProcessingLatency = std::min(fProcessingLatency + howMuch, fMaximumProcessingLatency);
 	SetEventLatency(fProcessingLatency + fDownstreamLatency);
 }
 

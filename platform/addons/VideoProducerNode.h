@@ -8,19 +8,28 @@
 #include "ClipData.h"
 #include "VideoFrameConverter.h"
 
+class BBuffer;
 class BBufferGroup;
 class BMediaAddOn;
 struct AVFrame;
 
-// What the capture and the file producers share: one raw-video output in a
-// screen colour space, negotiated with the consumer (the source's own size
-// and rate where the consumer leaves them open), the consumer's buffer
-// group or one of the node's own, the clipping, and sending a decoded frame
-// converted and scaled into the next buffer. A subclass makes the frames,
-// its web and its controls; its destructor quits the control thread first.
+// What the video producers share: one raw-video output in a screen colour
+// space, negotiated with the consumer (the source's own size and rate where
+// the consumer leaves them open), the consumer's buffer group or one of the
+// node's own, the clipping, and sending a frame painted into the next
+// buffer, or a decoded one converted and scaled into it. A subclass makes
+// the frames, its web and its controls; its destructor quits the control
+// thread first.
 class VideoProducerNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
 public:
-	VideoProducerNode(const char* name, BMediaAddOn* addOn, int32 internalID);
+	// Frames are made this much ahead of their time: converting one takes
+	// well under the first, and late notices add to it up to the second.
+	static constexpr bigtime_t kConversionLatency = 15000;
+	static constexpr bigtime_t kMaximumConversionLatency = 100000;
+
+	VideoProducerNode(const char* name, BMediaAddOn* addOn, int32 internalID,
+		bigtime_t processingLatency = kConversionLatency,
+		bigtime_t maximumProcessingLatency = kMaximumConversionLatency);
 	~VideoProducerNode() override;
 
 	BMediaAddOn* AddOn(int32* internalID) const override;
@@ -57,11 +66,21 @@ protected:
 	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
 
 	bool IsConnected() const { return fConnected; }
+	const media_format& OutputFormat() const { return fOutput.format; }
 	// Converts `frame` into the next buffer and sends it, stamped with
 	// `startTime`; nothing while there is nowhere to paint.
 	void SendFrame(const AVFrame* frame, bigtime_t startTime);
-	bigtime_t FramePeriod() const;
-	// The natural rate changed.
+	// The next buffer to paint a frame into, and in `target` where in it
+	// the picture goes and which of its pixels may be painted; nullptr
+	// while there is nowhere to paint. The buffer goes back through
+	// SendPainted(), or Recycle() when nothing was painted.
+	BBuffer* NextBuffer(VideoFrameTarget* target);
+	// Sends `buffer` as field `sequence`, stamped with `startTime`.
+	void SendPainted(BBuffer* buffer, bigtime_t startTime, uint32 sequence);
+	// The time between two frames: the natural rate's, unless the
+	// subclass makes its frames at another.
+	virtual bigtime_t FramePeriod() const;
+	// The rate FramePeriod() answers changed.
 	void RateChanged();
 
 private:
@@ -81,8 +100,10 @@ private:
 	BPrivate::ClipRuns fCrop;
 	bool fClipped;
 	VideoFrameConverter fConverter;
-	uint32 fFrame;
+	// The field sequence of the next frame SendFrame() sends.
+	uint32 fConvertedFrame;
 	bigtime_t fProcessingLatency;
+	const bigtime_t fMaximumProcessingLatency;
 	bigtime_t fDownstreamLatency;
 };
 

@@ -10,9 +10,8 @@
 class DisplayBackend;
 
 // VIX2_SHOT: on SIGUSR1 the current screen is written as PNG to a path.
-// The signal handler only writes a byte into a pipe; a thread of its own
-// reads it and takes the picture, so nothing unsafe runs in the handler.
-// One shooter per process, since the signal is.
+// The picture is taken on the kernel's signal thread, so nothing unsafe
+// runs in the signal handler. One shooter per process, since the signal is.
 class ScreenShooter {
 public:
 	ScreenShooter();
@@ -32,13 +31,11 @@ public:
 	ScreenShooter& operator=(const ScreenShooter&) = delete;
 
 private:
-	static int32 _ThreadEntry(void* data);
-	void _Run();
+	void _TakeShot();
 
 	std::string fPath;
 	DisplayBackend* fBackend;
-	int fPipe[2];
-	thread_id fThread;
+	bool fStarted;
 
 	mutable std::mutex fLock;
 	std::condition_variable fShotTaken;

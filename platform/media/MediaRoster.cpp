@@ -78,6 +78,34 @@ CheckNode(const media_node& node, uint64 kind, MediaServer::NodeEntry* outEntry 
 }
 
 
+enum ConnectionEnd { kProducerEnd, kConsumerEnd };
+
+
+// Asks the producer (at the source) or the consumer (at the destination)
+// of a connection what format it would take there.
+status_t
+AskFormatOf(ConnectionEnd end, const media_source& source, const media_destination& destination,
+	media_format* ioFormat)
+{
+	if (ioFormat == nullptr)
+		return B_BAD_VALUE;
+	bool producer = end == kProducerEnd;
+	bool null = producer ? source == media_source::null : destination == media_destination::null;
+	port_id port = producer ? source.port : destination.port;
+	uint64 kind = producer ? B_BUFFER_PRODUCER : B_BUFFER_CONSUMER;
+	MediaServer::NodeEntry entry;
+	if (null || !MediaServer::Default().FindNodeByPort(port, &entry) || (entry.kinds & kind) == 0)
+		return producer ? B_MEDIA_BAD_SOURCE : B_MEDIA_BAD_DESTINATION;
+	BPrivate::FormatRequest request = {};
+	request.source = source;
+	request.destination = destination;
+	request.format = *ioFormat;
+	int32 code = producer ? BPrivate::kProducerFormatProposal : BPrivate::kConsumerAcceptFormat;
+	return MediaServer::Default().Call(
+		port, code, &request, sizeof(request), ioFormat, sizeof(*ioFormat));
+}
+
+
 // The end points of a node of the given kind, as many as there is room for.
 template <typename EndPoint>
 status_t
@@ -324,40 +352,14 @@ BMediaRoster::NodeIDFor(port_id sourceOrDestinationPort)
 status_t
 BMediaRoster::GetFormatFor(const media_output& output, media_format* ioFormat, uint32)
 {
-	if (ioFormat == nullptr)
-		return B_BAD_VALUE;
-	MediaServer::NodeEntry entry;
-	if (output.source == media_source::null
-		|| !MediaServer::Default().FindNodeByPort(output.source.port, &entry)
-		|| (entry.kinds & B_BUFFER_PRODUCER) == 0) {
-		return B_MEDIA_BAD_SOURCE;
-	}
-	BPrivate::FormatRequest request = {};
-	request.source = output.source;
-	request.destination = output.destination;
-	request.format = *ioFormat;
-	return MediaServer::Default().Call(output.source.port, BPrivate::kProducerFormatProposal,
-		&request, sizeof(request), ioFormat, sizeof(*ioFormat));
+	return AskFormatOf(kProducerEnd, output.source, output.destination, ioFormat);
 }
 
 
 status_t
 BMediaRoster::GetFormatFor(const media_input& input, media_format* ioFormat, uint32)
 {
-	if (ioFormat == nullptr)
-		return B_BAD_VALUE;
-	MediaServer::NodeEntry entry;
-	if (input.destination == media_destination::null
-		|| !MediaServer::Default().FindNodeByPort(input.destination.port, &entry)
-		|| (entry.kinds & B_BUFFER_CONSUMER) == 0) {
-		return B_MEDIA_BAD_DESTINATION;
-	}
-	BPrivate::FormatRequest request = {};
-	request.source = input.source;
-	request.destination = input.destination;
-	request.format = *ioFormat;
-	return MediaServer::Default().Call(input.destination.port, BPrivate::kConsumerAcceptFormat,
-		&request, sizeof(request), ioFormat, sizeof(*ioFormat));
+	return AskFormatOf(kConsumerEnd, input.source, input.destination, ioFormat);
 }
 
 

@@ -578,6 +578,51 @@ TEST(CaptureAddOnTest, OnlyCaptureNodesAreOfferedAndAPluggedDeviceAppears)
 }
 
 
+// The simulated camera under a card name the test changes, as when one
+// camera is unplugged and another takes its device node.
+class RenamedCaptureDeviceIO : public SimulatedCaptureDeviceIO {
+public:
+	int Ioctl(int fd, unsigned long request, void* argument) override
+	{
+		int result = SimulatedCaptureDeviceIO::Ioctl(fd, request, argument);
+		if (result == 0 && request == VIDIOC_QUERYCAP && !fCardName.empty()) {
+			v4l2_capability* capability = static_cast<v4l2_capability*>(argument);
+			strncpy(reinterpret_cast<char*>(capability->card), fCardName.c_str(),
+				sizeof(capability->card) - 1);
+		}
+		return result;
+	}
+
+	std::string fCardName;
+};
+
+
+TEST(CaptureAddOnTest, AnotherCardOnTheSameNodeIsAFlavourOfItsOwn)
+{
+	RenamedCaptureDeviceIO* io = new RenamedCaptureDeviceIO;
+	CaptureAddOn addOn(0, std::unique_ptr<CaptureDeviceIO>(io));
+	ASSERT_EQ(1, addOn.CountFlavors());
+	const flavor_info* first = nullptr;
+	ASSERT_EQ(B_OK, addOn.GetFlavorAt(0, &first));
+
+	io->fCardName = "Other Camera";
+	ASSERT_EQ(1, addOn.CountFlavors());
+	const flavor_info* second = nullptr;
+	ASSERT_EQ(B_OK, addOn.GetFlavorAt(0, &second));
+	EXPECT_STREQ("Other Camera", second->name);
+	EXPECT_NE(first->internal_id, second->internal_id);
+	// The record handed out for the first camera still names it.
+	EXPECT_STREQ(SimulatedCaptureDeviceIO::kCardName, first->name);
+
+	// The first camera back on the node is its old flavour again.
+	io->fCardName.clear();
+	ASSERT_EQ(1, addOn.CountFlavors());
+	const flavor_info* again = nullptr;
+	ASSERT_EQ(B_OK, addOn.GetFlavorAt(0, &again));
+	EXPECT_EQ(first, again);
+}
+
+
 TEST(CaptureAddOnTest, TheFirstCaptureDeviceIsTheDefaultVideoInput)
 {
 	setenv("VIX2_CAPTURE_DEVICES", "simulated", 1);

@@ -19,18 +19,11 @@ public:
 	{
 	}
 
+	using BMediaEventLooper::BufferDuration;
 	using TestPatternNode::Connect;
 	using TestPatternNode::FormatChangeRequested;
-	using TestPatternNode::GetNextOutput;
+	using TestPatternNode::OutputFormat;
 	using TestPatternNode::PrepareToConnect;
-
-	media_format OutputFormat()
-	{
-		int32 cookie = 0;
-		media_output output;
-		EXPECT_EQ(GetNextOutput(&cookie, &output), B_OK);
-		return output.format;
-	}
 };
 
 
@@ -80,6 +73,12 @@ TEST(TestPatternNodeTest, AFormatAskedForBeforeTheConnectionIsMadeIsKept)
 
 	node->Connect(B_OK, source, destination, prepared, name);
 	EXPECT_EQ(node->OutputFormat().u.raw_video.display.bytes_per_row, 2560u);
+
+	// A new rate asked for on the connection is the buffers' new duration.
+	media_format faster = Picture(352, 240, 2560);
+	faster.u.raw_video.field_rate = 50;
+	EXPECT_EQ(node->FormatChangeRequested(source, destination, &faster, nullptr), B_OK);
+	EXPECT_EQ(node->BufferDuration(), 20000);
 	roster->ReleaseNode(node->Node());
 	MediaServer::ResetForTesting("running");
 }

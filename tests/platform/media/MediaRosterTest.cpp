@@ -21,6 +21,21 @@ using BPrivate::MediaServer;
 
 namespace {
 
+// A raw-video format of `width` by `height` pixels in `space`, the rest
+// left open.
+media_format
+RawVideo(color_space space, uint32 width, uint32 height)
+{
+	media_format format;
+	format.type = B_MEDIA_RAW_VIDEO;
+	format.u.raw_video = media_raw_video_format::wildcard;
+	format.u.raw_video.display.format = space;
+	format.u.raw_video.display.line_width = width;
+	format.u.raw_video.display.line_count = height;
+	return format;
+}
+
+
 class MediaRosterTest : public testing::Test {
 protected:
 	void SetUp() override
@@ -53,15 +68,26 @@ protected:
 		return fRoster->Connect(output->source, input->destination, format, output, input);
 	}
 
-	void StartBoth(const media_node& producer, const media_node& consumer)
+	// Starts `producer` a little after now; the performance time it starts
+	// at.
+	bigtime_t StartAfterNow(const media_node& producer)
 	{
 		BTimeSource* timeSource = fRoster->MakeTimeSourceFor(producer);
-		ASSERT_NE(timeSource, nullptr);
-		ASSERT_TRUE(timeSource->IsRunning());
+		EXPECT_NE(timeSource, nullptr);
+		if (timeSource == nullptr)
+			return 0;
+		EXPECT_TRUE(timeSource->IsRunning());
 		bigtime_t start = timeSource->Now() + 20000;
 		timeSource->Release();
-		ASSERT_EQ(fRoster->StartNode(producer, start), B_OK);
-		ASSERT_EQ(fRoster->StartNode(consumer, start), B_OK);
+		EXPECT_EQ(fRoster->StartNode(producer, start), B_OK);
+		return start;
+	}
+
+	bigtime_t StartBoth(const media_node& producer, const media_node& consumer)
+	{
+		bigtime_t start = StartAfterNow(producer);
+		EXPECT_EQ(fRoster->StartNode(consumer, start), B_OK);
+		return start;
 	}
 
 	BMediaRoster* fRoster = nullptr;
@@ -360,12 +386,7 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 	TestConsumer* consumer = new TestConsumer(B_RGB16, kStride, group);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
 
-	media_format format;
-	format.type = B_MEDIA_RAW_VIDEO;
-	format.u.raw_video = media_raw_video_format::wildcard;
-	format.u.raw_video.display.format = B_RGB16;
-	format.u.raw_video.display.line_width = 320;
-	format.u.raw_video.display.line_count = 240;
+	media_format format = RawVideo(B_RGB16, 320, 240);
 	media_output output;
 	media_input input;
 	media_node producer;
@@ -410,6 +431,72 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 }
 
 
+// The test pattern paints at the field rate the connection was agreed in,
+// not its own default, and only while its output is enabled: each frame is
+// stamped a whole number of periods after the start, and its field sequence
+// counts those periods from every start, frames too late to paint included.
+TEST_F(MediaRosterTest, TheTestPatternPaintsAtItsConnectionsRateWhileEnabled)
+{
+	TestConsumer* consumer = new TestConsumer(B_RGB32, 320 * 4);
+	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
+	media_format format = RawVideo(B_RGB32, 320, 240);
+	format.u.raw_video.field_rate = 100;
+	media_output output;
+	media_input input;
+	media_node producer;
+	ASSERT_EQ(ConnectInput(consumer, &format, &output, &input, &producer), B_OK);
+	EXPECT_FLOAT_EQ(format.u.raw_video.field_rate, 100);
+	const bigtime_t kPeriod = 10000;
+	// The stamps of at least `count` frames from the start at `start` on.
+	auto framesFrom = [&](bigtime_t start, size_t count) {
+		std::vector<std::pair<bigtime_t, uint32>> frames;
+		while (frames.size() < count && consumer->WaitForBuffer()) {
+			frames.clear();
+			for (const auto& stamp : consumer->Stamps()) {
+				if (stamp.first >= start)
+					frames.push_back(stamp);
+			}
+		}
+		return frames;
+	};
+	auto expectOnThePeriods = [&](bigtime_t start, size_t count) {
+		std::vector<std::pair<bigtime_t, uint32>> frames = framesFrom(start, count);
+		ASSERT_GE(frames.size(), count);
+		for (size_t i = 0; i < frames.size(); i++) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ(frames[i].first, start + bigtime_t(frames[i].second) * kPeriod);
+			if (i > 0) {
+				EXPECT_GT(frames[i].second, frames[i - 1].second);
+			}
+		}
+	};
+
+	bigtime_t start = StartBoth(producer, consumer->Node());
+	expectOnThePeriods(start, 6);
+
+	// Whatever was sent before the switch is received before its completion.
+	int tag;
+	ASSERT_EQ(consumer->EnableOutput(false, &tag), B_OK);
+	media_request_info info;
+	ASSERT_TRUE(consumer->WaitForCompletion(&info));
+	ASSERT_EQ(info.status, B_OK);
+	size_t received = consumer->Stamps().size();
+	snooze(10 * kPeriod);
+	EXPECT_EQ(consumer->Stamps().size(), received);
+
+	ASSERT_EQ(consumer->EnableOutput(true, &tag), B_OK);
+	ASSERT_TRUE(consumer->WaitForCompletion(&info));
+	ASSERT_EQ(fRoster->StopNode(producer, 0, true), B_OK);
+	start = StartAfterNow(producer);
+	expectOnThePeriods(start, 3);
+
+	ASSERT_EQ(
+		fRoster->Disconnect(producer.node, output.source, consumer->ID(), input.destination), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(producer), B_OK);
+	EXPECT_EQ(fRoster->ReleaseNode(consumer->Node()), B_OK);
+}
+
+
 TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPoints)
 {
 	media_node producer;
@@ -449,6 +536,14 @@ TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPo
 	ASSERT_EQ(fRoster->GetFormatFor(input, &format), B_OK);
 	EXPECT_EQ(format.u.raw_video.display.bytes_per_row, kStride);
 	EXPECT_EQ(fRoster->GetFormatFor(media_input(), &format), B_MEDIA_BAD_DESTINATION);
+	EXPECT_EQ(fRoster->GetFormatFor(media_output(), &format), B_MEDIA_BAD_SOURCE);
+	// Each end is asked of a node of its own kind only.
+	media_output consumerAsOutput = output;
+	consumerAsOutput.source = media_source(input.destination.port, 0);
+	EXPECT_EQ(fRoster->GetFormatFor(consumerAsOutput, &format), B_MEDIA_BAD_SOURCE);
+	media_input producerAsInput = input;
+	producerAsInput.destination = media_destination(output.source.port, 0);
+	EXPECT_EQ(fRoster->GetFormatFor(producerAsInput, &format), B_MEDIA_BAD_DESTINATION);
 
 	// Connected end points are among all of them, no longer among the free.
 	format = media_format();
@@ -612,12 +707,7 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 
 	TestConsumer* consumer = new TestConsumer(space, kStride, group);
 	ASSERT_EQ(fRoster->RegisterNode(consumer), B_OK);
-	media_format format;
-	format.type = B_MEDIA_RAW_VIDEO;
-	format.u.raw_video = media_raw_video_format::wildcard;
-	format.u.raw_video.display.format = space;
-	format.u.raw_video.display.line_width = kWidth;
-	format.u.raw_video.display.line_count = kHeight;
+	media_format format = RawVideo(space, kWidth, kHeight);
 	media_output output;
 	media_input input;
 	media_node producer;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <Buffer.h>
@@ -98,6 +99,13 @@ public:
 		return true;
 	}
 
+	// The start time and field sequence of every buffer received.
+	std::vector<std::pair<bigtime_t, uint32>> Stamps()
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		return fStamps;
+	}
+
 	int32 CountCompletions()
 	{
 		std::lock_guard<std::mutex> locker(fLock);
@@ -160,7 +168,12 @@ protected:
 	void BufferReceived(BBuffer* buffer) override
 	{
 		_Check();
-		fLastStartTime = buffer->Header()->start_time;
+		const media_header* header = buffer->Header();
+		fLastStartTime = header->start_time;
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			fStamps.emplace_back(header->start_time, header->u.raw_video.field_sequence);
+		}
 		fReceived++;
 		EventQueue()->AddEvent(media_timed_event(buffer->Header()->start_time,
 			BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
@@ -262,6 +275,7 @@ private:
 	std::mutex fLock;
 	media_input fInput;
 	std::vector<media_request_info> fCompleted;
+	std::vector<std::pair<bigtime_t, uint32>> fStamps;
 	size_t fTaken = 0;
 };
 

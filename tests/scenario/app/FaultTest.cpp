@@ -20,60 +20,31 @@
 #include <Window.h>
 
 #include "AreaPrivate.h"
-#include "FrameBufferWatch.h"
-#include "KernelCensus.h"
 #include "MediaServer.h"
-#include "ProgramFixture.h"
 #include "ProgramRun.h"
 #include "ServerTesting.h"
+#include "StreamingTest.h"
 #include "WaitUntil.h"
 
 using namespace ScenarioMedia;
-using BPrivate::KernelCensus;
 
 namespace {
 
-const uint8 kGuard = 0x3c;
-const uint32 kPing = 'ping';
-
-
-class FaultTest : public ProgramTest {
+class FaultTest : public StreamingTest {
 protected:
 	void SetUp() override
 	{
-		// The test's own thread is counted from its first call.
-		find_thread(nullptr);
-		fBeforeEverything = KernelCensus::Take();
 		fReplyTimeout = BPrivate::MediaServer::ReplyTimeout();
 		// A node that does not answer costs this long a request.
 		BPrivate::MediaServer::SetReplyTimeout(300000);
-		ProgramTest::SetUp();
+		StreamingTest::SetUp();
 	}
 
 	void TearDown() override
 	{
 		BPrivate::refuse_areas_for_testing(false);
-		ProgramTest::TearDown();
+		StreamingTest::TearDown();
 		BPrivate::MediaServer::SetReplyTimeout(fReplyTimeout);
-	}
-
-	BWindow* StartStreaming()
-	{
-		StartProgram();
-		if (WaitForSelection() == nullptr)
-			return nullptr;
-		ServerTesting::Type("\n");
-		BWindow* video = WaitForVideo();
-		if (video != nullptr)
-			ExpectLivePicture(video);
-		return video;
-	}
-
-	// The looper answers: it has handled every message sent to it before.
-	static void ExpectAnswers(BLooper* looper)
-	{
-		BMessage reply;
-		EXPECT_EQ(BMessenger(looper).SendMessage(kPing, &reply), B_OK);
 	}
 
 	void Post(uint32 what)
@@ -122,41 +93,6 @@ protected:
 		}
 	}
 
-	void ExpectNothingOutside(BWindow* video)
-	{
-		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
-		BRegion visible = ServerTesting::VisibleRegion(video);
-		PixelBuffer screen = ServerTesting::FrameBuffer();
-		FrameBufferWatch::FillOutside(screen, visible, kGuard);
-		snooze(200000);
-		EXPECT_EQ(FrameBufferWatch::CountChangedOutside(screen, visible, kGuard), 0);
-	}
-
-	// The program quits with 0; after the media server and the screen, the
-	// process holds what it held before the test.
-	void ExpectQuitAndNothingLeft()
-	{
-		Post(B_QUIT_REQUESTED);
-		EXPECT_EQ(fProgram->Wait(), 0);
-		fProgram.reset();
-		ExpectNothingLeft();
-	}
-
-	void ExpectNothingLeft()
-	{
-		BPrivate::MediaServer::ResetForTesting("running");
-		ServerTesting::Stop();
-		bigtime_t deadline = system_time() + 5000000;
-		while (KernelCensus::Take() != fBeforeEverything && system_time() < deadline)
-			snooze(10000);
-		KernelCensus now = KernelCensus::Take();
-		EXPECT_EQ(now.threads, fBeforeEverything.threads);
-		EXPECT_EQ(now.ports, fBeforeEverything.ports);
-		EXPECT_EQ(now.areas, fBeforeEverything.areas);
-		EXPECT_EQ(now.semaphores, fBeforeEverything.semaphores);
-	}
-
-	KernelCensus fBeforeEverything;
 	bigtime_t fReplyTimeout = 0;
 };
 
@@ -245,7 +181,6 @@ TEST_F(FaultTest, TheMediaServerQuittingIsToldAndTheProgramQuits)
 	alert->Unlock();
 	PressButton(alert, quit);
 	EXPECT_EQ(fProgram->Wait(), 0);
-	fProgram.reset();
 	ExpectNothingLeft();
 }
 

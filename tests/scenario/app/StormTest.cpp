@@ -22,13 +22,12 @@
 #include <TabView.h>
 #include <Window.h>
 
-#include "FrameBufferWatch.h"
 #include "KernelCensus.h"
 #include "MediaServer.h"
-#include "ProgramFixture.h"
 #include "ProgramRun.h"
 #include "ServerTesting.h"
 #include "StormSettings.h"
+#include "StreamingTest.h"
 #include "WaitUntil.h"
 
 using namespace ScenarioMedia;
@@ -36,95 +35,8 @@ using BPrivate::KernelCensus;
 
 namespace {
 
-const uint8 kGuard = 0x5a;
-const uint32 kPing = 'ping';
-
-
-class StormTest : public ProgramTest {
+class StormTest : public StreamingTest {
 protected:
-	// What the process holds before the screen, the media server and the
-	// program start; after them all, it holds that again.
-	void SetUp() override
-	{
-		// The test's own thread is counted from its first call.
-		find_thread(nullptr);
-		fBeforeEverything = KernelCensus::Take();
-		ProgramTest::SetUp();
-	}
-
-	// The media server running, then the program; the default input is
-	// chosen and streams into the video window.
-	BWindow* StartStreaming()
-	{
-		BPrivate::MediaServer::ResetForTesting("running");
-		status_t error;
-		EXPECT_NE(BMediaRoster::Roster(&error), nullptr);
-		StartProgram();
-		if (WaitForSelection() == nullptr)
-			return nullptr;
-		ServerTesting::Type("\n");
-		BWindow* video = WaitForVideo();
-		if (video != nullptr)
-			ExpectLivePicture(video);
-		return video;
-	}
-
-	// Returns once the application has handled every message posted to it
-	// so far: it answers none of its own, so the ping comes back unanswered.
-	void WaitForApplication()
-	{
-		BMessage reply;
-		ASSERT_EQ(BMessenger(fProgram->Application()).SendMessage(kPing, &reply), B_OK);
-	}
-
-	// Nothing reaches the screen outside the window's visible content, for
-	// as long as a few frames take (or half a second for a connection that
-	// shows nothing).
-	void ExpectNothingOutside(BWindow* video)
-	{
-		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
-		BRegion visible = ServerTesting::VisibleRegion(video);
-		PixelBuffer screen = ServerTesting::FrameBuffer();
-		FrameBufferWatch::FillOutside(screen, visible, kGuard);
-		uint64 last = FrameBufferWatch::Checksum(screen, visible);
-		bigtime_t deadline = system_time() + 500000;
-		for (int32 frames = 0; frames < 2 && system_time() < deadline;) {
-			if (FrameBufferWatch::Checksum(screen, visible) != last) {
-				last = FrameBufferWatch::Checksum(screen, visible);
-				frames++;
-			}
-			snooze(1000);
-		}
-		ASSERT_EQ(FrameBufferWatch::CountChangedOutside(screen, visible, kGuard), 0);
-	}
-
-	// Threads and ports end a little after what owned them has said it is
-	// done; five seconds is far more than that takes.
-	static void ExpectCensusBackTo(const KernelCensus& expected, const char* when)
-	{
-		SCOPED_TRACE(when);
-		bigtime_t deadline = system_time() + 5000000;
-		while (KernelCensus::Take() != expected && system_time() < deadline)
-			snooze(10000);
-		KernelCensus now = KernelCensus::Take();
-		EXPECT_EQ(now.threads, expected.threads);
-		EXPECT_EQ(now.ports, expected.ports);
-		EXPECT_EQ(now.areas, expected.areas);
-		EXPECT_EQ(now.semaphores, expected.semaphores);
-	}
-
-	// The program quits, then the media server and the screen stop.
-	int32 QuitProgram()
-	{
-		BMessage quit(B_QUIT_REQUESTED);
-		PostToApplication(&quit);
-		int32 exitCode = fProgram->Wait();
-		fProgram.reset();
-		BPrivate::MediaServer::ResetForTesting("running");
-		ServerTesting::Stop();
-		return exitCode;
-	}
-
 	// The installed producers the selection window offers: those that are
 	// not running yet.
 	static std::vector<dormant_node_info> OfferedProducers()
@@ -140,8 +52,6 @@ protected:
 		}
 		return offered;
 	}
-
-	KernelCensus fBeforeEverything;
 };
 
 
@@ -212,11 +122,11 @@ TEST_F(StormTest, ReconnectsAndSourceSwitchesWhileStreamingLeaveNothingBehind)
 		// Now and then a burst: the next change comes before this one is
 		// done.
 		if (random() % 4 != 0) {
-			WaitForApplication();
+			ExpectAnswers(fProgram->Application());
 			ExpectNothingOutside(video);
 		}
 	}
-	WaitForApplication();
+	ExpectAnswers(fProgram->Application());
 	bigtime_t elapsed = system_time() - start;
 	printf("reconnect storm: %d source switches\n", (int)switches);
 
@@ -224,7 +134,7 @@ TEST_F(StormTest, ReconnectsAndSourceSwitchesWhileStreamingLeaveNothingBehind)
 	// in the window, and what the storm made has gone.
 	BMessage chosen('hoge');
 	PostToApplication(&chosen);
-	WaitForApplication();
+	ExpectAnswers(fProgram->Application());
 	media_node input = LiveNode(kDefaultInput);
 	ExpectConnectedAt(input, 640, 480);
 	ExpectLivePicture(video);
@@ -233,8 +143,7 @@ TEST_F(StormTest, ReconnectsAndSourceSwitchesWhileStreamingLeaveNothingBehind)
 		EXPECT_EQ(LiveNode(info.name), media_node::null) << info.name;
 	ExpectCensusBackTo(streaming, "after the storm");
 
-	EXPECT_EQ(QuitProgram(), 0);
-	ExpectCensusBackTo(fBeforeEverything, "after the program");
+	ExpectQuitAndNothingLeft();
 	StormSettings::PrintEnd("reconnect", seed, steps, elapsed);
 }
 
@@ -321,7 +230,7 @@ TEST_F(StormTest, ControlsWindowOpenedChangedAndClosedWhileTheWebChanges)
 
 	// The application has forgotten every window: the next request opens
 	// a new one. Closed again, nothing of the storm is left.
-	WaitForApplication();
+	ExpectAnswers(fProgram->Application());
 	ASSERT_EQ(SetPattern(producer, 0), B_OK);
 	BMessage open('copn');
 	PostToApplication(&open);
@@ -330,14 +239,13 @@ TEST_F(StormTest, ControlsWindowOpenedChangedAndClosedWhileTheWebChanges)
 	thread_id controlsThread = ProgramRun::ThreadOf(controls);
 	BMessenger(controls).SendMessage(B_QUIT_REQUESTED);
 	ProgramRun::WaitForWindowToGo(controlsThread);
-	WaitForApplication();
+	ExpectAnswers(fProgram->Application());
 	EXPECT_EQ(References(producer), references);
 	EXPECT_LE(BPrivate::MediaServer::Default().CountWatchers(), 1)
 		<< "watches of closed windows are let go";
 	ExpectLivePicture(video);
 	ExpectCensusBackTo(streaming, "after the storm");
 
-	EXPECT_EQ(QuitProgram(), 0);
-	ExpectCensusBackTo(fBeforeEverything, "after the program");
+	ExpectQuitAndNothingLeft();
 	StormSettings::PrintEnd("controls", seed, steps, elapsed);
 }
