@@ -465,8 +465,9 @@ TEST_F(MediaRosterTest, TheTestPatternPaintsAtItsConnectionsRateWhileEnabled)
 		for (size_t i = 0; i < frames.size(); i++) {
 			SCOPED_TRACE(i);
 			EXPECT_EQ(frames[i].first, start + bigtime_t(frames[i].second) * kPeriod);
-			if (i > 0)
+			if (i > 0) {
 				EXPECT_GT(frames[i].second, frames[i - 1].second);
+			}
 		}
 	};
 
