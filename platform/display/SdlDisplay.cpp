@@ -144,7 +144,8 @@ SdlDisplay::SdlDisplay()
 	  fNextPresent(0),
 	  fStartState(kStarting),
 	  fHostWidth(0),
-	  fHostHeight(0)
+	  fHostHeight(0),
+	  fTextReported(false)
 {
 }
 
@@ -512,12 +513,25 @@ SdlDisplay::_HandleEvents(int timeout)
 			// The host lost what it showed of the window.
 			Invalidate(Screen().Bounds());
 		} else {
+			bool echo = event.type == SDL_TEXTINPUT && fTextReported;
 			display_event converted;
-			if (fClient != nullptr && ConvertEvent(event, &converted))
+			if (fClient != nullptr && !echo && ConvertEvent(event, &converted))
 				fClient->DisplayEvent(converted);
 		}
+		fTextReported = ReportsItsText(event);
 		got = SDL_PollEvent(&event);
 	}
+}
+
+
+bool
+SdlDisplay::ReportsItsText(const SDL_Event& keyDown)
+{
+	display_event converted;
+	if (keyDown.type != SDL_KEYDOWN || !ConvertEvent(keyDown, &converted))
+		return false;
+	char byte = converted.bytes[0];
+	return byte >= 0x20 && byte < 0x7f;
 }
 
 

@@ -61,6 +61,10 @@ public:
 	// The display event for a host event; false for host events that mean
 	// nothing to the screen.
 	static bool ConvertEvent(const SDL_Event& event, display_event* result);
+	// Whether a key-down is reported with the character it types; the text
+	// the host sends for it right after is then dropped, as it would act a
+	// second time (a command combination such as Alt-F).
+	static bool ReportsItsText(const SDL_Event& keyDown);
 
 protected:
 	void _DamageArrived() override;
@@ -113,6 +117,9 @@ private:
 	int32 fStartState;
 	int32 fHostWidth;
 	int32 fHostHeight;
+	// Whether the host event handled last was a key-down reported with its
+	// character; on the display's thread.
+	bool fTextReported;
 };
 
 #endif

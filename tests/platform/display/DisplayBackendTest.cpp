@@ -247,6 +247,31 @@ TEST(DisplayBackendTest, HostEventsBecomeDisplayEvents)
 	EXPECT_EQ(3, converted.byteCount);
 	EXPECT_STREQ("\xe2\x80\xa6", converted.bytes);
 
+	// The host follows a key-down with its text: where the key-down carried
+	// the character already (a command combination), the text is an echo
+	// that would run a shortcut twice (command-F entering full screen and
+	// leaving it again).
+	struct {
+		SDL_Keycode key;
+		uint16 modifiers;
+		bool reportsText;
+	} const echoes[] = {
+		{ SDLK_f, KMOD_LALT, true }, { SDLK_f, KMOD_RALT | KMOD_LSHIFT, true },
+		{ SDLK_f, KMOD_LCTRL, true }, { SDLK_SPACE, KMOD_LALT, true },
+		{ SDLK_f, KMOD_NONE, false }, // a plain key is only reported as text
+		{ SDLK_f, KMOD_LSHIFT, false },
+		{ SDLK_RETURN, KMOD_NONE, false }, // the host sends no text for it
+	};
+	for (const auto& test : echoes) {
+		memset(&event, 0, sizeof(event));
+		event.type = SDL_KEYDOWN;
+		event.key.keysym.sym = test.key;
+		event.key.keysym.mod = test.modifiers;
+		EXPECT_EQ(test.reportsText, SdlDisplay::ReportsItsText(event)) << test.key;
+		event.type = SDL_KEYUP;
+		EXPECT_FALSE(SdlDisplay::ReportsItsText(event)) << test.key;
+	}
+
 	memset(&event, 0, sizeof(event));
 	event.type = SDL_KEYUP;
 	event.key.keysym.sym = SDLK_a;
@@ -312,6 +337,36 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 		}
 		return false;
 	}));
+
+	// Alt-F goes down once, though the host sends its text as well; plain
+	// text still arrives, up to the key-up that ends the sequence.
+	SDL_Event keys[5];
+	memset(keys, 0, sizeof(keys));
+	keys[0].type = SDL_KEYDOWN;
+	keys[0].key.keysym.sym = SDLK_f;
+	keys[0].key.keysym.mod = KMOD_LALT;
+	keys[1].type = SDL_TEXTINPUT;
+	strcpy(keys[1].text.text, "f");
+	keys[2].type = SDL_KEYDOWN;
+	keys[2].key.keysym.sym = SDLK_g;
+	keys[3].type = SDL_TEXTINPUT;
+	strcpy(keys[3].text.text, "g");
+	keys[4].type = SDL_KEYUP;
+	keys[4].key.keysym.sym = SDLK_g;
+	for (SDL_Event& key : keys)
+		ASSERT_EQ(1, SDL_PushEvent(&key));
+	std::string typed;
+	ASSERT_TRUE(client.WaitFor([&] {
+		typed.clear();
+		for (const display_event& received : client.fEvents) {
+			if (received.type == B_DISPLAY_KEY_DOWN)
+				typed.append(received.bytes, received.byteCount);
+			if (received.type == B_DISPLAY_KEY_UP)
+				return true;
+		}
+		return false;
+	}));
+	EXPECT_EQ("fg", typed);
 
 	memset(&event, 0, sizeof(event));
 	event.type = SDL_WINDOWEVENT;
