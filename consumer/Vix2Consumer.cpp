@@ -1,7 +1,5 @@
 #include "Vix2Consumer.h"
 
-#include <algorithm>
-
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,8 +22,7 @@ Vix2Consumer::Vix2Consumer(float width, float height)
 	: BMediaNode("Vix2Consumer"),
 	  BBufferConsumer(B_MEDIA_RAW_VIDEO),
 	  BMediaEventLooper(),
-	  fBufferGroup(nullptr),
-	  fRetiring(nullptr),
+	  fBufferGroups(),
 	  fRequestSem(-1),
 	  fWindow(nullptr),
 	  fInput(),
@@ -188,8 +185,7 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 	*outInput = fInput;
 	CreateBufferGroup();
 	int32 changeTag = 0;
-	SetOutputBuffersFor(
-		fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
+	_HandOverBufferGroup(&changeTag);
 	if (strideChanged)
 		RequestFormatChange(fInput.source, fInput.destination, fInput.format, nullptr, &changeTag);
 	// A new connection knows nothing of what is visible and would paint the
@@ -205,8 +201,11 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 
 
 void
-Vix2Consumer::Disconnected(const media_source&, const media_destination&)
+Vix2Consumer::Disconnected(const media_source& producer, const media_destination& where)
 {
+	// The steps run even if locking fails.
+	BAutolock lock(fGroupLock);
+	_FenceBufferGroups(producer, where);
 	_FillFreeInput(false);
 }
 
@@ -343,10 +342,10 @@ Vix2Consumer::HandleMessage(int32 message, const void* data, size_t size)
 status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
-	// A buffer group's replacement carries the group it retired, which the
-	// producer is now done with.
+	// A hand-over of buffers, or a fence: the producer has let go of the
+	// groups it was handed before.
 	if (info.what == media_request_info::B_SET_OUTPUT_BUFFERS_FOR) {
-		_ForgetRetiredGroup(static_cast<BBufferGroup*>(info.user_data));
+		fBufferGroups.Answered(reinterpret_cast<uintptr_t>(info.user_data));
 		return BMediaNode::RequestCompleted(info);
 	}
 	// Only the output switches carry user data besides: their number. This
@@ -403,6 +402,13 @@ Vix2Consumer::UpdateMediaFormat()
 }
 
 
+int32
+Vix2Consumer::CountBufferGroups()
+{
+	return fBufferGroups.CountGroups();
+}
+
+
 // #pragma mark - Direct output
 
 
@@ -450,8 +456,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 		// The buffer's own rows are the measure.
 		_TakeBufferStride();
 		CreateBufferGroup();
-		SetOutputBuffersFor(
-			fInput.source, fInput.destination, fBufferGroup, fRetiring, &changeTag, true);
+		_HandOverBufferGroup(&changeTag);
 		// The format unchanged, so that the producer takes up the new buffer.
 		RequestFormatChange(
 			fInput.source, fInput.destination, UpdateMediaFormat(), nullptr, &changeTag);
@@ -482,8 +487,8 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 status_t
 Vix2Consumer::CreateBufferGroup()
 {
-	_RetireBufferGroup();
-	fBufferGroup = new BBufferGroup();
+	BBufferGroup* group = new BBufferGroup();
+	fBufferGroups.Replace(group);
 
 	// Read once each: off the direct-access thread these fields can change
 	// under the reader.
@@ -507,7 +512,7 @@ Vix2Consumer::CreateBufferGroup()
 			+ int64(bytesPerRow) * bounds.top + int64(bitsPerPixel / 8) * bounds.left);
 		cloneInfo.size = areaInfo.size;
 	}
-	fBufferGroup->AddBuffer(cloneInfo);
+	group->AddBuffer(cloneInfo);
 	return status;
 }
 
@@ -515,44 +520,8 @@ Vix2Consumer::CreateBufferGroup()
 status_t
 Vix2Consumer::DeleteBufferGroup()
 {
-	delete fBufferGroup;
-	fBufferGroup = nullptr;
-	std::vector<BBufferGroup*> retired;
-	{
-		std::lock_guard<std::mutex> lock(fRetiredLock);
-		retired.swap(fRetiredGroups);
-		fRetiring = nullptr;
-	}
-	for (BBufferGroup* group : retired)
-		delete group;
+	fBufferGroups.DeleteAll();
 	return B_OK;
-}
-
-
-void
-Vix2Consumer::_RetireBufferGroup()
-{
-	std::lock_guard<std::mutex> lock(fRetiredLock);
-	fRetiring = fBufferGroup;
-	if (fBufferGroup != nullptr)
-		fRetiredGroups.push_back(fBufferGroup);
-	fBufferGroup = nullptr;
-}
-
-
-void
-Vix2Consumer::_ForgetRetiredGroup(BBufferGroup* group)
-{
-	if (group == nullptr)
-		return;
-	{
-		std::lock_guard<std::mutex> lock(fRetiredLock);
-		auto found = std::find(fRetiredGroups.begin(), fRetiredGroups.end(), group);
-		if (found == fRetiredGroups.end())
-			return;
-		fRetiredGroups.erase(found);
-	}
-	delete group;
 }
 
 
@@ -633,6 +602,38 @@ Vix2Consumer::_TakeBufferStride()
 		return false;
 	stride = bytesPerRow;
 	return true;
+}
+
+
+void
+Vix2Consumer::_HandOverBufferGroup(int32* changeTag)
+{
+	// Called under fGroupLock.
+	uintptr_t serial = fBufferGroups.HandOver(fInput.source);
+	if (SetOutputBuffersFor(fInput.source, fInput.destination, fBufferGroups.Current(),
+			reinterpret_cast<void*>(serial), changeTag, true)
+		!= B_OK) {
+		fBufferGroups.Unsent(serial);
+	}
+}
+
+
+void
+Vix2Consumer::_FenceBufferGroups(const media_source& producer, const media_destination& where)
+{
+	// Called under fGroupLock. The producer has been told of the
+	// disconnection before this; it answers the fence once it has let go
+	// of everything. A fence that finds the producer's port closed finds a
+	// node whose control thread has ended; a full port, one that may still
+	// be painting, whose groups are kept.
+	uintptr_t serial = fBufferGroups.Fence(producer);
+	int32 changeTag = 0;
+	status_t status = SetOutputBuffersFor(
+		producer, where, nullptr, reinterpret_cast<void*>(serial), &changeTag, true);
+	if (status == B_TIMED_OUT)
+		fBufferGroups.Unsent(serial);
+	else if (status != B_OK)
+		fBufferGroups.Answered(serial);
 }
 
 

@@ -4,13 +4,12 @@
 #include <stdint.h>
 
 #include <atomic>
-#include <mutex>
-#include <vector>
 
 #include <BufferConsumer.h>
 #include <Locker.h>
 #include <MediaEventLooper.h>
 
+#include "VBufferGroupKeeper.h"
 #include "VDirectBufferInfo.h"
 #include "VDirectClient.h"
 
@@ -27,7 +26,7 @@ class Vix2Window;
 // control thread runs every media hook; the window's direct-access thread
 // runs SwitchContext() and what it calls. Locks: fDirectInfo (held by the
 // direct-access thread for a whole notice), then fGroupLock, never the
-// other way round.
+// other way round; fBufferGroups' own lock is innermost.
 class Vix2Consumer : public BBufferConsumer, public BMediaEventLooper, public VDirectClient {
 public:
 	// width and height are the right and bottom edges of the window's
@@ -78,6 +77,8 @@ public:
 	status_t AddTimer(bigtime_t atPerformanceTime, int32 cookie) override;
 
 	media_format UpdateMediaFormat();
+	// The buffer groups kept, the current one included.
+	int32 CountBufferGroups();
 
 	// Direct output into the frame buffer, on the window's direct-access
 	// thread.
@@ -103,17 +104,18 @@ private:
 	bool _TakeBufferStride();
 	void _SetDirectLive(bool live);
 	void _SetProducerOutput(bool enabled);
-	void _RetireBufferGroup();
-	void _ForgetRetiredGroup(BBufferGroup* group);
+	// Hands the current buffer group to the connected producer.
+	void _HandOverBufferGroup(int32* changeTag);
+	// Tells a producer just disconnected to let go of the groups it was
+	// handed.
+	void _FenceBufferGroups(const media_source& producer, const media_destination& where);
 	uint32 _RowWidth() const;
 
-	BBufferGroup* fBufferGroup;
-	// Groups a newer one has replaced, each kept until the producer has
-	// taken up its successor: until then it may be painting into one of
-	// their buffers. fRetiring is the one the latest replacement retired.
-	std::mutex fRetiredLock;
-	std::vector<BBufferGroup*> fRetiredGroups;
-	BBufferGroup* fRetiring;
+	// The groups of buffers in the frame buffer, the current one and those
+	// a producer may still take buffers from. Hand-overs and fences are
+	// made under fGroupLock, so that their numbers follow the order in
+	// which they reach the producer.
+	VBufferGroupKeeper fBufferGroups;
 	sem_id fRequestSem;
 	Vix2Window* fWindow;
 	media_input fInput;

@@ -14,6 +14,9 @@ const int32 kGridSpacing = 32;
 const int32 kSquareSpeed = 4;
 const size_t kLineAlignment = 64;
 const size_t kLongCopy = 16384;
+const size_t kShortCopy = 256;
+// Up to this distance, one line is the distance a band is copied on from.
+const size_t kShortDistance = 2048;
 
 
 // 75 % colour bars, left to right.
@@ -60,6 +63,69 @@ RampValue(int32 x, int32 width)
 	return width > 1 ? static_cast<uint8>(x * 255 / (width - 1)) : 0;
 }
 
+// Copies of a few hundred bytes at most, as the square, the counter and
+// narrow clip runs have them, inline in 16-byte moves: a call of memcpy
+// costs about as much as the bytes themselves there.
+inline void
+CopyBytes(uint8* target, const uint8* source, size_t count)
+{
+	if (count > kShortCopy) {
+		memcpy(target, source, count);
+		return;
+	}
+	if (count >= 16) {
+		// The last move may overlap the one before it.
+		for (size_t i = 0; i + 16 < count; i += 16)
+			memcpy(target + i, source + i, 16);
+		memcpy(target + count - 16, source + count - 16, 16);
+		return;
+	}
+	if (count >= 8) {
+		memcpy(target, source, 8);
+		memcpy(target + count - 8, source + count - 8, 8);
+		return;
+	}
+	for (size_t i = 0; i < count; i++)
+		target[i] = source[i];
+}
+
+
+// Copies `count` bytes to `target` from `distance` bytes before it, in
+// increasing order, so that where the two overlap the bytes behind repeat.
+// On x86-64 that is one string move, which there costs about what a string
+// store of the same bytes does: its source lies just behind what it writes,
+// always in the first-level cache. Copies of their own, each from the last
+// lines written, cost a fifth more and more at 8 and 16 bits.
+inline void
+CopyForward(uint8* target, size_t distance, size_t count)
+{
+#if defined(__x86_64__)
+	const uint8* source = target - distance;
+	asm volatile("rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+#else
+	for (const uint8* source = target - distance; count > 0;) {
+		size_t chunk = std::min(count, distance);
+		memcpy(target, source, chunk);
+		target += chunk;
+		source += chunk;
+		count -= chunk;
+	}
+#endif
+}
+
+
+// Whole pixels of the pattern from `target` on; a pixel's size divides the
+// pattern's, so the pattern of repeated pixels is the same at every
+// pixel's start.
+void
+FillPattern(uint8* target, size_t bytes, const uint8* pattern, size_t patternSize)
+{
+	for (; bytes >= patternSize; bytes -= patternSize, target += patternSize)
+		memcpy(target, pattern, patternSize);
+	for (size_t i = 0; i < bytes; i++)
+		target[i] = pattern[i];
+}
+
 } // namespace
 
 
@@ -85,6 +151,7 @@ TestPatternPainter::TestPatternPainter()
 	  fRows(nullptr),
 	  fWhiteLine(nullptr),
 	  fLine(nullptr),
+	  fGlyphStripBytes(0),
 	  fWhite(),
 	  fBlack()
 {
@@ -258,6 +325,7 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 	_Convert(_Adjust(make_color(255, 255, 255)), fWhite);
 	_Convert(_Adjust(make_color(0, 0, 0)), fBlack);
 	_Fill(fWhiteLine, 0, width - 1, fWhite);
+	_PrepareGlyphs();
 
 	uint8* rows[kMaxRowClasses];
 	for (int32 i = 0; i < kMaxRowClasses; i++)
@@ -399,14 +467,8 @@ TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* patt
 	right = std::min(right, static_cast<int32>(fWidth) - 1);
 	if (left > right)
 		return;
-	// A pixel's size divides the pattern's, so the pattern of repeated
-	// pixels is the same at every pixel's start.
-	uint8* target = row + size_t(left) * fPixelSize;
-	size_t total = size_t(right - left + 1) * fPixelSize;
-	for (; total >= kPatternSize; total -= kPatternSize, target += kPatternSize)
-		memcpy(target, pattern, kPatternSize);
-	for (size_t i = 0; i < total; i++)
-		target[i] = pattern[i];
+	FillPattern(row + size_t(left) * fPixelSize, size_t(right - left + 1) * fPixelSize, pattern,
+		kPatternSize);
 }
 
 
@@ -423,22 +485,47 @@ TestPatternPainter::_GlyphRow(int32 y, const Overlay& counter)
 
 
 void
+TestPatternPainter::_PrepareGlyphs()
+{
+	// Each digit's row in the counter is its five columns and the gap
+	// after them, `scale` pixels each.
+	int32 scale = std::max(1, static_cast<int32>(fHeight) / 96);
+	fGlyphStripBytes = size_t(6 * scale) * fPixelSize;
+	fGlyphStrips.assign(fGlyphStripBytes * 10 * 7, 0);
+	size_t columnBytes = size_t(scale) * fPixelSize;
+	for (int32 digit = 0; digit < 10; digit++) {
+		for (int32 glyphRow = 0; glyphRow < 7; glyphRow++) {
+			uint8* strip = fGlyphStrips.data() + fGlyphStripBytes * (digit * 7 + glyphRow);
+			uint8 bits = kDigits[digit][glyphRow];
+			for (int32 column = 0; column < 6; column++) {
+				bool lit = column < 5 && (bits & (0x10 >> column)) != 0;
+				FillPattern(
+					strip + column * columnBytes, columnBytes, lit ? fWhite : fBlack, kPatternSize);
+			}
+		}
+	}
+}
+
+
+void
 TestPatternPainter::_ComposeCounterLine(const Layout& layout, int32 glyphRow)
 {
 	const Overlay& counter = layout.counter;
-	_Fill(fLine, counter.left, counter.right, fBlack);
-	if (glyphRow < 0)
+	if (glyphRow < 0) {
+		_Fill(fLine, counter.left, counter.right, fBlack);
 		return;
+	}
+	// The margin at the left, then each digit's strip, as far as the
+	// picture is wide.
 	int32 scale = layout.scale;
-	for (int32 i = 0; layout.digits[i] != '\0'; i++) {
-		uint8 bits = kDigits[layout.digits[i] - '0'][glyphRow];
-		int32 glyphLeft = counter.left + scale + i * 6 * scale;
-		for (int32 column = 0; column < 5; column++) {
-			if ((bits & (0x10 >> column)) != 0) {
-				int32 left = glyphLeft + column * scale;
-				_Fill(fLine, left, left + scale - 1, fWhite);
-			}
-		}
+	_Fill(fLine, counter.left, counter.left + scale - 1, fBlack);
+	size_t lineBytes = size_t(fWidth) * fPixelSize;
+	size_t offset = size_t(counter.left + scale) * fPixelSize;
+	for (int32 i = 0; layout.digits[i] != '\0' && offset < lineBytes; i++) {
+		const uint8* strip
+			= fGlyphStrips.data() + fGlyphStripBytes * ((layout.digits[i] - '0') * 7 + glyphRow);
+		CopyBytes(fLine + offset, strip, std::min(fGlyphStripBytes, lineBytes - offset));
+		offset += fGlyphStripBytes;
 	}
 }
 
@@ -510,7 +597,7 @@ TestPatternPainter::_PaintBand(
 		line += size_t(whole - top) * count;
 	} else {
 		for (int32 y = top; y < whole; y++, line += target.bytesPerRow)
-			memcpy(line, source, count);
+			CopyBytes(line, source, count);
 	}
 	if (whole == end)
 		return;
@@ -526,16 +613,21 @@ void
 TestPatternPainter::_CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount)
 {
 	// Identical lines that follow each other without a gap: the first from
-	// the source, then the lines already painted copied on, doubling, in
-	// copies long enough for the processor's string moves and short enough
-	// for their source to stay in the first-level cache.
+	// the source, then copies of the lines already painted, doubling, until
+	// they reach the distance from which the rest is copied on forward in
+	// one move (a forward copy from a fixed distance behind repeats those
+	// bytes).
 	memcpy(target, line, lineBytes);
-	size_t done = lineBytes;
 	size_t total = size_t(lineCount) * lineBytes;
-	size_t most = std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
-	while (done < total) {
-		size_t chunk = std::min(std::min(done, total - done), most);
+	size_t distance = lineBytes <= kShortDistance
+		? lineBytes
+		: std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
+	size_t done = lineBytes;
+	while (done < distance && done < total) {
+		size_t chunk = std::min(std::min(done, distance - done), total - done);
 		memcpy(target + done, target, chunk);
 		done += chunk;
 	}
+	if (done < total)
+		CopyForward(target + done, distance, total - done);
 }

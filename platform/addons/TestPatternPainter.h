@@ -96,6 +96,8 @@ private:
 	void _Fill(uint8* row, int32 left, int32 right, const uint8* pattern) const;
 	const uint8* _RowAt(int32 rowClass) const { return fRows + fRowStride * rowClass; }
 	static int32 _GlyphRow(int32 y, const Overlay& counter);
+	// Each digit's rows as the counter shows them at this picture's height.
+	void _PrepareGlyphs();
 	// The counter's pixels of one band of its lines, into fLine.
 	void _ComposeCounterLine(const Layout& layout, int32 glyphRow);
 	// What the clip shows of `area`, from the pixels of `source` at the
@@ -124,6 +126,10 @@ private:
 	// A line of white for the square, and the counter's line last composed.
 	uint8* fWhiteLine;
 	uint8* fLine;
+	// A strip of `fGlyphStripBytes` for each row of each digit: the digit's
+	// columns and the gap after them.
+	std::vector<uint8> fGlyphStrips;
+	size_t fGlyphStripBytes;
 	uint8 fWhite[kPatternSize];
 	uint8 fBlack[kPatternSize];
 };

@@ -20,6 +20,9 @@ namespace BPrivate {
 
 namespace {
 
+// Mappings live, those of deleted areas that a hold keeps included.
+std::atomic<int32> gLiveMappings(0);
+
 // The areas by id, and by start address for area_for().
 struct AreaTables {
 	ObjectTable<Area> byId;
@@ -175,6 +178,7 @@ Area::Area(area_id id, const char* name, std::shared_ptr<AreaMemory> memory, voi
 	  fGuarded(guarded)
 {
 	CopyObjectName(fName, name, "unnamed area");
+	gLiveMappings++;
 }
 
 
@@ -184,6 +188,7 @@ Area::~Area()
 		munmap(fAddress - B_PAGE_SIZE, fSize + 2 * B_PAGE_SIZE);
 	else
 		munmap(fAddress, fSize);
+	gLiveMappings--;
 }
 
 
@@ -422,4 +427,11 @@ int32
 BPrivate::count_live_areas()
 {
 	return Areas().byId.Count();
+}
+
+
+int32
+BPrivate::count_live_area_mappings()
+{
+	return BPrivate::gLiveMappings;
 }

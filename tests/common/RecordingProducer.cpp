@@ -276,6 +276,10 @@ void
 RecordingProducer::Disconnect(const media_source&, const media_destination&)
 {
 	fOutput.destination = media_destination::null;
+	// As any producer, it lets go of the consumer's buffers here: the
+	// consumer may delete them once this is answered.
+	std::lock_guard<std::mutex> lock(fLock);
+	fBufferGroup = nullptr;
 }
 
 

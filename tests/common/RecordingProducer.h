@@ -28,9 +28,10 @@ public:
 	media_format ConnectedFormat();
 	// The format of the latest format change the consumer asked for.
 	media_format RequestedFormat();
-	// The group of the latest "buffers"; null for none. The consumer keeps
-	// it while the producer has not taken up a successor, so that it stays
-	// usable for as long as switches are held.
+	// The group of the latest "buffers"; null for none or after a
+	// disconnection. The consumer keeps it while the producer has not taken
+	// up a successor, so that it stays usable for as long as switches are
+	// held.
 	BBufferGroup* BufferGroup();
 	bigtime_t StartTime();
 

@@ -18,6 +18,7 @@
 #include <TimeSource.h>
 #include <Window.h>
 
+#include "KernelCensus.h"
 #include "MediaServer.h"
 #include "RecordingProducer.h"
 #include "ServerTesting.h"
@@ -800,4 +801,93 @@ TEST_F(ConsumerTest, AConnectionMadeWhileHiddenTakesUpTheStrideOfTheScreenItIsSh
 	EXPECT_EQ(fProducer->RequestedFormat().u.raw_video.display.bytes_per_row,
 		uint32(ServerTesting::FrameBuffer().bytesPerRow));
 	EXPECT_EQ(ServerTesting::FrameBuffer().bytesPerRow, 2560);
+}
+
+
+TEST_F(ConsumerTest, GroupsGoOnceNoProducerCanHoldThemAndAFrameBegunInOneStillEnds)
+{
+	Stop();
+	Start("1024x768x32", "640x480x32");
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+	BWindow* video = FindWindow("Vix2");
+	ASSERT_NE(video, nullptr);
+	BPrivate::KernelCensus before = BPrivate::KernelCensus::Take();
+
+	// An even number of rounds, so that the screen ends in the mode it
+	// started in.
+	const uint32 kModes[] = { B_32_BIT_640x480, B_32_BIT_1024x768 };
+	for (int32 round = 0; round < 6; round++) {
+		SCOPED_TRACE(round);
+		// The connection goes in the middle of a frame ...
+		BBufferGroup* group = fProducer->BufferGroup();
+		ASSERT_NE(group, nullptr);
+		BBuffer* buffer = group->RequestBuffer(size_t(0), 0);
+		ASSERT_NE(buffer, nullptr);
+		ASSERT_EQ(fRoster->Disconnect(
+					  fProducerNode.node, fOutput.source, fConsumerNode.node, fInput.destination),
+			B_OK);
+		fConnected = false;
+
+		// ... and while nothing is connected, the window moves and the
+		// screen changes: each makes a group that no one is handed.
+		for (int32 move = 0; move < 3; move++) {
+			ASSERT_TRUE(video->Lock());
+			video->MoveBy(move % 2 == 0 ? 7 : -5, 3);
+			video->Unlock();
+			ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		}
+		ASSERT_EQ(set_screen_space(0, kModes[round % 2], false), B_OK);
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+
+		// Only the latest is kept once the producer has answered the
+		// fence; the frame it began is finished in memory that is still
+		// there, and goes back to a group that has gone.
+		WaitUntil([&] { return fConsumer->CountBufferGroups() == 1; });
+		memset(buffer->Data(), 0x5a, buffer->SizeAvailable());
+		buffer->Recycle();
+
+		fProducer->ForgetRequests();
+		ConnectThem();
+		WaitForRequests(1);
+	}
+
+	// The group the producer paints into is all that is left, and with it
+	// the mapping of the frame buffer there is.
+	WaitUntil([&] { return fConsumer->CountBufferGroups() == 1; });
+	EXPECT_EQ(BPrivate::KernelCensus::Take(), before);
+}
+
+
+TEST_F(ConsumerTest, AProducerThatStopsAnsweringKeepsItsBuffersUntilItAnswersAgain)
+{
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+
+	// The producer's control thread stops in the middle of a switch ...
+	fProducer->HoldSwitches();
+	Notice notice;
+	notice.info->buffer_state = B_DIRECT_STOP;
+	fConsumer->SwitchContext(notice.info);
+	ASSERT_EQ(fProducer->HeldSwitches(), 1);
+	// ... and the connection is broken without its word.
+	bigtime_t replyTimeout = BPrivate::MediaServer::ReplyTimeout();
+	BPrivate::MediaServer::SetReplyTimeout(100000);
+	fRoster->Disconnect(fProducerNode.node, fOutput.source, fConsumerNode.node, fInput.destination);
+	BPrivate::MediaServer::SetReplyTimeout(replyTimeout);
+	fConnected = false;
+
+	// Whenever it goes on, it may take a buffer from the group it has.
+	EXPECT_EQ(fConsumer->CountBufferGroups(), 1);
+	BBuffer* buffer = fProducer->BufferGroup()->RequestBuffer(size_t(0), 0);
+	ASSERT_NE(buffer, nullptr);
+	buffer->Recycle();
+
+	// Once it has seen the disconnection, nothing of the consumer's is its.
+	fProducer->ReleaseSwitches();
+	WaitUntil([&] { return fConsumer->CountBufferGroups() == 0; });
 }

@@ -304,7 +304,8 @@ TEST(TestPatternPainterTest, RefusesWhatItCannotPaint)
 
 // The picture is pinned: a faster painter must paint every pixel as this
 // one always has, for each pattern, colour space, size and frame (sizes
-// with long bands of identical lines, odd widths, a counter of many digits).
+// with long bands of identical lines, odd widths, a counter of many digits,
+// one that the picture cuts).
 TEST(TestPatternPainterTest, PaintsThePinnedPicture)
 {
 	struct PictureCase {
@@ -370,6 +371,11 @@ TEST(TestPatternPainterTest, PaintsThePinnedPicture)
 		{ 2, 1280, 720, 250u, true,
 			{ 0xc3e3c2cc82bccaafull, 0xabdacd27377be0f9ull, 0x176d1084f57b7bd1ull,
 				0x254df12ae69f133full } },
+		// A counter wider than the picture, in digits taller than a line
+		// is wide.
+		{ 0, 160, 4800, 4294967295u, true,
+			{ 0x2dbc0fa25d11b3a5ull, 0x6ad281ce9b156815ull, 0x95ed82171e7631bdull,
+				0xb0192692de59af89ull } },
 	};
 	for (const PictureCase& picture : cases) {
 		for (int32 i = 0; i < 4; i++) {

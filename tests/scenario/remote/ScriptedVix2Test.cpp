@@ -138,6 +138,18 @@ protected:
 		return screen;
 	}
 
+	// The screen once it shows what the test looks for: the server answers
+	// a change before it has repainted what the change uncovered.
+	template <typename Test> Screen ShotShowing(Test test)
+	{
+		Screen screen;
+		WaitUntil([&] {
+			screen = Shot();
+			return test(screen);
+		});
+		return screen;
+	}
+
 	PrivateRuntimeFolder fRuntime;
 	std::string fShotPath;
 	PeerProcess fProgram;
@@ -184,11 +196,14 @@ TEST_F(ScriptedVix2Test, APresetSizeSentAsSizeShowsOnTheScreen)
 	EXPECT_NEAR((resized.left + resized.right) / 2, (fWindow.left + fWindow.right) / 2, 4);
 	EXPECT_NEAR((resized.top + resized.bottom) / 2, (fWindow.top + fWindow.bottom) / 2, 1);
 
-	Screen screen = Shot();
-	EXPECT_FALSE(screen.IsDesktopAt(int32(resized.left) + 40, int32(resized.top) + 40));
-	// Where the larger picture was, the desktop shows again.
-	EXPECT_TRUE(screen.IsDesktopAt(int32(fWindow.left) + 20, int32(fWindow.top) + 40));
-	EXPECT_TRUE(screen.IsDesktopAt(int32(fWindow.right) - 20, int32(fWindow.bottom) - 20));
+	// The picture in the smaller window, and where the larger picture was,
+	// the desktop again.
+	BRect before = fWindow;
+	ShotShowing([resized, before](const Screen& screen) {
+		return !screen.IsDesktopAt(int32(resized.left) + 40, int32(resized.top) + 40)
+			&& screen.IsDesktopAt(int32(before.left) + 20, int32(before.top) + 40)
+			&& screen.IsDesktopAt(int32(before.right) - 20, int32(before.bottom) - 20);
+	});
 }
 
 
@@ -196,18 +211,17 @@ TEST_F(ScriptedVix2Test, FullScreenGoesOnAndOff)
 {
 	EXPECT_EQ(Run({ "Vix2", "B_ZOOM", "of", "Window", "0" }).exitCode, 0);
 	WaitForFrame([](BRect frame) { return frame == BRect(0, 0, 639, 479); });
-	Screen full = Shot();
-	EXPECT_EQ(full.width, 640);
-	EXPECT_EQ(full.height, 480);
-	EXPECT_FALSE(full.IsDesktopAt(2, 2));
-	EXPECT_FALSE(full.IsDesktopAt(637, 477));
+	ShotShowing([](const Screen& full) {
+		return full.width == 640 && full.height == 480 && !full.IsDesktopAt(2, 2)
+			&& !full.IsDesktopAt(637, 477);
+	});
 
 	EXPECT_EQ(Run({ "Vix2", "B_ZOOM", "of", "Window", "0" }).exitCode, 0);
 	BRect frame = fWindow;
 	WaitForFrame([frame](BRect now) { return now == frame; });
-	Screen windowed = Shot();
-	EXPECT_EQ(windowed.width, 1024);
-	EXPECT_TRUE(windowed.IsDesktopAt(2, int32(windowed.height) - 2));
+	ShotShowing([](const Screen& windowed) {
+		return windowed.width == 1024 && windowed.IsDesktopAt(2, int32(windowed.height) - 2);
+	});
 }
 
 
