@@ -79,6 +79,21 @@ OnStep(uint32 value, uint32 minimum, uint32 maximum, uint32 step)
 	return step <= 1 || (value - minimum) % step == 0;
 }
 
+
+// The entries in their first order, each once: a range's common values
+// can repeat its ends.
+template <typename Entry>
+std::vector<Entry>
+WithoutRepeats(const std::vector<Entry>& entries)
+{
+	std::vector<Entry> unique;
+	for (const Entry& entry : entries) {
+		if (std::find(unique.begin(), unique.end(), entry) == unique.end())
+			unique.push_back(entry);
+	}
+	return unique;
+}
+
 } // namespace
 
 
@@ -196,12 +211,7 @@ CaptureDevice::SizesFor(uint32 pixelFormat)
 		sizes.push_back({ range.max_width, range.max_height });
 		break;
 	}
-	std::vector<CaptureSize> unique;
-	for (const CaptureSize& size : sizes) {
-		if (std::find(unique.begin(), unique.end(), size) == unique.end())
-			unique.push_back(size);
-	}
-	return unique;
+	return WithoutRepeats(sizes);
 }
 
 
@@ -239,12 +249,7 @@ CaptureDevice::IntervalsFor(uint32 pixelFormat, CaptureSize captureSize)
 		intervals.push_back({ range.max.numerator, range.max.denominator });
 		break;
 	}
-	std::vector<CaptureInterval> unique;
-	for (const CaptureInterval& interval : intervals) {
-		if (std::find(unique.begin(), unique.end(), interval) == unique.end())
-			unique.push_back(interval);
-	}
-	return unique;
+	return WithoutRepeats(intervals);
 }
 
 

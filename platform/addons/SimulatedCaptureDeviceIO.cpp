@@ -837,16 +837,14 @@ SimulatedCaptureDeviceIO::SetReportedBufferLength(uint32 length)
 int32
 SimulatedCaptureDeviceIO::CountStreamOns()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fStreamOns;
+	return _Locked(fStreamOns);
 }
 
 
 int32
 SimulatedCaptureDeviceIO::CountPolls()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fPolls;
+	return _Locked(fPolls);
 }
 
 
@@ -862,32 +860,28 @@ SimulatedCaptureDeviceIO::ControlValue(uint32 id)
 uint32
 SimulatedCaptureDeviceIO::PixelFormat()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fPixelFormat;
+	return _Locked(fPixelFormat);
 }
 
 
 uint32
 SimulatedCaptureDeviceIO::Width()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fWidth;
+	return _Locked(fWidth);
 }
 
 
 uint32
 SimulatedCaptureDeviceIO::Height()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fHeight;
+	return _Locked(fHeight);
 }
 
 
 uint32
 SimulatedCaptureDeviceIO::Rate()
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	return fRate;
+	return _Locked(fRate);
 }
 
 

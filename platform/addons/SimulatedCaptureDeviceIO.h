@@ -83,6 +83,13 @@ public:
 	int32 CountOpenDescriptors();
 
 private:
+	// A copy of a field, taken under the lock.
+	template <typename Value> Value _Locked(const Value& field)
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		return field;
+	}
+
 	struct Buffer {
 		std::vector<uint8> memory;
 		uint32 bytesUsed = 0;

@@ -26,6 +26,7 @@
 #include "MessageTransport.h"
 #include "PlatformSettings.h"
 #include "QuitSignals.h"
+#include "ScriptingReplies.h"
 
 
 BApplication* be_app = nullptr;
@@ -432,10 +433,7 @@ BApplication::ResolveSpecifier(
 
 	BLooper* window = _WindowFor(specifier, what);
 	if (window == nullptr) {
-		BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-		reply.AddInt32("error", B_BAD_INDEX);
-		reply.AddString("message", "There is no such window");
-		message->SendReply(&reply);
+		BPrivate::ReplyNotUnderstood(message, B_BAD_INDEX, "There is no such window");
 		return nullptr;
 	}
 	message->PopSpecifier();
@@ -452,9 +450,7 @@ BApplication::GetSupportedSuites(BMessage* data)
 	status_t status = BLooper::GetSupportedSuites(data);
 	if (status != B_OK)
 		return status;
-	data->AddString("suites", "suite/vnd.Be-application");
-	BPropertyInfo info(const_cast<property_info*>(kApplicationProperties));
-	return data->AddFlat("messages", &info);
+	return BPrivate::AddSuite(data, "suite/vnd.Be-application", kApplicationProperties);
 }
 
 

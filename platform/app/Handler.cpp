@@ -10,6 +10,7 @@
 #include <PropertyInfo.h>
 
 #include "HandlerTable.h"
+#include "ScriptingReplies.h"
 
 
 namespace {
@@ -30,10 +31,8 @@ const property_info kHandlerProperties[] = {
 void
 ReplyNotUnderstood(BMessage* message)
 {
-	BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-	reply.AddInt32("error", B_BAD_SCRIPT_SYNTAX);
-	reply.AddString("message", "Didn't understand the specifier(s)");
-	message->SendReply(&reply);
+	BPrivate::ReplyNotUnderstood(
+		message, B_BAD_SCRIPT_SYNTAX, "Didn't understand the specifier(s)");
 }
 
 }
@@ -214,9 +213,5 @@ BHandler::GetSupportedSuites(BMessage* data)
 {
 	if (data == nullptr)
 		return B_BAD_VALUE;
-	status_t status = data->AddString("suites", kHandlerSuite);
-	if (status != B_OK)
-		return status;
-	BPropertyInfo info(kHandlerProperties);
-	return data->AddFlat("messages", &info);
+	return BPrivate::AddSuite(data, kHandlerSuite, kHandlerProperties);
 }

@@ -12,6 +12,7 @@
 #include "HandlerTable.h"
 #include "LooperState.h"
 #include "LooperTable.h"
+#include "ScriptingReplies.h"
 
 
 using BPrivate::LooperState;
@@ -239,10 +240,7 @@ BLooper::_ResolveSpecifier(BHandler* target, BMessage* message)
 		target = next;
 	}
 
-	BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-	reply.AddInt32("error", B_BAD_SCRIPT_SYNTAX);
-	reply.AddString("message", "Specifiers could not be resolved");
-	message->SendReply(&reply);
+	BPrivate::ReplyNotUnderstood(message, B_BAD_SCRIPT_SYNTAX, "Specifiers could not be resolved");
 	return nullptr;
 }
 

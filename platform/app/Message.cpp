@@ -384,16 +384,10 @@ BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) con
 status_t
 BMessage::GetInfo(const char* name, type_code* typeFound, bool* fixedSize) const
 {
-	if (name == nullptr)
-		return B_BAD_VALUE;
-	const Field* field = _FindField(name);
-	if (field == nullptr)
-		return B_NAME_NOT_FOUND;
-	if (typeFound != nullptr)
-		*typeFound = field->type;
-	if (fixedSize != nullptr)
-		*fixedSize = field->fixedSize;
-	return B_OK;
+	status_t status = GetInfo(name, typeFound, static_cast<int32*>(nullptr));
+	if (status == B_OK && fixedSize != nullptr)
+		*fixedSize = _FindField(name)->fixedSize;
+	return status;
 }
 
 
@@ -935,9 +929,9 @@ BMessage::HasMessenger(const char* name, int32 index) const
 }
 
 
-// Flattens a nested message or a BFlattenable into a buffer of its own.
 namespace {
 
+// Flattens a nested message or a BFlattenable into a buffer of its own.
 status_t
 FlattenInto(const BMessage* message, const BFlattenable* object, std::vector<uint8>& buffer)
 {
@@ -955,19 +949,31 @@ FlattenInto(const BMessage* message, const BFlattenable* object, std::vector<uin
 	return message != nullptr ? message->Flatten(bytes, size) : object->Flatten(bytes, size);
 }
 
+
+// Flattens a nested message or a BFlattenable, then hands the bytes to
+// store (an add or a replace).
+template <typename Store>
+status_t
+StoreFlattened(const BMessage* message, const BFlattenable* object, Store store)
+{
+	if (message == nullptr && object == nullptr)
+		return B_BAD_VALUE;
+	std::vector<uint8> buffer;
+	status_t status = FlattenInto(message, object, buffer);
+	if (status != B_OK)
+		return status;
+	return store(buffer.data(), buffer.size());
 }
+
+} // namespace
 
 
 status_t
 BMessage::AddMessage(const char* name, const BMessage* message)
 {
-	if (message == nullptr)
-		return B_BAD_VALUE;
-	std::vector<uint8> buffer;
-	status_t status = FlattenInto(message, nullptr, buffer);
-	if (status != B_OK)
-		return status;
-	return AddData(name, B_MESSAGE_TYPE, buffer.data(), buffer.size(), false);
+	return StoreFlattened(message, nullptr, [&](const void* data, size_t size) {
+		return AddData(name, B_MESSAGE_TYPE, data, size, false);
+	});
 }
 
 
@@ -1002,13 +1008,9 @@ BMessage::ReplaceMessage(const char* name, const BMessage* message)
 status_t
 BMessage::ReplaceMessage(const char* name, int32 index, const BMessage* message)
 {
-	if (message == nullptr)
-		return B_BAD_VALUE;
-	std::vector<uint8> buffer;
-	status_t status = FlattenInto(message, nullptr, buffer);
-	if (status != B_OK)
-		return status;
-	return ReplaceData(name, B_MESSAGE_TYPE, index, buffer.data(), buffer.size());
+	return StoreFlattened(message, nullptr, [&](const void* data, size_t size) {
+		return ReplaceData(name, B_MESSAGE_TYPE, index, data, size);
+	});
 }
 
 
@@ -1022,13 +1024,9 @@ BMessage::HasMessage(const char* name, int32 index) const
 status_t
 BMessage::AddFlat(const char* name, const BFlattenable* object, int32 /*numItems*/)
 {
-	if (object == nullptr)
-		return B_BAD_VALUE;
-	std::vector<uint8> buffer;
-	status_t status = FlattenInto(nullptr, object, buffer);
-	if (status != B_OK)
-		return status;
-	return AddData(name, object->TypeCode(), buffer.data(), buffer.size(), object->IsFixedSize());
+	return StoreFlattened(nullptr, object, [&](const void* data, size_t size) {
+		return AddData(name, object->TypeCode(), data, size, object->IsFixedSize());
+	});
 }
 
 
@@ -1042,13 +1040,9 @@ BMessage::ReplaceFlat(const char* name, const BFlattenable* object)
 status_t
 BMessage::ReplaceFlat(const char* name, int32 index, const BFlattenable* object)
 {
-	if (object == nullptr)
-		return B_BAD_VALUE;
-	std::vector<uint8> buffer;
-	status_t status = FlattenInto(nullptr, object, buffer);
-	if (status != B_OK)
-		return status;
-	return ReplaceData(name, object->TypeCode(), index, buffer.data(), buffer.size());
+	return StoreFlattened(nullptr, object, [&](const void* data, size_t size) {
+		return ReplaceData(name, object->TypeCode(), index, data, size);
+	});
 }
 
 

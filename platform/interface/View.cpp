@@ -12,6 +12,7 @@
 #include <Window.h>
 
 #include "Painter.h"
+#include "ScriptingReplies.h"
 #include "ServerLink.h"
 
 
@@ -742,13 +743,10 @@ BView::ResolveSpecifier(
 			message->PopSpecifier();
 			return child;
 		}
-		BMessage reply(B_MESSAGE_NOT_UNDERSTOOD);
-		reply.AddInt32("error", B_BAD_INDEX);
-		reply.AddString("message", "No such view");
-		message->SendReply(&reply);
+		BPrivate::ReplyNotUnderstood(message, B_BAD_INDEX, "No such view");
 		return nullptr;
 	}
-	BPropertyInfo info(const_cast<property_info*>(kViewProperties));
+	BPropertyInfo info(kViewProperties);
 	if (info.FindMatch(message, index, specifier, what, property) >= 0)
 		return this;
 	return BHandler::ResolveSpecifier(message, index, specifier, what, property);
@@ -763,9 +761,7 @@ BView::GetSupportedSuites(BMessage* data)
 	status_t status = BHandler::GetSupportedSuites(data);
 	if (status != B_OK)
 		return status;
-	data->AddString("suites", "suite/vnd.Be-view");
-	BPropertyInfo info(const_cast<property_info*>(kViewProperties));
-	return data->AddFlat("messages", &info);
+	return BPrivate::AddSuite(data, "suite/vnd.Be-view", kViewProperties);
 }
 
 

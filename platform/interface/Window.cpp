@@ -16,6 +16,7 @@
 #include <View.h>
 
 #include "PixelFormat.h"
+#include "ScriptingReplies.h"
 #include "ServerLink.h"
 #include "WindowToken.h"
 
@@ -1267,7 +1268,7 @@ BWindow::ResolveSpecifier(
 			message->PopSpecifier();
 		return fTopView;
 	}
-	BPropertyInfo info(const_cast<property_info*>(kWindowProperties));
+	BPropertyInfo info(kWindowProperties);
 	if (info.FindMatch(message, index, specifier, what, property) >= 0)
 		return this;
 	return BLooper::ResolveSpecifier(message, index, specifier, what, property);
@@ -1282,9 +1283,7 @@ BWindow::GetSupportedSuites(BMessage* data)
 	status_t status = BLooper::GetSupportedSuites(data);
 	if (status != B_OK)
 		return status;
-	data->AddString("suites", "suite/vnd.Be-window");
-	BPropertyInfo info(const_cast<property_info*>(kWindowProperties));
-	return data->AddFlat("messages", &info);
+	return BPrivate::AddSuite(data, "suite/vnd.Be-window", kWindowProperties);
 }
 
 

@@ -42,7 +42,7 @@ FormatFits(const media_format& offered, const media_format& wanted)
 }
 
 
-// Asks a node for its end points: which 0 every one, 1 free, 2 connected.
+// Asks a node for its end points: every one, the free or the connected ones.
 template <typename EndPoint>
 status_t
 GetEndPoints(const media_node& node, int32 code, int32 which, media_type type,
@@ -109,8 +109,8 @@ AskFormatOf(ConnectionEnd end, const media_source& source, const media_destinati
 // The end points of a node of the given kind, as many as there is room for.
 template <typename EndPoint>
 status_t
-CopyEndPoints(const media_node& node, uint64 kind, int32 code, int32 which, EndPoint* out,
-	int32 room, int32* outTotalCount)
+CopyEndPoints(const media_node& node, uint64 kind, int32 code, int32 which, media_type type,
+	EndPoint* out, int32 room, int32* outTotalCount)
 {
 	if (outTotalCount == nullptr || room < 0 || (out == nullptr && room > 0))
 		return B_BAD_VALUE;
@@ -119,7 +119,7 @@ CopyEndPoints(const media_node& node, uint64 kind, int32 code, int32 which, EndP
 	if (status != B_OK)
 		return status;
 	std::vector<EndPoint> endPoints;
-	status = GetEndPoints(node, code, which, B_MEDIA_UNKNOWN_TYPE, &endPoints);
+	status = GetEndPoints(node, code, which, type, &endPoints);
 	if (status != B_OK)
 		return status;
 	int32 count = std::min<int32>(room, endPoints.size());
@@ -423,8 +423,8 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 		if (hasInput != nullptr) {
 			std::vector<media_input> inputs;
 			if ((entry.kinds & B_BUFFER_CONSUMER) == 0
-				|| GetEndPoints(
-					   node, BPrivate::kConsumerGetInputs, 0, B_MEDIA_UNKNOWN_TYPE, &inputs)
+				|| GetEndPoints(node, BPrivate::kConsumerGetInputs, BPrivate::kAllEndPoints,
+					   B_MEDIA_UNKNOWN_TYPE, &inputs)
 					!= B_OK) {
 				continue;
 			}
@@ -437,8 +437,8 @@ BMediaRoster::GetLiveNodes(live_node_info* liveNodes, int32* ioTotalCount,
 		if (hasOutput != nullptr) {
 			std::vector<media_output> outputs;
 			if ((entry.kinds & B_BUFFER_PRODUCER) == 0
-				|| GetEndPoints(
-					   node, BPrivate::kProducerGetOutputs, 0, B_MEDIA_UNKNOWN_TYPE, &outputs)
+				|| GetEndPoints(node, BPrivate::kProducerGetOutputs, BPrivate::kAllEndPoints,
+					   B_MEDIA_UNKNOWN_TYPE, &outputs)
 					!= B_OK) {
 				continue;
 			}
@@ -552,21 +552,8 @@ status_t
 BMediaRoster::GetFreeInputsFor(const media_node& node, media_input* outFreeInputs,
 	int32 bufNumInputs, int32* outTotalCount, media_type filterType)
 {
-	if (outTotalCount == nullptr || bufNumInputs < 0
-		|| (outFreeInputs == nullptr && bufNumInputs > 0))
-		return B_BAD_VALUE;
-	*outTotalCount = 0;
-	status_t status = CheckNode(node, B_BUFFER_CONSUMER);
-	if (status != B_OK)
-		return status;
-	std::vector<media_input> inputs;
-	status = GetEndPoints(node, BPrivate::kConsumerGetInputs, 1, filterType, &inputs);
-	if (status != B_OK)
-		return status;
-	int32 count = std::min<int32>(bufNumInputs, inputs.size());
-	std::copy_n(inputs.begin(), count, outFreeInputs);
-	*outTotalCount = count;
-	return B_OK;
+	return CopyEndPoints(node, B_BUFFER_CONSUMER, BPrivate::kConsumerGetInputs,
+		BPrivate::kFreeEndPoints, filterType, outFreeInputs, bufNumInputs, outTotalCount);
 }
 
 
@@ -574,21 +561,9 @@ status_t
 BMediaRoster::GetConnectedInputsFor(
 	const media_node& node, media_input* outActiveInputs, int32 bufNumInputs, int32* outTotalCount)
 {
-	if (outTotalCount == nullptr || bufNumInputs < 0
-		|| (outActiveInputs == nullptr && bufNumInputs > 0))
-		return B_BAD_VALUE;
-	*outTotalCount = 0;
-	status_t status = CheckNode(node, B_BUFFER_CONSUMER);
-	if (status != B_OK)
-		return status;
-	std::vector<media_input> inputs;
-	status = GetEndPoints(node, BPrivate::kConsumerGetInputs, 2, B_MEDIA_UNKNOWN_TYPE, &inputs);
-	if (status != B_OK)
-		return status;
-	int32 count = std::min<int32>(bufNumInputs, inputs.size());
-	std::copy_n(inputs.begin(), count, outActiveInputs);
-	*outTotalCount = count;
-	return B_OK;
+	return CopyEndPoints(node, B_BUFFER_CONSUMER, BPrivate::kConsumerGetInputs,
+		BPrivate::kConnectedEndPoints, B_MEDIA_UNKNOWN_TYPE, outActiveInputs, bufNumInputs,
+		outTotalCount);
 }
 
 
@@ -596,8 +571,8 @@ status_t
 BMediaRoster::GetAllInputsFor(
 	const media_node& node, media_input* outInputs, int32 bufNumInputs, int32* outTotalCount)
 {
-	return CopyEndPoints(node, B_BUFFER_CONSUMER, BPrivate::kConsumerGetInputs, 0, outInputs,
-		bufNumInputs, outTotalCount);
+	return CopyEndPoints(node, B_BUFFER_CONSUMER, BPrivate::kConsumerGetInputs,
+		BPrivate::kAllEndPoints, B_MEDIA_UNKNOWN_TYPE, outInputs, bufNumInputs, outTotalCount);
 }
 
 
@@ -605,8 +580,8 @@ status_t
 BMediaRoster::GetAllOutputsFor(
 	const media_node& node, media_output* outOutputs, int32 bufNumOutputs, int32* outTotalCount)
 {
-	return CopyEndPoints(node, B_BUFFER_PRODUCER, BPrivate::kProducerGetOutputs, 0, outOutputs,
-		bufNumOutputs, outTotalCount);
+	return CopyEndPoints(node, B_BUFFER_PRODUCER, BPrivate::kProducerGetOutputs,
+		BPrivate::kAllEndPoints, B_MEDIA_UNKNOWN_TYPE, outOutputs, bufNumOutputs, outTotalCount);
 }
 
 
@@ -614,22 +589,8 @@ status_t
 BMediaRoster::GetFreeOutputsFor(const media_node& node, media_output* outFreeOutputs,
 	int32 bufNumOutputs, int32* outTotalCount, media_type filterType)
 {
-	if (outTotalCount == nullptr || bufNumOutputs < 0
-		|| (outFreeOutputs == nullptr && bufNumOutputs > 0)) {
-		return B_BAD_VALUE;
-	}
-	*outTotalCount = 0;
-	status_t status = CheckNode(node, B_BUFFER_PRODUCER);
-	if (status != B_OK)
-		return status;
-	std::vector<media_output> outputs;
-	status = GetEndPoints(node, BPrivate::kProducerGetOutputs, 1, filterType, &outputs);
-	if (status != B_OK)
-		return status;
-	int32 count = std::min<int32>(bufNumOutputs, outputs.size());
-	std::copy_n(outputs.begin(), count, outFreeOutputs);
-	*outTotalCount = count;
-	return B_OK;
+	return CopyEndPoints(node, B_BUFFER_PRODUCER, BPrivate::kProducerGetOutputs,
+		BPrivate::kFreeEndPoints, filterType, outFreeOutputs, bufNumOutputs, outTotalCount);
 }
 
 
@@ -637,22 +598,9 @@ status_t
 BMediaRoster::GetConnectedOutputsFor(const media_node& node, media_output* outActiveOutputs,
 	int32 bufNumOutputs, int32* outTotalCount)
 {
-	if (outTotalCount == nullptr || bufNumOutputs < 0
-		|| (outActiveOutputs == nullptr && bufNumOutputs > 0)) {
-		return B_BAD_VALUE;
-	}
-	*outTotalCount = 0;
-	status_t status = CheckNode(node, B_BUFFER_PRODUCER);
-	if (status != B_OK)
-		return status;
-	std::vector<media_output> outputs;
-	status = GetEndPoints(node, BPrivate::kProducerGetOutputs, 2, B_MEDIA_UNKNOWN_TYPE, &outputs);
-	if (status != B_OK)
-		return status;
-	int32 count = std::min<int32>(bufNumOutputs, outputs.size());
-	std::copy_n(outputs.begin(), count, outActiveOutputs);
-	*outTotalCount = count;
-	return B_OK;
+	return CopyEndPoints(node, B_BUFFER_PRODUCER, BPrivate::kProducerGetOutputs,
+		BPrivate::kConnectedEndPoints, B_MEDIA_UNKNOWN_TYPE, outActiveOutputs, bufNumOutputs,
+		outTotalCount);
 }
 
 

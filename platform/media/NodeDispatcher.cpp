@@ -74,7 +74,8 @@ CollectEndPoints(const EndPointsRequest& request, Next next, IsConnected isConne
 	EndPoint endPoint;
 	while (static_cast<int32>(found.size()) < room && next(&endPoint)) {
 		bool connected = isConnected(endPoint);
-		if ((request.which == 1 && connected) || (request.which == 2 && !connected))
+		if ((request.which == kFreeEndPoints && connected)
+			|| (request.which == kConnectedEndPoints && !connected))
 			continue;
 		if (request.type != B_MEDIA_UNKNOWN_TYPE && endPoint.format.type != request.type
 			&& endPoint.format.type != B_MEDIA_UNKNOWN_TYPE) {

@@ -141,10 +141,13 @@ struct FormatRequest {
 };
 
 
+// Which of its end points a node is asked for.
+enum : int32 { kAllEndPoints = 0, kFreeEndPoints = 1, kConnectedEndPoints = 2 };
+
+
 struct EndPointsRequest {
 	int32 reply;
 	int32 maxCount;
-	// 0 every one, 1 free ones, 2 connected ones.
 	int32 which;
 	media_type type;
 };

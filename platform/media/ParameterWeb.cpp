@@ -90,6 +90,32 @@ ListGroups(BParameterGroup* group, int32 parent, std::vector<GroupEntry>& list)
 		ListGroups(group->GroupAt(i), index, list);
 }
 
+
+// A list's element at index, or null outside it.
+template <typename Element>
+Element*
+ElementAt(const std::vector<Element*>& list, int32 index)
+{
+	if (index < 0 || size_t(index) >= list.size())
+		return nullptr;
+	return list[index];
+}
+
+
+// Makes room for one more element, so that the next push_back cannot
+// fail; false when there is no memory for it.
+template <typename Element>
+bool
+ReserveOneMore(std::vector<Element*>& list)
+{
+	try {
+		list.reserve(list.size() + 1);
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	return true;
+}
+
 } // namespace
 
 
@@ -225,15 +251,11 @@ BParameterWeb::SetNode(const media_node& node)
 BParameterGroup*
 BParameterWeb::MakeGroup(const char* name)
 {
+	if (!ReserveOneMore(fGroups))
+		return nullptr;
 	BParameterGroup* group = new (std::nothrow) BParameterGroup(this, nullptr, name);
-	if (group == nullptr)
-		return nullptr;
-	try {
+	if (group != nullptr)
 		fGroups.push_back(group);
-	} catch (const std::bad_alloc&) {
-		delete group;
-		return nullptr;
-	}
 	return group;
 }
 
@@ -248,9 +270,7 @@ BParameterWeb::CountGroups()
 BParameterGroup*
 BParameterWeb::GroupAt(int32 index)
 {
-	if (index < 0 || index >= CountGroups())
-		return nullptr;
-	return fGroups[index];
+	return ElementAt(fGroups, index);
 }
 
 
@@ -264,9 +284,7 @@ BParameterWeb::CountParameters()
 BParameter*
 BParameterWeb::ParameterAt(int32 index)
 {
-	if (index < 0 || index >= CountParameters())
-		return nullptr;
-	return fParameters[index];
+	return ElementAt(fParameters, index);
 }
 
 
@@ -597,9 +615,7 @@ BNullParameter*
 BParameterGroup::MakeNullParameter(int32 id, media_type type, const char* name, const char* kind)
 {
 	BNullParameter* parameter = new (std::nothrow) BNullParameter(id, type, fWeb, name, kind);
-	if (parameter == nullptr || !_Adopt(parameter))
-		return nullptr;
-	return parameter;
+	return _Adopt(parameter) ? parameter : nullptr;
 }
 
 
@@ -609,9 +625,7 @@ BParameterGroup::MakeContinuousParameter(int32 id, media_type type, const char* 
 {
 	BContinuousParameter* parameter = new (std::nothrow)
 		BContinuousParameter(id, type, fWeb, name, kind, unit, minimum, maximum, step);
-	if (parameter == nullptr || !_Adopt(parameter))
-		return nullptr;
-	return parameter;
+	return _Adopt(parameter) ? parameter : nullptr;
 }
 
 
@@ -621,24 +635,18 @@ BParameterGroup::MakeDiscreteParameter(
 {
 	BDiscreteParameter* parameter
 		= new (std::nothrow) BDiscreteParameter(id, type, fWeb, name, kind);
-	if (parameter == nullptr || !_Adopt(parameter))
-		return nullptr;
-	return parameter;
+	return _Adopt(parameter) ? parameter : nullptr;
 }
 
 
 BParameterGroup*
 BParameterGroup::MakeGroup(const char* name)
 {
+	if (!ReserveOneMore(fGroups))
+		return nullptr;
 	BParameterGroup* group = new (std::nothrow) BParameterGroup(fWeb, this, name);
-	if (group == nullptr)
-		return nullptr;
-	try {
+	if (group != nullptr)
 		fGroups.push_back(group);
-	} catch (const std::bad_alloc&) {
-		delete group;
-		return nullptr;
-	}
 	return group;
 }
 
@@ -653,9 +661,7 @@ BParameterGroup::CountParameters()
 BParameter*
 BParameterGroup::ParameterAt(int32 index)
 {
-	if (index < 0 || index >= CountParameters())
-		return nullptr;
-	return fParameters[index];
+	return ElementAt(fParameters, index);
 }
 
 
@@ -669,22 +675,19 @@ BParameterGroup::CountGroups()
 BParameterGroup*
 BParameterGroup::GroupAt(int32 index)
 {
-	if (index < 0 || index >= CountGroups())
-		return nullptr;
-	return fGroups[index];
+	return ElementAt(fGroups, index);
 }
 
 
 bool
 BParameterGroup::_Adopt(BParameter* parameter)
 {
+	if (parameter == nullptr)
+		return false;
 	// Both lists grow first, so that a failed allocation leaves neither
 	// holding the parameter.
 	parameter->fGroup = this;
-	try {
-		fParameters.reserve(fParameters.size() + 1);
-		fWeb->fParameters.reserve(fWeb->fParameters.size() + 1);
-	} catch (const std::bad_alloc&) {
+	if (!ReserveOneMore(fParameters) || !ReserveOneMore(fWeb->fParameters)) {
 		delete parameter;
 		return false;
 	}
@@ -845,9 +848,7 @@ BParameter::CountInputs()
 BParameter*
 BParameter::InputAt(int32 index)
 {
-	if (index < 0 || index >= CountInputs())
-		return nullptr;
-	return fInputs[index];
+	return ElementAt(fInputs, index);
 }
 
 
@@ -875,9 +876,7 @@ BParameter::CountOutputs()
 BParameter*
 BParameter::OutputAt(int32 index)
 {
-	if (index < 0 || index >= CountOutputs())
-		return nullptr;
-	return fOutputs[index];
+	return ElementAt(fOutputs, index);
 }
 
 

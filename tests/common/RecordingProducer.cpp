@@ -30,8 +30,7 @@ RecordingProducer::~RecordingProducer()
 std::vector<std::string>
 RecordingProducer::Requests()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fRequests;
+	return _Locked(fRequests);
 }
 
 
@@ -46,48 +45,42 @@ RecordingProducer::ForgetRequests()
 std::vector<size_t>
 RecordingProducer::BufferOffsets()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fOffsets;
+	return _Locked(fOffsets);
 }
 
 
 media_format
 RecordingProducer::Proposal()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fProposal;
+	return _Locked(fProposal);
 }
 
 
 media_format
 RecordingProducer::ConnectedFormat()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fConnectedFormat;
+	return _Locked(fConnectedFormat);
 }
 
 
 media_format
 RecordingProducer::RequestedFormat()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fRequestedFormat;
+	return _Locked(fRequestedFormat);
 }
 
 
 BBufferGroup*
 RecordingProducer::BufferGroup()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fBufferGroup;
+	return _Locked(fBufferGroup);
 }
 
 
 bigtime_t
 RecordingProducer::StartTime()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fStartTime;
+	return _Locked(fStartTime);
 }
 
 
@@ -113,16 +106,14 @@ RecordingProducer::ReleaseSwitches()
 int32
 RecordingProducer::HeldSwitches()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fHeldSwitches;
+	return _Locked(fHeldSwitches);
 }
 
 
 std::vector<int32>
 RecordingProducer::ClippingLengths()
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	return fClippingLengths;
+	return _Locked(fClippingLengths);
 }
 
 

@@ -76,6 +76,12 @@ public:
 
 private:
 	void _Record(const char* request);
+	// A copy of a field, taken under the lock.
+	template <typename Value> Value _Locked(const Value& field)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		return field;
+	}
 
 	std::mutex fLock;
 	media_output fOutput;

@@ -234,6 +234,8 @@ TEST_F(CaptureNodeTest, FormatSizeAndRateChoicesReachTheDeviceAndRestartOnlyOnCh
 	// rates: a choice of common ones is offered.
 	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
 	EXPECT_EQ(uint32(V4L2_PIX_FMT_MJPEG), fDevice.PixelFormat());
+	// The range's smallest end is also a common size, and offered once.
+	EXPECT_EQ(0, ItemNamed(CaptureNode::kSizeParameter, "160x120"));
 	int32 large = ItemNamed(CaptureNode::kSizeParameter, "1280x720");
 	ASSERT_GE(large, 0);
 	Choose(CaptureNode::kSizeParameter, large);

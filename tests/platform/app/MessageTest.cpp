@@ -193,6 +193,11 @@ TEST(MessageTest, FindReportsMissingNamesWrongTypesAndIndices)
 	EXPECT_EQ(message.ReplaceData("fixed", B_RAW_TYPE, 0, fixed, 4), B_BAD_VALUE);
 	EXPECT_EQ(
 		message.AddString(std::string(B_FIELD_NAME_LENGTH + 1, 'n').c_str(), "x"), B_BAD_VALUE);
+	// Nothing to flatten is refused, not dereferenced.
+	EXPECT_EQ(message.AddMessage("nested", nullptr), B_BAD_VALUE);
+	EXPECT_EQ(message.ReplaceMessage("nested", nullptr), B_BAD_VALUE);
+	EXPECT_EQ(message.AddFlat("flat", nullptr), B_BAD_VALUE);
+	EXPECT_EQ(message.ReplaceFlat("flat", nullptr), B_BAD_VALUE);
 }
 
 

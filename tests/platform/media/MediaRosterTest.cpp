@@ -528,6 +528,12 @@ TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPo
 	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, &output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
 	ASSERT_EQ(
 		fRoster->GetFreeInputsFor(consumer->Node(), &input, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+	// Another media type finds nothing, and no room takes nothing.
+	media_output unused;
+	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, &unused, 1, &count, B_MEDIA_RAW_AUDIO), B_OK);
+	EXPECT_EQ(count, 0);
+	ASSERT_EQ(fRoster->GetFreeInputsFor(consumer->Node(), nullptr, 0, &count), B_OK);
+	EXPECT_EQ(count, 0);
 	media_format format;
 	format.type = B_MEDIA_RAW_VIDEO;
 	format.u.raw_video.display.format = B_RGB16;

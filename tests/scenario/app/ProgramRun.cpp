@@ -88,8 +88,10 @@ ProgramRun::FindWindow(const char* title)
 		BWindow* window = fApplication->WindowAt(i);
 		if (window == nullptr)
 			continue;
-		// Through a messenger, which copes with a window that has just gone.
-		BMessenger messenger(window);
+		// Through a messenger made from it as a looper, which looks it up
+		// among the live loopers instead of reading a window that may just
+		// have gone.
+		BMessenger messenger(nullptr, window);
 		if (messenger.LockTargetWithTimeout(100000) != B_OK)
 			continue;
 		bool found = strcmp(window->Title(), title) == 0 && !window->IsHidden();

@@ -35,7 +35,8 @@ protected:
 		BApplication* application = Application();
 		for (int32 i = 0; i < application->CountWindows(); i++) {
 			BWindow* window = application->WindowAt(i);
-			BMessenger messenger(window);
+			// Looked up among the live loopers, not read: it may just have gone.
+			BMessenger messenger(nullptr, window);
 			if (window == nullptr || messenger.LockTargetWithTimeout(100000) != B_OK)
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(window);

@@ -170,8 +170,10 @@ ProgramTest::OpenedMenu()
 	BApplication* application = Application();
 	for (int32 i = 0; application != nullptr && i < application->CountWindows(); i++) {
 		BWindow* window = application->WindowAt(i);
-		// Through a messenger, which copes with a menu that has just closed.
-		BMessenger messenger(window);
+		// A menu's window may close and go at any moment: a messenger made
+		// from it as a looper looks it up among the live loopers instead of
+		// reading it, and once locked through it, it stays.
+		BMessenger messenger(nullptr, window);
 		if (window == nullptr || messenger.LockTargetWithTimeout(100000) != B_OK)
 			continue;
 		BMenu* menu = dynamic_cast<BMenu*>(window->ChildAt(0));

@@ -186,6 +186,15 @@ protected:
 		return nullptr;
 	}
 
+	// Has the application make its consumer, and returns the video window
+	// that opened; null when none did.
+	BWindow* MakeConsumer()
+	{
+		Application()->PostMessage(kMakeConsumer);
+		WaitUntil([this] { return Application()->Consumer() != nullptr; });
+		return VideoWindow();
+	}
+
 	void Connect(int32 width, int32 height)
 	{
 		int32 before = Application()->Connections();
@@ -301,9 +310,7 @@ protected:
 
 TEST_F(VideoPathTest, PictureFollowsTheWindowThroughEveryChange)
 {
-	Application()->PostMessage(kMakeConsumer);
-	WaitUntil([this] { return Application()->Consumer() != nullptr; });
-	BWindow* window = VideoWindow();
+	BWindow* window = MakeConsumer();
 	ASSERT_NE(window, nullptr);
 
 	// 640 by 480 at the standard location, the left edge on a multiple of 4.
@@ -397,9 +404,7 @@ TEST_F(VideoPathTest, StormOfWindowChangesKeepsThePictureInsideAndLeaksNothing)
 	StormSettings::PrintStart("window", seed, steps);
 	std::mt19937 random(seed);
 
-	Application()->PostMessage(kMakeConsumer);
-	WaitUntil([this] { return Application()->Consumer() != nullptr; });
-	BWindow* window = VideoWindow();
+	BWindow* window = MakeConsumer();
 	ASSERT_NE(window, nullptr);
 	Connect(639, 479);
 	BWindow* cover = new BWindow(BRect(500, 300, 699, 449), "Cover", B_TITLED_WINDOW, 0);
@@ -552,9 +557,7 @@ TEST_F(VideoPathTest, StormOfModeSwitchesThroughEveryDepthKeepsThePictureInTheSc
 	StormSettings::PrintStart("mode", seed, steps);
 	std::mt19937 random(seed);
 
-	Application()->PostMessage(kMakeConsumer);
-	WaitUntil([this] { return Application()->Consumer() != nullptr; });
-	BWindow* window = VideoWindow();
+	BWindow* window = MakeConsumer();
 	ASSERT_NE(window, nullptr);
 	Connect(639, 479);
 	ExpectPictureOnlyInside(window, "before the storm");
