@@ -153,13 +153,16 @@ VideoFileNode::_PresentDue()
 void
 VideoFileNode::_ScheduleNext()
 {
+	// An event is handled its latency ahead of its time: a frame's event
+	// bears the frame's own time, and looking again later is as far ahead
+	// of now as the latency is.
 	bigtime_t now = TimeSource()->Now();
 	double seconds;
-	bigtime_t next = now + kRetryPeriod;
+	bigtime_t next = now + EventLatency() + kRetryPeriod;
 	if (!fPaused && fBased && fReader.PeekTime(&seconds) && seconds + 0.001 >= fPosition)
-		next = std::max(now, _PerformanceTimeOf(seconds) - EventLatency());
+		next = std::max(now, _PerformanceTimeOf(seconds));
 	if (fReader.Ended(nullptr))
-		next = now + FramePeriod();
+		next = now + EventLatency() + FramePeriod();
 	EventQueue()->AddEvent(media_timed_event(next, kFrameEvent));
 }
 

@@ -30,6 +30,29 @@ const int32 kHeight = 48;
 const int32 kRate = 10;
 
 
+// Counts the timed events that reach the node.
+class EventCountingFileNode : public VideoFileNode {
+public:
+	EventCountingFileNode(const flavor_info* flavor, const char* url)
+		: BMediaNode(flavor->name),
+		  VideoFileNode(nullptr, flavor, url)
+	{
+	}
+
+	int32 Events() const { return fEvents; }
+
+protected:
+	void HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTime) override
+	{
+		fEvents++;
+		VideoFileNode::HandleEvent(event, lateness, realTime);
+	}
+
+private:
+	std::atomic<int32> fEvents = 0;
+};
+
+
 // A folder of its own with clips the test makes.
 class VideoFileNodeTest : public testing::Test {
 protected:
@@ -61,7 +84,7 @@ protected:
 	{
 		memset(&fFlavor, 0, sizeof(fFlavor));
 		fFlavor.name = const_cast<char*>("clip");
-		fNode = new VideoFileNode(nullptr, &fFlavor, url.c_str());
+		fNode = new EventCountingFileNode(&fFlavor, url.c_str());
 		ASSERT_EQ(B_OK, fNode->InitCheck());
 		ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
 		fRig = std::make_unique<CaptureRig>(fRoster, fNode->Node());
@@ -73,7 +96,7 @@ protected:
 	BMediaRoster* fRoster = nullptr;
 	status_t fStatus = B_OK;
 	flavor_info fFlavor;
-	VideoFileNode* fNode = nullptr;
+	EventCountingFileNode* fNode = nullptr;
 	std::unique_ptr<CaptureRig> fRig;
 };
 
@@ -143,6 +166,9 @@ TEST_F(VideoFileNodeTest, FramesAreShownAtTheClipsRateOnTheTimeSource)
 	bigtime_t shown = starts.back() - starts.front();
 	bigtime_t passed = arrivals.back() - arrivals.front();
 	EXPECT_GT(passed, shown / 2);
+	// Between frames the node sleeps: it wakes for a frame, or now and then
+	// while none is decoded yet, never again and again for one not yet due.
+	EXPECT_LT(fNode->Events(), 20 * static_cast<int32>(starts.size()));
 }
 
 
@@ -154,7 +180,11 @@ TEST_F(VideoFileNodeTest, PauseHoldsThePictureAndLoopStartsAgain)
 	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
 	// Whatever was on its way has come.
 	fRig->WaitForFrame(3 * 1000000 / kRate);
+	int32 eventsBefore = fNode->Events();
 	EXPECT_FALSE(fRig->WaitForFrame(5 * 1000000 / kRate));
+	// Paused, it looks again now and then: a hundred times in half a second
+	// would be a node that never sleeps.
+	EXPECT_LT(fNode->Events() - eventsBefore, 100);
 	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 0));
 	EXPECT_TRUE(fRig->WaitForFrame());
 
