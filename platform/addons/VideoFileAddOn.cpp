@@ -137,6 +137,9 @@ VideoFileAddOn::_ScanStreamsList()
 	std::ifstream streams(StreamsList());
 	std::string line;
 	while (std::getline(streams, line)) {
+		// Blanks at the end of a line (or the carriage return of a list
+		// written on another system) belong to neither the name nor the URL.
+		line.erase(line.find_last_not_of(" \t\r") + 1);
 		size_t start = line.find_first_not_of(" \t");
 		if (start == std::string::npos || line[start] == '#')
 			continue;

@@ -25,6 +25,26 @@ using BPrivate::MediaServer;
 
 namespace {
 
+
+// The add-on, telling which source each flavour it is asked for stands for
+// instead of making its node.
+class SourceRecordingAddOn : public VideoFileAddOn {
+public:
+	SourceRecordingAddOn()
+		: VideoFileAddOn(0)
+	{
+	}
+
+	std::vector<std::string> sources;
+
+protected:
+	status_t MakeNodeFor(const flavor_info*, const std::string& url, BMediaNode**) override
+	{
+		sources.push_back(url);
+		return B_ERROR;
+	}
+};
+
 const int32 kWidth = 64;
 const int32 kHeight = 48;
 const int32 kRate = 10;
@@ -287,11 +307,14 @@ TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 	std::string config = fFolder + "/config";
 	mkdir(config.c_str(), 0700);
 	mkdir((config + "/vix2").c_str(), 0700);
+	// Blanks around a line's parts and a list written with carriage
+	// returns; a line without a URL is no stream.
 	std::ofstream(config + "/vix2/streams")
-		<< "# cameras\nGarden camera rtsp://127.0.0.1:1/garden\n\n";
+		<< "# cameras\nGarden camera rtsp://127.0.0.1:1/garden\n\n"
+		<< "  Test card\tudp://127.0.0.1:5000  \r\nNo address here\r\n";
 	setenv("VIX2_VIDEO_DIR", fFolder.c_str(), 1);
 	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-	VideoFileAddOn addOn(0);
+	SourceRecordingAddOn addOn;
 	std::vector<std::string> names;
 	int32 count = addOn.CountFlavors();
 	for (int32 i = 0; i < count; i++) {
@@ -300,8 +323,13 @@ TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 		names.push_back(flavor->name);
 		uint64 kinds = B_BUFFER_PRODUCER | B_CONTROLLABLE | B_PHYSICAL_INPUT;
 		EXPECT_EQ(kinds, flavor->kinds & kinds);
+		status_t status;
+		EXPECT_EQ(nullptr, addOn.InstantiateNodeFor(flavor, nullptr, &status));
 	}
 	unsetenv("VIX2_VIDEO_DIR");
 	unsetenv("XDG_CONFIG_HOME");
-	EXPECT_EQ((std::vector<std::string> { "clip.mkv", "Garden camera" }), names);
+	EXPECT_EQ((std::vector<std::string> { "clip.mkv", "Garden camera", "Test card" }), names);
+	EXPECT_EQ((std::vector<std::string> { "file:" + fFolder + "/clip.mkv",
+				  "rtsp://127.0.0.1:1/garden", "udp://127.0.0.1:5000" }),
+		addOn.sources);
 }
