@@ -1,8 +1,11 @@
 #include "VideoFileReader.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <OS.h>
+
+#include "VideoFrameConverter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -66,6 +69,7 @@ status_t
 VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 {
 	_Close();
+	QuietLibraryLog();
 	fReadTimeout = readTimeout;
 	fReadDeadline = system_time() + readTimeout;
 	fFormat = avformat_alloc_context();
@@ -256,7 +260,7 @@ VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 		result = av_read_frame(fFormat, packet);
 		if (result < 0) {
 			if (result != AVERROR_EOF && !fQuit) {
-				*outFailure = ErrorText(result);
+				*outFailure = _ReadFailureText(result);
 				break;
 			}
 			// The end: what the decoder still holds comes out.
@@ -275,6 +279,20 @@ VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 	}
 	av_packet_free(&packet);
 	return got;
+}
+
+
+std::string
+VideoFileReader::_ReadFailureText(int error) const
+{
+	// The read deadline ends a read through the interrupt, which the
+	// library reports as an exit that was asked for.
+	if (error == AVERROR_EXIT && !fQuit) {
+		char text[64];
+		snprintf(text, sizeof(text), "no data for %g s", fReadTimeout / 1000000.0);
+		return text;
+	}
+	return ErrorText(error);
 }
 
 

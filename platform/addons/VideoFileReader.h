@@ -67,6 +67,7 @@ private:
 	static int _Interrupted(void* data);
 	void _Run();
 	bool _ReadFrame(AVFrame* frame, std::string* outFailure);
+	std::string _ReadFailureText(int error) const;
 	void _Clear();
 	void _Close();
 

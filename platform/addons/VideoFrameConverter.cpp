@@ -193,12 +193,18 @@ CoversLine(const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group,
 } // namespace
 
 
+void
+QuietLibraryLog()
+{
+	static std::once_flag sQuiet;
+	std::call_once(sQuiet, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+
 VideoFrameConverter::VideoFrameConverter()
 	: fScratchRowBytes(0)
 {
-	static std::once_flag sQuiet;
-	// The producers report their own failures, in one line each.
-	std::call_once(sQuiet, [] { av_log_set_level(AV_LOG_FATAL); });
+	QuietLibraryLog();
 }
 
 

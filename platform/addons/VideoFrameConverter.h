@@ -32,6 +32,10 @@ struct VideoFrameTarget {
 	const BPrivate::ClipRuns* clip = nullptr;
 };
 
+// Keeps FFmpeg's own messages off the standard error stream, once for the
+// process: the producers report their own failures, in one line each.
+void QuietLibraryLog();
+
 // Converts and scales decoded video frames into a producer's buffer in one
 // of the screen's colour spaces, with libswscale.
 //

@@ -297,7 +297,7 @@ TEST_F(VideoFileNodeTest, AStreamServedOnTheLoopbackAddressPlaysAndEndsWhenCutOf
 	fNode = nullptr;
 	std::string errors = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
-	EXPECT_NE(std::string::npos, errors.find("playing stopped")) << errors;
+	EXPECT_NE(std::string::npos, errors.find("playing stopped: no data for")) << errors;
 }
 
 
@@ -332,4 +332,32 @@ TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 	EXPECT_EQ((std::vector<std::string> { "file:" + fFolder + "/clip.mkv",
 				  "rtsp://127.0.0.1:1/garden", "udp://127.0.0.1:5000" }),
 		addOn.sources);
+}
+
+
+// In a process of its own (as the test runner starts each test), before
+// anything else has used the library: a file that does not open is passed
+// over without a word from the library that read it.
+TEST(VideoFileAddOnTest, ListingAFileThatDoesNotOpenPrintsNothing)
+{
+	char pattern[] = "/tmp/vix2-videos-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(pattern));
+	std::string folder = pattern;
+	// An MP4 file type box and nothing more: no movie in it.
+	const char noMovie[] = "\0\0\0\x18"
+						   "ftypisom\0\0\x02\0isomiso2";
+	std::string broken = folder + "/broken.mp4";
+	std::ofstream(broken, std::ios::binary).write(noMovie, sizeof(noMovie) - 1);
+	setenv("VIX2_VIDEO_DIR", folder.c_str(), 1);
+	setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+
+	testing::internal::CaptureStderr();
+	int32 count = VideoFileAddOn(0).CountFlavors();
+	std::string errors = testing::internal::GetCapturedStderr();
+	unsetenv("VIX2_VIDEO_DIR");
+	unsetenv("XDG_CONFIG_HOME");
+	unlink(broken.c_str());
+	rmdir(folder.c_str());
+	EXPECT_EQ(0, count);
+	EXPECT_EQ("", errors);
 }
