@@ -518,7 +518,10 @@ SdlDisplay::_HandleEvents(int timeout)
 			if (fClient != nullptr && !echo && ConvertEvent(event, &converted))
 				fClient->DisplayEvent(converted);
 		}
-		fTextReported = ReportsItsText(event);
+		// Other events (the window system's own, the window's, the mouse's)
+		// may come between a key-down and its text.
+		if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT)
+			fTextReported = ReportsItsText(event);
 		got = SDL_PollEvent(&event);
 	}
 }

@@ -338,21 +338,25 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 		return false;
 	}));
 
-	// Alt-F goes down once, though the host sends its text as well; plain
-	// text still arrives, up to the key-up that ends the sequence.
-	SDL_Event keys[5];
+	// Alt-F goes down once, though the host sends its text as well (and
+	// another event may come between them); plain text still arrives, up to
+	// the key-up that ends the sequence.
+	SDL_Event keys[6];
 	memset(keys, 0, sizeof(keys));
 	keys[0].type = SDL_KEYDOWN;
 	keys[0].key.keysym.sym = SDLK_f;
 	keys[0].key.keysym.mod = KMOD_LALT;
-	keys[1].type = SDL_TEXTINPUT;
-	strcpy(keys[1].text.text, "f");
-	keys[2].type = SDL_KEYDOWN;
-	keys[2].key.keysym.sym = SDLK_g;
-	keys[3].type = SDL_TEXTINPUT;
-	strcpy(keys[3].text.text, "g");
-	keys[4].type = SDL_KEYUP;
-	keys[4].key.keysym.sym = SDLK_g;
+	keys[1].type = SDL_MOUSEMOTION;
+	keys[1].motion.x = 12;
+	keys[1].motion.y = 34;
+	keys[2].type = SDL_TEXTINPUT;
+	strcpy(keys[2].text.text, "f");
+	keys[3].type = SDL_KEYDOWN;
+	keys[3].key.keysym.sym = SDLK_g;
+	keys[4].type = SDL_TEXTINPUT;
+	strcpy(keys[4].text.text, "g");
+	keys[5].type = SDL_KEYUP;
+	keys[5].key.keysym.sym = SDLK_g;
 	for (SDL_Event& key : keys)
 		ASSERT_EQ(1, SDL_PushEvent(&key));
 	std::string typed;
