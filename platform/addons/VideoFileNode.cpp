@@ -19,6 +19,9 @@ namespace {
 const bigtime_t kReadTimeout = 2000000;
 // While no frame is decoded yet, the node looks again this often.
 const bigtime_t kRetryPeriod = 10000;
+// How far the playing moves before its position is announced again, in
+// seconds.
+const double kPositionReportStep = 0.25;
 
 } // namespace
 
@@ -36,6 +39,7 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fBase(0),
 	  fBased(false),
 	  fPosition(0),
+	  fReportedPosition(0),
 	  fLastChange(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
@@ -141,6 +145,7 @@ VideoFileNode::_PresentDue()
 	if (newest != nullptr) {
 		SendFrame(newest, _PerformanceTimeOf(newestSeconds));
 		av_frame_free(&newest);
+		_ReportPosition();
 	}
 	std::string failure;
 	if (fReader.Ended(&failure) && !failure.empty() && !fFailed) {
@@ -173,6 +178,24 @@ VideoFileNode::_Restart(double seconds)
 	fReader.Seek(seconds);
 	fBased = false;
 	fPosition = seconds;
+	fReportedPosition = seconds;
+}
+
+
+void
+VideoFileNode::_ReportPosition()
+{
+	// The position's slider follows the playing a few times a second, and
+	// at once when it jumps back (a loop).
+	if (!fReader.StreamInfo().seekable)
+		return;
+	double moved = fPosition - fReportedPosition;
+	if (moved >= 0 && moved < kPositionReportStep)
+		return;
+	fReportedPosition = fPosition;
+	float position = static_cast<float>(fPosition);
+	BroadcastNewParameterValue(
+		TimeSource()->Now(), kPositionParameter, &position, sizeof(position));
 }
 
 

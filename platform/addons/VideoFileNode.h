@@ -57,6 +57,7 @@ private:
 	void _ScheduleNext();
 	bigtime_t _PerformanceTimeOf(double seconds) const;
 	void _Restart(double seconds);
+	void _ReportPosition();
 
 	std::string fURL;
 	VideoFileReader fReader;
@@ -71,6 +72,8 @@ private:
 	bigtime_t fBase;
 	bool fBased;
 	double fPosition;
+	// The position last announced to those who watch the web.
+	double fReportedPosition;
 	bigtime_t fLastChange;
 };
 

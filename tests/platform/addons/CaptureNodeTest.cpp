@@ -19,6 +19,7 @@
 #include "CaptureRig.h"
 #include "MediaServer.h"
 #include "MediaTestNodes.h"
+#include "ParameterWatcher.h"
 #include "SimulatedCaptureDeviceIO.h"
 #include "VideoFrameConverter.h"
 #include "VideoFrameTestKit.h"
@@ -29,64 +30,6 @@ using BPrivate::MediaServer;
 namespace {
 
 const bigtime_t kWait = 5000000;
-
-
-// Parameter values and web changes the node announces.
-class ParameterWatcher : public BLooper {
-public:
-	ParameterWatcher()
-		: BLooper("parameter watcher"),
-		  fValues(create_sem(0, "new values")),
-		  fWebs(create_sem(0, "new webs"))
-	{
-	}
-
-	~ParameterWatcher() override
-	{
-		delete_sem(fValues);
-		delete_sem(fWebs);
-	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		if (message->what == B_MEDIA_WEB_CHANGED) {
-			release_sem(fWebs);
-			return;
-		}
-		if (message->what != B_MEDIA_NEW_PARAMETER_VALUE)
-			return;
-		const void* data;
-		ssize_t size;
-		int32 parameter;
-		if (message->FindInt32("parameter", &parameter) == B_OK
-			&& message->FindData("value", B_RAW_TYPE, &data, &size) == B_OK) {
-			std::lock_guard<std::mutex> locker(fLock);
-			fLast.push_back(
-				{ parameter, std::vector<uint8>((const uint8*)data, (const uint8*)data + size) });
-		}
-		release_sem(fValues);
-	}
-
-	// The last value announced for `parameter`, waiting for one to come.
-	bool WaitForValue(int32 parameter, std::vector<uint8>* outValue)
-	{
-		while (acquire_sem_etc(fValues, 1, B_RELATIVE_TIMEOUT, kWait) == B_OK) {
-			std::lock_guard<std::mutex> locker(fLock);
-			for (const auto& entry : fLast) {
-				if (entry.first == parameter)
-					*outValue = entry.second;
-			}
-			if (!outValue->empty())
-				return true;
-		}
-		return false;
-	}
-
-	sem_id fValues;
-	sem_id fWebs;
-	std::mutex fLock;
-	std::vector<std::pair<int32, std::vector<uint8>>> fLast;
-};
 
 
 // A simulated camera's node, connected through a rig when a test asks.
@@ -342,10 +285,7 @@ TEST_F(CaptureNodeTest, ControlsMakeTabsAndValuesTravelBothWays)
 	EXPECT_EQ(7200, announced);
 
 	value.clear();
-	{
-		std::lock_guard<std::mutex> locker(watcher->fLock);
-		watcher->fLast.clear();
-	}
+	watcher->Forget();
 	SetParameter(reset, &on, sizeof(on));
 	ASSERT_TRUE(watcher->WaitForValue(pan, &value));
 	memcpy(&announced, value.data(), sizeof(announced));

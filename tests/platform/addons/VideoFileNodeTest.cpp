@@ -17,6 +17,7 @@
 
 #include "CaptureRig.h"
 #include "MediaServer.h"
+#include "ParameterWatcher.h"
 #include "VideoFileAddOn.h"
 #include "VideoFileNode.h"
 #include "VideoFrameTestKit.h"
@@ -189,6 +190,28 @@ TEST_F(VideoFileNodeTest, FramesAreShownAtTheClipsRateOnTheTimeSource)
 	// Between frames the node sleeps: it wakes for a frame, or now and then
 	// while none is decoded yet, never again and again for one not yet due.
 	EXPECT_LT(fNode->Events(), 20 * static_cast<int32>(starts.size()));
+}
+
+
+TEST_F(VideoFileNodeTest, ThePositionIsAnnouncedAsItPlays)
+{
+	ParameterWatcher* watcher = new ParameterWatcher;
+	watcher->Run();
+	Play("file:" + fClip);
+	ASSERT_EQ(B_OK,
+		fRoster->StartWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE));
+	ASSERT_TRUE(fRig->Start());
+	// A second of the clip: a few announcements, each further on, never
+	// one for every frame.
+	for (int32 i = 0; i < kRate; i++)
+		ASSERT_TRUE(fRig->WaitForFrame());
+	std::vector<float> positions = watcher->FloatsOf(VideoFileNode::kPositionParameter);
+	fRoster->StopWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+	ASSERT_TRUE(watcher->Lock());
+	watcher->Quit();
+	EXPECT_GE(positions.size(), 2u);
+	EXPECT_LT(positions.size(), size_t(kRate));
+	EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
 }
 
 
