@@ -35,6 +35,17 @@ PeerProcess::~PeerProcess()
 }
 
 
+PeerProcess::Result
+PeerProcess::Run(const std::vector<std::string>& arguments)
+{
+	PeerProcess program;
+	if (!program.Start(arguments))
+		return { -1, "", "" };
+	int exitCode = program.Wait();
+	return { exitCode, program.Output(), program.ErrorOutput() };
+}
+
+
 bool
 PeerProcess::Start(const std::vector<std::string>& arguments,
 	const std::vector<std::string>& environment, uid_t uid)

@@ -16,6 +16,15 @@ class PeerProcess {
 public:
 	static const bigtime_t kPatience = 20000000;
 
+	// A program run to its end: its exit code (-1 when it could not be
+	// started) and all it wrote.
+	struct Result {
+		int exitCode;
+		std::string output;
+		std::string error;
+	};
+	static Result Run(const std::vector<std::string>& arguments);
+
 	PeerProcess();
 	~PeerProcess();
 

@@ -28,11 +28,7 @@ const char* const kVideoWindow = "Vix2";
 const uint8 kDesktop[3] = { 51, 102, 152 };
 
 
-struct ToolRun {
-	int exitCode;
-	std::string output;
-	std::string error;
-};
+typedef PeerProcess::Result ToolRun;
 
 
 // The screen as vix2 wrote it on SIGUSR1.
@@ -120,11 +116,7 @@ protected:
 	{
 		std::vector<std::string> arguments = { SCRIPT_TOOL };
 		arguments.insert(arguments.end(), words.begin(), words.end());
-		PeerProcess tool;
-		if (!tool.Start(arguments))
-			return { -1, "", "" };
-		int exitCode = tool.Wait();
-		return { exitCode, tool.Output(), tool.ErrorOutput() };
+		return PeerProcess::Run(arguments);
 	}
 
 	// Asks the program for a picture of its screen and reads it.

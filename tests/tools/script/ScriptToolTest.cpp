@@ -12,11 +12,7 @@ namespace {
 const char* const kPeerSignature = "application/x-vnd.vix2-script-test-peer";
 
 
-struct ToolRun {
-	int exitCode;
-	std::string output;
-	std::string error;
-};
+typedef PeerProcess::Result ToolRun;
 
 
 class ScriptToolTest : public testing::Test {
@@ -32,11 +28,7 @@ protected:
 	{
 		std::vector<std::string> arguments = { SCRIPT_TOOL };
 		arguments.insert(arguments.end(), words.begin(), words.end());
-		PeerProcess tool;
-		if (!tool.Start(arguments))
-			return { -1, "", "" };
-		int exitCode = tool.Wait();
-		return { exitCode, tool.Output(), tool.ErrorOutput() };
+		return PeerProcess::Run(arguments);
 	}
 
 	PrivateRuntimeFolder fRuntime;
