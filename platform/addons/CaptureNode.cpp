@@ -422,7 +422,7 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 
 
 void
-CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
+CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
@@ -435,6 +435,7 @@ CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 			_StopStreaming();
 			break;
 		default:
+			VideoProducerNode::HandleEvent(event, lateness, realTimeEvent);
 			break;
 	}
 }

@@ -28,6 +28,8 @@ TestPatternNode::TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, 
 		  kProcessingLatency, kMaximumProcessingLatency),
 	  fStartTime(0),
 	  fFrame(0),
+	  fPaintedFrame(0),
+	  fPainted(false),
 	  fLastChange(0)
 {
 	fPainter.SetPattern(pattern);
@@ -194,7 +196,7 @@ TestPatternNode::_MakeWeb() const
 
 
 void
-TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool)
+TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
@@ -213,6 +215,7 @@ TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness,
 			_ScheduleFrame(lateness);
 			break;
 		default:
+			VideoProducerNode::HandleEvent(event, lateness, realTimeEvent);
 			break;
 	}
 }
@@ -225,9 +228,21 @@ TestPatternNode::_ProduceFrame(const media_timed_event* event)
 	BBuffer* buffer = NextBuffer(&target);
 	if (buffer == nullptr)
 		return;
-	fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
-		target.bytesPerRow, target.space, target.clip, fFrame);
+	fPainted = fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
+				   target.bytesPerRow, target.space, target.clip, fFrame)
+		== B_OK;
+	fPaintedFrame = fFrame;
 	SendPainted(buffer, event->event_time, fFrame);
+}
+
+
+status_t
+TestPatternNode::PaintPicture(const VideoFrameTarget& target)
+{
+	if (!fPainted)
+		return VideoProducerNode::PaintPicture(target);
+	return fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
+		target.bytesPerRow, target.space, target.clip, fPaintedFrame);
 }
 
 

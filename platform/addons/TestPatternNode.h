@@ -43,6 +43,7 @@ protected:
 
 	void HandleEvent(
 		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
+	status_t PaintPicture(const VideoFrameTarget& target) override;
 
 private:
 	enum { kFrameEvent = BTimedEventQueue::B_USER_EVENT + 1 };
@@ -54,6 +55,9 @@ private:
 	TestPatternPainter fPainter;
 	bigtime_t fStartTime;
 	uint32 fFrame;
+	// The frame painted last; none before the first.
+	uint32 fPaintedFrame;
+	bool fPainted;
 	bigtime_t fLastChange;
 };
 

@@ -92,7 +92,7 @@ VideoFileNode::_PerformanceTimeOf(double seconds) const
 
 
 void
-VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
+VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
@@ -113,6 +113,7 @@ VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 			_ScheduleNext();
 			break;
 		default:
+			VideoProducerNode::HandleEvent(event, lateness, realTimeEvent);
 			break;
 	}
 }

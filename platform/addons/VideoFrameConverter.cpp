@@ -180,6 +180,27 @@ WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format
 
 
 bool
+IsWritable(const VideoFrameTarget& target)
+{
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
+	return target.base != nullptr && pixelSize != 0 && target.bytesPerRow <= INT_MAX
+		&& target.lineWidth <= B_INT16_MAX * 2u && target.lineCount <= B_INT16_MAX * 2u
+		&& uint64(target.bytesPerRow) >= uint64(target.lineWidth) * pixelSize;
+}
+
+
+// The lines of which at least a byte lies inside the target's buffer.
+int32
+LinesInside(const VideoFrameTarget& target)
+{
+	if (target.bytesPerRow == 0)
+		return 0;
+	return static_cast<int32>(std::min<uint64>(
+		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
+}
+
+
+bool
 CoversLine(const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 width)
 {
 	const BPrivate::ClipSpan* spans = clip.SpansOf(group);
@@ -218,12 +239,9 @@ VideoFrameConverter::~VideoFrameConverter()
 status_t
 VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& target)
 {
-	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
-	if (target.base == nullptr || pixelSize == 0 || target.bytesPerRow > INT_MAX
-		|| target.lineWidth > B_INT16_MAX * 2u || target.lineCount > B_INT16_MAX * 2u
-		|| uint64(target.bytesPerRow) < uint64(target.lineWidth) * pixelSize) {
+	if (!IsWritable(target))
 		return B_BAD_VALUE;
-	}
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
 	if (source == nullptr || source->width <= 0 || source->height <= 0
 		|| source->data[0] == nullptr) {
 		return B_MEDIA_BAD_FORMAT;
@@ -240,8 +258,7 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 		fullLines = static_cast<int32>(std::min<uint64>(
 			target.lineCount, (target.sizeAvailable - rowBytes) / target.bytesPerRow + 1));
 	}
-	int32 lastLine = static_cast<int32>(std::min<uint64>(
-		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
+	int32 lastLine = LinesInside(target);
 
 	FramePointer input = ReferenceSource(source);
 	if (!input)
@@ -272,6 +289,34 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 	}
 	if (!fPartialBands.empty())
 		return _ConvertPartial(input.get(), target, lastLine);
+	return B_OK;
+}
+
+
+status_t
+VideoFrameConverter::PaintBlack(const VideoFrameTarget& target)
+{
+	if (!IsWritable(target))
+		return B_BAD_VALUE;
+	int32 lastLine = LinesInside(target);
+	int32 width = static_cast<int32>(target.lineWidth);
+	if (target.clip == nullptr) {
+		for (int32 y = 0; y < lastLine; y++)
+			_FillRun(target, y, 0, width - 1);
+		return B_OK;
+	}
+	const BPrivate::ClipRuns& clip = *target.clip;
+	for (int32 index = 0; index < clip.CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
+		const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+		int32 top = std::max(group.top, 0);
+		int32 bottom
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+		for (int32 y = top; y < bottom; y++) {
+			for (int32 i = 0; i < group.spanCount; i++)
+				_FillRun(target, y, spans[i].left, spans[i].right);
+		}
+	}
 	return B_OK;
 }
 
@@ -532,4 +577,22 @@ VideoFrameConverter::_CopyRun(
 	const uint8* pixel = line + size_t(left) * 2;
 	for (uint64 i = 0; i < count; i++, pixel += 2)
 		destination[i] = indexMap[(pixel[0] | pixel[1] << 8) & 0x7fff];
+}
+
+
+void
+VideoFrameConverter::_FillRun(const VideoFrameTarget& target, int32 y, int32 left, int32 right)
+{
+	left = std::max(left, 0);
+	right = std::min(right, static_cast<int32>(target.lineWidth) - 1);
+	if (left > right)
+		return;
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
+	uint64 start = uint64(y) * target.bytesPerRow + uint64(left) * pixelSize;
+	if (start >= target.sizeAvailable)
+		return;
+	uint64 count = std::min<uint64>(right - left + 1, (target.sizeAvailable - start) / pixelSize);
+	// Black is all bits clear in every space but the palette's.
+	uint8 value = target.space == B_CMAP8 ? system_colors()->index_map[0] : 0;
+	memset(static_cast<uint8*>(target.base) + start, value, count * pixelSize);
 }

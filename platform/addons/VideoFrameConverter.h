@@ -60,6 +60,10 @@ public:
 	// the scaler refuses.
 	status_t Convert(const AVFrame* source, const VideoFrameTarget& target);
 
+	// Paints the target black: its runs, or all of it without any. The
+	// same refusals as Convert().
+	static status_t PaintBlack(const VideoFrameTarget& target);
+
 	// The lines that the last conversion wrote straight into the target.
 	int32 DirectLines() const { return fDirectLines; }
 
@@ -92,6 +96,7 @@ private:
 	status_t _ConvertPartial(AVFrame* source, const VideoFrameTarget& target, int32 lastLine);
 	void _CopyRun(
 		const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const;
+	static void _FillRun(const VideoFrameTarget& target, int32 y, int32 left, int32 right);
 
 	Scaler fDirect;
 	Scaler fScratch;

@@ -4,6 +4,7 @@
 #include <BufferProducer.h>
 #include <Controllable.h>
 #include <MediaEventLooper.h>
+#include <Region.h>
 
 #include "ClipData.h"
 #include "VideoFrameConverter.h"
@@ -20,6 +21,16 @@ struct AVFrame;
 // buffer, or a decoded one converted and scaled into it. A subclass makes
 // the frames, its web and its controls; its destructor quits the control
 // thread first.
+//
+// The node answers for its part of the window from the first notice to the
+// last, whether frames come or not (paused, at a file's end, stalled, the
+// device gone): it keeps the last frame it sent, and whatever of the
+// buffer the consumer newly shows (a new buffer, a cover gone, output
+// switched on again) it paints again at once from that frame, or black
+// before the first. Painting happens only on the control thread, so the
+// consumer's switching the output off holds back a repaint as it holds
+// back a frame. A subclass that forwards the timed events it does not know
+// to HandleEvent() gets this for nothing.
 class VideoProducerNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
 public:
 	// Frames are made this much ahead of their time: converting one takes
@@ -44,6 +55,8 @@ protected:
 
 	void NodeRegistered() override;
 	status_t HandleMessage(int32 message, const void* data, size_t size) override;
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
 
 	status_t FormatSuggestionRequested(
 		media_type type, int32 quality, media_format* format) override;
@@ -75,8 +88,15 @@ protected:
 	// while there is nowhere to paint. The buffer goes back through
 	// SendPainted(), or Recycle() when nothing was painted.
 	BBuffer* NextBuffer(VideoFrameTarget* target);
-	// Sends `buffer` as field `sequence`, stamped with `startTime`.
+	// Sends `buffer`, painted through everything NextBuffer() named, as
+	// field `sequence`, stamped with `startTime`.
 	void SendPainted(BBuffer* buffer, bigtime_t startTime, uint32 sequence);
+	// Paints the node's picture as it stands into `target`, only where its
+	// runs say: the last frame SendFrame() was given, or black before the
+	// first. A node that paints its frames itself paints its latest again.
+	virtual status_t PaintPicture(const VideoFrameTarget& target);
+	// The last frame SendFrame() was given, whole; null before the first.
+	const AVFrame* LastFrame() const;
 	// The time between two frames: the natural rate's, unless the
 	// subclass makes its frames at another.
 	virtual bigtime_t FramePeriod() const;
@@ -84,8 +104,19 @@ protected:
 	void RateChanged();
 
 private:
+	// Subclasses number their own events from B_USER_EVENT + 1.
+	enum { kRepaintEvent = BTimedEventQueue::B_USER_EVENT + 0x100 };
+
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
+	BBuffer* _NextBuffer(VideoFrameTarget* target, bigtime_t wait);
+	// What of the buffer is visible, in the picture's own coordinates.
+	BRegion _Visible();
+	void _KeepFrame(const AVFrame* frame);
+	// Nothing of the buffer shows the picture as it stands.
+	void _Forget();
+	void _RepaintSoon();
+	void _Repaint();
 
 	BMediaAddOn* fAddOn;
 	int32 fInternalID;
@@ -100,8 +131,17 @@ private:
 	BPrivate::ClipRuns fCrop;
 	bool fClipped;
 	VideoFrameConverter fConverter;
-	// The field sequence of the next frame SendFrame() sends.
+	// The field sequence of the next frame SendFrame() sends, and of the
+	// last one sent.
 	uint32 fConvertedFrame;
+	uint32 fLastSequence;
+	AVFrame* fLastFrame;
+	bool fHasLastFrame;
+	// Whether all that is visible of the buffer shows the picture as it
+	// stands; if not, the part that does.
+	bool fShownAll;
+	BRegion fShown;
+	BPrivate::ClipRuns fRepaintRuns;
 	bigtime_t fProcessingLatency;
 	const bigtime_t fMaximumProcessingLatency;
 	bigtime_t fDownstreamLatency;

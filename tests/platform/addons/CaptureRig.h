@@ -27,6 +27,9 @@ public:
 	~CaptureRig();
 
 	// Each of these returns false, after a test failure, when it fails.
+	// A new connection shows black until the first frame: Connect() waits
+	// for that picture, checks it, and wipes it, so that a test sees only
+	// what frames paint and counts only the buffers sent after it.
 	bool Connect(color_space space, uint32 width, uint32 height);
 	bool Clip(const BRegion& visible);
 	bool Start();
@@ -72,6 +75,9 @@ private:
 	uint32 fWidth;
 	uint32 fHeight;
 	uint32 fStride;
+	size_t fSize;
+	// The buffers received before Connect() returned.
+	int32 fReceivedBefore;
 	media_output fOutput;
 	media_input fInput;
 	bool fConnected;
