@@ -35,6 +35,7 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fFailed(false),
 	  fRunning(false),
 	  fPaused(false),
+	  fStillPending(false),
 	  fLoops(false),
 	  fBase(0),
 	  fBased(false),
@@ -43,6 +44,9 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fLastChange(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
+	// The position's slider ends where the file does.
+	if (fInitStatus == B_OK)
+		fReader.MeasureEnd();
 }
 
 
@@ -122,8 +126,10 @@ VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, b
 void
 VideoFileNode::_PresentDue()
 {
-	if (fPaused)
+	if (fPaused) {
+		_PresentStill();
 		return;
+	}
 	bigtime_t now = TimeSource()->Now();
 	AVFrame* newest = nullptr;
 	double newestSeconds = 0;
@@ -157,6 +163,23 @@ VideoFileNode::_PresentDue()
 
 
 void
+VideoFileNode::_PresentStill()
+{
+	// Paused, a new position shows its frame at once, and only that one.
+	double seconds;
+	if (!fStillPending || !fReader.PeekTime(&seconds))
+		return;
+	AVFrame* frame = fReader.TakeFrame(&seconds);
+	fStillPending = false;
+	fPosition = seconds;
+	// Playing goes on from this frame.
+	fBased = false;
+	SendFrame(frame, TimeSource()->Now() + EventLatency());
+	av_frame_free(&frame);
+}
+
+
+void
 VideoFileNode::_ScheduleNext()
 {
 	// An event is handled its latency ahead of its time: a frame's event
@@ -178,6 +201,7 @@ VideoFileNode::_Restart(double seconds)
 {
 	fReader.Seek(seconds);
 	fBased = false;
+	fStillPending = fPaused;
 	fPosition = seconds;
 	fReportedPosition = seconds;
 }
@@ -283,8 +307,10 @@ VideoFileNode::SetParameterValue(int32 id, bigtime_t when, const void* value, si
 				return;
 			fPaused = choice != 0;
 			// Playing on from where it stood.
-			if (!fPaused)
+			if (!fPaused) {
 				fBased = false;
+				fStillPending = false;
+			}
 			break;
 		case kLoopParameter:
 			fLoops = choice != 0;

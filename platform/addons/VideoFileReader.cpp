@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include <OS.h>
 
 #include "VideoFrameConverter.h"
@@ -21,6 +23,15 @@ namespace {
 const size_t kReadAhead = 3;
 // A failing stream is tried at most this often in a row.
 const int32 kMaximumDecodeErrors = 50;
+// A frame that ends this little after a seek's position still lies before
+// it: time bases round.
+const double kPositionTolerance = 0.0005;
+// Finding a file's end reads at most this many packets from a point, and
+// halves the doubt this often where the index claims more than there is;
+// all within this time.
+const int32 kEndPackets = 2000;
+const int32 kEndSearchSteps = 24;
+const bigtime_t kEndSearchTime = 1000000;
 
 
 std::string
@@ -45,6 +56,8 @@ VideoFileReader::VideoFileReader()
 	  fQuit(false),
 	  fLoops(false),
 	  fSeekTo(-1),
+	  fSeekPosition(-1),
+	  fBeforePosition(nullptr),
 	  fEnded(false)
 {
 }
@@ -127,6 +140,115 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 
 
 void
+VideoFileReader::MeasureEnd()
+{
+	if (!fInfo.seekable || fFormat == nullptr || fThread.joinable())
+		return;
+	fReadDeadline = system_time() + std::min(fReadTimeout, kEndSearchTime);
+	double claimed = fInfo.duration;
+	double end = -1;
+	bool measured = _LastEndFrom(claimed, &end);
+	if (measured && end < 0) {
+		// The index names packets the file does not hold (a copy cut short
+		// whose index came first): the last time that still reads.
+		double low = 0;
+		double high = claimed;
+		for (int32 step = 0; step < kEndSearchSteps; step++) {
+			double middle = (low + high) / 2;
+			if (_ReadsPacketAt(middle))
+				low = middle;
+			else
+				high = middle;
+		}
+		measured = _LastEndFrom(low, &end);
+	}
+	// Only ever shorter: a claim beyond the packets is a file cut short, a
+	// last packet beyond the claim more likely a broken time.
+	if (measured && end > 0 && end < claimed)
+		fInfo.duration = end;
+
+	fReadDeadline = system_time() + fReadTimeout;
+	av_seek_frame(
+		fFormat, fStream, static_cast<int64_t>(fStartSeconds / fTimeBase), AVSEEK_FLAG_BACKWARD);
+}
+
+
+bool
+VideoFileReader::_LastEndFrom(double seconds, double* outEnd)
+{
+	*outEnd = -1;
+	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
+	if (av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD) < 0)
+		return false;
+	AVPacket* packet = av_packet_alloc();
+	if (packet == nullptr)
+		return false;
+	double framePeriod = 1.0 / fInfo.frameRate;
+	bool reachedEnd = false;
+	for (int32 count = 0; count < kEndPackets; count++) {
+		int result = av_read_frame(fFormat, packet);
+		if (result == AVERROR(EAGAIN))
+			continue;
+		if (result < 0) {
+			// Whatever stops the reading but the deadline is the end of
+			// what the file holds.
+			reachedEnd = result != AVERROR_EXIT;
+			break;
+		}
+		int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+		if (packet->stream_index == fStream && (packet->flags & AV_PKT_FLAG_CORRUPT) == 0
+			&& time != AV_NOPTS_VALUE) {
+			double duration = packet->duration > 0 ? packet->duration * fTimeBase : framePeriod;
+			*outEnd = std::max(*outEnd, _SecondsOf(time) + duration);
+		}
+		av_packet_unref(packet);
+	}
+	av_packet_free(&packet);
+	return reachedEnd;
+}
+
+
+bool
+VideoFileReader::_ReadsPacketAt(double seconds)
+{
+	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
+	if (av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+		return false;
+	AVPacket* packet = av_packet_alloc();
+	if (packet == nullptr)
+		return false;
+	bool reads = false;
+	for (int32 count = 0; count < kEndPackets; count++) {
+		if (av_read_frame(fFormat, packet) < 0)
+			break;
+		bool ours = packet->stream_index == fStream;
+		reads = ours && (packet->flags & AV_PKT_FLAG_CORRUPT) == 0;
+		av_packet_unref(packet);
+		if (ours)
+			break;
+	}
+	av_packet_free(&packet);
+	return reads;
+}
+
+
+double
+VideoFileReader::_SecondsOf(int64_t timestamp) const
+{
+	return timestamp * fTimeBase - fStartSeconds;
+}
+
+
+double
+VideoFileReader::_SecondsOf(const AVFrame* frame) const
+{
+	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+																  : frame->pts;
+	return time != AV_NOPTS_VALUE ? _SecondsOf(time) : 0;
+}
+
+
+void
 VideoFileReader::_Close()
 {
 	avcodec_free_context(&fDecoder);
@@ -158,6 +280,8 @@ VideoFileReader::Stop()
 		fThread.join();
 	std::lock_guard<std::mutex> locker(fLock);
 	_Clear();
+	av_frame_free(&fBeforePosition);
+	fSeekPosition = -1;
 }
 
 
@@ -173,8 +297,15 @@ VideoFileReader::_Clear()
 void
 VideoFileReader::SetLoops(bool loops)
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	fLoops = loops;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fLoops = loops;
+		if (!loops || !fEnded || !fFailure.empty() || !fInfo.seekable)
+			return;
+		fEnded = false;
+		fSeekTo = 0;
+	}
+	fChanged.notify_all();
 }
 
 
@@ -311,10 +442,7 @@ VideoFileReader::_Run()
 				double seconds = fSeekTo;
 				fSeekTo = -1;
 				locker.unlock();
-				fReadDeadline = system_time() + fReadTimeout;
-				int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
-				av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
-				avcodec_flush_buffers(fDecoder);
+				_SeekTo(seconds);
 				continue;
 			}
 		}
@@ -328,16 +456,13 @@ VideoFileReader::_Run()
 			continue;
 		}
 		if (got) {
-			int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE
-				? frame->best_effort_timestamp
-				: frame->pts;
-			double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
-			fFrames.push_back({ frame, seconds });
+			_Decoded(frame);
 			continue;
 		}
 		av_frame_free(&frame);
 		if (fQuit)
 			break;
+		_EndOfSeek();
 		if (failure.empty() && fLoops && fInfo.seekable) {
 			fSeekTo = 0;
 			continue;
@@ -345,4 +470,52 @@ VideoFileReader::_Run()
 		fFailure = failure;
 		fEnded = true;
 	}
+}
+
+
+void
+VideoFileReader::_SeekTo(double seconds)
+{
+	fReadDeadline = system_time() + fReadTimeout;
+	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
+	av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
+	avcodec_flush_buffers(fDecoder);
+	std::lock_guard<std::mutex> locker(fLock);
+	fSeekPosition = seconds;
+	av_frame_free(&fBeforePosition);
+}
+
+
+void
+VideoFileReader::_Decoded(AVFrame* frame)
+{
+	double seconds = _SecondsOf(frame);
+	if (fSeekPosition >= 0) {
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
+		int64_t duration = frame->duration;
+#else
+		int64_t duration = frame->pkt_duration;
+#endif
+		double end = seconds + (duration > 0 ? duration * fTimeBase : 1.0 / fInfo.frameRate);
+		// Decoded only to reach the frame shown at the position.
+		if (end <= fSeekPosition + kPositionTolerance) {
+			av_frame_free(&fBeforePosition);
+			fBeforePosition = frame;
+			return;
+		}
+		fSeekPosition = -1;
+		av_frame_free(&fBeforePosition);
+	}
+	fFrames.push_back({ frame, seconds });
+}
+
+
+void
+VideoFileReader::_EndOfSeek()
+{
+	fSeekPosition = -1;
+	if (fBeforePosition == nullptr)
+		return;
+	fFrames.push_back({ fBeforePosition, _SecondsOf(fBeforePosition) });
+	fBeforePosition = nullptr;
 }

@@ -18,7 +18,9 @@ struct AVFrame;
 // opens, on a thread of its own, a few frames ahead of the player. Every
 // read is bounded: a stream that stalls makes the read fail after a time,
 // and Stop() ends a read at once. At the end of a file the reader starts
-// again from the beginning when it loops, else it ends.
+// again from the beginning when it loops, else it ends. A seek decodes from
+// the key frame before the position on, and hands on frames from the one
+// shown at the position.
 class VideoFileReader {
 public:
 	struct Info {
@@ -26,7 +28,9 @@ public:
 		int32 height = 0;
 		float frameRate = 0;
 		std::string codec;
-		// Seconds; 0 when unknown (a live stream).
+		// Seconds; 0 when unknown (a live stream). Where the container
+		// claims more than the file holds (a copy cut short), MeasureEnd()
+		// makes it where the video really ends.
 		double duration = 0;
 		bool seekable = false;
 	};
@@ -40,10 +44,15 @@ public:
 	// Opens and probes; B_OK when there is a video stream that decodes.
 	// Reads are given up on after `readTimeout`.
 	status_t Open(const char* url, bigtime_t readTimeout);
+	// Finds where the video of a seekable file ends, from its last packets,
+	// and takes that as the duration; before Start(), within the read
+	// timeout.
+	void MeasureEnd();
 	const Info& StreamInfo() const { return fInfo; }
 
 	void Start();
 	void Stop();
+	// Looping switched on after the end starts again from the beginning.
 	void SetLoops(bool loops);
 	// Starts again at `seconds`; the frames read ahead are dropped.
 	void Seek(double seconds);
@@ -66,6 +75,20 @@ private:
 
 	static int _Interrupted(void* data);
 	void _Run();
+	void _SeekTo(double seconds);
+	// Takes a decoded frame on, or keeps it back while a seek's position
+	// is not reached yet; with the lock held.
+	void _Decoded(AVFrame* frame);
+	// At the end: a seek past the last frame shows the last frame.
+	void _EndOfSeek();
+	// From the stream's start.
+	double _SecondsOf(int64_t timestamp) const;
+	double _SecondsOf(const AVFrame* frame) const;
+	// Where the packets read from near `seconds` on end (-1 when none
+	// could be read); false when the reading stopped short of the file's
+	// end.
+	bool _LastEndFrom(double seconds, double* outEnd);
+	bool _ReadsPacketAt(double seconds);
 	bool _ReadFrame(AVFrame* frame, std::string* outFailure);
 	std::string _ReadFailureText(int error) const;
 	void _Clear();
@@ -87,6 +110,10 @@ private:
 	std::deque<Queued> fFrames;
 	bool fLoops;
 	double fSeekTo;
+	// The reader thread's own: the position a seek goes to, -1 when
+	// reached, and the latest frame decoded before it.
+	double fSeekPosition;
+	AVFrame* fBeforePosition;
 	bool fEnded;
 	std::string fFailure;
 };

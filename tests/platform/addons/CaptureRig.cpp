@@ -162,6 +162,13 @@ CaptureRig::WaitUntilBufferIsBack()
 }
 
 
+void
+CaptureRig::WatchBuffers(std::function<void()> watcher)
+{
+	fConsumer->WatchBuffers([watcher](const BBuffer*) { watcher(); });
+}
+
+
 bigtime_t
 CaptureRig::LastStartTime() const
 {

@@ -1,6 +1,7 @@
 #ifndef _CAPTURE_RIG_H
 #define _CAPTURE_RIG_H
 
+#include <functional>
 #include <string>
 
 #include <GraphicsDefs.h>
@@ -43,6 +44,9 @@ public:
 	// Until the consumer has given its one buffer back, so that the producer
 	// gets it at once for the next frame.
 	bool WaitUntilBufferIsBack();
+	// Calls `watcher` with each buffer as it arrives, before it is given
+	// back: it may read the pixels the producer painted into it.
+	void WatchBuffers(std::function<void()> watcher);
 	// The start time of the last buffer the consumer received.
 	bigtime_t LastStartTime() const;
 	void Disconnect();
