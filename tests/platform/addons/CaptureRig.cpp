@@ -100,7 +100,7 @@ CaptureRig::Connect(color_space space, uint32 width, uint32 height)
 	// Nothing is painted again while the buffer is wiped: the picture
 	// shows already, and the node is not started yet.
 	WaitUntilBufferIsBack();
-	memset(fBits, kUntouched, fSize);
+	Wipe();
 	fReceivedBefore = fConsumer->fReceived.load();
 	return black;
 }
@@ -159,6 +159,13 @@ CaptureRig::WaitUntilBufferIsBack()
 		return false;
 	buffer->Recycle();
 	return true;
+}
+
+
+void
+CaptureRig::Wipe()
+{
+	memset(fBits, kUntouched, fSize);
 }
 
 

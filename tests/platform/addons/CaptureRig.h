@@ -47,6 +47,8 @@ public:
 	// Calls `watcher` with each buffer as it arrives, before it is given
 	// back: it may read the pixels the producer painted into it.
 	void WatchBuffers(std::function<void()> watcher);
+	// Makes every pixel untouched again, while the producer paints nothing.
+	void Wipe();
 	// The start time of the last buffer the consumer received.
 	bigtime_t LastStartTime() const;
 	void Disconnect();

@@ -447,6 +447,45 @@ TEST_F(VideoFileNodeTest, ACopyCutShortEndsItsSliderWhereItsVideoEnds)
 }
 
 
+TEST_F(VideoFileNodeTest, WhatTheClippingGivesBackIsPaintedAgainFromTheLastFrameAndNothingElse)
+{
+	Play("file:" + fClip);
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_TRUE(fRig->WaitForFrame());
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
+	while (fRig->WaitForFrame(3 * 1000000 / kRate)) {
+	}
+	// A window comes over the middle: what stays visible still shows the
+	// picture, so nothing is painted.
+	BRegion whole(clipping_rect { 0, 0, 2 * kWidth - 1, 2 * kHeight - 1 });
+	clipping_rect hole = { 30, 20, 90, 70 };
+	BRegion covered = whole;
+	covered.Exclude(hole);
+	ASSERT_TRUE(fRig->Clip(covered));
+	EXPECT_FALSE(fRig->WaitForFrame(3 * 1000000 / kRate));
+	// It goes: only what it covered is painted again, with the last frame.
+	fRig->Wipe();
+	ASSERT_TRUE(fRig->Clip(whole));
+	ASSERT_TRUE(fRig->WaitForFrame());
+	int32 misplaced = 0;
+	for (int32 y = 0; y < 2 * kHeight; y++) {
+		for (int32 x = 0; x < 2 * kWidth + 8; x++) {
+			bool inHole = x >= hole.left && x <= hole.right && y >= hole.top && y <= hole.bottom;
+			if (!inHole) {
+				misplaced += fRig->Untouched(x, y) ? 0 : 1;
+				continue;
+			}
+			if (abs(x - kWidth) < 6 || abs(y - kHeight) < 6)
+				continue;
+			int32 expected = (y / kHeight) * 2 + x / kWidth;
+			if (VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(x, y), false) != expected)
+				misplaced++;
+		}
+	}
+	EXPECT_EQ(0, misplaced);
+}
+
+
 TEST_F(VideoFileNodeTest, TruncatedAndCorruptedCopiesEndCleanly)
 {
 	std::ifstream file(fClip, std::ios::binary);
