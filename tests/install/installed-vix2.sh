@@ -77,18 +77,22 @@ check_settings_documented() {
 	done
 }
 
-# Starts bin/vix2 under a prefix as from a desktop's menu: a clean
+# Starts vix2 under a prefix as a desktop's menu does, by the command its
+# desktop entry gives, with the prefix's bin/ first on the PATH: a clean
 # environment with no display, a home and a runtime folder of its own. Its
 # source window must come up, and the installed vix2-script must reach it,
 # confirm the source, find the video window and quit the program.
 check_running() {
-	local prefix=$1 work=$2
+	local prefix=$1 work=$2 command
+	command=$(sed -n 's/^Exec=//p' "$prefix/share/applications/com.marrowdale.Vix2.desktop")
 	mkdir -p "$work/home"
 	mkdir -m 0700 "$work/run"
-	local environment=(env -i "HOME=$work/home" "XDG_RUNTIME_DIR=$work/run" PATH=/usr/bin:/bin)
-	"${environment[@]}" "$prefix/bin/vix2" 2>"$work/vix2.err" &
+	local environment=(env -i "HOME=$work/home" "XDG_RUNTIME_DIR=$work/run"
+		"PATH=$prefix/bin:/usr/bin:/bin")
+	# The command is the entry's own, one word with no field codes.
+	"${environment[@]}" $command 2>"$work/vix2.err" &
 	local pid=$! reply tries
-	script() { "${environment[@]}" "$prefix/bin/vix2-script" "$@" 2>&1; }
+	script() { "${environment[@]}" vix2-script "$@" 2>&1; }
 
 	for tries in $(seq 300); do
 		reply=$(script Vix2 get Title of Window 0) && grep -q '"Select Node"' <<<"$reply" && break
