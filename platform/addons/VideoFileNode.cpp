@@ -223,6 +223,7 @@ VideoFileNode::_MakeWeb() const
 	BDiscreteParameter* restart = playback->MakeDiscreteParameter(
 		kRestartParameter, B_MEDIA_RAW_VIDEO, "Restart", B_BUTTON);
 	restart->AddItem(1, "From the start");
+	AddPictureControls(web);
 
 	BParameterGroup* stream = web->MakeGroup("Stream");
 	char text[96];
@@ -243,6 +244,8 @@ VideoFileNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value, s
 		return B_BAD_VALUE;
 	if (lastChange != nullptr)
 		*lastChange = fLastChange;
+	if (GetPictureControl(id, value, ioSize))
+		return B_OK;
 	int32 result;
 	switch (id) {
 		case kPauseParameter:
@@ -274,6 +277,10 @@ VideoFileNode::SetParameterValue(int32 id, bigtime_t when, const void* value, si
 {
 	if (value == nullptr || size < sizeof(int32))
 		return;
+	if (SetPictureControl(id, when, value, size)) {
+		fLastChange = when;
+		return;
+	}
 	int32 choice;
 	memcpy(&choice, value, sizeof(choice));
 	switch (id) {
