@@ -567,7 +567,6 @@ CaptureNode::_MakeWeb() const
 		for (size_t i = 0; i < fIntervals.size(); i++)
 			rate->AddItem(static_cast<int32>(i), RateText(fIntervals[i]).c_str());
 	}
-	AddPictureControls(web);
 
 	// A group, and so a tab, for each class of controls, in the device's order.
 	std::vector<std::pair<std::string, BParameterGroup*>> groups;
@@ -613,6 +612,7 @@ CaptureNode::_MakeWeb() const
 			}
 		}
 	}
+	AddPictureControls(web);
 	return web;
 }
 

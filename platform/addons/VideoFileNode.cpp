@@ -223,7 +223,6 @@ VideoFileNode::_MakeWeb() const
 	BDiscreteParameter* restart = playback->MakeDiscreteParameter(
 		kRestartParameter, B_MEDIA_RAW_VIDEO, "Restart", B_BUTTON);
 	restart->AddItem(1, "From the start");
-	AddPictureControls(web);
 
 	BParameterGroup* stream = web->MakeGroup("Stream");
 	char text[96];
@@ -233,6 +232,7 @@ VideoFileNode::_MakeWeb() const
 	stream->MakeNullParameter(kCodecText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	snprintf(text, sizeof(text), "Rate: %.2f frames/s", info.frameRate);
 	stream->MakeNullParameter(kRateText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
+	AddPictureControls(web);
 	return web;
 }
 

@@ -244,7 +244,7 @@ TEST_F(CaptureNodeTest, ControlsMakeTabsAndValuesTravelBothWays)
 	for (int32 i = 0; i < web->CountGroups(); i++)
 		groups.push_back(web->GroupAt(i)->Name());
 	EXPECT_EQ(
-		(std::vector<std::string> { "Capture", "Picture", "User Controls", "Camera Controls" }),
+		(std::vector<std::string> { "Capture", "User Controls", "Camera Controls", "Picture" }),
 		groups);
 	int32 brightness = -1;
 	int32 flip = -1;
