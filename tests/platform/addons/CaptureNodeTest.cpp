@@ -72,9 +72,10 @@ protected:
 
 	void Start()
 	{
+		int32 streamOns = fDevice.CountStreamOns();
 		ASSERT_TRUE(fRig->Start());
 		// The start is a timed event: the device streams from its time on.
-		WaitUntil([this]() { return fDevice.CountStreamOns() > 0; });
+		WaitUntil([&]() { return fDevice.CountStreamOns() > streamOns; });
 	}
 
 	// Delivers a frame and waits until it has reached the consumer.
