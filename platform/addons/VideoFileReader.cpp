@@ -456,6 +456,9 @@ VideoFileReader::_Run()
 			continue;
 		}
 		if (got) {
+			// The container's word on the pixels' shape is above the codec's.
+			frame->sample_aspect_ratio
+				= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
 			_Decoded(frame);
 			continue;
 		}

@@ -105,6 +105,7 @@ ReferenceSource(const AVFrame* source)
 	frame->height = source->height;
 	frame->color_range = source->color_range;
 	frame->colorspace = source->colorspace;
+	frame->sample_aspect_ratio = source->sample_aspect_ratio;
 	for (int i = 0; i < AV_NUM_DATA_POINTERS; i++) {
 		frame->data[i] = source->data[i];
 		frame->linesize[i] = source->linesize[i];
@@ -189,7 +190,7 @@ IsWritable(const VideoFrameTarget& target)
 }
 
 
-// The lines of which at least a byte lies inside the target's buffer.
+// The target's lines of which at least a byte lies inside its buffer.
 int32
 LinesInside(const VideoFrameTarget& target)
 {
@@ -200,12 +201,56 @@ LinesInside(const VideoFrameTarget& target)
 }
 
 
+// Calls paint(y, left, right) for every visible run of the target's lines
+// before lastLine, cut to the lines' width: the whole lines without clip
+// runs.
+template <typename Paint>
+void
+ForEachRun(const VideoFrameTarget& target, int32 lastLine, Paint paint)
+{
+	int32 width = static_cast<int32>(target.lineWidth);
+	if (target.clip == nullptr) {
+		for (int32 y = 0; y < lastLine; y++)
+			paint(y, 0, width - 1);
+		return;
+	}
+	const BPrivate::ClipRuns& clip = *target.clip;
+	for (int32 index = 0; index < clip.CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
+		const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+		int32 top = std::max(group.top, 0);
+		int32 end
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+		for (int32 y = top; y < end; y++) {
+			for (int32 i = 0; i < group.spanCount; i++)
+				paint(y, std::max(spans[i].left, 0), std::min(spans[i].right, width - 1));
+		}
+	}
+}
+
+
+// Whether one span of the group holds all of left to right, and whether
+// any reaches into it.
 bool
-CoversLine(const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 width)
+Covers(
+	const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 left, int32 right)
 {
 	const BPrivate::ClipSpan* spans = clip.SpansOf(group);
 	for (int32 i = 0; i < group.spanCount; i++) {
-		if (spans[i].left <= 0 && spans[i].right >= width - 1)
+		if (spans[i].left <= left && spans[i].right >= right)
+			return true;
+	}
+	return false;
+}
+
+
+bool
+Reaches(
+	const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 left, int32 right)
+{
+	const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+	for (int32 i = 0; i < group.spanCount; i++) {
+		if (spans[i].left <= right && spans[i].right >= left)
 			return true;
 	}
 	return false;
@@ -223,7 +268,9 @@ QuietLibraryLog()
 
 
 VideoFrameConverter::VideoFrameConverter()
-	: fScratchRowBytes(0)
+	: fKeepAspect(true),
+	  fScratchRowBytes(0),
+	  fDirectLines(0)
 {
 	QuietLibraryLog();
 }
@@ -247,37 +294,46 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 		return B_MEDIA_BAD_FORMAT;
 	}
 	fDirectLines = 0;
+	fPicture = PictureFit();
 	if (target.lineWidth == 0 || target.lineCount == 0 || target.sizeAvailable == 0)
 		return B_OK;
 
-	// Lines whose every pixel lies inside the buffer, and lines of which at
-	// least a byte does.
-	uint64 rowBytes = uint64(target.lineWidth) * pixelSize;
+	int32 width = static_cast<int32>(target.lineWidth);
+	int32 height = static_cast<int32>(target.lineCount);
+	fPicture = PictureFit::For(
+		source->width, source->height, source->sample_aspect_ratio, width, height, fKeepAspect);
+	_PaintBorder(target, LinesInside(target));
+
+	// The picture's lines start at its top-left pixel: those of them whose
+	// every pixel lies inside the buffer, and those of which a byte does.
+	uint64 offset = uint64(fPicture.top) * target.bytesPerRow + uint64(fPicture.left) * pixelSize;
+	if (offset >= target.sizeAvailable)
+		return B_OK;
+	uint64 available = target.sizeAvailable - offset;
+	uint64 rowBytes = uint64(fPicture.width) * pixelSize;
 	int32 fullLines = 0;
-	if (target.sizeAvailable >= rowBytes) {
-		fullLines = static_cast<int32>(std::min<uint64>(
-			target.lineCount, (target.sizeAvailable - rowBytes) / target.bytesPerRow + 1));
+	if (available >= rowBytes) {
+		fullLines = static_cast<int32>(
+			std::min<uint64>(fPicture.height, (available - rowBytes) / target.bytesPerRow + 1));
 	}
-	int32 lastLine = LinesInside(target);
+	int32 lastLine = static_cast<int32>(std::min<uint64>(
+		fPicture.height, (available + target.bytesPerRow - 1) / target.bytesPerRow));
 
 	FramePointer input = ReferenceSource(source);
 	if (!input)
 		return B_NO_MEMORY;
 
 	_PlanBands(target, fullLines, lastLine);
-	int32 width = static_cast<int32>(target.lineWidth);
-	int32 height = static_cast<int32>(target.lineCount);
-
 	if (!fDirectBands.empty()) {
-		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space), width,
-			height, static_cast<int32>(target.bytesPerRow), pixelSize);
+		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space),
+			fPicture.width, fPicture.height, static_cast<int32>(target.bytesPerRow), pixelSize);
 		if (status != B_OK)
 			return status;
-		_KeepDirectBandsSafe(height);
+		_KeepDirectBandsSafe(fPicture.height);
 	}
 	if (!fDirectBands.empty()) {
-		FramePointer output = WrapFrame(ScalerFormatFor(target.space), width, height,
-			static_cast<uint8*>(target.base), target.sizeAvailable,
+		FramePointer output = WrapFrame(ScalerFormatFor(target.space), fPicture.width,
+			fPicture.height, static_cast<uint8*>(target.base) + offset, available,
 			static_cast<int32>(target.bytesPerRow));
 		if (!output)
 			return B_NO_MEMORY;
@@ -298,25 +354,9 @@ VideoFrameConverter::PaintBlack(const VideoFrameTarget& target)
 {
 	if (!IsWritable(target))
 		return B_BAD_VALUE;
-	int32 lastLine = LinesInside(target);
-	int32 width = static_cast<int32>(target.lineWidth);
-	if (target.clip == nullptr) {
-		for (int32 y = 0; y < lastLine; y++)
-			_FillRun(target, y, 0, width - 1);
-		return B_OK;
-	}
-	const BPrivate::ClipRuns& clip = *target.clip;
-	for (int32 index = 0; index < clip.CountGroups(); index++) {
-		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
-		const BPrivate::ClipSpan* spans = clip.SpansOf(group);
-		int32 top = std::max(group.top, 0);
-		int32 bottom
-			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
-		for (int32 y = top; y < bottom; y++) {
-			for (int32 i = 0; i < group.spanCount; i++)
-				_FillRun(target, y, spans[i].left, spans[i].right);
-		}
-	}
+	uint32 black = PixelFormat::PixelFor(target.space, make_color(0, 0, 0));
+	ForEachRun(target, LinesInside(target),
+		[&](int32 y, int32 left, int32 right) { _FillRun(target, y, left, right, black); });
 	return B_OK;
 }
 
@@ -360,6 +400,7 @@ VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
 }
 
 
+// Bands are in the picture's lines; `fullLines` and `lastLine` count them.
 void
 VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines, int32 lastLine)
 {
@@ -367,7 +408,6 @@ VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines,
 	fPartialBands.clear();
 	// The scaler has no output for the palette: every line goes the long way.
 	bool direct = target.space != B_CMAP8;
-	int32 width = static_cast<int32>(target.lineWidth);
 
 	if (target.clip == nullptr) {
 		if (direct)
@@ -378,15 +418,17 @@ VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines,
 		return;
 	}
 
+	int32 left = fPicture.left;
+	int32 right = fPicture.left + fPicture.width - 1;
 	const BPrivate::ClipRuns& clip = *target.clip;
 	for (int32 index = 0; index < clip.CountGroups(); index++) {
 		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
-		int32 top = std::max(group.top, 0);
-		int32 bottom
-			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
-		if (top >= bottom)
+		int32 top = static_cast<int32>(std::max<int64>(int64(group.top) - fPicture.top, 0));
+		int32 bottom = static_cast<int32>(
+			std::min<int64>(int64(group.top) + group.lineCount - fPicture.top, lastLine));
+		if (top >= bottom || !Reaches(clip, group, left, right))
 			continue;
-		if (direct && CoversLine(clip, group, width)) {
+		if (direct && Covers(clip, group, left, right)) {
 			int32 directEnd = std::min(bottom, std::max(top, fullLines));
 			_AddBand(fDirectBands, top, directEnd - top);
 			_AddBand(fPartialBands, directEnd, bottom - directEnd);
@@ -417,6 +459,7 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 	AVPixelFormat sourceFormat = static_cast<AVPixelFormat>(source->format);
 	if (scaler.context != nullptr && scaler.sourceFormat == sourceFormat
 		&& scaler.sourceWidth == source->width && scaler.sourceHeight == source->height
+		&& scaler.sourceMatrix == source->colorspace && scaler.sourceRange == source->color_range
 		&& scaler.targetFormat == targetFormat && scaler.targetWidth == width
 		&& scaler.targetHeight == height && scaler.bytesPerRow == bytesPerRow) {
 		return B_OK;
@@ -451,6 +494,8 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 	scaler.sourceFormat = sourceFormat;
 	scaler.sourceWidth = source->width;
 	scaler.sourceHeight = source->height;
+	scaler.sourceMatrix = source->colorspace;
+	scaler.sourceRange = source->color_range;
 	scaler.targetFormat = targetFormat;
 	scaler.targetWidth = width;
 	scaler.targetHeight = height;
@@ -480,12 +525,13 @@ VideoFrameConverter::_Scale(
 }
 
 
+// `lastLine` counts the picture's lines.
 status_t
 VideoFrameConverter::_ConvertPartial(
 	AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
 {
-	int32 width = static_cast<int32>(target.lineWidth);
-	int32 height = static_cast<int32>(target.lineCount);
+	int32 width = fPicture.width;
+	int32 height = fPicture.height;
 	AVPixelFormat format = ScalerFormatFor(target.space);
 	int32 scratchPixelSize = target.space == B_CMAP8 ? 2 : PixelFormat::BytesPerPixel(target.space);
 	// Room past every line for the scaler's whole blocks.
@@ -525,14 +571,18 @@ VideoFrameConverter::_ConvertPartial(
 	if (status != B_OK)
 		return status;
 
-	// The visible runs of the partial lines, lines in order.
+	// The visible runs of the partial lines, lines in order, each cut to
+	// the picture's columns.
+	int32 left = fPicture.left;
+	int32 right = fPicture.left + width - 1;
 	const BPrivate::ClipRuns* clip = target.clip;
 	int32 groupIndex = 0;
 	for (const Band& band : fPartialBands) {
-		for (int32 y = band.top; y < band.top + band.count && y < lastLine; y++) {
-			const uint8* line = scratch + size_t(y) * rowBytes;
+		for (int32 line = band.top; line < band.top + band.count && line < lastLine; line++) {
+			const uint8* pixels = scratch + size_t(line) * rowBytes;
+			int32 y = line + fPicture.top;
 			if (clip == nullptr) {
-				_CopyRun(target, line, y, 0, width - 1);
+				_CopyRun(target, pixels, y, left, right);
 				continue;
 			}
 			while (groupIndex < clip->CountGroups()
@@ -546,20 +596,45 @@ VideoFrameConverter::_ConvertPartial(
 			if (group.top > y)
 				continue;
 			const BPrivate::ClipSpan* spans = clip->SpansOf(group);
-			for (int32 i = 0; i < group.spanCount; i++)
-				_CopyRun(target, line, y, spans[i].left, spans[i].right);
+			for (int32 i = 0; i < group.spanCount; i++) {
+				int32 runLeft = std::max(spans[i].left, left);
+				int32 runRight = std::min(spans[i].right, right);
+				if (runLeft <= runRight) {
+					_CopyRun(target, pixels + size_t(runLeft - left) * scratchPixelSize, y, runLeft,
+						runRight);
+				}
+			}
 		}
 	}
 	return B_OK;
 }
 
 
+// Black into the visible runs of the target's first `lastLine` lines,
+// where the picture does not reach.
 void
-VideoFrameConverter::_CopyRun(
-	const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const
+VideoFrameConverter::_PaintBorder(const VideoFrameTarget& target, int32 lastLine) const
 {
-	left = std::max(left, 0);
-	right = std::min(right, static_cast<int32>(target.lineWidth) - 1);
+	int32 width = static_cast<int32>(target.lineWidth);
+	if (fPicture.Fills(width, static_cast<int32>(target.lineCount)))
+		return;
+	uint32 black = PixelFormat::PixelFor(target.space, make_color(0, 0, 0));
+	int32 pictureRight = fPicture.left + fPicture.width - 1;
+	ForEachRun(target, lastLine, [&](int32 y, int32 left, int32 right) {
+		if (y < fPicture.top || y >= fPicture.top + fPicture.height) {
+			_FillRun(target, y, left, right, black);
+			return;
+		}
+		_FillRun(target, y, left, std::min(right, fPicture.left - 1), black);
+		_FillRun(target, y, std::max(left, pictureRight + 1), right, black);
+	});
+}
+
+
+void
+VideoFrameConverter::_FillRun(
+	const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel)
+{
 	if (left > right)
 		return;
 	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
@@ -569,30 +644,31 @@ VideoFrameConverter::_CopyRun(
 	// A pixel cut by the end of the buffer is left alone entirely.
 	uint64 count = std::min<uint64>(right - left + 1, (target.sizeAvailable - start) / pixelSize);
 	uint8* destination = static_cast<uint8*>(target.base) + start;
-	if (target.space != B_CMAP8) {
-		memcpy(destination, line + size_t(left) * pixelSize, count * pixelSize);
-		return;
-	}
-	const uint8* indexMap = system_colors()->index_map;
-	const uint8* pixel = line + size_t(left) * 2;
-	for (uint64 i = 0; i < count; i++, pixel += 2)
-		destination[i] = indexMap[(pixel[0] | pixel[1] << 8) & 0x7fff];
+	// Pixel values are stored little-endian, as this processor keeps them.
+	for (uint64 i = 0; i < count; i++, destination += pixelSize)
+		memcpy(destination, &pixel, pixelSize);
 }
 
 
+// Left to right lie in the picture, in target coordinates; `pixels` is the
+// scratch frame's pixel for `left`.
 void
-VideoFrameConverter::_FillRun(const VideoFrameTarget& target, int32 y, int32 left, int32 right)
+VideoFrameConverter::_CopyRun(
+	const VideoFrameTarget& target, const uint8* pixels, int32 y, int32 left, int32 right) const
 {
-	left = std::max(left, 0);
-	right = std::min(right, static_cast<int32>(target.lineWidth) - 1);
-	if (left > right)
-		return;
 	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
 	uint64 start = uint64(y) * target.bytesPerRow + uint64(left) * pixelSize;
 	if (start >= target.sizeAvailable)
 		return;
+	// A pixel cut by the end of the buffer is left alone entirely.
 	uint64 count = std::min<uint64>(right - left + 1, (target.sizeAvailable - start) / pixelSize);
-	// Black is all bits clear in every space but the palette's.
-	uint8 value = target.space == B_CMAP8 ? system_colors()->index_map[0] : 0;
-	memset(static_cast<uint8*>(target.base) + start, value, count * pixelSize);
+	uint8* destination = static_cast<uint8*>(target.base) + start;
+	if (target.space != B_CMAP8) {
+		memcpy(destination, pixels, count * pixelSize);
+		return;
+	}
+	const uint8* indexMap = system_colors()->index_map;
+	const uint8* pixel = pixels;
+	for (uint64 i = 0; i < count; i++, pixel += 2)
+		destination[i] = indexMap[(pixel[0] | pixel[1] << 8) & 0x7fff];
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -216,9 +217,12 @@ protected:
 		return area;
 	}
 
+	// Whether the window's content shows what it should.
+	typedef std::function<bool(const PixelBuffer& screen, const BRegion& content)> Showing;
+
 	// The picture once it stands still: the same over a few frame periods,
 	// with no frame sent meanwhile.
-	uint64 StillPicture()
+	Showing StillPicture()
 	{
 		PixelBuffer screen = ServerTesting::FrameBuffer();
 		SentFrameCounter sent(screen);
@@ -228,25 +232,31 @@ protected:
 			picture = FrameBufferWatch::Checksum(screen, Content());
 			snooze(200000);
 			if (sent.Count() == before && FrameBufferWatch::Checksum(screen, Content()) == picture)
-				return picture;
+				break;
 		}
+		return [picture](const PixelBuffer& screen, const BRegion& content) {
+			return FrameBufferWatch::Checksum(screen, content) == picture;
+		};
+	}
+
+	static Showing Black()
+	{
+		return [](const PixelBuffer& screen, const BRegion& content) {
+			return FrameBufferWatch::CountPixelsUnlike(screen, content, kBlack) == 0;
+		};
 	}
 
 	// Whether the window shows `picture` whole, once it has been given the
 	// time it may take.
-	void ExpectWhole(uint64 picture, const char* after)
+	void ExpectWhole(const Showing& picture, const char* after)
 	{
 		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
 		PixelBuffer screen = ServerTesting::FrameBuffer();
 		BRegion content = Content();
 		ASSERT_EQ(ServerTesting::VisibleRegion(fVideo), content) << after;
 		bigtime_t start = system_time();
-		WaitUntil([&] {
-			return FrameBufferWatch::Checksum(screen, content) == picture
-				|| system_time() - start > kWholeWithin;
-		});
-		EXPECT_EQ(FrameBufferWatch::Checksum(screen, content), picture)
-			<< "the picture is not whole after " << after;
+		WaitUntil([&] { return picture(screen, content) || system_time() - start > kWholeWithin; });
+		EXPECT_TRUE(picture(screen, content)) << "the picture is not whole after " << after;
 		EXPECT_EQ(Area(content), FrameBufferWatch::CountPixelsUnlike(screen, content, kCoverColor))
 			<< "the cover still shows after " << after;
 		EXPECT_EQ(0, CountUnpresented(content)) << "the host is not shown it after " << after;
@@ -297,7 +307,7 @@ protected:
 	// A window moved over the picture and away, another closed over it,
 	// and the context menu opened and closed over it: the picture is whole
 	// after each.
-	void ExpectWholeThroughCoversAndMenus(uint64 picture)
+	void ExpectWholeThroughCoversAndMenus(const Showing& picture)
 	{
 		BWindow* cover = Cover();
 		ASSERT_TRUE(cover->Lock());
@@ -442,8 +452,7 @@ TEST_F(WholePictureTest, AWindowWithNothingToShowIsBlack)
 	PixelBuffer screen = ServerTesting::FrameBuffer();
 	EXPECT_EQ(0, FrameBufferWatch::CountPixelsUnlike(screen, Content(), kBlack));
 	EXPECT_EQ(0, CountUnpresented(Content()));
-	uint64 black = FrameBufferWatch::Checksum(screen, Content());
-	ExpectWholeThroughCoversAndMenus(black);
+	ExpectWholeThroughCoversAndMenus(Black());
 	// Moved under a window above it: the black goes where the window
 	// shows, never over the window above.
 	BWindow* cover = Cover();
@@ -456,7 +465,7 @@ TEST_F(WholePictureTest, AWindowWithNothingToShowIsBlack)
 	EXPECT_EQ(0, FrameBufferWatch::CountPixelsUnlike(screen, covered, kCoverColor));
 	ASSERT_TRUE(cover->Lock());
 	cover->Quit();
-	ExpectWhole(black, "a window closed over the moved window");
+	ExpectWhole(Black(), "a window closed over the moved window");
 
 	// A producer that has sent nothing yet: its own black.
 	SimulatedCaptureDeviceIO device;
@@ -465,7 +474,7 @@ TEST_F(WholePictureTest, AWindowWithNothingToShowIsBlack)
 		= new CaptureNode(nullptr, &fFlavor, SimulatedCaptureDeviceIO::kCapturePath, device);
 	ASSERT_EQ(B_OK, node->InitCheck());
 	Connect(node);
-	ExpectWholeThroughCoversAndMenus(black);
+	ExpectWholeThroughCoversAndMenus(Black());
 	fRoster->ReleaseNode(fProducer->Node());
 	fProducer = nullptr;
 }
