@@ -93,7 +93,10 @@ protected:
 	bool IsConnected() const { return fConnected; }
 	const media_format& OutputFormat() const { return fOutput.format; }
 	// Converts `frame` into the next buffer and sends it, stamped with
-	// `startTime`; nothing while there is nowhere to paint.
+	// `startTime`; nothing while there is nowhere to paint. The frame is
+	// kept as the picture that repaints show, so it is the picture as it
+	// is meant to be seen: a step that makes pictures out of the source's
+	// frames (deinterlacing) comes before this.
 	void SendFrame(const AVFrame* frame, bigtime_t startTime);
 	// The next buffer to paint a frame into, and in `target` where in it
 	// the picture goes and which of its pixels may be painted; nullptr
