@@ -43,6 +43,8 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fLastChange(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
+	if (fInitStatus == B_OK)
+		fInitStatus = fReader.ReadFirstFrame();
 }
 
 

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include <OS.h>
 
 #include "VideoFrameConverter.h"
@@ -87,11 +89,12 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	av_dict_free(&options);
 	if (opened < 0) {
 		fFormat = nullptr;
-		return B_MEDIA_BAD_FORMAT;
+		return _StatusOf(opened);
 	}
-	if (avformat_find_stream_info(fFormat, nullptr) < 0) {
+	int probed = avformat_find_stream_info(fFormat, nullptr);
+	if (probed < 0) {
 		_Close();
-		return B_MEDIA_BAD_FORMAT;
+		return _StatusOf(probed);
 	}
 	const AVCodec* codec = nullptr;
 	fStream = av_find_best_stream(fFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -123,6 +126,53 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	fInfo.seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
 		&& fInfo.duration > 0;
 	return B_OK;
+}
+
+
+status_t
+VideoFileReader::_StatusOf(int error) const
+{
+	// The read deadline ends a read through the interrupt.
+	if (error == AVERROR_EXIT && !fQuit)
+		return B_TIMED_OUT;
+	if (error == AVERROR_HTTP_NOT_FOUND)
+		return B_ENTRY_NOT_FOUND;
+	if (error == AVERROR_HTTP_FORBIDDEN || error == AVERROR_HTTP_UNAUTHORIZED)
+		return B_PERMISSION_DENIED;
+	// The library's own codes are tags far below the system's errors.
+	if (error < 0 && error > -4096)
+		return B_FROM_POSIX_ERROR(-error);
+	return B_MEDIA_BAD_FORMAT;
+}
+
+
+status_t
+VideoFileReader::ReadFirstFrame()
+{
+	if (fFormat == nullptr || fThread.joinable())
+		return B_NO_INIT;
+	AVFrame* frame = av_frame_alloc();
+	if (frame == nullptr)
+		return B_NO_MEMORY;
+	std::string failure;
+	status_t status = B_OK;
+	if (!_ReadFrame(frame, &failure, &status, system_time() + 2 * fReadTimeout)) {
+		av_frame_free(&frame);
+		return status;
+	}
+	std::lock_guard<std::mutex> locker(fLock);
+	_Queue(frame);
+	return B_OK;
+}
+
+
+void
+VideoFileReader::_Queue(AVFrame* frame)
+{
+	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+																  : frame->pts;
+	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
+	fFrames.push_back({ frame, seconds });
 }
 
 
@@ -227,11 +277,16 @@ VideoFileReader::Ended(std::string* outFailure)
 
 
 bool
-VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
+VideoFileReader::_ReadFrame(
+	AVFrame* frame, std::string* outFailure, status_t* outStatus, bigtime_t until)
 {
+	status_t status = B_OK;
+	if (outStatus == nullptr)
+		outStatus = &status;
 	AVPacket* packet = av_packet_alloc();
 	if (packet == nullptr) {
 		*outFailure = "out of memory";
+		*outStatus = B_NO_MEMORY;
 		return false;
 	}
 	int32 errors = 0;
@@ -245,22 +300,26 @@ VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 		}
 		if (result == AVERROR_EOF) {
 			*outFailure = "";
+			// The end, before any frame was taken out of it.
+			*outStatus = B_BAD_DATA;
 			break;
 		}
 		if (result != AVERROR(EAGAIN)) {
 			// A frame that does not decode is passed over, up to a point.
 			if (++errors > kMaximumDecodeErrors) {
 				*outFailure = ErrorText(result);
+				*outStatus = B_BAD_DATA;
 				break;
 			}
 		}
 		if (draining)
 			continue;
-		fReadDeadline = system_time() + fReadTimeout;
+		fReadDeadline = std::min(system_time() + fReadTimeout, until);
 		result = av_read_frame(fFormat, packet);
 		if (result < 0) {
 			if (result != AVERROR_EOF && !fQuit) {
 				*outFailure = _ReadFailureText(result);
+				*outStatus = _StatusOf(result);
 				break;
 			}
 			// The end: what the decoder still holds comes out.
@@ -271,6 +330,7 @@ VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 		if (packet->stream_index == fStream) {
 			if (avcodec_send_packet(fDecoder, packet) < 0 && ++errors > kMaximumDecodeErrors) {
 				*outFailure = "the stream does not decode";
+				*outStatus = B_BAD_DATA;
 				av_packet_unref(packet);
 				break;
 			}
@@ -328,11 +388,7 @@ VideoFileReader::_Run()
 			continue;
 		}
 		if (got) {
-			int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE
-				? frame->best_effort_timestamp
-				: frame->pts;
-			double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
-			fFrames.push_back({ frame, seconds });
+			_Queue(frame);
 			continue;
 		}
 		av_frame_free(&frame);

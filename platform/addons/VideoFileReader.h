@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <OS.h>
 #include <SupportDefs.h>
 
 struct AVCodecContext;
@@ -37,9 +38,15 @@ public:
 	VideoFileReader(const VideoFileReader&) = delete;
 	VideoFileReader& operator=(const VideoFileReader&) = delete;
 
-	// Opens and probes; B_OK when there is a video stream that decodes.
-	// Reads are given up on after `readTimeout`.
+	// Opens and probes; B_OK when there is a video stream with a decoder.
+	// Reads are given up on after `readTimeout`. A failure says why as a
+	// status code: B_TIMED_OUT when nothing came in time, the system's
+	// error (a refused connection, a missing file), or B_MEDIA_BAD_FORMAT.
 	status_t Open(const char* url, bigtime_t readTimeout);
+	// Decodes the first frame before Start(), within twice the read
+	// timeout, so that a source whose video never decodes fails here
+	// (B_BAD_DATA) rather than once it is shown.
+	status_t ReadFirstFrame();
 	const Info& StreamInfo() const { return fInfo; }
 
 	void Start();
@@ -66,8 +73,13 @@ private:
 
 	static int _Interrupted(void* data);
 	void _Run();
-	bool _ReadFrame(AVFrame* frame, std::string* outFailure);
+	// A frame, or the failure's text and status; reads end by `until` at
+	// the latest.
+	bool _ReadFrame(AVFrame* frame, std::string* outFailure, status_t* outStatus = nullptr,
+		bigtime_t until = B_INFINITE_TIMEOUT);
 	std::string _ReadFailureText(int error) const;
+	status_t _StatusOf(int error) const;
+	void _Queue(AVFrame* frame);
 	void _Clear();
 	void _Close();
 
