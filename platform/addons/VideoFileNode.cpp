@@ -45,7 +45,9 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fReopenings(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
-	if (fInitStatus == B_OK)
+	// A file whose video never decodes fails here, when it is chosen; a
+	// live stream's first frames come once it plays, from wherever it is.
+	if (fInitStatus == B_OK && !fReader.StreamInfo().live)
 		fInitStatus = fReader.ReadFirstFrame();
 }
 
