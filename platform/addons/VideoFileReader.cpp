@@ -186,6 +186,9 @@ VideoFileReader::ReadFirstFrame()
 void
 VideoFileReader::_Queue(AVFrame* frame)
 {
+	// The container's word on the pixels' shape is above the codec's.
+	frame->sample_aspect_ratio
+		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
 	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
 																  : frame->pts;
 	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
