@@ -89,8 +89,10 @@ check_running() {
 	mkdir -m 0700 "$work/run"
 	local environment=(env -i "HOME=$work/home" "XDG_RUNTIME_DIR=$work/run"
 		"PATH=$prefix/bin:/usr/bin:/bin")
-	# The command is the entry's own, one word with no field codes.
-	"${environment[@]}" $command 2>"$work/vix2.err" &
+	# The command is the entry's own, one word with no field codes; it runs
+	# in the root folder, so that no path relative to the tests' folder can
+	# be found.
+	(cd / && exec "${environment[@]}" $command 2>"$work/vix2.err") &
 	local pid=$! reply tries
 	script() { "${environment[@]}" vix2-script "$@" 2>&1; }
 
