@@ -320,8 +320,12 @@ VideoProducerNode::_Forget()
 void
 VideoProducerNode::_RepaintSoon()
 {
-	// Handled once the messages waiting now are: the rest of a notice's
-	// requests (buffers, clipping, output on) make one repaint.
+	// Only where there is somewhere to paint: connecting and switching the
+	// output on ask again. Handled once the messages waiting now are, so
+	// that the rest of a notice's requests (buffers, clipping, output on)
+	// make one repaint.
+	if (!fConnected || !fEnabled)
+		return;
 	if (EventQueue()->FindFirstMatch(0, BTimedEventQueue::B_ALWAYS, true, kRepaintEvent)
 		== nullptr) {
 		EventQueue()->AddEvent(media_timed_event(TimeSource()->Now(), kRepaintEvent));
