@@ -127,6 +127,7 @@ const StatusText kStatusTexts[] = {
 	{ B_BUSTED_PIPE, "Broken pipe" },
 	{ B_UNSUPPORTED, "Operation not supported" },
 	{ B_PARTITION_TOO_SMALL, "Partition too small to contain filesystem" },
+	{ B_FILE_TOO_LARGE, "File too large" },
 
 	{ B_DEV_INVALID_IOCTL, "Invalid device ioctl" },
 	{ B_DEV_NO_MEMORY, "Device out of memory" },
