@@ -16,10 +16,12 @@
 
 #include "VMediaCtrlWindow.h"
 #include "VNodeSelectWindow.h"
+#include "VRecorderControl.h"
 #include "VUtility.h"
 #include "Vix2.h"
 #include "Vix2Connection.h"
 #include "Vix2Consumer.h"
+#include "Vix2Window.h"
 
 namespace {
 
@@ -27,6 +29,9 @@ const uint32 kSourceChosen = 'hoge';
 const uint32 kWindowResized = '_wrs';
 const uint32 kOpenControls = 'copn';
 const uint32 kControlsClosed = 'cqui';
+const uint32 kSavePicture = 'psav';
+const uint32 kToggleRecording = 'rtog';
+const uint32 kKeepingState = 'kpst';
 
 const int32 kServerAlertText = 1001;
 const int32 kServerAlertQuit = 1002;
@@ -48,13 +53,15 @@ Vix2App::Vix2App(status_t* error)
 	  fConnection(nullptr),
 	  fControlsWindow(nullptr),
 	  fStaleControlsCloses(0),
-	  fStrings(new BResourceStrings())
+	  fStrings(new BResourceStrings()),
+	  fRecorderControl(new VRecorderControl(BMessenger(this)))
 {
 }
 
 
 Vix2App::~Vix2App()
 {
+	delete fRecorderControl;
 	delete fStrings;
 	// A second disconnection of the same pair after QuitRequested(); the
 	// roster refuses it.
@@ -142,8 +149,19 @@ Vix2App::MessageReceived(BMessage* message)
 			_MediaServerQuit();
 			break;
 
+		case kSavePicture:
+			fRecorderControl->SavePicture();
+			break;
+
+		case kToggleRecording:
+			fRecorderControl->ToggleRecording();
+			_TellVideoWindow();
+			break;
+
 		default:
-			// Not passed on: the application answers nothing else.
+			// The recorder's news; the application answers nothing else.
+			if (fRecorderControl->HandleMessage(message))
+				_TellVideoWindow();
 			break;
 	}
 }
@@ -152,6 +170,9 @@ Vix2App::MessageReceived(BMessage* message)
 bool
 Vix2App::QuitRequested()
 {
+	// A recording is ended, and waited for, while its source still runs.
+	media_node recorder = fRecorderControl->Node();
+	fRecorderControl->Quit();
 	if (fConnection != nullptr)
 		fConnection->Disconnect();
 
@@ -160,6 +181,7 @@ Vix2App::QuitRequested()
 	if (roster != nullptr && error == B_OK) {
 		roster->ReleaseNode(fProducerNode);
 		roster->ReleaseNode(fConsumerNode);
+		roster->ReleaseNode(recorder);
 	}
 	return BApplication::QuitRequested();
 }
@@ -193,13 +215,17 @@ Vix2App::_UseSource(BMessage* message)
 		fConsumer = new Vix2Consumer(639.0f, 479.0f);
 		roster->RegisterNode(fConsumer);
 		fConsumerNode = fConsumer->Node();
+		fRecorderControl->Init();
 	}
 
+	// A recording of the source before ends, properly, while it is there.
+	fRecorderControl->SetProducer(node);
 	delete fConnection;
 	fConnection = nullptr;
 	roster->ReleaseNode(fProducerNode);
 	fProducerNode = node;
 	_Reconnect(639, 479);
+	_TellVideoWindow();
 }
 
 
@@ -259,6 +285,8 @@ Vix2App::_MediaServerQuit()
 	fConsumer = nullptr;
 	fConsumerNode = media_node::null;
 	fProducerNode = media_node::null;
+	fRecorderControl->MediaServerQuit();
+	_TellVideoWindow();
 
 	BAlert* alert = new BAlert(B_EMPTY_STRING, kServerQuitText, FindString(kServerAlertQuit),
 		nullptr, nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
@@ -274,6 +302,19 @@ Vix2App::_Reconnect(uint32 width, uint32 height)
 	fConnection = nullptr;
 	fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
 	fConnection->Connect(width, height);
+}
+
+
+void
+Vix2App::_TellVideoWindow()
+{
+	BMessage state(kKeepingState);
+	state.AddBool("source", fRecorderControl->HasProducer());
+	state.AddBool("recording", fRecorderControl->IsRecording());
+	for (int32 i = 0; BWindow* window = WindowAt(i); i++) {
+		if (dynamic_cast<Vix2Window*>(window) != nullptr)
+			window->PostMessage(&state);
+	}
 }
 
 

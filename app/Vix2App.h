@@ -7,6 +7,7 @@
 
 class BResourceStrings;
 class VMediaCtrlWindow;
+class VRecorderControl;
 class Vix2Connection;
 class Vix2Consumer;
 
@@ -14,7 +15,9 @@ class Vix2Consumer;
 // producer (one roster reference), the program's consumer node (made on the
 // first choice, ended through the roster at quit) and the connection
 // between them, renewed whenever the window's size or the screen changes;
-// and the producer's controls window while it is open.
+// the producer's controls window while it is open; and what keeps saved
+// pictures and recordings of the producer (its recorder node made with the
+// consumer), which the video window's menu asks for.
 class Vix2App : public BApplication {
 public:
 	explicit Vix2App(status_t* error);
@@ -35,6 +38,8 @@ private:
 	void _OpenControls();
 	void _ControlsClosed();
 	void _Reconnect(uint32 width, uint32 height);
+	// Tells the video window what its menu offers of saving and recording.
+	void _TellVideoWindow();
 	// The media server has gone with every node in it, the consumer and
 	// its window included.
 	void _MediaServerQuit();
@@ -51,6 +56,7 @@ private:
 	// when a request found them.
 	int32 fStaleControlsCloses;
 	BResourceStrings* fStrings;
+	VRecorderControl* fRecorderControl;
 };
 
 #endif

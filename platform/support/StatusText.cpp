@@ -110,6 +110,9 @@ const StatusText kStatusTexts[] = {
 	{ B_MEDIA_DUPLICATE_FORMAT, "Duplicate format" },
 	{ B_MEDIA_REALTIME_DISABLED, "Real-time processing disabled" },
 	{ B_MEDIA_REALTIME_UNAVAILABLE, "Real-time processing unavailable" },
+	{ B_NO_TRANSLATOR, "No translator found" },
+	{ B_ILLEGAL_DATA, "Illegal data" },
+	{ B_NOT_INITIALIZED, "Not initialized" },
 
 	{ B_FILE_ERROR, "File error" },
 	{ B_FILE_NOT_FOUND, "File not found" },
