@@ -149,6 +149,10 @@ Vix2App::MessageReceived(BMessage* message)
 			_MediaServerQuit();
 			break;
 
+		case B_MEDIA_NODE_DELETED:
+			_NodeDeleted(message);
+			break;
+
 		case kSavePicture:
 			fRecorderControl->SavePicture();
 			break;
@@ -222,8 +226,11 @@ Vix2App::_UseSource(BMessage* message)
 	fRecorderControl->SetProducer(node);
 	delete fConnection;
 	fConnection = nullptr;
+	roster->StopWatching(BMessenger(this), fProducerNode, B_MEDIA_NODE_DELETED);
 	roster->ReleaseNode(fProducerNode);
 	fProducerNode = node;
+	// A source deleted under the program is no longer offered to keep.
+	roster->StartWatching(BMessenger(this), fProducerNode, B_MEDIA_NODE_DELETED);
 	_Reconnect(639, 479);
 	_TellVideoWindow();
 }
@@ -302,6 +309,24 @@ Vix2App::_Reconnect(uint32 width, uint32 height)
 	fConnection = nullptr;
 	fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
 	fConnection->Connect(width, height);
+}
+
+
+void
+Vix2App::_NodeDeleted(BMessage* message)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message->FindData("node", B_RAW_TYPE, &data, &size) != B_OK
+		|| size != ssize_t(sizeof(media_node))) {
+		return;
+	}
+	media_node node;
+	memcpy(&node, data, sizeof(node));
+	if (node.node != fProducerNode.node)
+		return;
+	fRecorderControl->SetProducer(media_node::null);
+	_TellVideoWindow();
 }
 
 

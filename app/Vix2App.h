@@ -40,6 +40,8 @@ private:
 	void _Reconnect(uint32 width, uint32 height);
 	// Tells the video window what its menu offers of saving and recording.
 	void _TellVideoWindow();
+	// A node has gone: when it is the producer, nothing of it is kept.
+	void _NodeDeleted(BMessage* message);
 	// The media server has gone with every node in it, the consumer and
 	// its window included.
 	void _MediaServerQuit();

@@ -257,7 +257,7 @@ struct media_multi_audio_format : public media_raw_audio_format, public media_mu
 
 
 struct media_encoded_audio_format {
-	enum audio_encoding { B_ANY };
+	enum audio_encoding : uint32 { B_ANY };
 
 	media_raw_audio_format output;
 	audio_encoding encoding;
@@ -275,7 +275,7 @@ struct media_encoded_audio_format {
 // `backward_history` is how many pictures a decoder holds back to show
 // them in order (0 when each is shown as it is decoded).
 struct media_encoded_video_format {
-	enum video_encoding { B_ANY };
+	enum video_encoding : uint32 { B_ANY };
 
 	media_raw_video_format output;
 	float avg_bit_rate;
