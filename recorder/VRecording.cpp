@@ -204,9 +204,12 @@ VRecording::_Run()
 			buffer = fQueue.front();
 			fQueue.pop_front();
 		}
-		// After a failure the rest is only given back.
-		if (failure == B_OK)
+		// After a failure the recording ends: the rest is only given back.
+		if (failure == B_OK) {
 			failure = _Write(buffer);
+			if (failure != B_OK)
+				End(failure);
+		}
 		buffer->Recycle();
 	}
 	fDuration = fTrack->Duration();
@@ -277,9 +280,14 @@ VRecording::_Report() const
 		fprintf(stderr, "vix2: nothing was recorded; \"%s\" is not kept\n", fPath.Path());
 		return;
 	}
-	fprintf(stderr, "vix2: recorded %.1f s (%lld frames) to \"%s\"%s%s\n", fDuration / 1e6,
-		static_cast<long long>(fFrames), fPath.Path(), fFailure != B_OK ? ": " : "",
-		fFailure != B_OK ? strerror(fFailure) : "");
+	if (fFailure != B_OK) {
+		fprintf(stderr,
+			"vix2: recording to \"%s\" stopped: %s; what was written until then is kept\n",
+			fPath.Path(), strerror(fFailure));
+		return;
+	}
+	fprintf(stderr, "vix2: recorded %.1f s (%lld frames) to \"%s\"\n", fDuration / 1e6,
+		static_cast<long long>(fFrames), fPath.Path());
 }
 
 

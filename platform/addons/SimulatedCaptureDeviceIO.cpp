@@ -678,11 +678,16 @@ SimulatedCaptureDeviceIO::DeliverContinuously()
 		return;
 	fDeliverer = std::thread([this]() {
 		std::unique_lock<std::mutex> locker(fLock);
+		// At the mode's rate, as a camera's clock keeps it, whatever
+		// making a frame took.
+		auto next = std::chrono::steady_clock::now();
 		while (!fQuit) {
 			_DeliverLocked();
-			fChanged.wait_for(locker,
-				std::chrono::microseconds(1000000 / std::max<uint32>(fRate, 1)),
-				[this]() { return fQuit; });
+			next += std::chrono::microseconds(1000000 / std::max<uint32>(fRate, 1));
+			auto now = std::chrono::steady_clock::now();
+			if (next < now)
+				next = now;
+			fChanged.wait_until(locker, next, [this]() { return fQuit; });
 		}
 	});
 }
