@@ -700,7 +700,9 @@ SimulatedCaptureDeviceIO::_Paint(Buffer& buffer)
 	int height = static_cast<int>(fHeight);
 	int32 lift = _Find(V4L2_CID_BRIGHTNESS)->value - 128;
 	bool flip = _Find(V4L2_CID_HFLIP)->value != 0;
-	std::vector<uint8> rgb(size_t(width) * height * 3);
+	// The scaler reads a little past its source's last line: room for a
+	// line more.
+	std::vector<uint8> rgb(size_t(width) * (height + 1) * 3);
 	for (int y = 0; y < height; y++) {
 		for (int x = 0; x < width; x++) {
 			int column = x * 2 / width;

@@ -181,6 +181,28 @@ protected:
 		return FindDormant(name.c_str(), &info);
 	}
 
+	// Chooses the item of that name of one of the camera's discrete
+	// controls, as its controls window does.
+	void ChooseOfCamera(const media_node& camera, int32 id, const char* itemName)
+	{
+		BParameterWeb* web = nullptr;
+		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(camera, &web), B_OK);
+		BDiscreteParameter* parameter = nullptr;
+		for (int32 i = 0; i < web->CountParameters(); i++) {
+			if (web->ParameterAt(i)->ID() == id)
+				parameter = dynamic_cast<BDiscreteParameter*>(web->ParameterAt(i));
+		}
+		ASSERT_NE(parameter, nullptr);
+		int32 value = -1;
+		for (int32 i = 0; i < parameter->CountItems(); i++) {
+			if (strcmp(parameter->ItemNameAt(i), itemName) == 0)
+				value = parameter->ItemValueAt(i);
+		}
+		ASSERT_GE(value, 0) << itemName;
+		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
+		delete web;
+	}
+
 	// A shown alert's text, without its blanks (which its lines break at).
 	std::string AlertText()
 	{
@@ -396,29 +418,16 @@ TEST_F(KeepingTest, ACameraInMotionJPEGIsRecordedAsItCame)
 	BWindow* video = StartCamera();
 	ASSERT_NE(video, nullptr);
 	media_node camera = LiveNode(kCamera);
-	// Its controls switch it to Motion-JPEG.
+	// Its controls switch it to Motion-JPEG, at a size the simulated camera
+	// makes in time in every build.
+	ChooseOfCamera(camera, CaptureNode::kFormatParameter, "Motion-JPEG");
+	ChooseOfCamera(camera, CaptureNode::kSizeParameter, "320x240");
 	BMediaRoster* roster = BMediaRoster::CurrentRoster();
-	BParameterWeb* web = nullptr;
-	ASSERT_EQ(roster->GetParameterWebFor(camera, &web), B_OK);
-	BDiscreteParameter* format = nullptr;
-	for (int32 i = 0; i < web->CountParameters(); i++) {
-		if (web->ParameterAt(i)->ID() == CaptureNode::kFormatParameter)
-			format = dynamic_cast<BDiscreteParameter*>(web->ParameterAt(i));
-	}
-	ASSERT_NE(format, nullptr);
-	int32 jpeg = -1;
-	for (int32 i = 0; i < format->CountItems(); i++) {
-		if (strcmp(format->ItemNameAt(i), "Motion-JPEG") == 0)
-			jpeg = format->ItemValueAt(i);
-	}
-	ASSERT_GE(jpeg, 0);
-	ASSERT_EQ(format->SetValue(&jpeg, sizeof(jpeg), 0), B_OK);
-	delete web;
 	media_output stream;
 	WaitUntil([&] {
 		int32 count = 0;
 		roster->GetFreeOutputsFor(camera, &stream, 1, &count, B_MEDIA_ENCODED_VIDEO);
-		return count == 1;
+		return count == 1 && stream.format.Width() == 320;
 	});
 
 	ServerTesting::Type("r", B_COMMAND_KEY);
