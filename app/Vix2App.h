@@ -5,7 +5,9 @@
 #include <MediaDefs.h>
 #include <Messenger.h>
 
+class BMediaRoster;
 class BResourceStrings;
+class BString;
 class VMediaCtrlWindow;
 class VRecorderControl;
 class Vix2Connection;
@@ -30,14 +32,23 @@ public:
 
 	// A string resource of the program, or "??" when there is none.
 	const char* FindString(int32 id);
+	// What main() returns once the loop has ended: 1 when the program
+	// could not do its work (the media server would not start).
+	int ExitCode() const { return fExitCode; }
 
 private:
 	// The alert offering to start the media server; true once it runs.
 	bool _OfferToStartMediaServer();
+	void _ShowSourceWindow();
 	void _UseSource(BMessage* message);
+	// The producer the choice names, and what to call it in an alert.
+	status_t _MakeSource(
+		BMediaRoster* roster, BMessage* message, media_node* outNode, BString* outName);
+	// Tells the user, who chooses another source or quits.
+	void _SourceFailed(const BString& name, const char* what, status_t status);
 	void _OpenControls();
 	void _ControlsClosed();
-	void _Reconnect(uint32 width, uint32 height);
+	status_t _Reconnect(uint32 width, uint32 height);
 	// Tells the video window what its menu offers of saving and recording.
 	void _TellVideoWindow();
 	// A node has gone: when it is the producer, nothing of it is kept.
@@ -57,6 +68,7 @@ private:
 	// 'cqui' notices still to come from controls windows that had gone
 	// when a request found them.
 	int32 fStaleControlsCloses;
+	int fExitCode;
 	BResourceStrings* fStrings;
 	VRecorderControl* fRecorderControl;
 };

@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <FindDirectory.h>
@@ -126,7 +128,8 @@ VideoFileAddOn::MakeNodeFor(const flavor_info* flavor, const std::string& url, B
 	VideoFileNode* node = new VideoFileNode(this, flavor, url.c_str());
 	status_t status = node->InitCheck();
 	if (status != B_OK) {
-		fprintf(stderr, "%s (%s): does not open as video\n", flavor->name, url.c_str());
+		fprintf(stderr, "%s (%s): could not be opened: %s\n", flavor->name, url.c_str(),
+			strerror(status));
 		delete node;
 		return status;
 	}

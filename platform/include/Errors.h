@@ -176,6 +176,15 @@ enum {
 	B_DEV_DOOR_OPEN
 };
 
+// A C library errno value as a status code, and back: the code stays
+// negative and apart from the platform's own, and reads as the C library's
+// text.
+#define B_FROM_POSIX_ERROR(error) ((error) > 0 ? (int)(B_POSIX_ERROR_BASE + (error)) : (error))
+#define B_TO_POSIX_ERROR(status)                                                                   \
+	(((status) >= B_POSIX_ERROR_BASE && (status) < B_POSIX_ERROR_BASE + 0x1000)                    \
+			? (status)-B_POSIX_ERROR_BASE                                                          \
+			: (status))
+
 #ifdef __cplusplus
 extern "C" {
 #endif

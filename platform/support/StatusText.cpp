@@ -167,6 +167,8 @@ status_text(int code)
 		if (entry.code == code)
 			return entry.text;
 	}
+	if (code >= B_POSIX_ERROR_BASE && code < B_POSIX_ERROR_BASE + 0x1000)
+		return strerror_r(B_TO_POSIX_ERROR(code), sUnknownText, sizeof(sUnknownText));
 	if (code >= B_GENERAL_ERROR_BASE && code <= B_ERRORS_END) {
 		snprintf(sUnknownText, sizeof(sUnknownText), "Unknown error (0x%x)", (unsigned)code);
 		return sUnknownText;
