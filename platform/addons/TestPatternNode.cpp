@@ -225,14 +225,24 @@ void
 TestPatternNode::_ProduceFrame(const media_timed_event* event)
 {
 	VideoFrameTarget target;
-	BBuffer* buffer = NextBuffer(&target);
-	if (buffer == nullptr)
-		return;
-	fPainted = fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
-				   target.bytesPerRow, target.space, target.clip, fFrame)
-		== B_OK;
-	fPaintedFrame = fFrame;
-	SendPainted(buffer, event->event_time, fFrame);
+	if (BBuffer* buffer = NextBuffer(&target)) {
+		fPainted = _Paint(target, fFrame) == B_OK;
+		fPaintedFrame = fFrame;
+		SendPainted(buffer, event->event_time, fFrame);
+	}
+	// The screen's frame goes first: keeping costs it nothing.
+	if (BBuffer* picture = NextPicture(&target)) {
+		_Paint(target, fFrame);
+		SendPicture(picture, event->event_time, fFrame);
+	}
+}
+
+
+status_t
+TestPatternNode::_Paint(const VideoFrameTarget& target, uint32 frame)
+{
+	return fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
+		target.bytesPerRow, target.space, target.clip, frame);
 }
 
 
@@ -241,8 +251,7 @@ TestPatternNode::PaintPicture(const VideoFrameTarget& target)
 {
 	if (!fPainted)
 		return VideoProducerNode::PaintPicture(target);
-	return fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
-		target.bytesPerRow, target.space, target.clip, fPaintedFrame);
+	return _Paint(target, fPaintedFrame);
 }
 
 

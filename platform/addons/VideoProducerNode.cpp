@@ -23,6 +23,9 @@ const float kFallbackRate = 25.0f;
 // A repaint that finds the buffer still out looks again this much later.
 const bigtime_t kRepaintRetry = 5000;
 
+// The outputs: to the screen, the whole pictures, the stream as it came.
+enum { kScreenOutput = 0, kPicturesOutput = 1, kStreamOutput = 2 };
+
 } // namespace
 
 
@@ -40,6 +43,8 @@ VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32
 	  fOwnGroup(nullptr),
 	  fConsumerGroup(nullptr),
 	  fClipped(false),
+	  fStreamSequence(0),
+	  fProducing(false),
 	  fConvertedFrame(0),
 	  fLastSequence(0),
 	  fLastFrame(av_frame_alloc()),
@@ -83,15 +88,41 @@ VideoProducerNode::OutputDisconnecting()
 
 
 void
+VideoProducerNode::ProducingChanged(bool)
+{
+}
+
+
+bool
+VideoProducerNode::IsProducing() const
+{
+	return fConnected || fPictures.IsConnected() || fStream.IsConnected();
+}
+
+
+bool
+VideoProducerNode::StreamFormat(media_format*) const
+{
+	return false;
+}
+
+
+void
 VideoProducerNode::NodeRegistered()
 {
 	fOutput.node = Node();
-	fOutput.source = media_source(ControlPort(), 0);
+	fOutput.source = media_source(ControlPort(), kScreenOutput);
 	fOutput.destination = media_destination::null;
 	fOutput.format = media_format();
 	fOutput.format.type = B_MEDIA_RAW_VIDEO;
 	fOutput.format.u.raw_video = media_raw_video_format::wildcard;
 	snprintf(fOutput.name, sizeof(fOutput.name), "%s output", Name());
+	_OfferKept();
+	char name[B_MEDIA_NAME_LENGTH];
+	snprintf(name, sizeof(name), "%s pictures", Name());
+	fPictures.SetTo(Node(), kPicturesOutput, name);
+	snprintf(name, sizeof(name), "%s stream", Name());
+	fStream.SetTo(Node(), kStreamOutput, name);
 	SetEventLatency(fProcessingLatency);
 	SetBufferDuration(FramePeriod());
 	BMediaEventLooper::NodeRegistered();
@@ -177,19 +208,152 @@ void
 VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
 {
 	_KeepFrame(frame);
+	uint32 sequence = fConvertedFrame++;
 	VideoFrameTarget target;
 	BBuffer* buffer = NextBuffer(&target);
-	if (buffer != nullptr && fConverter.Convert(frame, target) == B_OK) {
-		SendPainted(buffer, startTime, fConvertedFrame++);
-		return;
+	if (buffer != nullptr && fConverter.Convert(frame, target) == B_OK)
+		SendPainted(buffer, startTime, sequence);
+	else {
+		if (buffer != nullptr)
+			buffer->Recycle();
+		// The picture is this frame now, and nothing shows it yet: it goes
+		// up as soon as it can, which matters most when no other follows (a
+		// seek while paused).
+		_Forget();
+		_RepaintSoon();
 	}
-	if (buffer != nullptr)
+	// The screen's frame goes first: keeping costs it nothing.
+	if (BBuffer* picture = NextPicture(&target)) {
+		if (fPictureConverter.Convert(frame, target) == B_OK)
+			SendPicture(picture, startTime, sequence);
+		else
+			picture->Recycle();
+	}
+}
+
+
+BBuffer*
+VideoProducerNode::NextPicture(VideoFrameTarget* target)
+{
+	if (!fPictures.IsWanted())
+		return nullptr;
+	const media_video_display_info& display = fPictures.Format().u.raw_video.display;
+	size_t size = size_t(display.bytes_per_row) * display.line_count;
+	BBuffer* buffer = fPictures.RequestBuffer(size);
+	if (buffer == nullptr)
+		return nullptr;
+	target->base = buffer->Data();
+	target->sizeAvailable = buffer->SizeAvailable();
+	target->lineWidth = display.line_width;
+	target->lineCount = display.line_count;
+	target->bytesPerRow = display.bytes_per_row;
+	target->space = display.format;
+	target->clip = nullptr;
+	return buffer;
+}
+
+
+void
+VideoProducerNode::SendPicture(BBuffer* buffer, bigtime_t startTime, uint32 sequence)
+{
+	const media_video_display_info& display = fPictures.Format().u.raw_video.display;
+	_SendKept(fPictures, buffer, size_t(display.bytes_per_row) * display.line_count, startTime,
+		sequence, true);
+}
+
+
+void
+VideoProducerNode::SendStreamChunk(
+	const void* data, size_t size, bool keyFrame, bigtime_t startTime)
+{
+	if (!fStream.IsWanted() || data == nullptr || size == 0)
+		return;
+	BBuffer* buffer = fStream.RequestBuffer(size);
+	if (buffer == nullptr)
+		return;
+	memcpy(buffer->Data(), data, size);
+	_SendKept(fStream, buffer, size, startTime, fStreamSequence++, keyFrame);
+}
+
+
+void
+VideoProducerNode::KeptFormatsChanged()
+{
+	_OfferKept();
+	const media_format& pictures = fPictures.Format();
+	const media_format& offered = fPictures.Offered();
+	if (fPictures.IsConnected()
+		&& (pictures.Width() != offered.Width() || pictures.Height() != offered.Height())) {
+		_EndKept(fPictures, B_DATA_NOT_AVAILABLE);
+	}
+	if (fStream.IsConnected() && fStream.Format() != fStream.Offered())
+		_EndKept(fStream, B_DATA_NOT_AVAILABLE);
+}
+
+
+void
+VideoProducerNode::EndKeeping()
+{
+	_EndKept(fPictures, B_PRODUCER_STOPPED);
+	_EndKept(fStream, B_PRODUCER_STOPPED);
+}
+
+
+void
+VideoProducerNode::_OfferKept()
+{
+	media_format pictures;
+	pictures.type = B_MEDIA_RAW_VIDEO;
+	pictures.u.raw_video = media_raw_video_format::wildcard;
+	pictures.u.raw_video.display.format = B_RGB32;
+	if (!_Complete(&pictures))
+		pictures = media_format();
+	fPictures.SetOffered(pictures);
+
+	media_format stream;
+	if (!StreamFormat(&stream))
+		stream = media_format();
+	fStream.SetOffered(stream);
+}
+
+
+KeepingOutput*
+VideoProducerNode::_KeepingFor(const media_source& source)
+{
+	if (fPictures.Owns(source))
+		return &fPictures;
+	if (fStream.Owns(source))
+		return &fStream;
+	return nullptr;
+}
+
+
+void
+VideoProducerNode::_SendKept(KeepingOutput& output, BBuffer* buffer, size_t used,
+	bigtime_t startTime, uint32 sequence, bool keyFrame)
+{
+	output.Stamp(buffer, used, startTime, sequence, keyFrame);
+	if (SendBuffer(buffer, output.Output().source, output.Output().destination) != B_OK)
 		buffer->Recycle();
-	// The picture is this frame now, and nothing shows it yet: it goes up
-	// as soon as it can, which matters most when no other follows (a seek
-	// while paused).
-	_Forget();
-	_RepaintSoon();
+}
+
+
+void
+VideoProducerNode::_EndKept(KeepingOutput& output, int32 status)
+{
+	if (output.MarkEnded())
+		SendDataStatus(status, output.Output().destination, TimeSource()->Now());
+}
+
+
+void
+VideoProducerNode::_ProducingMayHaveChanged()
+{
+	bool producing = IsProducing();
+	if (producing == fProducing)
+		return;
+	fProducing = producing;
+	ProducingChanged(producing);
 }
 
 
@@ -415,6 +579,11 @@ VideoProducerNode::FormatSuggestionRequested(media_type type, int32, media_forma
 {
 	if (format == nullptr)
 		return B_BAD_VALUE;
+	if (type == B_MEDIA_ENCODED_VIDEO) {
+		if (!StreamFormat(format))
+			return B_MEDIA_BAD_FORMAT;
+		return B_OK;
+	}
 	if (type != B_MEDIA_UNKNOWN_TYPE && type != B_MEDIA_RAW_VIDEO)
 		return B_MEDIA_BAD_FORMAT;
 	*format = media_format();
@@ -428,6 +597,10 @@ VideoProducerNode::FormatSuggestionRequested(media_type type, int32, media_forma
 status_t
 VideoProducerNode::FormatProposal(const media_source& output, media_format* format)
 {
+	if (KeepingOutput* kept = _KeepingFor(output)) {
+		_OfferKept();
+		return kept->FormatProposal(format);
+	}
 	if (output != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	if (!_Complete(format))
@@ -440,6 +613,12 @@ status_t
 VideoProducerNode::FormatChangeRequested(const media_source& source,
 	const media_destination& destination, media_format* ioFormat, int32*)
 {
+	// What is kept stays as the source makes it.
+	if (KeepingOutput* kept = _KeepingFor(source)) {
+		if (*ioFormat != kept->Format())
+			return B_MEDIA_BAD_FORMAT;
+		return B_OK;
+	}
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	// Between PrepareToConnect() and Connect() the consumer may already
@@ -472,9 +651,27 @@ VideoProducerNode::FormatChangeRequested(const media_source& source,
 status_t
 VideoProducerNode::GetNextOutput(int32* cookie, media_output* outOutput)
 {
-	if (cookie == nullptr || outOutput == nullptr || *cookie != 0)
+	if (cookie == nullptr || outOutput == nullptr)
 		return B_BAD_INDEX;
-	*outOutput = fOutput;
+	_OfferKept();
+	// The stream is there only while the source is compressed, or kept.
+	if (*cookie == kStreamOutput && !fStream.IsConnected()
+		&& fStream.Offered().type == B_MEDIA_UNKNOWN_TYPE) {
+		return B_BAD_INDEX;
+	}
+	switch (*cookie) {
+		case kScreenOutput:
+			*outOutput = fOutput;
+			break;
+		case kPicturesOutput:
+			*outOutput = fPictures.Output();
+			break;
+		case kStreamOutput:
+			*outOutput = fStream.Output();
+			break;
+		default:
+			return B_BAD_INDEX;
+	}
 	(*cookie)++;
 	return B_OK;
 }
@@ -490,6 +687,10 @@ VideoProducerNode::DisposeOutputCookie(int32)
 status_t
 VideoProducerNode::SetBufferGroup(const media_source& forSource, BBufferGroup* group)
 {
+	// Kept pictures are never painted into a consumer's buffers, which may
+	// lie in the frame buffer.
+	if (_KeepingFor(forSource) != nullptr)
+		return group == nullptr ? B_OK : B_NOT_ALLOWED;
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	fConsumerGroup = group;
@@ -510,6 +711,9 @@ status_t
 VideoProducerNode::VideoClippingChanged(const media_source& forSource, int16 numShorts,
 	int16* clipData, const media_video_display_info&, int32*)
 {
+	// Whole pictures know no clipping.
+	if (_KeepingFor(forSource) != nullptr)
+		return B_OK;
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	// What stays visible keeps its pixels; what the clipping newly gives
@@ -543,6 +747,10 @@ status_t
 VideoProducerNode::PrepareToConnect(const media_source& what, const media_destination& where,
 	media_format* format, media_source* outSource, char* outName)
 {
+	if (KeepingOutput* kept = _KeepingFor(what)) {
+		_OfferKept();
+		return kept->PrepareToConnect(where, format, outSource, outName);
+	}
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	if (fOutput.destination != media_destination::null)
@@ -566,6 +774,11 @@ void
 VideoProducerNode::Connect(status_t error, const media_source& source,
 	const media_destination& destination, const media_format& format, char* ioName)
 {
+	if (KeepingOutput* kept = _KeepingFor(source)) {
+		kept->Connect(error, destination, format, ioName);
+		_ProducingMayHaveChanged();
+		return;
+	}
 	if (source != fOutput.source)
 		return;
 	if (error != B_OK) {
@@ -598,12 +811,18 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 	if (fConsumerGroup == nullptr)
 		_MakeOwnGroup();
 	OutputConnected();
+	_ProducingMayHaveChanged();
 }
 
 
 void
 VideoProducerNode::Disconnect(const media_source& what, const media_destination& where)
 {
+	if (KeepingOutput* kept = _KeepingFor(what)) {
+		if (kept->Disconnect(where))
+			_ProducingMayHaveChanged();
+		return;
+	}
 	if (what != fOutput.source || where != fOutput.destination)
 		return;
 	OutputDisconnecting();
@@ -616,6 +835,7 @@ VideoProducerNode::Disconnect(const media_source& what, const media_destination&
 	fClipped = false;
 	fClip.MakeEmpty();
 	_Forget();
+	_ProducingMayHaveChanged();
 }
 
 
@@ -632,6 +852,10 @@ VideoProducerNode::LateNoticeReceived(const media_source& what, bigtime_t howMuc
 void
 VideoProducerNode::EnableOutput(const media_source& what, bool enabled, int32*)
 {
+	if (KeepingOutput* kept = _KeepingFor(what)) {
+		kept->EnableOutput(enabled);
+		return;
+	}
 	if (what != fOutput.source)
 		return;
 	fEnabled = enabled;
