@@ -419,13 +419,6 @@ VideoProducerNode::PaintPicture(const VideoFrameTarget& target)
 }
 
 
-const AVFrame*
-VideoProducerNode::LastFrame() const
-{
-	return fHasLastFrame ? fLastFrame : nullptr;
-}
-
-
 void
 VideoProducerNode::_KeepFrame(const AVFrame* frame)
 {

@@ -122,8 +122,6 @@ protected:
 	// runs say: the last frame SendFrame() was given, or black before the
 	// first. A node that paints its frames itself paints its latest again.
 	virtual status_t PaintPicture(const VideoFrameTarget& target);
-	// The last frame SendFrame() was given, whole; null before the first.
-	const AVFrame* LastFrame() const;
 	// A consumer keeps the source's whole pictures: NextPicture() gives a
 	// buffer to paint one into, upright at the natural size in B_RGB32 and
 	// unclipped, or null when none is free; it goes back through
