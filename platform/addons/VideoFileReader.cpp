@@ -1,5 +1,7 @@
 #include "VideoFileReader.h"
 
+#include <algorithm>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -43,6 +45,7 @@ VideoFileReader::VideoFileReader()
 	  fReadTimeout(0),
 	  fReadDeadline(0),
 	  fQuit(false),
+	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
 	  fLoops(false),
 	  fSeekTo(-1),
 	  fEnded(false)
@@ -122,7 +125,29 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	fInfo.duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	fInfo.seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
 		&& fInfo.duration > 0;
+	_ReadDisplayShape(stream);
 	return B_OK;
+}
+
+
+void
+VideoFileReader::_ReadDisplayShape(const AVStream* stream)
+{
+	size_t size = 0;
+	const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+	if (size < 9 * sizeof(int32))
+		matrix = nullptr;
+	fPictures.SetStream(reinterpret_cast<const int32*>(matrix), stream->codecpar->field_order);
+
+	AVRational aspect
+		= av_guess_sample_aspect_ratio(fFormat, const_cast<AVStream*>(stream), nullptr);
+	fInfo.displayWidth = fInfo.width;
+	fInfo.displayHeight = fInfo.height;
+	if (aspect.num > 0 && aspect.den > 0)
+		fInfo.displayWidth = std::max<int32>(1, lround(fInfo.width * av_q2d(aspect)));
+	std::string orientation = PictureFilter::OrientationFor(reinterpret_cast<const int32*>(matrix));
+	if (orientation.find("transpose") != std::string::npos)
+		std::swap(fInfo.displayWidth, fInfo.displayHeight);
 }
 
 
@@ -156,6 +181,7 @@ VideoFileReader::Stop()
 	fChanged.notify_all();
 	if (fThread.joinable())
 		fThread.join();
+	fPictures.Reset();
 	std::lock_guard<std::mutex> locker(fLock);
 	_Clear();
 }
@@ -175,6 +201,13 @@ VideoFileReader::SetLoops(bool loops)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	fLoops = loops;
+}
+
+
+void
+VideoFileReader::SetDeinterlacing(PictureFilter::Deinterlacing mode)
+{
+	fDeinterlacing = mode;
 }
 
 
@@ -315,18 +348,15 @@ VideoFileReader::_Run()
 				int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
 				av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
 				avcodec_flush_buffers(fDecoder);
+				fPictures.Reset();
 				continue;
 			}
 		}
 		AVFrame* frame = av_frame_alloc();
 		std::string failure;
 		bool got = frame != nullptr && _ReadFrame(frame, &failure);
-		std::lock_guard<std::mutex> locker(fLock);
-		if (fSeekTo >= 0) {
-			// Read before the seek: not wanted any more.
-			av_frame_free(&frame);
-			continue;
-		}
+		// Filtered outside the lock, which the player takes for every frame.
+		std::vector<Queued> pictures;
 		if (got) {
 			// The container's word on the pixels' shape is above the codec's.
 			frame->sample_aspect_ratio
@@ -335,10 +365,25 @@ VideoFileReader::_Run()
 				? frame->best_effort_timestamp
 				: frame->pts;
 			double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
-			fFrames.push_back({ frame, seconds });
+			_Filter(frame, seconds, pictures);
+		} else {
+			av_frame_free(&frame);
+			// The end: what the filter held back comes out.
+			if (!fQuit) {
+				fPictures.Flush();
+				_TakePictures(pictures);
+			}
+		}
+		std::lock_guard<std::mutex> locker(fLock);
+		if (fSeekTo >= 0) {
+			// Read before the seek: not wanted any more.
+			for (Queued& picture : pictures)
+				av_frame_free(&picture.frame);
 			continue;
 		}
-		av_frame_free(&frame);
+		fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
+		if (got)
+			continue;
 		if (fQuit)
 			break;
 		if (failure.empty() && fLoops && fInfo.seekable) {
@@ -348,4 +393,29 @@ VideoFileReader::_Run()
 		fFailure = failure;
 		fEnded = true;
 	}
+}
+
+
+void
+VideoFileReader::_Filter(AVFrame* frame, double seconds, std::vector<Queued>& pictures)
+{
+	fPictures.SetDeinterlacing(static_cast<PictureFilter::Deinterlacing>(fDeinterlacing.load()));
+	if (!fPictures.Wants(frame)) {
+		// After what a graph it no longer needs gave up.
+		_TakePictures(pictures);
+		pictures.push_back({ frame, seconds });
+		return;
+	}
+	fPictures.Add(frame, llround(seconds * 1000000));
+	av_frame_free(&frame);
+	_TakePictures(pictures);
+}
+
+
+void
+VideoFileReader::_TakePictures(std::vector<Queued>& pictures)
+{
+	bigtime_t time;
+	while (AVFrame* picture = fPictures.Take(&time))
+		pictures.push_back({ picture, time / 1000000.0 });
 }

@@ -7,23 +7,32 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SupportDefs.h>
+
+#include "PictureFilter.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVStream;
 
 // Reads and decodes the video of a file or network stream that libavformat
-// opens, on a thread of its own, a few frames ahead of the player. Every
-// read is bounded: a stream that stalls makes the read fail after a time,
-// and Stop() ends a read at once. At the end of a file the reader starts
-// again from the beginning when it loops, else it ends.
+// opens, on a thread of its own, a few pictures ahead of the player: each
+// frame bears the sample aspect of the container (else the codec's) and is
+// turned upright and deinterlaced as the stream says (a picture for every
+// field). Every read is bounded: a stream that stalls makes the read fail
+// after a time, and Stop() ends a read at once. At the end of a file the
+// reader starts again from the beginning when it loops, else it ends.
 class VideoFileReader {
 public:
 	struct Info {
 		int32 width = 0;
 		int32 height = 0;
+		// The picture's size as it is shown: upright, with square pixels.
+		int32 displayWidth = 0;
+		int32 displayHeight = 0;
 		float frameRate = 0;
 		std::string codec;
 		// Seconds; 0 when unknown (a live stream).
@@ -45,6 +54,7 @@ public:
 	void Start();
 	void Stop();
 	void SetLoops(bool loops);
+	void SetDeinterlacing(PictureFilter::Deinterlacing mode);
 	// Starts again at `seconds`; the frames read ahead are dropped.
 	void Seek(double seconds);
 
@@ -65,7 +75,10 @@ private:
 	};
 
 	static int _Interrupted(void* data);
+	void _ReadDisplayShape(const AVStream* stream);
 	void _Run();
+	void _Filter(AVFrame* frame, double seconds, std::vector<Queued>& pictures);
+	void _TakePictures(std::vector<Queued>& pictures);
 	bool _ReadFrame(AVFrame* frame, std::string* outFailure);
 	std::string _ReadFailureText(int error) const;
 	void _Clear();
@@ -80,6 +93,9 @@ private:
 	bigtime_t fReadTimeout;
 	std::atomic<bigtime_t> fReadDeadline;
 	std::atomic<bool> fQuit;
+	std::atomic<int32> fDeinterlacing;
+	// The reader thread's.
+	PictureFilter fPictures;
 
 	std::thread fThread;
 	std::mutex fLock;
