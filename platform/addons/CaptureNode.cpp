@@ -12,6 +12,7 @@
 #include "CaptureDeviceIO.h"
 
 extern "C" {
+#include <libavcodec/codec_id.h>
 #include <libavutil/frame.h>
 }
 
@@ -201,18 +202,34 @@ CaptureNode::NaturalRate() const
 
 
 void
-CaptureNode::OutputConnected()
+CaptureNode::ProducingChanged(bool producing)
 {
-	if (fRunning)
+	// The device streams while anything takes its frames: a recording goes
+	// on while the screen's connection is made again.
+	if (!producing) {
+		_StopStreaming();
+		_DropPictures();
+	} else if (fRunning)
 		_StartStreaming();
 }
 
 
-void
-CaptureNode::OutputDisconnecting()
+bool
+CaptureNode::StreamFormat(media_format* format) const
 {
-	_StopStreaming();
-	_DropPictures();
+	if (fMode.pixelFormat != V4L2_PIX_FMT_MJPEG && fMode.pixelFormat != V4L2_PIX_FMT_JPEG)
+		return false;
+	*format = media_format();
+	format->type = B_MEDIA_ENCODED_VIDEO;
+	media_encoded_video_format& video = format->u.encoded_video;
+	video.encoding = static_cast<media_encoded_video_format::video_encoding>(AV_CODEC_ID_MJPEG);
+	video.output.field_rate = NaturalRate();
+	video.output.interlace = 1;
+	video.output.pixel_width_aspect = static_cast<uint16>(fMode.pixelWidth);
+	video.output.pixel_height_aspect = static_cast<uint16>(fMode.pixelHeight);
+	video.output.display.line_width = fMode.size.width;
+	video.output.display.line_count = fMode.size.height;
+	return true;
 }
 
 
@@ -383,6 +400,7 @@ CaptureNode::_Fail(status_t status)
 	_StopPolling();
 	fPollFrames = false;
 	fDevice.Close();
+	EndKeeping();
 }
 
 
@@ -443,7 +461,7 @@ CaptureNode::_DequeueFields()
 void
 CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 {
-	if (!IsConnected() || RunState() != B_STARTED)
+	if (!IsProducing() || RunState() != B_STARTED)
 		return;
 
 	// The device's clock is the system's; a stamp that is not believable
@@ -457,8 +475,11 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 	// nothing better is there.
 	bigtime_t startTime = TimeSource()->PerformanceTimeFor(captured) + EventLatency();
 
+	// A Motion-JPEG picture is kept as the device made it.
+	if (WantsStream())
+		SendStreamChunk(frame.data, frame.bytesUsed, true, startTime);
 	const AVFrame* decoded = nullptr;
-	if (fDecoder.Decode(frame, fMode, &decoded) != B_OK)
+	if ((!IsConnected() && !WantsPictures()) || fDecoder.Decode(frame, fMode, &decoded) != B_OK)
 		return;
 	const AVFrame* picture
 		= fWeaver.Weave(decoded, fMode.field, frame.field, frame.sequence, fMode.bottomFirst);
@@ -475,23 +496,23 @@ CaptureNode::_ShowPicture(const AVFrame* picture, bigtime_t startTime)
 {
 	av_frame_free(&fHeldField);
 	EventQueue()->FlushEvents(0, BTimedEventQueue::B_ALWAYS, true, kFieldEvent);
-	fPictures.SetDeinterlacing(Deinterlacing());
-	if (!fPictures.Wants(picture)) {
+	fFilter.SetDeinterlacing(Deinterlacing());
+	if (!fFilter.Wants(picture)) {
 		// What a filter no longer needed gave up is old by now.
-		while (AVFrame* old = fPictures.Take(nullptr))
+		while (AVFrame* old = fFilter.Take(nullptr))
 			av_frame_free(&old);
 		SendFrame(picture, startTime);
 		return;
 	}
-	fPictures.Add(picture, startTime);
+	fFilter.Add(picture, startTime);
 	bigtime_t first;
-	AVFrame* shown = fPictures.Take(&first);
+	AVFrame* shown = fFilter.Take(&first);
 	if (shown == nullptr)
 		return;
 	SendFrame(shown, startTime);
 	av_frame_free(&shown);
 	bigtime_t time;
-	while (AVFrame* next = fPictures.Take(&time)) {
+	while (AVFrame* next = fFilter.Take(&time)) {
 		av_frame_free(&fHeldField);
 		fHeldField = next;
 		fHeldStart = startTime + (time - first);
@@ -506,7 +527,7 @@ CaptureNode::_DropPictures()
 {
 	av_frame_free(&fHeldField);
 	EventQueue()->FlushEvents(0, BTimedEventQueue::B_ALWAYS, true, kFieldEvent);
-	fPictures.Reset();
+	fFilter.Reset();
 	fWeaver.Reset();
 }
 
@@ -540,7 +561,7 @@ CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
 			fRunning = true;
-			if (IsConnected())
+			if (IsProducing())
 				_StartStreaming();
 			break;
 		case BTimedEventQueue::B_STOP:
@@ -643,6 +664,7 @@ CaptureNode::_Choose(int32 id, int32 index)
 		_StartStreaming();
 	_ReadChoices();
 	SetParameterWeb(_MakeWeb());
+	KeptFormatsChanged();
 	return status;
 }
 

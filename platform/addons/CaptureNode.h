@@ -50,8 +50,8 @@ public:
 protected:
 	void NaturalSize(uint32* outWidth, uint32* outHeight) const override;
 	float NaturalRate() const override;
-	void OutputConnected() override;
-	void OutputDisconnecting() override;
+	void ProducingChanged(bool producing) override;
+	bool StreamFormat(media_format* format) const override;
 
 	void NodeRegistered() override;
 	status_t HandleMessage(int32 message, const void* data, size_t size) override;
@@ -95,7 +95,7 @@ private:
 	CaptureDevice fDevice;
 	CaptureFrameDecoder fDecoder;
 	FieldWeaver fWeaver;
-	PictureFilter fPictures;
+	PictureFilter fFilter;
 	// The picture of a second field, shown at its start time.
 	AVFrame* fHeldField;
 	bigtime_t fHeldStart;

@@ -747,13 +747,18 @@ SimulatedCaptureDeviceIO::DeliverContinuously()
 		return;
 	fDeliverer = std::thread([this]() {
 		std::unique_lock<std::mutex> locker(fLock);
+		// At the mode's rate, as a camera's clock keeps it, whatever
+		// making a frame took.
+		auto next = std::chrono::steady_clock::now();
 		while (!fQuit) {
 			_DeliverLocked();
 			// Alternating fields come one to a buffer.
 			uint32 buffers = fRate * (fField == V4L2_FIELD_ALTERNATE ? 2 : 1);
-			fChanged.wait_for(locker,
-				std::chrono::microseconds(1000000 / std::max<uint32>(buffers, 1)),
-				[this]() { return fQuit; });
+			next += std::chrono::microseconds(1000000 / std::max<uint32>(buffers, 1));
+			auto now = std::chrono::steady_clock::now();
+			if (next < now)
+				next = now;
+			fChanged.wait_until(locker, next, [this]() { return fQuit; });
 		}
 	});
 }
@@ -839,7 +844,9 @@ SimulatedCaptureDeviceIO::_Paint(Buffer& buffer)
 {
 	int width = static_cast<int>(fWidth);
 	int height = static_cast<int>(_BufferLines());
-	std::vector<uint8> rgb(size_t(width) * height * 3);
+	// The scaler reads a little past its source's last line: room for a
+	// line more.
+	std::vector<uint8> rgb(size_t(width) * (height + 1) * 3);
 	_PaintFields(rgb, buffer.field);
 	const uint8* source[4] = { rgb.data() };
 	int sourceLines[4] = { width * 3 };
