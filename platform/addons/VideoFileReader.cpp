@@ -1,5 +1,7 @@
 #include "VideoFileReader.h"
 
+#include <algorithm>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -27,8 +29,8 @@ const int32 kMaximumDecodeErrors = 50;
 // The pauses between attempts to open a lost stream again.
 const bigtime_t kFirstPause = 1000000;
 const bigtime_t kLongestPause = 30000000;
-// A frame that ends this little after a seek's position still lies before
-// it: time bases round.
+// A picture this little after a seek's position still lies at it: time
+// bases round.
 const double kPositionTolerance = 0.0005;
 // Finding a file's end reads at most this many packets from a point, and
 // halves the doubt this often where the index claims more than there is;
@@ -61,10 +63,11 @@ VideoFileReader::VideoFileReader()
 	  fReadDeadline(0),
 	  fQuit(false),
 	  fReconnectNow(false),
+	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
 	  fLoops(false),
 	  fSeekTo(-1),
 	  fSeekPosition(-1),
-	  fBeforePosition(nullptr),
+	  fBeforePosition { nullptr, 0 },
 	  fEnded(false)
 {
 }
@@ -153,6 +156,7 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	info->duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	info->seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
 		&& info->duration > 0;
+	_ReadDisplayShape(stream, info);
 	return B_OK;
 }
 
@@ -188,31 +192,71 @@ VideoFileReader::ReadFirstFrame()
 		av_frame_free(&frame);
 		return status;
 	}
+	// The reader thread has not started: the filter is this one's.
+	std::vector<Queued> pictures;
+	_Filter(frame, pictures);
 	std::lock_guard<std::mutex> locker(fLock);
-	_Queue(frame);
+	fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
 	return B_OK;
 }
 
 
+// The stream's display matrix and field order, for the filter, and the
+// picture's size as it is shown.
 void
-VideoFileReader::_Queue(AVFrame* frame)
+VideoFileReader::_ReadDisplayShape(const AVStream* stream, Info* info)
 {
-	// The container's word on the pixels' shape is above the codec's.
-	frame->sample_aspect_ratio
-		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
-	fFrames.push_back({ frame, _SecondsOf(frame) });
+	size_t size = 0;
+	const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+	if (size < 9 * sizeof(int32))
+		matrix = nullptr;
+	fPictures.SetStream(reinterpret_cast<const int32*>(matrix), stream->codecpar->field_order);
+
+	AVRational aspect
+		= av_guess_sample_aspect_ratio(fFormat, const_cast<AVStream*>(stream), nullptr);
+	info->displayWidth = info->width;
+	info->displayHeight = info->height;
+	if (aspect.num > 0 && aspect.den > 0)
+		info->displayWidth = std::max<int32>(1, lround(info->width * av_q2d(aspect)));
+	std::string orientation = PictureFilter::OrientationFor(reinterpret_cast<const int32*>(matrix));
+	if (orientation.find("transpose") != std::string::npos)
+		std::swap(info->displayWidth, info->displayHeight);
 }
 
 
 void
 VideoFileReader::MeasureEnd()
 {
-	if (!fInfo.seekable || fFormat == nullptr || fThread.joinable())
+	if (!fInfo.seekable || fFormat == nullptr || fThread.joinable()
+		|| fURL.compare(0, 5, "file:") != 0) {
 		return;
+	}
+	// On a reading of its own, so that the one the pictures come from stays
+	// where the probe left it (a transport stream sought back to its start
+	// may not start with its first picture).
 	fReadDeadline = system_time() + std::min(fReadTimeout, kEndSearchTime);
+	AVFormatContext* format = avformat_alloc_context();
+	if (format == nullptr)
+		return;
+	format->interrupt_callback = fFormat->interrupt_callback;
+	AVDictionary* options = nullptr;
+	av_dict_set(&options, "protocol_whitelist", "file,crypto,data", 0);
+	int opened = avformat_open_input(&format, fURL.c_str(), nullptr, &options);
+	av_dict_free(&options);
+	if (opened < 0)
+		return;
+	if (fStream < int(format->nb_streams))
+		_MeasureEndIn(format);
+	avformat_close_input(&format);
+}
+
+
+void
+VideoFileReader::_MeasureEndIn(AVFormatContext* format)
+{
 	double claimed = fInfo.duration;
 	double end = -1;
-	bool measured = _LastEndFrom(claimed, &end);
+	bool measured = _LastEndFrom(format, claimed, &end);
 	if (measured && end < 0) {
 		// The index names packets the file does not hold (a copy cut short
 		// whose index came first): the last time that still reads.
@@ -220,30 +264,27 @@ VideoFileReader::MeasureEnd()
 		double high = claimed;
 		for (int32 step = 0; step < kEndSearchSteps; step++) {
 			double middle = (low + high) / 2;
-			if (_ReadsPacketAt(middle))
+			if (_ReadsPacketAt(format, middle))
 				low = middle;
 			else
 				high = middle;
 		}
-		measured = _LastEndFrom(low, &end);
+		measured = _LastEndFrom(format, low, &end);
 	}
 	// Only ever shorter: a claim beyond the packets is a file cut short, a
 	// last packet beyond the claim more likely a broken time.
 	if (measured && end > 0 && end < claimed)
 		fInfo.duration = end;
-
 	fReadDeadline = system_time() + fReadTimeout;
-	av_seek_frame(
-		fFormat, fStream, static_cast<int64_t>(fStartSeconds / fTimeBase), AVSEEK_FLAG_BACKWARD);
 }
 
 
 bool
-VideoFileReader::_LastEndFrom(double seconds, double* outEnd)
+VideoFileReader::_LastEndFrom(AVFormatContext* format, double seconds, double* outEnd)
 {
 	*outEnd = -1;
 	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
-	if (av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD) < 0)
+	if (av_seek_frame(format, fStream, target, AVSEEK_FLAG_BACKWARD) < 0)
 		return false;
 	AVPacket* packet = av_packet_alloc();
 	if (packet == nullptr)
@@ -251,7 +292,7 @@ VideoFileReader::_LastEndFrom(double seconds, double* outEnd)
 	double framePeriod = 1.0 / fInfo.frameRate;
 	bool reachedEnd = false;
 	for (int32 count = 0; count < kEndPackets; count++) {
-		int result = av_read_frame(fFormat, packet);
+		int result = av_read_frame(format, packet);
 		if (result == AVERROR(EAGAIN))
 			continue;
 		if (result < 0) {
@@ -274,17 +315,17 @@ VideoFileReader::_LastEndFrom(double seconds, double* outEnd)
 
 
 bool
-VideoFileReader::_ReadsPacketAt(double seconds)
+VideoFileReader::_ReadsPacketAt(AVFormatContext* format, double seconds)
 {
 	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
-	if (av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+	if (av_seek_frame(format, fStream, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
 		return false;
 	AVPacket* packet = av_packet_alloc();
 	if (packet == nullptr)
 		return false;
 	bool reads = false;
 	for (int32 count = 0; count < kEndPackets; count++) {
-		if (av_read_frame(fFormat, packet) < 0)
+		if (av_read_frame(format, packet) < 0)
 			break;
 		bool ours = packet->stream_index == fStream;
 		reads = ours && (packet->flags & AV_PKT_FLAG_CORRUPT) == 0;
@@ -301,15 +342,6 @@ double
 VideoFileReader::_SecondsOf(int64_t timestamp) const
 {
 	return timestamp * fTimeBase - fStartSeconds;
-}
-
-
-double
-VideoFileReader::_SecondsOf(const AVFrame* frame) const
-{
-	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-																  : frame->pts;
-	return time != AV_NOPTS_VALUE ? _SecondsOf(time) : 0;
 }
 
 
@@ -343,9 +375,10 @@ VideoFileReader::Stop()
 	fChanged.notify_all();
 	if (fThread.joinable())
 		fThread.join();
+	fPictures.Reset();
 	std::lock_guard<std::mutex> locker(fLock);
 	_Clear();
-	av_frame_free(&fBeforePosition);
+	av_frame_free(&fBeforePosition.frame);
 	fSeekPosition = -1;
 }
 
@@ -372,6 +405,13 @@ VideoFileReader::SetLoops(bool loops)
 		fStatus.state = kPlaying;
 	}
 	fChanged.notify_all();
+}
+
+
+void
+VideoFileReader::SetDeinterlacing(PictureFilter::Deinterlacing mode)
+{
+	fDeinterlacing = mode;
 }
 
 
@@ -453,6 +493,8 @@ VideoFileReader::_Reopen(const std::string& reason)
 		Info info;
 		status_t status = _OpenInput(fURL.c_str(), &info);
 		if (status == B_OK) {
+			// What the filter held of the stream before is of another time.
+			fPictures.Reset();
 			std::lock_guard<std::mutex> locker(fLock);
 			fStatus.state = kPlaying;
 			fStatus.reason.clear();
@@ -605,17 +647,29 @@ VideoFileReader::_Run()
 		AVFrame* frame = av_frame_alloc();
 		std::string failure;
 		bool got = frame != nullptr && _ReadFrame(frame, &failure);
+		// Filtered outside the lock, which the player takes for every frame.
+		std::vector<Queued> pictures;
+		if (got)
+			_Filter(frame, pictures);
+		else {
+			av_frame_free(&frame);
+			// The end: what the filter held back comes out.
+			if (!fQuit) {
+				fPictures.Flush();
+				_TakePictures(pictures);
+			}
+		}
 		std::unique_lock<std::mutex> locker(fLock);
 		if (fSeekTo >= 0) {
 			// Read before the seek: not wanted any more.
-			av_frame_free(&frame);
+			for (Queued& picture : pictures)
+				av_frame_free(&picture.frame);
 			continue;
 		}
-		if (got) {
-			_Decoded(frame);
+		for (Queued& picture : pictures)
+			_Deliver(picture);
+		if (got)
 			continue;
-		}
-		av_frame_free(&frame);
 		if (fQuit)
 			break;
 		_EndOfSeek();
@@ -640,6 +694,39 @@ VideoFileReader::_Run()
 }
 
 
+// The frame's picture, or pictures, upright and deinterlaced as asked,
+// with the sample aspect the container says, else the codec, and the time
+// from the stream's start.
+void
+VideoFileReader::_Filter(AVFrame* frame, std::vector<Queued>& pictures)
+{
+	frame->sample_aspect_ratio
+		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
+	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+																  : frame->pts;
+	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
+	fPictures.SetDeinterlacing(static_cast<PictureFilter::Deinterlacing>(fDeinterlacing.load()));
+	if (!fPictures.Wants(frame)) {
+		// After what a graph it no longer needs gave up.
+		_TakePictures(pictures);
+		pictures.push_back({ frame, seconds });
+		return;
+	}
+	fPictures.Add(frame, llround(seconds * 1000000));
+	av_frame_free(&frame);
+	_TakePictures(pictures);
+}
+
+
+void
+VideoFileReader::_TakePictures(std::vector<Queued>& pictures)
+{
+	bigtime_t time;
+	while (AVFrame* picture = fPictures.Take(&time))
+		pictures.push_back({ picture, time / 1000000.0 });
+}
+
+
 void
 VideoFileReader::_SeekTo(double seconds)
 {
@@ -647,33 +734,27 @@ VideoFileReader::_SeekTo(double seconds)
 	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
 	av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
 	avcodec_flush_buffers(fDecoder);
+	fPictures.Reset();
 	std::lock_guard<std::mutex> locker(fLock);
 	fSeekPosition = seconds;
-	av_frame_free(&fBeforePosition);
+	av_frame_free(&fBeforePosition.frame);
 }
 
 
 void
-VideoFileReader::_Decoded(AVFrame* frame)
+VideoFileReader::_Deliver(const Queued& picture)
 {
-	double seconds = _SecondsOf(frame);
 	if (fSeekPosition >= 0) {
-#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(57, 30, 100)
-		int64_t duration = frame->duration;
-#else
-		int64_t duration = frame->pkt_duration;
-#endif
-		double end = seconds + (duration > 0 ? duration * fTimeBase : 1.0 / fInfo.frameRate);
-		// Decoded only to reach the frame shown at the position.
-		if (end <= fSeekPosition + kPositionTolerance) {
-			av_frame_free(&fBeforePosition);
-			fBeforePosition = frame;
+		// Decoded only to reach the picture shown at the position: the
+		// latest at or before it, known once the next one comes.
+		if (picture.seconds <= fSeekPosition + kPositionTolerance) {
+			av_frame_free(&fBeforePosition.frame);
+			fBeforePosition = picture;
 			return;
 		}
-		fSeekPosition = -1;
-		av_frame_free(&fBeforePosition);
+		_EndOfSeek();
 	}
-	_Queue(frame);
+	fFrames.push_back(picture);
 }
 
 
@@ -681,8 +762,8 @@ void
 VideoFileReader::_EndOfSeek()
 {
 	fSeekPosition = -1;
-	if (fBeforePosition == nullptr)
+	if (fBeforePosition.frame == nullptr)
 		return;
-	_Queue(fBeforePosition);
-	fBeforePosition = nullptr;
+	fFrames.push_back(fBeforePosition);
+	fBeforePosition.frame = nullptr;
 }

@@ -7,26 +7,35 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <OS.h>
 #include <SupportDefs.h>
 
+#include "PictureFilter.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVStream;
 
 // Reads and decodes the video of a file or network stream that libavformat
-// opens, on a thread of its own, a few frames ahead of the player. Every
-// read is bounded: a stream that stalls makes the read fail after a time,
-// and Stop() ends a read at once. At the end of a file the reader starts
-// again from the beginning when it loops, else it ends. A seek decodes from
-// the key frame before the position on, and hands on frames from the one
-// shown at the position.
+// opens, on a thread of its own, a few pictures ahead of the player: each
+// frame bears the sample aspect of the container (else the codec's) and is
+// turned upright and deinterlaced as the stream says (a picture for every
+// field). Every read is bounded: a stream that stalls makes the read fail
+// after a time, and Stop() ends a read at once. At the end of a file the
+// reader starts again from the beginning when it loops, else it ends. A
+// seek decodes from the key frame before the position on, and hands on
+// pictures from the one shown at the position.
 class VideoFileReader {
 public:
 	struct Info {
 		int32 width = 0;
 		int32 height = 0;
+		// The picture's size as it is shown: upright, with square pixels.
+		int32 displayWidth = 0;
+		int32 displayHeight = 0;
 		float frameRate = 0;
 		std::string codec;
 		// Seconds; 0 when unknown (a live stream). Where the container
@@ -67,9 +76,8 @@ public:
 	// timeout, so that a source whose video never decodes fails here
 	// (B_BAD_DATA) rather than once it is shown.
 	status_t ReadFirstFrame();
-	// Finds where the video of a seekable file ends, from its last packets,
-	// and takes that as the duration; before Start(), within the read
-	// timeout.
+	// Finds where the video of a file ends, from its last packets, and
+	// takes that as the duration; before Start(), within the read timeout.
 	void MeasureEnd();
 	const Info& StreamInfo() const { return fInfo; }
 
@@ -77,6 +85,7 @@ public:
 	void Stop();
 	// Looping switched on after the end starts again from the beginning.
 	void SetLoops(bool loops);
+	void SetDeinterlacing(PictureFilter::Deinterlacing mode);
 	// Starts again at `seconds`; the frames read ahead are dropped.
 	void Seek(double seconds);
 	// A live stream is opened again at once, whether it plays or waits for
@@ -108,21 +117,23 @@ private:
 
 	static int _Interrupted(void* data);
 	status_t _OpenInput(const char* url, Info* info);
+	void _ReadDisplayShape(const AVStream* stream, Info* info);
 	void _Run();
 	void _SeekTo(double seconds);
-	// Takes a decoded frame on, or keeps it back while a seek's position
-	// is not reached yet; with the lock held.
-	void _Decoded(AVFrame* frame);
-	// At the end: a seek past the last frame shows the last frame.
+	// Queues a picture, or keeps it back while a seek's position is not
+	// reached yet; with the lock held.
+	void _Deliver(const Queued& picture);
+	// The position is reached, or the end: the picture kept back goes on
+	// (a seek past the last picture shows the last).
 	void _EndOfSeek();
 	// From the stream's start.
 	double _SecondsOf(int64_t timestamp) const;
-	double _SecondsOf(const AVFrame* frame) const;
-	// Where the packets read from near `seconds` on end (-1 when none
-	// could be read); false when the reading stopped short of the file's
-	// end.
-	bool _LastEndFrom(double seconds, double* outEnd);
-	bool _ReadsPacketAt(double seconds);
+	void _MeasureEndIn(AVFormatContext* format);
+	// Where the packets `format` reads from near `seconds` on end (-1 when
+	// none could be read); false when the reading stopped short of the
+	// file's end.
+	bool _LastEndFrom(AVFormatContext* format, double seconds, double* outEnd);
+	bool _ReadsPacketAt(AVFormatContext* format, double seconds);
 	// After a loss: waits and opens the stream again until it is back, or
 	// the reader stops.
 	void _Reopen(const std::string& reason);
@@ -130,9 +141,10 @@ private:
 	// the latest.
 	bool _ReadFrame(AVFrame* frame, std::string* outFailure, status_t* outStatus = nullptr,
 		bigtime_t until = B_INFINITE_TIMEOUT);
+	void _Filter(AVFrame* frame, std::vector<Queued>& pictures);
+	void _TakePictures(std::vector<Queued>& pictures);
 	std::string _ReadFailureText(int error) const;
 	status_t _StatusOf(int error) const;
-	void _Queue(AVFrame* frame);
 	void _Clear();
 	void _Close();
 
@@ -147,6 +159,9 @@ private:
 	std::atomic<bool> fQuit;
 	std::atomic<bool> fReconnectNow;
 	std::string fURL;
+	std::atomic<int32> fDeinterlacing;
+	// The reader thread's.
+	PictureFilter fPictures;
 
 	std::thread fThread;
 	std::mutex fLock;
@@ -155,9 +170,9 @@ private:
 	bool fLoops;
 	double fSeekTo;
 	// The reader thread's own: the position a seek goes to, -1 when
-	// reached, and the latest frame decoded before it.
+	// reached, and the latest picture decoded up to it.
 	double fSeekPosition;
-	AVFrame* fBeforePosition;
+	Queued fBeforePosition;
 	bool fEnded;
 	std::string fFailure;
 	Status fStatus;

@@ -43,6 +43,7 @@ VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32
 	  fOwnGroup(nullptr),
 	  fConsumerGroup(nullptr),
 	  fClipped(false),
+	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
 	  fStreamSequence(0),
 	  fProducing(false),
 	  fConvertedFrame(0),
@@ -162,24 +163,32 @@ VideoProducerNode::RateChanged()
 
 
 void
-VideoProducerNode::AddPictureControls(BParameterWeb* web) const
+VideoProducerNode::AddPictureControls(BParameterWeb* web, bool deinterlaces) const
 {
 	BParameterGroup* picture = web->MakeGroup("Picture");
 	BDiscreteParameter* keepAspect = picture->MakeDiscreteParameter(
 		kKeepAspectParameter, B_MEDIA_RAW_VIDEO, "Keep Aspect", B_ENABLE);
 	keepAspect->AddItem(0, "Off");
 	keepAspect->AddItem(1, "On");
+	if (!deinterlaces)
+		return;
+	BDiscreteParameter* deinterlace = picture->MakeDiscreteParameter(
+		kDeinterlaceParameter, B_MEDIA_RAW_VIDEO, "Deinterlace", B_GENERIC);
+	deinterlace->AddItem(PictureFilter::kDeinterlaceAuto, "Auto");
+	deinterlace->AddItem(PictureFilter::kDeinterlaceOn, "On");
+	deinterlace->AddItem(PictureFilter::kDeinterlaceOff, "Off");
 }
 
 
 bool
 VideoProducerNode::GetPictureControl(int32 id, void* value, size_t* ioSize) const
 {
-	if (id != kKeepAspectParameter || value == nullptr || ioSize == nullptr
-		|| *ioSize < sizeof(int32)) {
+	if ((id != kKeepAspectParameter && id != kDeinterlaceParameter) || value == nullptr
+		|| ioSize == nullptr || *ioSize < sizeof(int32)) {
 		return false;
 	}
-	int32 result = fConverter.KeepsAspect() ? 1 : 0;
+	int32 result = id == kKeepAspectParameter ? (fConverter.KeepsAspect() ? 1 : 0)
+											  : static_cast<int32>(fDeinterlacing);
 	memcpy(value, &result, sizeof(result));
 	*ioSize = sizeof(result);
 	return true;
@@ -189,18 +198,31 @@ VideoProducerNode::GetPictureControl(int32 id, void* value, size_t* ioSize) cons
 bool
 VideoProducerNode::SetPictureControl(int32 id, bigtime_t when, const void* value, size_t size)
 {
-	if (id != kKeepAspectParameter)
+	if (id != kKeepAspectParameter && id != kDeinterlaceParameter)
 		return false;
 	if (value == nullptr || size < sizeof(int32))
 		return true;
 	int32 choice;
 	memcpy(&choice, value, sizeof(choice));
-	fConverter.SetKeepAspect(choice != 0);
+	if (id == kKeepAspectParameter) {
+		fConverter.SetKeepAspect(choice != 0);
+		// A paused picture shows the change too.
+		_Forget();
+		_RepaintSoon();
+	} else {
+		if (choice < PictureFilter::kDeinterlaceAuto || choice > PictureFilter::kDeinterlaceOff)
+			return true;
+		fDeinterlacing = static_cast<PictureFilter::Deinterlacing>(choice);
+		DeinterlacingChanged();
+	}
 	BroadcastNewParameterValue(when, id, &choice, sizeof(choice));
-	// A paused picture shows the change too.
-	_Forget();
-	_RepaintSoon();
 	return true;
+}
+
+
+void
+VideoProducerNode::DeinterlacingChanged()
+{
 }
 
 
@@ -216,11 +238,11 @@ VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
 	else {
 		if (buffer != nullptr)
 			buffer->Recycle();
-		// The picture is this frame now, and nothing shows it yet: it goes
-		// up as soon as it can, which matters most when no other follows (a
-		// seek while paused).
+		// The picture is this frame now, and nothing shows it yet. Where
+		// frames follow, the next one shows instead; where none does (a seek
+		// while paused), this one goes up a frame period later.
 		_Forget();
-		_RepaintSoon();
+		_RepaintAt(TimeSource()->Now() + FramePeriod());
 	}
 	// The screen's frame goes first: keeping costs it nothing.
 	if (BBuffer* picture = NextPicture(&target)) {
@@ -477,16 +499,28 @@ VideoProducerNode::_Forget()
 void
 VideoProducerNode::_RepaintSoon()
 {
+	// Handled once the messages waiting now are, so that the rest of a
+	// notice's requests (buffers, clipping, output on) make one repaint.
+	_RepaintAt(TimeSource()->Now());
+}
+
+
+void
+VideoProducerNode::_RepaintAt(bigtime_t performanceTime)
+{
 	// Only where there is somewhere to paint: connecting and switching the
-	// output on ask again. Handled once the messages waiting now are, so
-	// that the rest of a notice's requests (buffers, clipping, output on)
-	// make one repaint.
+	// output on ask again.
 	if (!fConnected || !fEnabled)
 		return;
-	if (EventQueue()->FindFirstMatch(0, BTimedEventQueue::B_ALWAYS, true, kRepaintEvent)
-		== nullptr) {
-		EventQueue()->AddEvent(media_timed_event(TimeSource()->Now(), kRepaintEvent));
+	BTimedEventQueue* queue = EventQueue();
+	const media_timed_event* queued
+		= queue->FindFirstMatch(0, BTimedEventQueue::B_ALWAYS, true, kRepaintEvent);
+	if (queued != nullptr) {
+		if (queued->event_time <= performanceTime)
+			return;
+		queue->RemoveEvent(queued);
 	}
+	queue->AddEvent(media_timed_event(performanceTime, kRepaintEvent));
 }
 
 
@@ -505,8 +539,7 @@ VideoProducerNode::_Repaint()
 	BBuffer* buffer = _NextBuffer(&target, 0);
 	if (buffer == nullptr) {
 		// The buffer comes back when the frame sent last is due.
-		EventQueue()->AddEvent(
-			media_timed_event(TimeSource()->Now() + kRepaintRetry, kRepaintEvent));
+		_RepaintAt(TimeSource()->Now() + kRepaintRetry);
 		return;
 	}
 	fRepaintRuns.SetTo(unshown);

@@ -8,6 +8,7 @@
 
 #include "ClipData.h"
 #include "KeepingOutput.h"
+#include "PictureFilter.h"
 #include "VideoFrameConverter.h"
 
 class BBuffer;
@@ -56,7 +57,7 @@ public:
 
 	// The picture's controls, the same in the web of every producer that
 	// has them.
-	enum { kKeepAspectParameter = 50 };
+	enum { kKeepAspectParameter = 50, kDeinterlaceParameter };
 
 protected:
 	// The source's own picture size and frame rate.
@@ -95,12 +96,16 @@ protected:
 	// went.
 	virtual void ProducingChanged(bool producing);
 	bool IsProducing() const;
-	// Adds the group "Picture" to the web, with "Keep Aspect".
-	void AddPictureControls(BParameterWeb* web) const;
+	// Adds the group "Picture" to the web: "Keep Aspect", and "Deinterlace"
+	// (a PictureFilter::Deinterlacing) for a producer that deinterlaces.
+	void AddPictureControls(BParameterWeb* web, bool deinterlaces) const;
 	// For a picture control: its value, or the value set (and announced);
 	// false for any other parameter.
 	bool GetPictureControl(int32 id, void* value, size_t* ioSize) const;
 	bool SetPictureControl(int32 id, bigtime_t when, const void* value, size_t size);
+	PictureFilter::Deinterlacing Deinterlacing() const { return fDeinterlacing; }
+	// "Deinterlace" was set.
+	virtual void DeinterlacingChanged();
 
 	bool IsConnected() const { return fConnected; }
 	const media_format& OutputFormat() const { return fOutput.format; }
@@ -160,6 +165,7 @@ private:
 	// Nothing of the buffer shows the picture as it stands.
 	void _Forget();
 	void _RepaintSoon();
+	void _RepaintAt(bigtime_t performanceTime);
 	void _Repaint();
 	// What the keeping outputs offer now.
 	void _OfferKept();
@@ -182,6 +188,7 @@ private:
 	BPrivate::ClipRuns fCrop;
 	bool fClipped;
 	VideoFrameConverter fConverter;
+	PictureFilter::Deinterlacing fDeinterlacing;
 	KeepingOutput fPictures;
 	KeepingOutput fStream;
 	VideoFrameConverter fPictureConverter;
