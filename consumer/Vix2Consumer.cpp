@@ -608,9 +608,15 @@ Vix2Consumer::_PaintBlackUnlessConnected(direct_buffer_info* info)
 	int32 pixelSize = int32(fDirectInfo.bits_per_pixel + 7) / 8;
 	if (bits == nullptr || bytesPerRow <= 0 || pixelSize < 1 || pixelSize > 4)
 		return;
-	// Every bit clear is black, but in the palette.
-	uint8 black = fDirectInfo.pixel_format == B_CMAP8 ? system_colors()->index_map[0] : 0;
+	// Black as the producers paint it: all colour bits clear, alpha full,
+	// and the palette's own index for black.
+	uint8 black[4] = { 0, 0, 0, 0 };
+	if (fDirectInfo.pixel_format == B_CMAP8)
+		black[0] = system_colors()->index_map[0];
+	else if (pixelSize == 4)
+		black[3] = 0xff;
 	clipping_rect bounds = fDirectInfo.window_bounds;
+	std::vector<uint8> row;
 	for (uint32 i = 0; i < fDirectInfo.clip_list_count; i++) {
 		clipping_rect rect = fDirectInfo.clip_list[i];
 		rect.left = max_c(rect.left, bounds.left);
@@ -620,8 +626,12 @@ Vix2Consumer::_PaintBlackUnlessConnected(direct_buffer_info* info)
 		if (rect.left < 0 || rect.top < 0 || rect.right < rect.left)
 			continue;
 		size_t rowBytes = size_t(rect.right - rect.left + 1) * pixelSize;
-		for (int32 y = rect.top; y <= rect.bottom; y++)
-			memset(bits + int64(y) * bytesPerRow + int64(rect.left) * pixelSize, black, rowBytes);
+		while (row.size() < rowBytes)
+			row.insert(row.end(), black, black + pixelSize);
+		for (int32 y = rect.top; y <= rect.bottom; y++) {
+			memcpy(
+				bits + int64(y) * bytesPerRow + int64(rect.left) * pixelSize, row.data(), rowBytes);
+		}
 	}
 }
 
