@@ -1,7 +1,10 @@
 #include "VideoFileReader.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include <OS.h>
 
@@ -19,6 +22,14 @@ namespace {
 
 // Frames decoded ahead of the player.
 const size_t kReadAhead = 3;
+// Frames kept for reuse once the player gives them back: those read
+// ahead, the one shown and one the player keeps.
+const size_t kSpareFrames = kReadAhead + 2;
+// A second of decoding this many pixels keeps one thread well under half
+// busy (H.264 decodes at 300 to 500 million pixels a second on one core of
+// the machines measured, less for heavy streams).
+const double kPixelsPerThread = 100e6;
+const int32 kMaximumDecoderThreads = 16;
 // A failing stream is tried at most this often in a row.
 const int32 kMaximumDecodeErrors = 50;
 
@@ -37,6 +48,7 @@ ErrorText(int error)
 VideoFileReader::VideoFileReader()
 	: fFormat(nullptr),
 	  fDecoder(nullptr),
+	  fPacket(nullptr),
 	  fStream(-1),
 	  fTimeBase(0),
 	  fStartSeconds(0),
@@ -54,6 +66,8 @@ VideoFileReader::~VideoFileReader()
 {
 	Stop();
 	_Close();
+	for (AVFrame* frame : fSpareFrames)
+		av_frame_free(&frame);
 }
 
 
@@ -105,8 +119,9 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 		_Close();
 		return B_NO_MEMORY;
 	}
-	// Threads where the codec offers them.
-	fDecoder->thread_count = 0;
+	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
+	double frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+	fDecoder->thread_count = DecoderThreadsFor(fDecoder->width, fDecoder->height, frameRate);
 	if (avcodec_open2(fDecoder, codec, nullptr) < 0 || fDecoder->width <= 0
 		|| fDecoder->height <= 0) {
 		_Close();
@@ -116,8 +131,7 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	fStartSeconds = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * fTimeBase : 0;
 	fInfo.width = fDecoder->width;
 	fInfo.height = fDecoder->height;
-	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
-	fInfo.frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 25.0f;
+	fInfo.frameRate = frameRate > 0 ? float(frameRate) : 25.0f;
 	fInfo.codec = codec->name;
 	fInfo.duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	fInfo.seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
@@ -126,9 +140,23 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 }
 
 
+int32
+VideoFileReader::DecoderThreadsFor(int32 width, int32 height, double frameRate)
+{
+	if (width <= 0 || height <= 0)
+		return 1;
+	double rate = frameRate > 0 && frameRate < 1000 ? frameRate : 30;
+	double threads = std::ceil(double(width) * height * rate / kPixelsPerThread);
+	int32 processors = static_cast<int32>(std::max(1u, std::thread::hardware_concurrency()));
+	return static_cast<int32>(
+		std::clamp<double>(threads, 1, std::min(processors, kMaximumDecoderThreads)));
+}
+
+
 void
 VideoFileReader::_Close()
 {
+	av_packet_free(&fPacket);
 	avcodec_free_context(&fDecoder);
 	if (fFormat != nullptr)
 		avformat_close_input(&fFormat);
@@ -165,8 +193,42 @@ void
 VideoFileReader::_Clear()
 {
 	for (Queued& queued : fFrames)
-		av_frame_free(&queued.frame);
+		_Keep(queued.frame);
 	fFrames.clear();
+}
+
+
+void
+VideoFileReader::Recycle(AVFrame* frame)
+{
+	if (frame == nullptr)
+		return;
+	std::lock_guard<std::mutex> locker(fLock);
+	_Keep(frame);
+}
+
+
+// With fLock held.
+void
+VideoFileReader::_Keep(AVFrame* frame)
+{
+	av_frame_unref(frame);
+	if (fSpareFrames.size() < kSpareFrames)
+		fSpareFrames.push_back(frame);
+	else
+		av_frame_free(&frame);
+}
+
+
+// With fLock held.
+AVFrame*
+VideoFileReader::_SpareFrame()
+{
+	if (fSpareFrames.empty())
+		return av_frame_alloc();
+	AVFrame* frame = fSpareFrames.back();
+	fSpareFrames.pop_back();
+	return frame;
 }
 
 
@@ -229,7 +291,9 @@ VideoFileReader::Ended(std::string* outFailure)
 bool
 VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 {
-	AVPacket* packet = av_packet_alloc();
+	if (fPacket == nullptr)
+		fPacket = av_packet_alloc();
+	AVPacket* packet = fPacket;
 	if (packet == nullptr) {
 		*outFailure = "out of memory";
 		return false;
@@ -277,7 +341,7 @@ VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 		}
 		av_packet_unref(packet);
 	}
-	av_packet_free(&packet);
+	av_packet_unref(packet);
 	return got;
 }
 
@@ -318,13 +382,18 @@ VideoFileReader::_Run()
 				continue;
 			}
 		}
-		AVFrame* frame = av_frame_alloc();
+		AVFrame* frame;
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			frame = _SpareFrame();
+		}
 		std::string failure;
 		bool got = frame != nullptr && _ReadFrame(frame, &failure);
 		std::lock_guard<std::mutex> locker(fLock);
 		if (fSeekTo >= 0) {
 			// Read before the seek: not wanted any more.
-			av_frame_free(&frame);
+			if (frame != nullptr)
+				_Keep(frame);
 			continue;
 		}
 		if (got) {
@@ -338,7 +407,8 @@ VideoFileReader::_Run()
 			fFrames.push_back({ frame, seconds });
 			continue;
 		}
-		av_frame_free(&frame);
+		if (frame != nullptr)
+			_Keep(frame);
 		if (fQuit)
 			break;
 		if (failure.empty() && fLoops && fInfo.seekable) {

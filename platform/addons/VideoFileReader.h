@@ -7,12 +7,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SupportDefs.h>
 
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 
 // Reads and decodes the video of a file or network stream that libavformat
 // opens, on a thread of its own, a few frames ahead of the player. Every
@@ -49,14 +51,22 @@ public:
 	void Seek(double seconds);
 
 	// The next decoded frame and its time in seconds from the stream's
-	// start, or null when none is there yet; the caller frees it.
+	// start, or null when none is there yet. The caller gives it back
+	// through Recycle(), which keeps it for a frame to come, or frees it.
 	AVFrame* TakeFrame(double* outSeconds);
+	void Recycle(AVFrame* frame);
 	// The time of the next frame, without taking it; false when none.
 	bool PeekTime(double* outSeconds);
 	// Whether the reader ended (the end of a file that does not loop, or
 	// a failure) and every frame was taken; the failure's text when it
 	// failed.
 	bool Ended(std::string* outFailure);
+
+	// The decoder's threads for a stream of this size and rate: one as
+	// long as one keeps up with ease, which it does up to and beyond 1080p
+	// at 30 frames a second; more threads cost more of the processors in
+	// all (they wait on each other), for pictures that need them.
+	static int32 DecoderThreadsFor(int32 width, int32 height, double frameRate);
 
 private:
 	struct Queued {
@@ -69,10 +79,13 @@ private:
 	bool _ReadFrame(AVFrame* frame, std::string* outFailure);
 	std::string _ReadFailureText(int error) const;
 	void _Clear();
+	void _Keep(AVFrame* frame);
+	AVFrame* _SpareFrame();
 	void _Close();
 
 	AVFormatContext* fFormat;
 	AVCodecContext* fDecoder;
+	AVPacket* fPacket;
 	int fStream;
 	double fTimeBase;
 	double fStartSeconds;
@@ -85,6 +98,8 @@ private:
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	std::deque<Queued> fFrames;
+	// Frames given back, for the reader to decode into again.
+	std::vector<AVFrame*> fSpareFrames;
 	bool fLoops;
 	double fSeekTo;
 	bool fEnded;
