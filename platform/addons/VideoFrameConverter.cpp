@@ -64,42 +64,52 @@ ScalerFormatFor(color_space space)
 }
 
 
-// A frame the scaler may keep a reference to, over memory it does not own.
-FramePointer
-WrapFrame(
-	AVPixelFormat format, int32 width, int32 height, uint8* base, size_t size, int32 bytesPerRow)
+// Drops what a frame references when the scope ends, and keeps the frame
+// for the next conversion.
+class FrameReferences {
+public:
+	explicit FrameReferences(AVFrame* frame)
+		: fFrame(frame)
+	{
+	}
+	~FrameReferences() { av_frame_unref(fFrame); }
+
+	FrameReferences(const FrameReferences&) = delete;
+	FrameReferences& operator=(const FrameReferences&) = delete;
+
+private:
+	AVFrame* fFrame;
+};
+
+
+// Makes the unreferenced frame one the scaler may keep a reference to,
+// over memory it does not own.
+bool
+WrapMemory(AVFrame* frame, AVPixelFormat format, int32 width, int32 height, uint8* base,
+	size_t size, int32 bytesPerRow)
 {
-	FramePointer frame(av_frame_alloc());
-	if (!frame)
-		return frame;
 	frame->buf[0] = av_buffer_create(base, size, &KeepMemory, nullptr, 0);
 	if (frame->buf[0] == nullptr)
-		return FramePointer();
+		return false;
 	frame->format = format;
 	frame->width = width;
 	frame->height = height;
 	frame->data[0] = base;
 	frame->linesize[0] = bytesPerRow;
-	return frame;
+	return true;
 }
 
 
-// The source as a reference-counted frame, so that the scaler references
-// it instead of copying it.
-FramePointer
-ReferenceSource(const AVFrame* source)
+// Makes the unreferenced frame the source, reference-counted, so that the
+// scaler references it instead of copying it.
+bool
+ReferenceSource(AVFrame* frame, const AVFrame* source)
 {
-	FramePointer frame(av_frame_alloc());
-	if (!frame)
-		return frame;
-	if (source->buf[0] != nullptr) {
-		if (av_frame_ref(frame.get(), source) < 0)
-			return FramePointer();
-		return frame;
-	}
+	if (source->buf[0] != nullptr)
+		return av_frame_ref(frame, source) >= 0;
 	frame->buf[0] = av_buffer_create(source->data[0], 1, &KeepMemory, nullptr, 0);
 	if (frame->buf[0] == nullptr)
-		return FramePointer();
+		return false;
 	frame->format = source->format;
 	frame->width = source->width;
 	frame->height = source->height;
@@ -110,7 +120,7 @@ ReferenceSource(const AVFrame* source)
 		frame->data[i] = source->data[i];
 		frame->linesize[i] = source->linesize[i];
 	}
-	return frame;
+	return true;
 }
 
 
@@ -134,12 +144,14 @@ ColorspaceTable(AVColorSpace space)
 // Converts into memory of the target's layout with guard bytes around the
 // lines' pixels; false when the scaler fails.
 bool
-TrialConversion(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
+TrialConversion(SwsContext* context, const AVFrame* source, AVPixelFormat format, int32 width,
 	int32 height, int32 bytesPerRow, std::vector<uint8>& trial)
 {
 	trial.assign(size_t(bytesPerRow) * height + kTrialGuardSize, kTrialGuard);
-	FramePointer output = WrapFrame(format, width, height, trial.data(), trial.size(), bytesPerRow);
-	return output && sws_scale_frame(context, output.get(), source) >= 0;
+	FramePointer output(av_frame_alloc());
+	return output
+		&& WrapMemory(output.get(), format, width, height, trial.data(), trial.size(), bytesPerRow)
+		&& sws_scale_frame(context, output.get(), source) >= 0;
 }
 
 
@@ -151,7 +163,7 @@ TrialConversion(SwsContext* context, AVFrame* source, AVPixelFormat format, int3
 // the target's layout, against one with room to spare, tells whether the
 // scaler writes exactly the lines' pixels.
 bool
-WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
+WritesExactlyTheLines(SwsContext* context, const AVFrame* source, AVPixelFormat format, int32 width,
 	int32 height, int32 bytesPerRow, int32 pixelSize)
 {
 	size_t rowBytes = size_t(width) * pixelSize;
@@ -163,16 +175,18 @@ WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format
 		|| !TrialConversion(context, source, format, width, height, roomyBytesPerRow, roomy)) {
 		return false;
 	}
-	size_t size = size_t(bytesPerRow) * height;
-	for (size_t offset = 0; offset < trial.size(); offset++) {
-		bool inLine = offset < size && offset % bytesPerRow < rowBytes;
-		if (!inLine && trial[offset] != kTrialGuard)
-			return false;
-	}
+	// The gap after each line and the room after the last are untouched;
+	// only they are looked at, as a byte at a time over the whole picture
+	// took milliseconds at each new size.
+	auto untouched = [](const uint8* start, const uint8* end) {
+		return std::all_of(start, end, [](uint8 byte) { return byte == kTrialGuard; });
+	};
+	const uint8* trialEnd = trial.data() + trial.size();
 	for (int32 y = 0; y < height; y++) {
-		if (memcmp(trial.data() + size_t(y) * bytesPerRow,
-				roomy.data() + size_t(y) * roomyBytesPerRow, rowBytes)
-			!= 0) {
+		const uint8* line = trial.data() + size_t(y) * bytesPerRow;
+		const uint8* gapEnd = y + 1 < height ? line + bytesPerRow : trialEnd;
+		if (!untouched(line + rowBytes, gapEnd)
+			|| memcmp(line, roomy.data() + size_t(y) * roomyBytesPerRow, rowBytes) != 0) {
 			return false;
 		}
 	}
@@ -221,7 +235,9 @@ QuietLibraryLog()
 VideoFrameConverter::VideoFrameConverter()
 	: fKeepAspect(true),
 	  fScratchRowBytes(0),
-	  fDirectLines(0)
+	  fDirectLines(0),
+	  fSource(av_frame_alloc()),
+	  fOutput(av_frame_alloc())
 {
 	QuietLibraryLog();
 }
@@ -231,6 +247,8 @@ VideoFrameConverter::~VideoFrameConverter()
 {
 	sws_freeContext(fDirect.context);
 	sws_freeContext(fScratch.context);
+	av_frame_free(&fSource);
+	av_frame_free(&fOutput);
 }
 
 
@@ -276,32 +294,41 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 	int32 lastLine = static_cast<int32>(std::min<uint64>(
 		fPicture.height, (available + target.bytesPerRow - 1) / target.bytesPerRow));
 
-	FramePointer input = ReferenceSource(source);
-	if (!input)
-		return B_NO_MEMORY;
+	// A decoded frame is reference-counted already, and the scaler takes
+	// its own references; other sources are wrapped as one.
+	const AVFrame* input = source;
+	if (source->buf[0] == nullptr) {
+		if (fSource == nullptr || !ReferenceSource(fSource, source))
+			return B_NO_MEMORY;
+		input = fSource;
+	}
+	FrameReferences inputReferences(fSource);
 
 	_PlanBands(target, fullLines, lastLine);
 	if (!fDirectBands.empty()) {
-		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space),
-			fPicture.width, fPicture.height, static_cast<int32>(target.bytesPerRow), pixelSize);
+		status_t status = _Prepare(fDirect, input, ScalerFormatFor(target.space), fPicture.width,
+			fPicture.height, static_cast<int32>(target.bytesPerRow), pixelSize);
 		if (status != B_OK)
 			return status;
 		_KeepDirectBandsSafe(fPicture.height);
 	}
 	if (!fDirectBands.empty()) {
-		FramePointer output = WrapFrame(ScalerFormatFor(target.space), fPicture.width,
-			fPicture.height, static_cast<uint8*>(target.base) + offset, available,
-			static_cast<int32>(target.bytesPerRow));
-		if (!output)
+		AVFrame* output = fOutput;
+		if (output == nullptr
+			|| !WrapMemory(output, ScalerFormatFor(target.space), fPicture.width, fPicture.height,
+				static_cast<uint8*>(target.base) + offset, available,
+				static_cast<int32>(target.bytesPerRow))) {
 			return B_NO_MEMORY;
-		status_t status = _Scale(fDirect, input.get(), output.get(), fDirectBands);
+		}
+		FrameReferences outputReferences(output);
+		status_t status = _Scale(fDirect, input, output, fDirectBands);
 		if (status != B_OK)
 			return status;
 		for (const Band& band : fDirectBands)
 			fDirectLines += band.count;
 	}
 	if (!fPartialBands.empty())
-		return _ConvertPartial(input.get(), target, lastLine);
+		return _ConvertPartial(input, target, lastLine);
 	return B_OK;
 }
 
@@ -317,7 +344,8 @@ VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
 		int32 alignment = static_cast<int32>(sws_receive_slice_alignment(fDirect.context));
 		if (alignment <= 1)
 			return;
-		std::vector<Band> aligned;
+		std::vector<Band>& aligned = fSpareBands;
+		aligned.clear();
 		for (const Band& band : fDirectBands) {
 			int32 top = (band.top + alignment - 1) / alignment * alignment;
 			int32 end = band.top + band.count;
@@ -338,7 +366,8 @@ VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
 	std::sort(fPartialBands.begin(), fPartialBands.end(),
 		[](const Band& a, const Band& b) { return a.top < b.top; });
 	// Bands from both lists may touch.
-	std::vector<Band> merged;
+	std::vector<Band>& merged = fSpareBands;
+	merged.clear();
 	for (const Band& band : fPartialBands)
 		_AddBand(merged, band.top, band.count);
 	fPartialBands.swap(merged);
@@ -398,7 +427,7 @@ VideoFrameConverter::_AddBand(std::vector<Band>& bands, int32 top, int32 count)
 
 
 status_t
-VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat targetFormat,
+VideoFrameConverter::_Prepare(Scaler& scaler, const AVFrame* source, AVPixelFormat targetFormat,
 	int32 width, int32 height, int32 bytesPerRow, int32 trialPixelSize)
 {
 	AVPixelFormat sourceFormat = static_cast<AVPixelFormat>(source->format);
@@ -454,7 +483,7 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 
 status_t
 VideoFrameConverter::_Scale(
-	Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands)
+	Scaler& scaler, const AVFrame* source, AVFrame* target, const std::vector<Band>& bands)
 {
 	if (sws_frame_start(scaler.context, target, source) < 0)
 		return B_MEDIA_BAD_FORMAT;
@@ -473,7 +502,7 @@ VideoFrameConverter::_Scale(
 // `lastLine` counts the picture's lines.
 status_t
 VideoFrameConverter::_ConvertPartial(
-	AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
+	const AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
 {
 	int32 width = fPicture.width;
 	int32 height = fPicture.height;
@@ -501,18 +530,22 @@ VideoFrameConverter::_ConvertPartial(
 
 	// Scratch lines may be written in whole aligned slices.
 	int32 alignment = static_cast<int32>(sws_receive_slice_alignment(fScratch.context));
-	std::vector<Band> slices;
+	std::vector<Band>& slices = fSpareBands;
+	slices.clear();
 	for (const Band& band : fPartialBands) {
 		int32 top = band.top / alignment * alignment;
 		int32 end
 			= std::min(height, (band.top + band.count + alignment - 1) / alignment * alignment);
 		_AddBand(slices, top, end - top);
 	}
-	FramePointer output
-		= WrapFrame(format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes);
-	if (!output)
+	AVFrame* output = fOutput;
+	if (output == nullptr
+		|| !WrapMemory(
+			output, format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes)) {
 		return B_NO_MEMORY;
-	status = _Scale(fScratch, source, output.get(), slices);
+	}
+	FrameReferences outputReferences(output);
+	status = _Scale(fScratch, source, output, slices);
 	if (status != B_OK)
 		return status;
 
