@@ -10,6 +10,8 @@
 // a processor) is printed beside, for what the reader's choice saves.
 
 #include <stdlib.h>
+
+#include <algorithm>
 #include <string>
 #include <time.h>
 #include <unistd.h>
@@ -236,17 +238,22 @@ ProducerAgainstDecoding(benchmark::State& state)
 	int64 libraryFrames = 0;
 	int64 steadyAllocations = 0;
 	int64 steadyFrames = 0;
+	std::vector<double> ratios;
 	for (auto _ : state) {
 		double start = ProcessSeconds();
-		producerFrames += Produce(path.c_str(), screen, screenBytesPerRow, width, height,
+		int32 produced = Produce(path.c_str(), screen, screenBytesPerRow, width, height,
 			&steadyAllocations, &steadyFrames);
 		double middle = ProcessSeconds();
-		decodedFrames += DecodeOnly(path.c_str(), threads);
+		int32 decoded = DecodeOnly(path.c_str(), threads);
 		double end = ProcessSeconds();
 		libraryFrames += DecodeOnly(path.c_str(), 0);
+		producerFrames += produced;
+		decodedFrames += decoded;
 		producerTime += middle - start;
 		decodingTime += end - middle;
 		libraryTime += ProcessSeconds() - end;
+		if (produced > 0 && decoded > 0)
+			ratios.push_back((middle - start) / produced / ((end - middle) / decoded));
 		state.SetIterationTime(middle - start);
 	}
 	unlink(path.c_str());
@@ -257,7 +264,11 @@ ProducerAgainstDecoding(benchmark::State& state)
 		state.counters["producer_us_per_frame"] = producerPerFrame * 1e6;
 		state.counters["decoding_us_per_frame"] = decodingPerFrame * 1e6;
 		state.counters["library_threads_us_per_frame"] = libraryTime / double(libraryFrames) * 1e6;
-		state.counters["ratio_producer_vs_decoding"] = producerPerFrame / decodingPerFrame;
+		// The median of the rounds' ratios, with their spread.
+		std::sort(ratios.begin(), ratios.end());
+		state.counters["ratio_producer_vs_decoding"] = ratios[ratios.size() / 2];
+		state.counters["ratio_min"] = ratios.front();
+		state.counters["ratio_max"] = ratios.back();
 		if (steadyFrames > 0) {
 			state.counters["heap_allocations_per_frame"]
 				= double(steadyAllocations) / double(steadyFrames);
@@ -274,5 +285,6 @@ BENCHMARK(ProducerAgainstDecoding)
 	->Args({ 1920, 1080, 0 })
 	->Args({ 640, 480, 1 })
 	->Args({ 1920, 1080, 1 })
+	->Iterations(7)
 	->UseManualTime()
 	->Unit(benchmark::kMillisecond);

@@ -100,6 +100,23 @@ WrapMemory(AVFrame* frame, AVPixelFormat format, int32 width, int32 height, uint
 }
 
 
+// The frame made to describe that memory as WrapMemory() makes it, kept
+// as it is when it does already (the frame buffer stays where it is from
+// frame to frame).
+bool
+DescribeMemory(AVFrame* frame, AVPixelFormat format, int32 width, int32 height, uint8* base,
+	size_t size, int32 bytesPerRow)
+{
+	if (frame->buf[0] != nullptr && frame->data[0] == base && size_t(frame->buf[0]->size) == size
+		&& frame->format == format && frame->width == width && frame->height == height
+		&& frame->linesize[0] == bytesPerRow) {
+		return true;
+	}
+	av_frame_unref(frame);
+	return WrapMemory(frame, format, width, height, base, size, bytesPerRow);
+}
+
+
 // Makes the unreferenced frame the source, reference-counted, so that the
 // scaler references it instead of copying it.
 bool
@@ -237,7 +254,8 @@ VideoFrameConverter::VideoFrameConverter()
 	  fScratchRowBytes(0),
 	  fDirectLines(0),
 	  fSource(av_frame_alloc()),
-	  fOutput(av_frame_alloc())
+	  fOutput(av_frame_alloc()),
+	  fScratchOutput(av_frame_alloc())
 {
 	QuietLibraryLog();
 }
@@ -249,6 +267,7 @@ VideoFrameConverter::~VideoFrameConverter()
 	sws_freeContext(fScratch.context);
 	av_frame_free(&fSource);
 	av_frame_free(&fOutput);
+	av_frame_free(&fScratchOutput);
 }
 
 
@@ -315,12 +334,11 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 	if (!fDirectBands.empty()) {
 		AVFrame* output = fOutput;
 		if (output == nullptr
-			|| !WrapMemory(output, ScalerFormatFor(target.space), fPicture.width, fPicture.height,
-				static_cast<uint8*>(target.base) + offset, available,
+			|| !DescribeMemory(output, ScalerFormatFor(target.space), fPicture.width,
+				fPicture.height, static_cast<uint8*>(target.base) + offset, available,
 				static_cast<int32>(target.bytesPerRow))) {
 			return B_NO_MEMORY;
 		}
-		FrameReferences outputReferences(output);
 		status_t status = _Scale(fDirect, input, output, fDirectBands);
 		if (status != B_OK)
 			return status;
@@ -538,13 +556,12 @@ VideoFrameConverter::_ConvertPartial(
 			= std::min(height, (band.top + band.count + alignment - 1) / alignment * alignment);
 		_AddBand(slices, top, end - top);
 	}
-	AVFrame* output = fOutput;
+	AVFrame* output = fScratchOutput;
 	if (output == nullptr
-		|| !WrapMemory(
+		|| !DescribeMemory(
 			output, format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes)) {
 		return B_NO_MEMORY;
 	}
-	FrameReferences outputReferences(output);
 	status = _Scale(fScratch, source, output, slices);
 	if (status != B_OK)
 		return status;

@@ -121,11 +121,13 @@ private:
 	std::vector<Band> fDirectBands;
 	std::vector<Band> fPartialBands;
 	// Kept from frame to frame, so that converting one allocates nothing
-	// of the converter's own: the frames handed to the scaler, which
-	// reference the source and the target only while a conversion lasts,
-	// and room for a list of bands.
+	// of the converter's own: the frames handed to the scaler (a source
+	// that is not reference-counted, referenced while a conversion lasts;
+	// the target and the scratch frame, described for as long as they stay
+	// where they are), and room for a list of bands.
 	AVFrame* fSource;
 	AVFrame* fOutput;
+	AVFrame* fScratchOutput;
 	std::vector<Band> fSpareBands;
 };
 
