@@ -251,9 +251,8 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	_LayOut(frame, &layout);
 
 	// Band by band, each band of identical lines: the background's rows
-	// with the square and the counter composed into them, so that every
-	// pixel is written once and a band of whole lines that follow each
-	// other in memory is one copy.
+	// with the square composed into them, so that a band of whole lines
+	// that follow each other in memory is one copy from a block of them.
 	Target target = { static_cast<uint8*>(base), sizeAvailable, bytesPerRow, clip,
 		static_cast<int32>(std::min<uint64>(lineCount, sizeAvailable / bytesPerRow + 1)) };
 	int32 right = static_cast<int32>(lineWidth) - 1;
@@ -263,6 +262,14 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 		end = std::min(end, _NextOverlayEdge(layout, y));
 		_PaintArea(target, Overlay { 0, y, right, end - 1 }, _ComposeLine(layout, rowClass, y));
 		y = end;
+	}
+	// The counter is small: its bands are painted over the background,
+	// which stays in long bands.
+	const Overlay& counter = layout.counter;
+	for (int32 top = counter.top; top <= counter.bottom; top += layout.scale) {
+		_ComposeCounterLine(layout, _GlyphRow(top, counter));
+		_PaintArea(target, Overlay { counter.left, top, counter.right, top + layout.scale - 1 },
+			Source { fLine, nullptr });
 	}
 	return B_OK;
 }
@@ -527,12 +534,6 @@ TestPatternPainter::_NextOverlayEdge(const Layout& layout, int32 y)
 	};
 	consider(layout.square.top);
 	consider(layout.square.bottom + 1);
-	// The counter's margins and each row of its glyphs, a band each.
-	const Overlay& counter = layout.counter;
-	if (counter.right >= counter.left && y < counter.bottom + 1) {
-		for (int32 edge = counter.top; edge <= counter.bottom + 1; edge += layout.scale)
-			consider(edge);
-	}
 	return next;
 }
 
@@ -541,21 +542,14 @@ TestPatternPainter::Source
 TestPatternPainter::_ComposeLine(const Layout& layout, int32 rowClass, int32 y)
 {
 	const Overlay& square = layout.square;
-	const Overlay& counter = layout.counter;
-	bool inSquare = y >= square.top && y <= square.bottom;
-	bool inCounter = y >= counter.top && y <= counter.bottom && counter.right >= counter.left;
-	if (!inSquare && !inCounter)
+	int32 left = std::max(square.left, 0);
+	int32 right = std::min(square.right, static_cast<int32>(fWidth) - 1);
+	if (y < square.top || y > square.bottom || left > right)
 		return Source { _RowAt(rowClass), _BlockAt(rowClass) };
 
 	memcpy(fLine, _RowAt(rowClass), size_t(fWidth) * fPixelSize);
-	int32 left = std::max(square.left, 0);
-	int32 right = std::min(square.right, static_cast<int32>(fWidth) - 1);
-	if (inSquare && left <= right) {
-		CopyBytes(fLine + size_t(left) * fPixelSize, fWhiteLine + size_t(left) * fPixelSize,
-			size_t(right - left + 1) * fPixelSize);
-	}
-	if (inCounter)
-		_ComposeCounterLine(layout, _GlyphRow(y, counter));
+	CopyBytes(fLine + size_t(left) * fPixelSize, fWhiteLine + size_t(left) * fPixelSize,
+		size_t(right - left + 1) * fPixelSize);
 	return Source { fLine, nullptr };
 }
 

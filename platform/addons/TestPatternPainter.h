@@ -20,11 +20,13 @@ class ClipRuns;
 // pixels that the clip runs name are written (all of them without clip
 // runs), and never a byte at or beyond `sizeAvailable` from the base.
 //
-// The rows of the background are converted to the colour space once and
-// kept until the settings or the picture size change. A frame then costs
-// one copy per visible run of each band of identical lines (one copy for a
-// whole band when its lines follow each other in memory), then the square
-// and the counter over it, each written only where it is. One painter
+// The rows of the background are converted to the colour space once, each
+// also as a block of its lines laid out as the picture's, and kept until
+// the settings, the picture size or where its lines start in a cache line
+// change. A frame then costs one copy per visible run of each band of
+// identical lines, the square composed into the lines it crosses (a band
+// of whole lines that follow each other in memory is copied from the
+// block, a few kilobytes at a time), then the counter over it. One painter
 // belongs to one thread.
 class TestPatternPainter {
 public:
@@ -105,16 +107,14 @@ private:
 	const uint8* _RowAt(int32 rowClass) const { return fRows + fRowStride * rowClass; }
 	const uint8* _BlockAt(int32 rowClass) const { return fBlocks + fBlockStride * rowClass; }
 	static int32 _GlyphRow(int32 y, const Overlay& counter);
-	// The first line after `y` where the square or a row of the counter
-	// begins or ends.
+	// The first line after `y` where the square begins or ends.
 	static int32 _NextOverlayEdge(const Layout& layout, int32 y);
-	// Line `y` of the picture: the row of its class, with the square and
-	// the counter in it (composed in fLine) where they cross the line.
+	// Line `y` of the picture: the row of its class, with the square in it
+	// (composed in fLine) where it crosses the line.
 	Source _ComposeLine(const Layout& layout, int32 rowClass, int32 y);
 	// Each digit's rows as the counter shows them at this picture's height.
 	void _PrepareGlyphs();
-	// The counter's pixels of one band of its lines, into fLine, over what
-	// is there.
+	// The counter's pixels of one band of its lines, into fLine.
 	void _ComposeCounterLine(const Layout& layout, int32 glyphRow);
 	// What the clip shows of `area`, from the pixels of `source` at the
 	// same x.
