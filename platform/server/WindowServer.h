@@ -13,6 +13,7 @@
 #include <Rect.h>
 #include <Region.h>
 
+#include "DeskbarClock.h"
 #include "DeskbarPanel.h"
 #include "DirectAccessClient.h"
 #include "DirectNoticeBroker.h"
@@ -163,6 +164,7 @@ private:
 	std::mutex fChangeLock;
 	std::mutex fLock;
 	ServerSettings fSettings;
+	DeskbarClock fClock;
 	DisplayModes fModes;
 	FrameBuffer fFrameBuffer;
 	ProducerDamage fProducerDamage;
