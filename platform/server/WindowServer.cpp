@@ -722,6 +722,15 @@ WindowServer::WindowFrame(int32 token)
 }
 
 
+BRect
+WindowServer::DecoratorFrame(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->decorator.WindowRegion().Frame() : BRect();
+}
+
+
 uint32
 WindowServer::WindowWorkspaces(int32 token)
 {

@@ -84,6 +84,7 @@ public:
 	void ActivateApplication();
 
 	BRect WindowFrame(int32 token) override;
+	BRect DecoratorFrame(int32 token) override;
 	uint32 WindowWorkspaces(int32 token) override;
 	bool IsActive(int32 token) override;
 	bool IsFront(int32 token) override;
