@@ -17,10 +17,12 @@
 
 #include "VMediaCtrlWindow.h"
 #include "VNodeSelectWindow.h"
+#include "VRecorderControl.h"
 #include "VUtility.h"
 #include "Vix2.h"
 #include "Vix2Connection.h"
 #include "Vix2Consumer.h"
+#include "Vix2Window.h"
 
 namespace {
 
@@ -28,6 +30,9 @@ const uint32 kSourceChosen = 'hoge';
 const uint32 kWindowResized = '_wrs';
 const uint32 kOpenControls = 'copn';
 const uint32 kControlsClosed = 'cqui';
+const uint32 kSavePicture = 'psav';
+const uint32 kToggleRecording = 'rtog';
+const uint32 kKeepingState = 'kpst';
 // The answer of the alert about a source that failed: "which" is the
 // button.
 const uint32 kSourceFailureAnswered = 'sfan';
@@ -84,13 +89,15 @@ Vix2App::Vix2App(status_t* error)
 	  fControlsWindow(nullptr),
 	  fStaleControlsCloses(0),
 	  fExitCode(0),
-	  fStrings(new BResourceStrings())
+	  fStrings(new BResourceStrings()),
+	  fRecorderControl(new VRecorderControl(BMessenger(this)))
 {
 }
 
 
 Vix2App::~Vix2App()
 {
+	delete fRecorderControl;
 	delete fStrings;
 	// A second disconnection of the same pair after QuitRequested(); the
 	// roster refuses it.
@@ -195,6 +202,18 @@ Vix2App::MessageReceived(BMessage* message)
 			_MediaServerQuit();
 			break;
 
+		case B_MEDIA_NODE_DELETED:
+			_NodeDeleted(message);
+			break;
+
+		case kSavePicture:
+			fRecorderControl->SavePicture();
+			break;
+
+		case kToggleRecording:
+			fRecorderControl->ToggleRecording();
+			_TellVideoWindow();
+			break;
 		case kSourceFailureAnswered: {
 			int32 which = kQuitButton;
 			message->FindInt32("which", &which);
@@ -206,7 +225,9 @@ Vix2App::MessageReceived(BMessage* message)
 		}
 
 		default:
-			// Not passed on: the application answers nothing else.
+			// The recorder's news; the application answers nothing else.
+			if (fRecorderControl->HandleMessage(message))
+				_TellVideoWindow();
 			break;
 	}
 }
@@ -215,6 +236,9 @@ Vix2App::MessageReceived(BMessage* message)
 bool
 Vix2App::QuitRequested()
 {
+	// A recording is ended, and waited for, while its source still runs.
+	media_node recorder = fRecorderControl->Node();
+	fRecorderControl->Quit();
 	if (fConnection != nullptr)
 		fConnection->Disconnect();
 
@@ -223,6 +247,7 @@ Vix2App::QuitRequested()
 	if (roster != nullptr && error == B_OK) {
 		roster->ReleaseNode(fProducerNode);
 		roster->ReleaseNode(fConsumerNode);
+		roster->ReleaseNode(recorder);
 	}
 	return BApplication::QuitRequested();
 }
@@ -248,13 +273,20 @@ Vix2App::_UseSource(BMessage* message)
 		fConsumer = new Vix2Consumer(639.0f, 479.0f);
 		roster->RegisterNode(fConsumer);
 		fConsumerNode = fConsumer->Node();
+		fRecorderControl->Init();
 	}
 
+	// A recording of the source before ends, properly, while it is there.
+	fRecorderControl->SetProducer(node);
 	delete fConnection;
 	fConnection = nullptr;
+	roster->StopWatching(BMessenger(this), fProducerNode, B_MEDIA_NODE_DELETED);
 	roster->ReleaseNode(fProducerNode);
 	fProducerNode = node;
+	// A source deleted under the program is no longer offered to keep.
+	roster->StartWatching(BMessenger(this), fProducerNode, B_MEDIA_NODE_DELETED);
 	status = _Reconnect(639, 479);
+	_TellVideoWindow();
 	if (status != B_OK)
 		_SourceFailed(name, "could not be connected", status);
 }
@@ -356,6 +388,8 @@ Vix2App::_MediaServerQuit()
 	fConsumer = nullptr;
 	fConsumerNode = media_node::null;
 	fProducerNode = media_node::null;
+	fRecorderControl->MediaServerQuit();
+	_TellVideoWindow();
 
 	BAlert* alert = new BAlert(B_EMPTY_STRING, kServerQuitText, FindString(kServerAlertQuit),
 		nullptr, nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
@@ -371,6 +405,37 @@ Vix2App::_Reconnect(uint32 width, uint32 height)
 	fConnection = nullptr;
 	fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
 	return fConnection->Connect(width, height);
+}
+
+
+void
+Vix2App::_NodeDeleted(BMessage* message)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message->FindData("node", B_RAW_TYPE, &data, &size) != B_OK
+		|| size != ssize_t(sizeof(media_node))) {
+		return;
+	}
+	media_node node;
+	memcpy(&node, data, sizeof(node));
+	if (node.node != fProducerNode.node)
+		return;
+	fRecorderControl->SetProducer(media_node::null);
+	_TellVideoWindow();
+}
+
+
+void
+Vix2App::_TellVideoWindow()
+{
+	BMessage state(kKeepingState);
+	state.AddBool("source", fRecorderControl->HasProducer());
+	state.AddBool("recording", fRecorderControl->IsRecording());
+	for (int32 i = 0; BWindow* window = WindowAt(i); i++) {
+		if (dynamic_cast<Vix2Window*>(window) != nullptr)
+			window->PostMessage(&state);
+	}
 }
 
 

@@ -9,6 +9,7 @@ class BMediaRoster;
 class BResourceStrings;
 class BString;
 class VMediaCtrlWindow;
+class VRecorderControl;
 class Vix2Connection;
 class Vix2Consumer;
 
@@ -16,7 +17,9 @@ class Vix2Consumer;
 // producer (one roster reference), the program's consumer node (made on the
 // first choice, ended through the roster at quit) and the connection
 // between them, renewed whenever the window's size or the screen changes;
-// and the producer's controls window while it is open.
+// the producer's controls window while it is open; and what keeps saved
+// pictures and recordings of the producer (its recorder node made with the
+// consumer), which the video window's menu asks for.
 class Vix2App : public BApplication {
 public:
 	explicit Vix2App(status_t* error);
@@ -46,6 +49,10 @@ private:
 	void _OpenControls();
 	void _ControlsClosed();
 	status_t _Reconnect(uint32 width, uint32 height);
+	// Tells the video window what its menu offers of saving and recording.
+	void _TellVideoWindow();
+	// A node has gone: when it is the producer, nothing of it is kept.
+	void _NodeDeleted(BMessage* message);
 	// The media server has gone with every node in it, the consumer and
 	// its window included.
 	void _MediaServerQuit();
@@ -63,6 +70,7 @@ private:
 	int32 fStaleControlsCloses;
 	int fExitCode;
 	BResourceStrings* fStrings;
+	VRecorderControl* fRecorderControl;
 };
 
 #endif
