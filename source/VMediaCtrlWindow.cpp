@@ -31,6 +31,19 @@ BarsFor(BRect content, BRect area, bool* horizontal, bool* vertical)
 	*vertical = *vertical || content.Height() > area.Height() - (*horizontal ? kBarHeight : 0);
 }
 
+
+// The size of a window's content for controls of content's size: theirs
+// with the scroll bars they need in usable, cut to usable.
+BPoint
+SizeFor(BRect content, BRect usable)
+{
+	bool horizontal;
+	bool vertical;
+	BarsFor(content, usable, &horizontal, &vertical);
+	return BPoint(std::min(content.Width() + (vertical ? kBarWidth : 0), usable.Width()),
+		std::min(content.Height() + (horizontal ? kBarHeight : 0), usable.Height()));
+}
+
 }
 
 
@@ -111,6 +124,7 @@ VMediaCtrlWindow::_Rebuild()
 	BView* view = BMediaTheme::ViewFor(web, nullptr, nullptr);
 	if (view == nullptr)
 		return;
+	_GrowFor(view);
 	_PlaceControls(view);
 
 	BTabView* tabs = dynamic_cast<BTabView*>(fControlView);
@@ -127,6 +141,11 @@ VMediaCtrlWindow::_PlaceControls(BView* view)
 	bool vertical;
 	BarsFor(view->Bounds(), Bounds(), &horizontal, &vertical);
 	if (fViewport == nullptr && !horizontal && !vertical) {
+		// Controls smaller than a window that grew for larger ones fill it,
+		// as they do when the user makes the window larger.
+		BRect bounds = Bounds();
+		view->ResizeTo(std::max(view->Bounds().Width(), bounds.Width()),
+			std::max(view->Bounds().Height(), bounds.Height()));
 		AddChild(view);
 		return;
 	}
@@ -167,36 +186,39 @@ void
 VMediaCtrlWindow::_FitOnScreen()
 {
 	BRect usable = _UsableFrame();
-	BRect frame = Frame();
-	if (fControlView == nullptr || !usable.IsValid() || usable.Contains(frame))
+	if (fControlView == nullptr || !usable.IsValid() || usable.Contains(Frame()))
 		return;
-
-	BRect content = fControlView->Bounds();
-	bool horizontal;
-	bool vertical;
-	BarsFor(content, usable, &horizontal, &vertical);
-	float wholeWidth = content.Width() + (vertical ? kBarWidth : 0);
-	float wholeHeight = content.Height() + (horizontal ? kBarHeight : 0);
-	float width = std::min(wholeWidth, usable.Width());
-	float height = std::min(wholeHeight, usable.Height());
 	// Out of the window while it shrinks, which would shrink them too.
-	bool scrolled = horizontal || vertical;
-	if (scrolled)
-		RemoveChild(fControlView);
-	MoveTo(std::clamp(frame.left, usable.left, usable.right - width),
-		std::clamp(frame.top, usable.top, usable.bottom - height));
-	ResizeTo(width, height);
-	if (!scrolled)
-		return;
-
+	RemoveChild(fControlView);
+	_SetSize(SizeFor(fControlView->Bounds(), usable), usable);
 	_PlaceControls(fControlView);
-	// Larger than the controls is of no use.
-	float minWidth;
-	float maxWidth;
-	float minHeight;
-	float maxHeight;
-	GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
-	SetSizeLimits(minWidth, wholeWidth, minHeight, wholeHeight);
+}
+
+
+// Controls that a rebuild made larger than the window: it grows towards
+// their size, as far as the screen has room, and never shrinks.
+void
+VMediaCtrlWindow::_GrowFor(BView* view)
+{
+	BRect bounds = Bounds();
+	BRect content = view->Bounds();
+	BRect usable = _UsableFrame();
+	if ((content.Width() <= bounds.Width() && content.Height() <= bounds.Height())
+		|| !usable.IsValid())
+		return;
+	BPoint size = SizeFor(content, usable);
+	_SetSize(BPoint(std::max(size.x, bounds.Width()), std::max(size.y, bounds.Height())), usable);
+}
+
+
+// Resized, and moved no further than it takes to stay in usable.
+void
+VMediaCtrlWindow::_SetSize(BPoint size, BRect usable)
+{
+	BRect frame = Frame();
+	MoveTo(std::clamp(frame.left, usable.left, std::max(usable.left, usable.right - size.x)),
+		std::clamp(frame.top, usable.top, std::max(usable.top, usable.bottom - size.y)));
+	ResizeTo(size.x, size.y);
 }
 
 

@@ -15,8 +15,9 @@ class VViewport;
 // reference on the producer of its own while it lives.
 //
 // A window that would not fit on the screen is made to fit, and its
-// controls scroll; so do controls that a rebuild makes larger than the
-// window. A window that fits keeps the frame it was given.
+// controls scroll. A window that fits keeps the frame it was given; one
+// whose controls a rebuild makes larger grows as far as the screen lets
+// it, and scrolls beyond.
 class VMediaCtrlWindow : public BWindow {
 public:
 	// Takes view as its content; the caller shows the window.
@@ -33,6 +34,8 @@ private:
 	void _PlaceControls(BView* view);
 	void _ScrollControls(bool horizontal, bool vertical);
 	void _FitOnScreen();
+	void _GrowFor(BView* view);
+	void _SetSize(BPoint size, BRect usable);
 	// Where the window's content can lie with its border and tab on the
 	// screen.
 	BRect _UsableFrame();

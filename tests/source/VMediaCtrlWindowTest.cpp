@@ -276,7 +276,7 @@ protected:
 		std::string note;
 		if (!window->Lock())
 			return note;
-		BTabView* tabs = dynamic_cast<BTabView*>(window->ChildAt(0));
+		BTabView* tabs = dynamic_cast<BTabView*>(window->FindView("Controls"));
 		if (tabs != nullptr && tabs->CountTabs() == 2) {
 			BView* page = tabs->TabAt(1)->View();
 			if (page != nullptr && page->CountChildren() > 0)
@@ -563,4 +563,51 @@ TEST_F(ControlsWindowTest, AWebTallerThanTheScreenScrollsInAWindowThatFits)
 		ServerTesting::WriteScreenShot(
 			(std::string(shots) + "/controls-window-scrolled.png").c_str());
 	CloseCamera(window);
+}
+
+
+// Controls that a rebuild makes larger than the window: it grows to them
+// where the screen has room, keeping its place, and scrolls only beyond.
+TEST_F(ControlsWindowTest, ARebuildThatNoLongerFitsGrowsTheWindowAsFarAsTheScreenAllows)
+{
+	VMediaCtrlWindow* window = Open();
+	ASSERT_TRUE(window->Lock());
+	dynamic_cast<BTabView*>(window->FindView("Controls"))->Select(1);
+	window->Unlock();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BRect before = window->Frame();
+
+	std::string wider(60, 'w');
+	fNode->ChangeWeb(wider.c_str());
+	WaitUntil([&] { return ShownNote(window) == wider; });
+	ASSERT_TRUE(window->Lock());
+	BView* view = window->FindView("Controls");
+	EXPECT_EQ(window->ChildAt(0), view) << "no scroll bars where the screen has room";
+	EXPECT_EQ(window->Frame().LeftTop(), before.LeftTop());
+	EXPECT_EQ(window->Bounds().Width(), view->Bounds().Width()) << "as wide as the new controls";
+	window->Unlock();
+	EXPECT_TRUE(ShowsWhole(window, wider.c_str()));
+
+	// Smaller again: the window keeps its size, and the controls fill it.
+	BRect grown = window->Frame();
+	fNode->ChangeWeb("Small");
+	WaitUntil([&] { return ShownNote(window) == "Small"; });
+	EXPECT_EQ(window->Frame(), grown);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->FindView("Controls")->Frame(), window->Bounds());
+	window->Unlock();
+
+	// Wider than the screen: as wide as it, moved in, and scrolled.
+	std::string widest(200, 'w');
+	fNode->ChangeWeb(widest.c_str());
+	WaitUntil([&] { return ShownNote(window) == widest; });
+	ASSERT_TRUE(window->Lock());
+	BRect screen = BScreen(window).Frame();
+	EXPECT_TRUE(screen.Contains(window->DecoratorFrame()));
+	EXPECT_GE(window->DecoratorFrame().Width(), screen.Width() - 1);
+	EXPECT_NE(window->FindView("Controls")->Parent(), nullptr) << "in a viewport";
+	window->Unlock();
+
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
 }
