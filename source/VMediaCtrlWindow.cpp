@@ -174,7 +174,7 @@ VMediaCtrlWindow::_ScrollControls(bool horizontal, bool vertical)
 	area.bottom -= horizontal ? kBarHeight : 0;
 	fViewport = new VViewport(area);
 	fScrollView = new BScrollView(
-		"controls", fViewport, B_FOLLOW_ALL, 0, horizontal, vertical, B_NO_BORDER);
+		"scroller", fViewport, B_FOLLOW_ALL, 0, horizontal, vertical, B_NO_BORDER);
 	AddChild(fScrollView);
 }
 
