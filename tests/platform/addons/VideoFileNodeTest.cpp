@@ -648,14 +648,41 @@ private:
 };
 
 
-// RTSP: Debian's rtsp-server-perl on ports of its own, as a relay that the
+// Two neighbouring ports of the loopback address that nobody uses now, for
+// RTP and RTCP; the first.
+int
+FreePortPair()
+{
+	for (int32 attempt = 0; attempt < 100; attempt++) {
+		int port = FreePort(SOCK_DGRAM);
+		int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in address = Loopback(port + 1);
+		bool free = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+		close(socket);
+		if (free)
+			return port;
+	}
+	return FreePort(SOCK_DGRAM);
+}
+
+
+// The server of Debian's rtsp-server-perl, started as that program starts
+// it, but for one thing: its library goes back to RTP ports from 20000
+// whenever it has no stream, whatever it was told, and servers of tests
+// that run at once would share them.
+const char* const kRtspServerScript = "$RTSP::Server::RTP_START_PORT = shift @ARGV;"
+									  "RTSP::Server->new_with_options->listen;"
+									  "AnyEvent->condvar->recv;";
+
+
+// RTSP: Debian's RTSP::Server on ports of its own, as a relay that the
 // test pushes a stream to; stopping it ends the server and the push.
 class RtspSender : public LoopbackSender {
 public:
 	RtspSender()
 		: fClientPort(FreePort(SOCK_STREAM)),
 		  fSourcePort(FreePort(SOCK_STREAM)),
-		  fRtpPort(FreePort(SOCK_DGRAM))
+		  fRtpPort(FreePortPair())
 	{
 	}
 
@@ -668,7 +695,8 @@ public:
 
 	void Start() override
 	{
-		std::vector<std::string> arguments = { "rtsp-server-perl", "--clientport",
+		std::vector<std::string> arguments = { "perl", "-MAnyEvent", "-MRTSP::Server", "-e",
+			kRtspServerScript, std::to_string(fRtpPort), "--clientport",
 			std::to_string(fClientPort), "--serverport", std::to_string(fSourcePort),
 			"--rtp_start_port", std::to_string(fRtpPort), "--client_listen_address", "127.0.0.1",
 			"--source_listen_address", "127.0.0.1", "--loglevel", "0" };
@@ -682,23 +710,26 @@ public:
 		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 		int spawned = posix_spawnp(&fServer, argv[0], &actions, nullptr, argv.data(), environ);
 		posix_spawn_file_actions_destroy(&actions);
-		ASSERT_EQ(spawned, 0) << "rtsp-server-perl is not installed (tools/install-deps)";
+		ASSERT_EQ(spawned, 0) << "perl is not installed";
 		// The server takes a moment to start; the push follows once it
 		// listens.
 		bigtime_t deadline = system_time() + 10000000;
 		while (!_Listens(fSourcePort) && system_time() < deadline)
 			snooze(20000);
-		ASSERT_TRUE(_Listens(fSourcePort)) << "rtsp-server-perl did not start";
+		ASSERT_TRUE(_Listens(fSourcePort))
+			<< "RTSP::Server did not start (librtsp-server-perl, in tools/install-deps)";
 		fStop = false;
 		fPusher = std::thread([this]() {
 			std::string target = "rtsp://127.0.0.1:" + std::to_string(fSourcePort) + "/live";
 			VideoFrameTestKit::WriteClip(
 				target.c_str(), "rtsp", kWidth, kHeight, 25, -1, true, &fStop);
 		});
-		// Served once the push has been announced.
-		while (!_Describes() && system_time() < deadline)
+		// Played once the push records: the server takes its RTP port then,
+		// after it has answered players' DESCRIBE and before their SETUP
+		// can succeed. Looked at without binding it, which would take it.
+		while (!_Records() && system_time() < deadline)
 			snooze(20000);
-		ASSERT_TRUE(_Describes()) << "the push did not reach rtsp-server-perl";
+		ASSERT_TRUE(_Records()) << "the push did not reach the RTSP server";
 	}
 
 	void Stop() override
@@ -724,22 +755,18 @@ private:
 		return listens;
 	}
 
-	// The server answers a player's DESCRIBE of the stream.
-	bool _Describes() const
+	// Something has the server's first RTP port on the loopback address.
+	bool _Records() const
 	{
-		int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in address = Loopback(fClientPort);
-		std::string request = "DESCRIBE " + URL() + " RTSP/1.0\r\nCSeq: 1\r\n\r\n";
-		char answer[64] = {};
-		timeval timeout = { 1, 0 };
-		setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-		bool described
-			= connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0
-			&& send(socket, request.data(), request.size(), MSG_NOSIGNAL) > 0
-			&& recv(socket, answer, sizeof(answer) - 1, 0) > 0
-			&& strncmp(answer, "RTSP/1.0 200", 12) == 0;
-		close(socket);
-		return described;
+		char local[32];
+		snprintf(local, sizeof(local), " 0100007F:%04X ", fRtpPort);
+		std::ifstream sockets("/proc/net/udp");
+		std::string line;
+		while (std::getline(sockets, line)) {
+			if (line.find(local) != std::string::npos)
+				return true;
+		}
+		return false;
 	}
 
 	int fClientPort;
