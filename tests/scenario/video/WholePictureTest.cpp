@@ -340,8 +340,9 @@ protected:
 		BParameterWeb* web = nullptr;
 		ASSERT_EQ(B_OK, fRoster->GetParameterWebFor(fProducer->Node(), &web));
 		for (int32 i = 0; i < web->CountParameters(); i++) {
-			if (web->ParameterAt(i)->ID() == id)
-				EXPECT_EQ(B_OK, web->ParameterAt(i)->SetValue(&value, sizeof(value), 0));
+			if (web->ParameterAt(i)->ID() != id)
+				continue;
+			EXPECT_EQ(B_OK, web->ParameterAt(i)->SetValue(&value, sizeof(value), 0));
 		}
 		delete web;
 	}
