@@ -1,5 +1,8 @@
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -69,6 +72,32 @@ TEST(ProgramTest, SignalsWithoutAShotPathOrToQuit)
 		EXPECT_EQ(0, program.WaitForExit(kTimeout));
 		EXPECT_FALSE(program.ReportsFault()) << program.ErrorOutput();
 	}
+}
+
+
+// A screenshot never replaces what is not the program's: a FIFO at the
+// path stays a FIFO (nothing opens it, so nothing waits for a reader).
+TEST(ProgramTest, ShotRefusesAFifoAndGoesOn)
+{
+	char folder[] = "/tmp/vix2-shot-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(folder));
+	std::string path = std::string(folder) + "/shot.png";
+	ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+	ProgramProcess program;
+	ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless", "VIX2_SHOT=" + path }));
+	ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+	kill(program.Pid(), SIGUSR1);
+	EXPECT_TRUE(program.WaitForError(
+		"VIX2_SHOT: \"" + path + "\" is a FIFO, not a regular file; it is left as it is",
+		kTimeout));
+	struct stat info;
+	ASSERT_EQ(0, lstat(path.c_str(), &info));
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+	kill(program.Pid(), SIGTERM);
+	EXPECT_EQ(0, program.WaitForExit(kTimeout));
+	EXPECT_FALSE(program.ReportsFault()) << program.ErrorOutput();
+	unlink(path.c_str());
+	rmdir(folder);
 }
 
 
