@@ -20,8 +20,13 @@
 #include <OS.h>
 #include <Roster.h>
 
+#include "MessageTransport.h"
+#include "RemoteConnection.h"
 #include "RemoteTest.h"
 #include "WaitUntil.h"
+
+
+using BPrivate::RemoteConnection;
 
 
 namespace {
@@ -403,12 +408,16 @@ TEST_F(RemoteMessagingTest, AConnectionFromAnotherUserIsRefused)
 }
 
 
-TEST_F(RemoteMessagingTest, ASenderGivesUpOnAPeerThatTakesNothingIn)
+// Sending never waits for the peer: the frame is queued, and a peer that
+// leaves it half taken in loses the connection after its time.
+TEST_F(RemoteMessagingTest, ASenderNeverWaitsForAPeerThatTakesNothingIn)
 {
 	PeerProcess peer;
 	ASSERT_TRUE(StartPeer(peer));
 	BMessenger messenger(kPeerSignature);
 	ExpectPeerAnswers();
+	BPrivate::MessageTransport& transport = BPrivate::MessageTransport::Default();
+	size_t connections = transport.CountConnections();
 
 	// Bigger than what the socket holds, so that it stays half sent.
 	BMessage big('blob');
@@ -416,8 +425,14 @@ TEST_F(RemoteMessagingTest, ASenderGivesUpOnAPeerThatTakesNothingIn)
 	big.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
 	peer.Kill(SIGSTOP);
 	bigtime_t start = system_time();
-	EXPECT_EQ(messenger.SendMessage(&big), B_TIMED_OUT);
-	EXPECT_GE(system_time() - start, bigtime_t(4000000));
+	EXPECT_EQ(messenger.SendMessage(&big), B_OK);
+	// The queue holds that much already: a sender that gives room a tenth
+	// of a second gets none.
+	EXPECT_EQ(messenger.SendMessage(&big, (BHandler*)nullptr, 100000), B_TIMED_OUT);
+	EXPECT_LT(system_time() - start, bigtime_t(RemoteConnection::kPeerTimeout));
+
+	WaitUntil([&] { return transport.CountConnections() < connections; });
+	EXPECT_GE(system_time() - start, RemoteConnection::kPeerTimeout - 500000);
 	peer.Kill(SIGCONT);
 
 	// The half frame costs the peer that connection; a new one works.

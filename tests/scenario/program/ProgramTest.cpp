@@ -86,10 +86,14 @@ TEST(ProgramTest, ShotRefusesAFifoAndGoesOn)
 	ProgramProcess program;
 	ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless", "VIX2_SHOT=" + path }));
 	ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
-	kill(program.Pid(), SIGUSR1);
-	EXPECT_TRUE(program.WaitForError(
-		"VIX2_SHOT: \"" + path + "\" is a FIFO, not a regular file; it is left as it is",
-		kTimeout));
+	// The screen shooter starts a little after the window server does.
+	std::string refusal
+		= "VIX2_SHOT: \"" + path + "\" is a FIFO, not a regular file; it is left as it is";
+	bigtime_t deadline = system_time() + kTimeout;
+	do
+		kill(program.Pid(), SIGUSR1);
+	while (!program.WaitForError(refusal, 200000) && system_time() < deadline);
+	EXPECT_TRUE(program.WaitForError(refusal, 0)) << program.ErrorOutput();
 	struct stat info;
 	ASSERT_EQ(0, lstat(path.c_str(), &info));
 	EXPECT_TRUE(S_ISFIFO(info.st_mode));
