@@ -17,6 +17,10 @@ namespace {
 
 std::atomic<int> gQuitSignals(0);
 
+// Interrupted at the terminal, ended by a service manager or a logout, or
+// the terminal gone: each asks for the ordinary quit.
+const int kQuitSignals[] = { SIGINT, SIGTERM, SIGHUP };
+
 const char kShotUsage[] = "vix2: SIGUSR1 ignored: set VIX2_SHOT to a file path before starting "
 						  "vix2, and SIGUSR1 writes the screen there as PNG\n";
 
@@ -63,17 +67,21 @@ QuitSignals::Start(const BMessenger& application)
 		return B_BUSY;
 	fApplication = application;
 	auto askToQuit = [this](int) { fApplication.SendMessage(B_QUIT_REQUESTED); };
-	status_t status = SignalThread::Watch(SIGINT, askToQuit, &CountQuitSignal);
-	if (status != B_OK)
-		return status;
 	gQuitSignals.store(0);
-	status = SignalThread::Watch(SIGTERM, askToQuit, &CountQuitSignal);
-	if (status != B_OK) {
-		SignalThread::Unwatch(SIGINT);
-		return status;
+	for (size_t i = 0; i < sizeof(kQuitSignals) / sizeof(kQuitSignals[0]); i++) {
+		status_t status = SignalThread::Watch(kQuitSignals[i], askToQuit, &CountQuitSignal);
+		if (status != B_OK) {
+			while (i-- > 0)
+				SignalThread::Unwatch(kQuitSignals[i]);
+			return status;
+		}
 	}
 	fStarted = true;
 	_InstallShotUsage();
+	// A reader of the standard error stream that has gone (a closed
+	// terminal, a pipe whose end quit) costs the lines written to it, not
+	// the process; so does a peer's socket or the X connection.
+	signal(SIGPIPE, SIG_IGN);
 	return B_OK;
 }
 
@@ -83,8 +91,8 @@ QuitSignals::Stop()
 {
 	if (!fStarted)
 		return;
-	SignalThread::Unwatch(SIGINT);
-	SignalThread::Unwatch(SIGTERM);
+	for (int quitSignal : kQuitSignals)
+		SignalThread::Unwatch(quitSignal);
 	fStarted = false;
 }
 

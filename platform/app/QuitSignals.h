@@ -4,8 +4,10 @@
 #include <Messenger.h>
 #include <OS.h>
 
-// SIGINT and SIGTERM ask the application to quit, as its close box does;
-// a second one ends the process at once, for a quit that hangs. SIGUSR1,
+// SIGINT, SIGTERM and SIGHUP ask the application to quit, as its close box
+// does; a second one ends the process at once, for a quit that hangs.
+// SIGPIPE is ignored, so that a write to a reader that has gone fails
+// instead of ending the process. SIGUSR1,
 // which takes a screenshot when VIX2_SHOT is set, is otherwise answered with
 // a line on how to use it instead of ending the process. The request is
 // sent from the kernel's signal thread.

@@ -15,8 +15,10 @@ public:
 	ProgramProcess();
 	~ProgramProcess();
 
-	// settings are "NAME=value" entries.
-	bool Start(const std::vector<std::string>& settings);
+	// settings are "NAME=value" entries. With errorReaderGone, the error
+	// stream is a pipe whose reader has closed it, as when the terminal or
+	// the program it was piped to has gone; nothing of it is kept then.
+	bool Start(const std::vector<std::string>& settings, bool errorReaderGone = false);
 	pid_t Pid() const { return fPid; }
 
 	// Until the program catches the quit signals and its window server

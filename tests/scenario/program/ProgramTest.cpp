@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,9 +12,25 @@
 #include "HostDesktop.h"
 #include "ProgramProcess.h"
 #include "VirtualDisplay.h"
+#include "WaitUntil.h"
 
 
 namespace {
+
+size_t
+CountEntries(const std::string& folder, const std::string& suffix)
+{
+	size_t count = 0;
+	std::error_code ignored;
+	for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+		const std::string name = entry.path().filename().string();
+		if (name.size() > suffix.size()
+			&& name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+			count++;
+	}
+	return count;
+}
+
 
 // Sanitizer builds start slowly and end slowly; the watchdog's minute is
 // longer still, so that a program that hangs fails here first.
@@ -61,7 +78,7 @@ TEST(ProgramTest, ReportsAndReplacesWhatItCannotUse)
 
 TEST(ProgramTest, SignalsWithoutAShotPathOrToQuit)
 {
-	for (int signal : { SIGTERM, SIGINT }) {
+	for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
 		SCOPED_TRACE(signal);
 		ProgramProcess program;
 		ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless" }));
@@ -72,6 +89,26 @@ TEST(ProgramTest, SignalsWithoutAShotPathOrToQuit)
 		EXPECT_EQ(0, program.WaitForExit(kTimeout));
 		EXPECT_FALSE(program.ReportsFault()) << program.ErrorOutput();
 	}
+}
+
+
+// The terminal goes: the lines written to its error stream are lost, the
+// program is not, and the hang-up quits it as SIGTERM does, its roster entry
+// removed.
+TEST(ProgramTest, AGoneErrorStreamAndAHangUp)
+{
+	// The test's own, which the program inherits.
+	std::string roster = std::string(getenv("XDG_RUNTIME_DIR")) + "/vix2";
+	ProgramProcess program;
+	ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless", "VIX2_VIDEO_INPUT=Nowhere" }, true));
+	ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+	// Each writes a line.
+	for (int i = 0; i < 3; i++)
+		kill(program.Pid(), SIGUSR1);
+	WaitUntil([&] { return CountEntries(roster, ".app") == 1; });
+	kill(program.Pid(), SIGHUP);
+	EXPECT_EQ(0, program.WaitForExit(kTimeout));
+	EXPECT_EQ(CountEntries(roster, ".app"), 0u);
 }
 
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -337,5 +338,69 @@ TEST_F(ScriptedVix2Test, APlantedRuntimeFolderInTmpTakesNothingAway)
 			<< first.ErrorOutput();
 		std::error_code ignored;
 		std::filesystem::remove_all(planted, ignored);
+	}
+}
+
+
+// An alert of the program holds its application's thread while it is up.
+bool
+HasAlertUp(pid_t program)
+{
+	// Its window's thread is named after its title, which is empty.
+	std::string folder = "/proc/" + std::to_string(program) + "/task";
+	std::error_code ignored;
+	for (const auto& task : std::filesystem::directory_iterator(folder, ignored)) {
+		std::ifstream name(task.path() / "comm");
+		std::string line;
+		if (std::getline(name, line) && line.empty())
+			return true;
+	}
+	return false;
+}
+
+
+// Whichever alert holds the application's thread, a quit signal or a
+// scripted quit closes it the way out and ends the program through its
+// ordinary quit at once, instead of waiting for the user.
+TEST_F(ScriptedVix2Test, AQuitIsAQuitWhileAnAlertIsUp)
+{
+	ASSERT_EQ(Run({ "Vix2", "quit" }).exitCode, 0);
+	ASSERT_EQ(fProgram.Wait(), 0);
+	// Far more than it takes, far less than the user would.
+	const bigtime_t kAtOnce = 3000000;
+	struct Case {
+		const char* alert;
+		const char* mediaServer;
+		bool bySignal;
+	};
+	const Case kCases[] = {
+		{ "the about box", "VIX2_MEDIA_SERVER=running", true },
+		{ "the about box", "VIX2_MEDIA_SERVER=running", false },
+		{ "the media server's alert", "VIX2_MEDIA_SERVER=stopped", true },
+		{ "the media server's alert", "VIX2_MEDIA_SERVER=stopped", false },
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(std::string(test.alert) + (test.bySignal ? ", SIGTERM" : ", scripted quit"));
+		PeerProcess program;
+		ASSERT_TRUE(program.Start({ VIX2_PROGRAM },
+			{ "VIX2_DISPLAY=headless", "VIX2_SHOT", "VIX2_SCREEN", test.mediaServer }));
+		if (strstr(test.mediaServer, "running") != nullptr) {
+			WaitUntil([&] { return be_roster->IsRunning(kSignature); });
+			ASSERT_EQ(BMessenger(kSignature).SendMessage(B_ABOUT_REQUESTED), B_OK);
+		}
+		WaitUntil([&] { return HasAlertUp(program.Pid()); });
+
+		bigtime_t start = system_time();
+		ToolRun quit;
+		if (test.bySignal)
+			program.Kill(SIGTERM);
+		else
+			quit = Run({ "Vix2", "quit" });
+		EXPECT_EQ(program.Wait(kAtOnce), 0) << program.ErrorOutput();
+		EXPECT_LT(system_time() - start, kAtOnce);
+		if (!test.bySignal) {
+			EXPECT_EQ(quit.exitCode, 0) << quit.output << quit.error;
+		}
+		EXPECT_FALSE(be_roster->IsRunning(kSignature));
 	}
 }
