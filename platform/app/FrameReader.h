@@ -22,8 +22,8 @@ class FrameReader {
 public:
 	// Frames carry one message each; scripting replies and the program's own
 	// messages stay far below this.
-	static const uint32 kMaxFrameSize = 4 * 1024 * 1024;
-	static const size_t kLengthSize = 4;
+	static constexpr uint32 kMaxFrameSize = 4 * 1024 * 1024;
+	static constexpr size_t kLengthSize = 4;
 
 	explicit FrameReader(uint32 maxFrameSize = kMaxFrameSize, FrameBudget* budget = nullptr);
 	~FrameReader();

@@ -43,7 +43,7 @@ public:
 	// Longest a peer may take to send the whole of a frame from its first
 	// byte on, to take in the rest of one sent to it, or to make room in a
 	// full queue.
-	static const bigtime_t kPeerTimeout = 5000000;
+	static constexpr bigtime_t kPeerTimeout = 5000000;
 
 	// Takes ownership of the socket, which must be non-blocking.
 	RemoteConnection(int socket, team_id peer, FrameBudget* budget, Waker waker);
