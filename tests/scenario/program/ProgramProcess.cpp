@@ -136,6 +136,13 @@ ProgramProcess::WaitUntilRunning(bigtime_t timeout)
 
 
 bool
+ProgramProcess::WaitForWindow(const char* title, bigtime_t timeout)
+{
+	return WaitUntilOrTimeout([&] { return _HasThread(title); }, timeout);
+}
+
+
+bool
 ProgramProcess::WaitForError(const std::string& text, bigtime_t timeout)
 {
 	return WaitUntilOrTimeout(

@@ -24,6 +24,9 @@ public:
 	// Until the program catches the quit signals and its window server
 	// runs, or the time is up.
 	bool WaitUntilRunning(bigtime_t timeout);
+	// Until a window with the title runs (its thread is named after it), or
+	// the time is up.
+	bool WaitForWindow(const char* title, bigtime_t timeout);
 	// Until the error stream holds text, or the time is up.
 	bool WaitForError(const std::string& text, bigtime_t timeout);
 	// The exit code (128 + the signal for a program a signal ended), or -1

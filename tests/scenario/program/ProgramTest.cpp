@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,33 @@ TEST(ProgramTest, AGoneErrorStreamAndAHangUp)
 	kill(program.Pid(), SIGHUP);
 	EXPECT_EQ(0, program.WaitForExit(kTimeout));
 	EXPECT_EQ(CountEntries(roster, ".app"), 0u);
+}
+
+
+// The sources are listed in time that grows with the list, not with its
+// square: a streams list of a hundred thousand lines opens the source
+// window as at once as an empty one, where it once took half a minute.
+TEST(ProgramTest, AHundredThousandStreamsAreOfferedAtOnce)
+{
+	char folder[] = "/tmp/vix2-streams-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(folder));
+	std::string config = folder;
+	ASSERT_EQ(0, mkdir((config + "/vix2").c_str(), 0700));
+	{
+		std::ofstream streams(config + "/vix2/streams");
+		for (int i = 0; i < 100000; i++)
+			streams << "Camera " << i << " rtsp://192.0.2.7:554/stream" << i << "\n";
+	}
+	ProgramProcess program;
+	ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless", "XDG_CONFIG_HOME=" + config }));
+	ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+	// Far more than the list takes even under a sanitizer, far less than
+	// the square of it took.
+	EXPECT_TRUE(program.WaitForWindow("Select Node", 10000000));
+	kill(program.Pid(), SIGTERM);
+	EXPECT_EQ(0, program.WaitForExit(kTimeout));
+	std::error_code ignored;
+	std::filesystem::remove_all(config, ignored);
 }
 
 
