@@ -27,7 +27,8 @@ struct SDL_Window;
 // for window surfaces off (SDL_FRAMEBUFFER_ACCELERATION still decides when
 // set). SDL_RENDER_DRIVER naming a renderer other than "software" shows the
 // screen through that renderer instead, uploading the changed rectangles
-// of a texture.
+// of a texture; when SDL cannot make that one, one line says so and the
+// window's surface is used.
 class SdlDisplay : public DisplayBackend {
 public:
 	SdlDisplay();
@@ -73,6 +74,9 @@ private:
 	static int32 _ThreadEntry(void* data);
 	void _Run();
 	bool _OpenWindow();
+	// The renderer SDL_RENDER_DRIVER names, or null with one line saying
+	// why not.
+	SDL_Renderer* _MakeNamedRenderer(const char* name);
 	void _CloseWindow();
 	void _HandleEvents(int timeout);
 	int _WaitTimeout() const;

@@ -1,6 +1,7 @@
 #include "HostDesktop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -110,4 +111,26 @@ HostDesktop::Xdotool(const std::string& display, const char* command, unsigned l
 	int status = 0;
 	waitpid(pid, &status, 0);
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+
+bool
+HostDesktop::ReadPixel(const std::string& name, unsigned long window, int32 x, int32 y, uint8* red,
+	uint8* green, uint8* blue)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return false;
+	// What the X server holds for the window, however the client drew it.
+	XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+	bool read = image != nullptr;
+	if (read) {
+		unsigned long pixel = XGetPixel(image, 0, 0);
+		*red = uint8((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+		*green = uint8((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+		*blue = uint8((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+		XDestroyImage(image);
+	}
+	XCloseDisplay(display);
+	return read;
 }

@@ -232,4 +232,55 @@ TEST_F(HostWindowTest, DisplayServerGone)
 	ExpectOrdinaryQuit();
 }
 
+
+// SDL's own settings for how the host window is drawn: through a renderer
+// it names, or with the window's surface sent through SDL's OpenGL. Either
+// way SDL makes the host window again once it has made it, which is not the
+// window going away: the picture shows, and the watch still knows the
+// window, so that closing it quits as ever.
+TEST(HostRendererTest, TheScreenShowsThroughTheRendererSdlIsAskedFor)
+{
+	std::string server = VirtualDisplay::FindServer();
+	std::string xdotool = VirtualDisplay::FindProgram("xdotool");
+	if (server.empty() || xdotool.empty())
+		GTEST_SKIP() << "Xvfb or xdotool is not installed";
+	for (const char* setting : { "SDL_RENDER_DRIVER=opengl", "SDL_FRAMEBUFFER_ACCELERATION=1" }) {
+		SCOPED_TRACE(setting);
+		VirtualDisplay display;
+		std::string name = display.Start(server);
+		ASSERT_FALSE(name.empty());
+		ProgramProcess program;
+		ASSERT_TRUE(program.Start({ "DISPLAY=" + name, "VIX2_DISPLAY=sdl", setting }));
+		ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+		unsigned long window = HostDesktop::FindMappedWindow(name, "Vix2", kTimeout);
+		ASSERT_NE(0UL, window) << program.ErrorOutput();
+
+		// The desktop's blue below the source window, and the Deskbar's
+		// grey in its corner.
+		uint8 desktop[3] = {};
+		uint8 deskbar[3] = {};
+		bigtime_t deadline = system_time() + kTimeout;
+		WaitUntil([&] {
+			HostDesktop::ReadPixel(name, window, 500, 600, &desktop[0], &desktop[1], &desktop[2]);
+			HostDesktop::ReadPixel(name, window, 1000, 75, &deskbar[0], &deskbar[1], &deskbar[2]);
+			return (desktop[0] == 51 && desktop[1] == 102 && desktop[2] == 152
+					   && deskbar[0] == deskbar[1] && deskbar[0] > 150)
+				|| system_time() > deadline;
+		});
+		EXPECT_EQ(desktop[0], 51);
+		EXPECT_EQ(desktop[1], 102);
+		EXPECT_EQ(desktop[2], 152);
+		EXPECT_EQ(deskbar[0], deskbar[1]);
+		EXPECT_GT(deskbar[0], 150);
+		EXPECT_EQ(program.ErrorOutput().find("went away"), std::string::npos)
+			<< program.ErrorOutput();
+		EXPECT_EQ(program.ErrorOutput().find("cannot show"), std::string::npos)
+			<< program.ErrorOutput();
+
+		EXPECT_EQ(0, HostDesktop::Xdotool(name, "windowclose", window));
+		EXPECT_EQ(0, program.WaitForExit(kTimeout)) << program.ErrorOutput();
+		EXPECT_FALSE(program.ReportsFault()) << program.ErrorOutput();
+	}
+}
+
 } // namespace
