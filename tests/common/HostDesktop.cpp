@@ -121,8 +121,12 @@ HostDesktop::ReadPixel(const std::string& name, unsigned long window, int32 x, i
 	Display* display = XOpenDisplay(name.c_str());
 	if (display == nullptr)
 		return false;
-	// What the X server holds for the window, however the client drew it.
+	// What the X server holds for the window, however the client drew it;
+	// a window that has gone is an answer, not the end of the test.
+	XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 	XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+	XSync(display, False);
+	XSetErrorHandler(previous);
 	bool read = image != nullptr;
 	if (read) {
 		unsigned long pixel = XGetPixel(image, 0, 0);

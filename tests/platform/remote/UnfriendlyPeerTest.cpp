@@ -64,6 +64,21 @@ ResidentMemory(pid_t pid)
 }
 
 
+// Whether condition comes to hold within the patience a peer is given.
+template <typename Condition>
+bool
+Eventually(Condition condition)
+{
+	bigtime_t deadline = system_time() + PeerProcess::kPatience;
+	bool met = false;
+	WaitUntil([&] {
+		met = condition();
+		return met || system_time() > deadline;
+	});
+	return met;
+}
+
+
 class UnfriendlyPeerTest : public RemoteTest {
 protected:
 	void SetUp() override
@@ -199,10 +214,10 @@ TEST_F(UnfriendlyPeerTest, StalledHalfFramesAreBoundedTogetherAndGiveTheirMemory
 	// which takes only so many of them.
 	size_t budget = FrameBudget::kDefaultLimit;
 	size_t kept = 0;
-	WaitUntil([&] {
+	ASSERT_TRUE(Eventually([&] {
 		kept = size_t(PeerConnections() - 1);
 		return Occurrences(PeerErrors(), "past 16 MiB") + kept == kStalled;
-	});
+	})) << PeerErrors();
 	EXPECT_LE(kept, budget / kSent);
 	EXPECT_GE(kept, budget / kSent - 1);
 	size_t during = ResidentMemory(fPeer.Pid());
@@ -211,7 +226,7 @@ TEST_F(UnfriendlyPeerTest, StalledHalfFramesAreBoundedTogetherAndGiveTheirMemory
 
 	for (int connection : stalled)
 		close(connection);
-	WaitUntil([&] { return PeerConnections() == 1; });
+	ASSERT_TRUE(Eventually([&] { return PeerConnections() == 1; }));
 	size_t after = ResidentMemory(fPeer.Pid());
 	EXPECT_LT(after, before + 4 * kMebibyte)
 		<< "before " << before << ", with the stalled frames " << during << ", after " << after;
@@ -226,10 +241,16 @@ TEST_F(UnfriendlyPeerTest, AFrameThatTricklesInIsDroppedAtItsDeadline)
 {
 	int slow = Connect();
 	ASSERT_GE(slow, 0);
-	std::vector<char> frame = PingFrame(1);
+	// Longer than it could trickle in before the peer's patience is out
+	// three times over.
+	std::vector<char> frame(1000, 'x');
+	uint32 length = uint32(frame.size() - FrameReader::kLengthSize);
+	memcpy(frame.data(), &length, sizeof(length));
 	bigtime_t start = system_time();
 	bool dropped = false;
-	for (size_t sent = 0; sent < frame.size() && !dropped; sent++) {
+	for (size_t sent = 0; sent < frame.size() && !dropped
+		 && system_time() - start < 3 * RemoteConnection::kPeerTimeout;
+		 sent++) {
 		if (send(slow, &frame[sent], 1, MSG_NOSIGNAL) != 1)
 			break;
 		struct pollfd hangUp = { slow, POLLIN, 0 };
@@ -237,6 +258,7 @@ TEST_F(UnfriendlyPeerTest, AFrameThatTricklesInIsDroppedAtItsDeadline)
 	}
 	bigtime_t took = system_time() - start;
 	char byte;
+	ASSERT_TRUE(dropped) << "still connected after " << took << " µs";
 	EXPECT_EQ(recv(slow, &byte, 1, 0), 0) << "the peer must hang up";
 	EXPECT_GE(took, RemoteConnection::kPeerTimeout - 500000);
 	EXPECT_TRUE(fPeer.WaitForError("stopped in the middle of a frame")) << fPeer.ErrorOutput();
@@ -258,17 +280,19 @@ TEST_F(UnfriendlyPeerTest, ConnectionsAreBoundedAndForgottenWhenTheyClose)
 	}
 	// This process's own connection is one of those let in.
 	size_t refused = kTried - (MessageTransport::kMaxIncoming - 1);
-	WaitUntil([&] { return Occurrences(PeerErrors(), "refused a connection") >= refused; });
+	ASSERT_TRUE(
+		Eventually([&] { return Occurrences(PeerErrors(), "refused a connection") >= refused; }));
 	EXPECT_EQ(PeerConnections(), int32(MessageTransport::kMaxIncoming));
 	ExpectAnswerWithin(1000000);
 
 	for (int connection : connections)
 		close(connection);
-	WaitUntil([&] { return PeerConnections() == 1; });
+	ASSERT_TRUE(Eventually([&] { return PeerConnections() == 1; }));
 	connections.clear();
 	for (size_t i = 0; i + 1 < MessageTransport::kMaxIncoming; i++)
 		connections.push_back(Connect());
-	WaitUntil([&] { return PeerConnections() == int32(MessageTransport::kMaxIncoming); });
+	ASSERT_TRUE(
+		Eventually([&] { return PeerConnections() == int32(MessageTransport::kMaxIncoming); }));
 	EXPECT_EQ(Occurrences(PeerErrors(), "refused a connection"), refused);
 	for (int connection : connections)
 		close(connection);
