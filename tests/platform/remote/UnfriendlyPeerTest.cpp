@@ -39,6 +39,20 @@ namespace {
 
 const size_t kMebibyte = 1024 * 1024;
 
+// The thread sanitizer keeps several bytes of its own for each byte the
+// program touches, until that memory goes.
+#if defined(__SANITIZE_THREAD__)
+const size_t kTouchedCost = 6;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+const size_t kTouchedCost = 6;
+#else
+const size_t kTouchedCost = 1;
+#endif
+#else
+const size_t kTouchedCost = 1;
+#endif
+
 
 size_t
 Occurrences(const std::string& text, const std::string& part)
@@ -221,7 +235,7 @@ TEST_F(UnfriendlyPeerTest, StalledHalfFramesAreBoundedTogetherAndGiveTheirMemory
 	EXPECT_LE(kept, budget / kSent);
 	EXPECT_GE(kept, budget / kSent - 1);
 	size_t during = ResidentMemory(fPeer.Pid());
-	EXPECT_LT(during, before + budget + 8 * kMebibyte)
+	EXPECT_LT(during, before + kTouchedCost * budget + 8 * kMebibyte)
 		<< "before " << before << ", with the stalled frames " << during;
 
 	for (int connection : stalled)
