@@ -445,6 +445,8 @@ SdlDisplay::_OpenWindow()
 	// window again, and the first one's end is not the window going away.
 	fHostWatch.Watch(fWindow);
 	fHostWatch.OnConnectionLost(&_ConnectionLost, this);
+	// On the window SDL made last.
+	_SetWindowIcon();
 
 	SDL_DisplayMode hostMode;
 	if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(fWindow), &hostMode) == 0
@@ -481,6 +483,34 @@ SdlDisplay::_MakeNamedRenderer(const char* name)
 		"%s); the window's own surface is used\n",
 		name, reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")", known.c_str());
 	return nullptr;
+}
+
+
+// The program's own icon on the host window, for the host's task bar and
+// window switcher.
+void
+SdlDisplay::_SetWindowIcon()
+{
+	PixelBuffer icon = fClient != nullptr ? fClient->HostIcon() : PixelBuffer();
+	if (!icon.IsValid() || icon.space != B_CMAP8)
+		return;
+	SDL_Surface* surface
+		= SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
+	if (surface == nullptr)
+		return;
+	const color_map* palette = system_colors();
+	for (int32 y = 0; y < icon.height; y++) {
+		const uint8* source = icon.RowAt(y);
+		uint32* target = (uint32*)((uint8*)surface->pixels + (ptrdiff_t)y * surface->pitch);
+		for (int32 x = 0; x < icon.width; x++) {
+			const rgb_color& color = palette->color_list[source[x]];
+			target[x] = source[x] == B_TRANSPARENT_MAGIC_CMAP8
+				? 0
+				: 0xff000000 | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
+		}
+	}
+	SDL_SetWindowIcon(fWindow, surface);
+	SDL_FreeSurface(surface);
 }
 
 

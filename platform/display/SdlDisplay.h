@@ -78,6 +78,7 @@ private:
 	// why not.
 	SDL_Renderer* _MakeNamedRenderer(const char* name);
 	void _CloseWindow();
+	void _SetWindowIcon();
 	void _HandleEvents(int timeout);
 	int _WaitTimeout() const;
 	static bool _IsCloseRequest(const SDL_Event& event);
