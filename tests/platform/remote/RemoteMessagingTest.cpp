@@ -123,22 +123,6 @@ protected:
 		RemoteTest::TearDown();
 	}
 
-	// A raw connection to the peer's socket.
-	int Connect(team_id team)
-	{
-		int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		struct sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		std::string path = fFolder + "/" + std::to_string(team) + ".sock";
-		strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-		if (connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
-			!= 0) {
-			close(connection);
-			return -1;
-		}
-		return connection;
-	}
-
 	void ExpectPeerAnswers(const char* signature = kPeerSignature)
 	{
 		BMessenger peer(signature);
@@ -342,7 +326,7 @@ TEST_F(RemoteMessagingTest, ABadPeerCostsOnlyItsOwnConnection)
 	int complaints = 0;
 	for (const Case& test : kCases) {
 		SCOPED_TRACE(test.name);
-		int connection = Connect(peer.Pid());
+		int connection = ConnectTo(peer.Pid());
 		ASSERT_GE(connection, 0);
 		ASSERT_EQ(send(connection, test.bytes.data(), test.bytes.size(), MSG_NOSIGNAL),
 			ssize_t(test.bytes.size()));

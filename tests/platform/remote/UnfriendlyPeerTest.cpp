@@ -113,20 +113,7 @@ protected:
 	}
 
 	// A raw connection to the peer's socket, or -1.
-	int Connect()
-	{
-		int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		struct sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		std::string path = MessageTransport::SocketPath(fFolder, fPeer.Pid());
-		strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-		if (connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
-			!= 0) {
-			close(connection);
-			return -1;
-		}
-		return connection;
-	}
+	int Connect() { return ConnectTo(fPeer.Pid()); }
 
 	// A 'ping' for the peer's application that waits for its answer.
 	std::vector<char> PingFrame(int64 serial)
