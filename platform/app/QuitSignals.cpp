@@ -1,6 +1,7 @@
 #include "QuitSignals.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <AppDefs.h>
 
 #include "SignalThread.h"
+#include "Thread.h"
 
 using BPrivate::SignalThread;
+using BPrivate::Thread;
 
 
 namespace {
@@ -48,7 +51,8 @@ HandleShotSignal(int)
 
 
 QuitSignals::QuitSignals()
-	: fStarted(false)
+	: fStarted(false),
+	  fMasked(false)
 {
 	static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs it");
 }
@@ -82,6 +86,14 @@ QuitSignals::Start(const BMessenger& application)
 	// terminal, a pipe whose end quit) costs the lines written to it, not
 	// the process; so does a peer's socket or the X connection.
 	signal(SIGPIPE, SIG_IGN);
+	// Spawned threads leave the requests of other processes to the signal
+	// thread; so does the application's, which is busy more than any other:
+	// under the thread sanitizer, a signal it took while busy was at times
+	// never handed to its handler (one quit in fifteen was lost).
+	sigset_t requests;
+	Thread::RequestSignals(&requests);
+	fMaskedThread = pthread_self();
+	fMasked = pthread_sigmask(SIG_BLOCK, &requests, &fPreviousMask) == 0;
 	return B_OK;
 }
 
@@ -93,6 +105,9 @@ QuitSignals::Stop()
 		return;
 	for (int quitSignal : kQuitSignals)
 		SignalThread::Unwatch(quitSignal);
+	if (fMasked && pthread_equal(fMaskedThread, pthread_self()))
+		pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
+	fMasked = false;
 	fStarted = false;
 }
 
