@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <Message.h>
 
 #include "FrameBudget.h"
@@ -52,33 +55,30 @@ RemoteConnection::Send(const MessageFrame& frame, bigtime_t timeout)
 	if (status != B_OK)
 		return status;
 
+	bool forever = timeout == B_INFINITE_TIMEOUT;
+	auto until = std::chrono::steady_clock::now()
+		+ std::chrono::microseconds(forever ? 0 : std::max<bigtime_t>(timeout, 0));
+	auto roomOrClosed = [this] { return !fQueue.IsFull() || !fOpen.load(); };
 	std::unique_lock<std::mutex> lock(fQueueLock);
-	if (!fOpen.load())
-		return B_BAD_PORT_ID;
-	bigtime_t now = system_time();
-	bool wasEmpty = fQueue.IsEmpty();
-	if (!fQueue.Push(std::move(bytes), now)) {
-		if (timeout <= 0) {
-			// The peer's deadline for making room may have begun.
-			lock.unlock();
-			fWaker();
-			return B_WOULD_BLOCK;
-		}
-		bool forever = timeout == B_INFINITE_TIMEOUT;
-		auto roomOrClosed = [this] { return !fQueue.IsFull() || !fOpen.load(); };
+	bigtime_t now;
+	bool wasEmpty;
+	while (true) {
+		if (!fOpen.load())
+			return B_BAD_PORT_ID;
+		now = system_time();
+		wasEmpty = fQueue.IsEmpty();
+		if (fQueue.Push(std::move(bytes), now))
+			break;
+		// Full: the peer's time for making room may have begun.
 		lock.unlock();
 		fWaker();
 		lock.lock();
+		if (timeout <= 0)
+			return B_WOULD_BLOCK;
 		if (forever)
 			fRoomMade.wait(lock, roomOrClosed);
-		else if (!fRoomMade.wait_for(lock, std::chrono::microseconds(timeout), roomOrClosed))
+		else if (!fRoomMade.wait_until(lock, until, roomOrClosed))
 			return B_TIMED_OUT;
-		if (!fOpen.load())
-			return B_BAD_PORT_ID;
-		frame.Write(&bytes);
-		now = system_time();
-		wasEmpty = fQueue.IsEmpty();
-		fQueue.Push(std::move(bytes), now);
 	}
 
 	// Behind frames already waiting the transport's thread writes it; on
