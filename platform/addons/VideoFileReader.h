@@ -17,6 +17,7 @@
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 struct AVStream;
 
 // Reads and decodes the video of a file or network stream that libavformat
@@ -53,7 +54,11 @@ public:
 		bigtime_t retryAt = 0;
 		// Why it was lost, ended or failed.
 		std::string reason;
-		// Counts the times the stream was opened again.
+		// Counts the times the stream was lost, with why it was last, and
+		// the times it was opened again: a loss and its reopening may both
+		// come between two looks.
+		int32 losses = 0;
+		std::string lossReason;
 		int32 reopenings = 0;
 	};
 
@@ -92,14 +97,22 @@ public:
 	static void SetPauseScaleForTesting(double scale);
 
 	// The next decoded frame and its time in seconds from the stream's
-	// start, or null when none is there yet; the caller frees it.
+	// start, or null when none is there yet. The caller gives it back
+	// through Recycle(), which keeps it for a frame to come, or frees it.
 	AVFrame* TakeFrame(double* outSeconds);
+	void Recycle(AVFrame* frame);
 	// The time of the next frame, without taking it; false when none.
 	bool PeekTime(double* outSeconds);
 	// Whether the reader ended (the end of a file that does not loop, or
 	// a failure) and every frame was taken; the failure's text when it
 	// failed.
 	bool Ended(std::string* outFailure);
+
+	// The decoder's threads for a stream of this size and rate: one as
+	// long as one keeps up with ease, which it does up to and beyond 1080p
+	// at 30 frames a second; more threads cost more of the processors in
+	// all (they wait on each other), for pictures that need them.
+	static int32 DecoderThreadsFor(int32 width, int32 height, double frameRate);
 
 private:
 	struct Queued {
@@ -123,10 +136,13 @@ private:
 	std::string _ReadFailureText(int error) const;
 	status_t _StatusOf(int error) const;
 	void _Clear();
+	void _Keep(AVFrame* frame);
+	AVFrame* _SpareFrame();
 	void _Close();
 
 	AVFormatContext* fFormat;
 	AVCodecContext* fDecoder;
+	AVPacket* fPacket;
 	int fStream;
 	double fTimeBase;
 	double fStartSeconds;
@@ -144,6 +160,8 @@ private:
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	std::deque<Queued> fFrames;
+	// Frames given back, for the reader to decode into again.
+	std::vector<AVFrame*> fSpareFrames;
 	bool fLoops;
 	double fSeekTo;
 	bool fEnded;
