@@ -1,6 +1,7 @@
 #include "VideoFileNode.h"
 
 #include <algorithm>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -9,6 +10,7 @@
 #include <TimeSource.h>
 
 extern "C" {
+#include <libavcodec/packet.h>
 #include <libavutil/frame.h>
 }
 
@@ -42,7 +44,9 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fReportedPosition(0),
 	  fLastChange(0),
 	  fState(VideoFileReader::kPlaying),
-	  fReopenings(0)
+	  fReopenings(0),
+	  fKeptBase(0),
+	  fKeptBased(false)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
 	// A file whose video never decodes fails here, when it is chosen; a
@@ -155,11 +159,80 @@ VideoFileNode::_PresentDue()
 		av_frame_free(&newest);
 		_ReportPosition();
 	}
+	fReader.SetKeepsPackets(WantsStream());
+	_KeepPacketsUpTo(fPosition);
 	std::string failure;
 	if (fReader.Ended(&failure) && !failure.empty() && !fFailed) {
 		fFailed = true;
 		fprintf(stderr, "%s (%s): playing stopped: %s\n", Name(), fURL.c_str(), failure.c_str());
+		EndKeeping();
 	}
+}
+
+
+void
+VideoFileNode::_KeepPacketsUpTo(double seconds)
+{
+	// Packets go on as they came, once the frames they make are shown. The
+	// stream's times follow the performance time of its frames; where the
+	// two part (a pause, a loop, a seek), they are joined again at the next
+	// picture that decodes by itself, so that they only ever go forward.
+	VideoFileReader::KeptPacket kept;
+	while (fReader.TakePacket(seconds, &kept)) {
+		if (kept.keyFrame) {
+			fKeptBase = fBase;
+			fKeptBased = true;
+		}
+		if (fKeptBased) {
+			SendStreamChunk(kept.packet->data, static_cast<size_t>(kept.packet->size),
+				kept.keyFrame, fKeptBase + static_cast<bigtime_t>(kept.showAt * 1000000.0));
+		}
+		av_packet_free(&kept.packet);
+	}
+}
+
+
+bool
+VideoFileNode::StreamFormat(media_format* format) const
+{
+	const VideoFileReader::Info& info = fReader.StreamInfo();
+	if (info.codecID == 0 || info.width <= 0 || info.height <= 0)
+		return false;
+	*format = media_format();
+	format->type = B_MEDIA_ENCODED_VIDEO;
+	media_encoded_video_format& video = format->u.encoded_video;
+	video.encoding = static_cast<media_encoded_video_format::video_encoding>(info.codecID);
+	video.backward_history = static_cast<int16>(std::clamp<int32>(info.videoDelay, 0, 16));
+	video.output.field_rate = info.frameRate;
+	video.output.interlace = 1;
+	video.output.display.line_width = static_cast<uint32>(info.width);
+	video.output.display.line_count = static_cast<uint32>(info.height);
+	if (info.sampleAspectNumerator > 0 && info.sampleAspectDenominator > 0
+		&& info.sampleAspectNumerator <= 0xffff && info.sampleAspectDenominator <= 0xffff) {
+		video.output.pixel_width_aspect = static_cast<uint16>(info.sampleAspectNumerator);
+		video.output.pixel_height_aspect = static_cast<uint16>(info.sampleAspectDenominator);
+	}
+	format->SetMetaData(info.setUp.data(), info.setUp.size());
+	return true;
+}
+
+
+void
+VideoFileNode::PictureSize(uint32* outWidth, uint32* outHeight) const
+{
+	// The picture at its display aspect: pixels that are not square make
+	// it wider, or taller, than it is stored.
+	const VideoFileReader::Info& info = fReader.StreamInfo();
+	int32 numerator = info.sampleAspectNumerator;
+	int32 denominator = info.sampleAspectDenominator;
+	double width = std::max(info.width, 0);
+	double height = std::max(info.height, 0);
+	if (numerator > 0 && denominator > 0 && numerator > denominator)
+		width = width * numerator / denominator;
+	else if (numerator > 0 && denominator > 0)
+		height = height * denominator / numerator;
+	*outWidth = static_cast<uint32>(llround(width));
+	*outHeight = static_cast<uint32>(llround(height));
 }
 
 
@@ -169,8 +242,10 @@ VideoFileNode::_FollowStatus()
 	VideoFileReader::Status status = fReader.StreamStatus();
 	if (status.reopenings != fReopenings) {
 		fReopenings = status.reopenings;
-		// The stream's clock starts anew.
+		// The stream's clock starts anew, and what is kept of it as it came
+		// ends: the stream may be another one now.
 		fBased = false;
+		EndKeptStream();
 		fprintf(stderr, "%s (%s): the stream is back\n", Name(), fURL.c_str());
 	}
 	if (status.state == VideoFileReader::kReconnecting && fState != status.state) {

@@ -22,6 +22,8 @@ namespace {
 
 // Frames decoded ahead of the player.
 const size_t kReadAhead = 3;
+// Packets kept for a recording, read but not yet shown: a few seconds.
+const size_t kMostKeptPackets = 256;
 // A failing stream is tried at most this often in a row.
 const int32 kMaximumDecodeErrors = 50;
 // The pauses between attempts to open a lost stream again.
@@ -52,6 +54,8 @@ VideoFileReader::VideoFileReader()
 	  fReadDeadline(0),
 	  fQuit(false),
 	  fReconnectNow(false),
+	  fKeepsPackets(false),
+	  fPacketsBroken(false),
 	  fLoops(false),
 	  fSeekTo(-1),
 	  fEnded(false)
@@ -142,6 +146,16 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	info->duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	info->seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
 		&& info->duration > 0;
+	const AVCodecParameters* parameters = stream->codecpar;
+	const int32_t* matrix = reinterpret_cast<const int32_t*>(
+		av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+	static const int32_t kUpright[9] = { 1 << 16, 0, 0, 0, 1 << 16, 0, 0, 0, 1 << 30 };
+	bool turned = matrix != nullptr && memcmp(matrix, kUpright, sizeof(kUpright)) != 0;
+	info->codecID = turned ? AV_CODEC_ID_NONE : parameters->codec_id;
+	info->setUp.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
+	info->videoDelay = std::max(parameters->video_delay, fDecoder->has_b_frames);
+	info->sampleAspectNumerator = parameters->sample_aspect_ratio.num;
+	info->sampleAspectDenominator = parameters->sample_aspect_ratio.den;
 	return B_OK;
 }
 
@@ -237,6 +251,67 @@ VideoFileReader::_Clear()
 	for (Queued& queued : fFrames)
 		av_frame_free(&queued.frame);
 	fFrames.clear();
+	for (KeptPacket& kept : fPackets)
+		av_packet_free(&kept.packet);
+	fPackets.clear();
+	fPacketsBroken = true;
+}
+
+
+void
+VideoFileReader::SetKeepsPackets(bool keeps)
+{
+	if (fKeepsPackets.load() == keeps)
+		return;
+	std::lock_guard<std::mutex> locker(fLock);
+	fKeepsPackets = keeps;
+	// What is kept starts where it can be decoded.
+	for (KeptPacket& kept : fPackets)
+		av_packet_free(&kept.packet);
+	fPackets.clear();
+	fPacketsBroken = true;
+}
+
+
+bool
+VideoFileReader::TakePacket(double upTo, KeptPacket* outPacket)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fPackets.empty() || fPackets.front().decodeAt > upTo + 0.001)
+		return false;
+	*outPacket = fPackets.front();
+	fPackets.pop_front();
+	return true;
+}
+
+
+void
+VideoFileReader::_KeepPacket(const AVPacket* packet)
+{
+	bool keyFrame = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+	int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+	int64_t decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+	if (shown == AV_NOPTS_VALUE)
+		return;
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fPackets.size() >= kMostKeptPackets) {
+		// The player is that far behind: what was kept is of no use now.
+		for (KeptPacket& kept : fPackets)
+			av_packet_free(&kept.packet);
+		fPackets.clear();
+		fPacketsBroken = true;
+	}
+	if (fPacketsBroken && !keyFrame)
+		return;
+	fPacketsBroken = false;
+	KeptPacket kept;
+	kept.packet = av_packet_clone(packet);
+	if (kept.packet == nullptr)
+		return;
+	kept.showAt = shown * fTimeBase - fStartSeconds;
+	kept.decodeAt = decoded * fTimeBase - fStartSeconds;
+	kept.keyFrame = keyFrame;
+	fPackets.push_back(kept);
 }
 
 
@@ -425,6 +500,8 @@ VideoFileReader::_ReadFrame(
 			continue;
 		}
 		if (packet->stream_index == fStream) {
+			if (fKeepsPackets)
+				_KeepPacket(packet);
 			if (avcodec_send_packet(fDecoder, packet) < 0 && ++errors > kMaximumDecodeErrors) {
 				*outFailure = "the stream does not decode";
 				*outStatus = B_BAD_DATA;

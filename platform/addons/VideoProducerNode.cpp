@@ -271,12 +271,27 @@ VideoProducerNode::EndKeeping()
 
 
 void
+VideoProducerNode::EndKeptStream()
+{
+	_EndKept(fStream, B_DATA_NOT_AVAILABLE);
+}
+
+
+void
+VideoProducerNode::PictureSize(uint32* outWidth, uint32* outHeight) const
+{
+	NaturalSize(outWidth, outHeight);
+}
+
+
+void
 VideoProducerNode::_OfferKept()
 {
 	media_format pictures;
 	pictures.type = B_MEDIA_RAW_VIDEO;
 	pictures.u.raw_video = media_raw_video_format::wildcard;
 	pictures.u.raw_video.display.format = B_RGB32;
+	PictureSize(&pictures.u.raw_video.display.line_width, &pictures.u.raw_video.display.line_count);
 	if (!_Complete(&pictures))
 		pictures = media_format();
 	fPictures.SetOffered(pictures);

@@ -119,6 +119,12 @@ protected:
 	// The source has gone: the consumers that keep it are told
 	// (B_PRODUCER_STOPPED).
 	void EndKeeping();
+	// The stream as it came ends, the pictures go on (a live stream opened
+	// again may be another one).
+	void EndKeptStream();
+	// The size of the whole pictures: the natural size unless the source's
+	// pixels are not square.
+	virtual void PictureSize(uint32* outWidth, uint32* outHeight) const;
 
 	// The time between two frames: the natural rate's, unless the
 	// subclass makes its frames at another.
