@@ -373,9 +373,10 @@ TEST_F(KeepingTest, ARecordingOfTheTestPatternIsEncodedAtItsSizeRateAndLength)
 	path = FilesIn(fVideos, ".mkv")[0];
 	std::string name = path.substr(path.rfind('/') + 1);
 	EXPECT_EQ(name.find("Test Pattern 2"), 0u) << name;
-	EXPECT_FALSE(Offered(name)) << "a recording under way is no source";
 	bigtime_t started = system_time();
 	snooze(2000000);
+	// Frames in it by now, that a player would show.
+	EXPECT_FALSE(Offered(name)) << "a recording under way is no source";
 	ServerTesting::Type("r", B_COMMAND_KEY);
 	bigtime_t recorded = system_time() - started;
 
@@ -461,6 +462,59 @@ TEST_F(KeepingTest, ACameraInMotionJPEGIsRecordedAsItCame)
 	double rate = mode.interval.Rate();
 	EXPECT_NEAR(file.FrameRate(), rate, rate * 0.1) << "the camera's rate";
 	EXPECT_NEAR(file.duration, file.packets.size() / rate, 1 / rate);
+	ExpectQuitAndNothingLeft();
+}
+
+
+TEST_F(KeepingTest, AnH264FileIsRecordedAsItCame)
+{
+	ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
+	VideoFrameTestKit::ClipSpec clip;
+	clip.container = "mp4";
+	clip.codec = AV_CODEC_ID_H264;
+	clip.width = 320;
+	clip.height = 240;
+	clip.rate = 25;
+	clip.frames = 500;
+	clip.moving = true;
+	std::string path = fVideos + "/clip.mp4";
+	ASSERT_EQ(VideoFrameTestKit::WriteClip(path.c_str(), clip), B_OK);
+	RecordedFile source = RecordedFile::Read(path);
+	ASSERT_EQ(source.codecName, "h264");
+
+	BWindow* video = Start();
+	ASSERT_NE(video, nullptr);
+	dormant_node_info file;
+	ASSERT_TRUE(FindDormant("clip.mp4", &file));
+	BMessage choose('hoge');
+	choose.AddData("dormant_node_info", B_RAW_TYPE, &file, sizeof(file));
+	PostToApplication(&choose);
+	WaitUntil([&] { return LiveNode("clip.mp4") != media_node::null; });
+	ExpectConnectedAt(LiveNode("clip.mp4"), 640, 480);
+
+	ServerTesting::Type("r", B_COMMAND_KEY);
+	snooze(2000000);
+	ServerTesting::Type("r", B_COMMAND_KEY);
+	RecordedFile recorded = WaitForRecording();
+	ASSERT_TRUE(recorded.opened);
+	EXPECT_EQ(recorded.codecName, "h264") << "kept as it came, not encoded again";
+	EXPECT_EQ(recorded.width, 320);
+	ASSERT_GE(recorded.packets.size(), 25u);
+	EXPECT_TRUE(recorded.packets.front().keyFrame) << "from a picture that decodes by itself";
+	// The file's own packets, byte for byte, one after another.
+	size_t first = 0;
+	while (first < source.packets.size()
+		&& source.packets[first].data != recorded.packets.front().data) {
+		first++;
+	}
+	ASSERT_LT(first, source.packets.size());
+	for (size_t i = 0; i < recorded.packets.size(); i++) {
+		ASSERT_LT(first + i, source.packets.size());
+		ASSERT_EQ(recorded.packets[i].data, source.packets[first + i].data) << "packet " << i;
+	}
+	EXPECT_EQ(recorded.decodeErrors, 0);
+	EXPECT_EQ(recorded.decodedPictures, int32(recorded.packets.size()));
+	EXPECT_NEAR(recorded.FrameRate(), 25, 1);
 	ExpectQuitAndNothingLeft();
 }
 
