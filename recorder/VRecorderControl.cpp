@@ -91,12 +91,7 @@ VRecorderControl::SetProducer(const media_node& producer)
 		_StopRecording(B_OK);
 	if (fRecorder != nullptr)
 		fRecorder->CancelPictures();
-	delete fPictureTimeout;
-	fPictureTimeout = nullptr;
-	delete fPictures;
-	fPictures = nullptr;
-	delete fStream;
-	fStream = nullptr;
+	_Disconnect();
 	fProducer = producer;
 }
 
@@ -304,12 +299,7 @@ VRecorderControl::Quit()
 		}
 	}
 	fEnding.clear();
-	delete fPictureTimeout;
-	fPictureTimeout = nullptr;
-	delete fPictures;
-	fPictures = nullptr;
-	delete fStream;
-	fStream = nullptr;
+	_Disconnect();
 	// The pictures asked for before the quit are saved before it ends.
 	if (fSaver != nullptr) {
 		thread_id thread = fSaver->Thread();
@@ -335,13 +325,22 @@ VRecorderControl::MediaServerQuit()
 		fRecording = nullptr;
 	}
 	fRecordingInput = -1;
+	_Disconnect();
+	fRecorder = nullptr;
+	fNode = media_node::null;
+	fProducer = media_node::null;
+}
+
+
+void
+VRecorderControl::_Disconnect()
+{
+	delete fPictureTimeout;
+	fPictureTimeout = nullptr;
 	delete fPictures;
 	fPictures = nullptr;
 	delete fStream;
 	fStream = nullptr;
-	fRecorder = nullptr;
-	fNode = media_node::null;
-	fProducer = media_node::null;
 }
 
 

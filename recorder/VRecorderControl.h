@@ -67,6 +67,8 @@ private:
 	// Drops the pictures' connection when neither pictures nor a recording
 	// need it any more.
 	void _ReleasePictures();
+	// Both connections go, and the wait for a picture.
+	void _Disconnect();
 	std::string _SourceName() const;
 	void _Alert(const std::string& text) const;
 

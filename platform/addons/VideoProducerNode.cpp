@@ -213,12 +213,7 @@ VideoProducerNode::NextPicture(VideoFrameTarget* target)
 	BBuffer* buffer = fPictures.RequestBuffer(size);
 	if (buffer == nullptr)
 		return nullptr;
-	target->base = buffer->Data();
-	target->sizeAvailable = buffer->SizeAvailable();
-	target->lineWidth = display.line_width;
-	target->lineCount = display.line_count;
-	target->bytesPerRow = display.bytes_per_row;
-	target->space = display.format;
+	_Describe(buffer, display, target);
 	target->clip = nullptr;
 	return buffer;
 }
@@ -281,6 +276,19 @@ void
 VideoProducerNode::PictureSize(uint32* outWidth, uint32* outHeight) const
 {
 	NaturalSize(outWidth, outHeight);
+}
+
+
+void
+VideoProducerNode::_Describe(
+	BBuffer* buffer, const media_video_display_info& display, VideoFrameTarget* target)
+{
+	target->base = buffer->Data();
+	target->sizeAvailable = buffer->SizeAvailable();
+	target->lineWidth = display.line_width;
+	target->lineCount = display.line_count;
+	target->bytesPerRow = display.bytes_per_row;
+	target->space = display.format;
 }
 
 
@@ -357,12 +365,7 @@ VideoProducerNode::NextBuffer(VideoFrameTarget* target)
 		return nullptr;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
-	target->base = buffer->Data();
-	target->sizeAvailable = buffer->SizeAvailable();
-	target->lineWidth = display.line_width;
-	target->lineCount = display.line_count;
-	target->bytesPerRow = display.bytes_per_row;
-	target->space = display.format;
+	_Describe(buffer, display, target);
 	target->clip
 		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
 			display.bytes_per_row, PixelFormat::BytesPerPixel(display.format), &fCrop);

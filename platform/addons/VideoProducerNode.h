@@ -135,6 +135,10 @@ protected:
 private:
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
+	// A target of a buffer laid out as `display` says; the clipping is the
+	// caller's to set.
+	static void _Describe(
+		BBuffer* buffer, const media_video_display_info& display, VideoFrameTarget* target);
 	// What the keeping outputs offer now.
 	void _OfferKept();
 	KeepingOutput* _KeepingFor(const media_source& source);

@@ -127,6 +127,16 @@ RecordedFile::Read(const std::string& path)
 }
 
 
+size_t
+RecordedFile::IndexOf(const std::vector<uint8>& data) const
+{
+	size_t index = 0;
+	while (index < packets.size() && packets[index].data != data)
+		index++;
+	return index;
+}
+
+
 double
 RecordedFile::FrameRate() const
 {

@@ -42,6 +42,8 @@ struct RecordedFile {
 
 	// The spacing of the packets' start times, from the first to the last.
 	double FrameRate() const;
+	// The first packet that holds these bytes, or the number of packets.
+	size_t IndexOf(const std::vector<uint8>& data) const;
 };
 
 #endif

@@ -346,9 +346,7 @@ TEST_F(KeepingOutputTest, AFileKeepsItsStreamAsItCameFromAPictureThatDecodesByIt
 
 	std::vector<KeepingConsumer::Kept> chunks = stream->Received();
 	ASSERT_TRUE(chunks.front().keyFrame) << "what is kept starts where it decodes";
-	size_t first = 0;
-	while (first < source.packets.size() && source.packets[first].data != chunks.front().data)
-		first++;
+	size_t first = source.IndexOf(chunks.front().data);
 	ASSERT_LT(first, source.packets.size()) << "a packet of the file";
 	for (size_t i = 0; i < chunks.size() && first + i < source.packets.size(); i++) {
 		ASSERT_EQ(chunks[i].data, source.packets[first + i].data) << "packet " << i;
