@@ -79,8 +79,8 @@ protected:
 
 		flavor_info flavor = {};
 		flavor.name = const_cast<char*>(SimulatedCaptureDeviceIO::kCardName);
-		fCamera = new CaptureNode(
-			nullptr, &flavor, SimulatedCaptureDeviceIO::kCapturePath, fDevice);
+		fCamera
+			= new CaptureNode(nullptr, &flavor, SimulatedCaptureDeviceIO::kCapturePath, fDevice);
 		ASSERT_EQ(fCamera->InitCheck(), B_OK);
 		ASSERT_EQ(fRoster->RegisterNode(fCamera), B_OK);
 		fCameraNode = fCamera->Node();

@@ -22,7 +22,7 @@ TEST(VKeptFileTest, NamesAreTheSourceAndTheLocalTimeMadeSafe)
 {
 	setenv("TZ", "UTC", 1);
 	tzset();
-	const time_t when = 1799078712;  // 2027-01-04 16:05:12 UTC
+	const time_t when = 1799078712; // 2027-01-04 16:05:12 UTC
 	const struct {
 		const char* source;
 		int32 attempt;
@@ -63,8 +63,8 @@ TEST(VKeptFileTest, AFileIsMadeNewInItsFolderNeverOverWhatIsThere)
 	const time_t when = time(nullptr);
 	BFile first;
 	BPath firstPath;
-	ASSERT_EQ(VKeptFile::Create(
-				  B_USER_PICTURES_DIRECTORY, "Camera", when, "png", &first, &firstPath),
+	ASSERT_EQ(
+		VKeptFile::Create(B_USER_PICTURES_DIRECTORY, "Camera", when, "png", &first, &firstPath),
 		B_OK);
 	struct stat folder;
 	ASSERT_EQ(stat((home.Path() + "/Pictures").c_str(), &folder), 0);
@@ -77,8 +77,8 @@ TEST(VKeptFileTest, AFileIsMadeNewInItsFolderNeverOverWhatIsThere)
 	ASSERT_EQ(symlink(elsewhere.c_str(), taken.c_str()), 0);
 	BFile second;
 	BPath secondPath;
-	ASSERT_EQ(VKeptFile::Create(
-				  B_USER_PICTURES_DIRECTORY, "Camera", when, "png", &second, &secondPath),
+	ASSERT_EQ(
+		VKeptFile::Create(B_USER_PICTURES_DIRECTORY, "Camera", when, "png", &second, &secondPath),
 		B_OK);
 	EXPECT_EQ(std::string(secondPath.Leaf()), VKeptFile::NameFor("Camera", when, "png", 2));
 	struct stat nothing;
