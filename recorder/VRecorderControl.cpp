@@ -27,6 +27,8 @@ const uint32 kPictureTimedOut = 'ptmo';
 const bigtime_t kPictureWait = 3000000;
 // At quit, a recording is given this long to write what it holds.
 const bigtime_t kQuitWait = 10000000;
+// More pictures than this waiting to be written are not asked for.
+const int32 kMostUnsavedPictures = 8;
 
 } // namespace
 
@@ -41,7 +43,8 @@ VRecorderControl::VRecorderControl(const BMessenger& application)
 	  fStream(nullptr),
 	  fRecording(nullptr),
 	  fRecordingInput(-1),
-	  fPictureTimeout(nullptr)
+	  fPictureTimeout(nullptr),
+	  fPicturesUnsaved(0)
 {
 }
 
@@ -90,7 +93,7 @@ VRecorderControl::SetProducer(const media_node& producer)
 	if (fRecording != nullptr)
 		_StopRecording(B_OK);
 	if (fRecorder != nullptr)
-		fRecorder->CancelPictures();
+		fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - fRecorder->CancelPictures(), 0);
 	_Disconnect();
 	fProducer = producer;
 }
@@ -101,6 +104,11 @@ VRecorderControl::SavePicture()
 {
 	if (fRecorder == nullptr || !HasProducer())
 		return;
+	if (fPicturesUnsaved >= kMostUnsavedPictures) {
+		fprintf(stderr, "vix2: %d pictures are still being saved; this one is not taken\n",
+			static_cast<int>(fPicturesUnsaved));
+		return;
+	}
 	std::string source = _SourceName();
 	if (fPictures == nullptr) {
 		fPictures = new VRecorderConnection(fProducer, fRecorder, Vix2Recorder::kPicturesInput);
@@ -114,6 +122,7 @@ VRecorderControl::SavePicture()
 		}
 	}
 	fPictureSource = source;
+	fPicturesUnsaved++;
 	fRecorder->AskForPicture(source.c_str());
 	delete fPictureTimeout;
 	BMessage timedOut(kPictureTimedOut);
@@ -247,6 +256,7 @@ VRecorderControl::_RecordingEnded(BMessage* message)
 void
 VRecorderControl::_PictureSaved(BMessage* message)
 {
+	fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - 1, 0);
 	int32 error = B_OK;
 	if (message->FindInt32("error", &error) == B_OK && error != B_OK) {
 		const char* source = "the source";
@@ -267,7 +277,9 @@ VRecorderControl::_PictureTimedOut()
 {
 	delete fPictureTimeout;
 	fPictureTimeout = nullptr;
-	if (fRecorder == nullptr || fRecorder->CancelPictures() == 0)
+	int32 missed = fRecorder != nullptr ? fRecorder->CancelPictures() : 0;
+	fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - missed, 0);
+	if (missed == 0)
 		return;
 	_ReleasePictures();
 	_Alert("No picture came from " + fPictureSource + ", so none was saved.");

@@ -85,6 +85,9 @@ private:
 	std::vector<VRecording*> fEnding;
 	BMessageRunner* fPictureTimeout;
 	std::string fPictureSource;
+	// Pictures asked for whose news has not come: while the disk is slow,
+	// they wait in the saver, each a whole picture.
+	int32 fPicturesUnsaved;
 };
 
 #endif
