@@ -145,12 +145,10 @@ VRecording::Start(const media_format& format)
 bool
 VRecording::Take(BBuffer* buffer)
 {
-	{
-		std::lock_guard<std::mutex> locker(fLock);
-		if (fEnding || fWriter < 0 || fQueue.size() >= kQueueLimit)
-			return false;
-		fQueue.push_back(buffer);
-	}
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fEnding || fWriter < 0 || fQueue.size() >= kQueueLimit)
+		return false;
+	fQueue.push_back(buffer);
 	fChanged.notify_one();
 	return true;
 }
@@ -159,13 +157,13 @@ VRecording::Take(BBuffer* buffer)
 void
 VRecording::End(status_t reason)
 {
-	{
-		std::lock_guard<std::mutex> locker(fLock);
-		if (fEnding)
-			return;
-		fEnding = true;
-		fReason = reason;
-	}
+	// Told under the lock: once the writer sees the end it may finish, and
+	// whoever it tells may delete this object at once.
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fEnding)
+		return;
+	fEnding = true;
+	fReason = reason;
 	fChanged.notify_one();
 }
 

@@ -159,8 +159,10 @@ VideoFileNode::_PresentDue()
 		av_frame_free(&newest);
 		_ReportPosition();
 	}
+	// Nothing of this while nothing keeps the stream.
 	fReader.SetKeepsPackets(WantsStream());
-	_KeepPacketsUpTo(fPosition);
+	if (WantsStream())
+		_KeepPacketsUpTo(fPosition);
 	std::string failure;
 	if (fReader.Ended(&failure) && !failure.empty() && !fFailed) {
 		fFailed = true;
