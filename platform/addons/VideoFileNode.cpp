@@ -1,7 +1,6 @@
 #include "VideoFileNode.h"
 
 #include <algorithm>
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -75,8 +74,15 @@ VideoFileNode::NodeRegistered()
 void
 VideoFileNode::NaturalSize(uint32* outWidth, uint32* outHeight) const
 {
-	*outWidth = fReader.StreamInfo().width;
-	*outHeight = fReader.StreamInfo().height;
+	*outWidth = fReader.StreamInfo().displayWidth;
+	*outHeight = fReader.StreamInfo().displayHeight;
+}
+
+
+void
+VideoFileNode::DeinterlacingChanged()
+{
+	fReader.SetDeinterlacing(Deinterlacing());
 }
 
 
@@ -220,25 +226,6 @@ VideoFileNode::StreamFormat(media_format* format) const
 
 
 void
-VideoFileNode::PictureSize(uint32* outWidth, uint32* outHeight) const
-{
-	// The picture at its display aspect: pixels that are not square make
-	// it wider, or taller, than it is stored.
-	const VideoFileReader::Info& info = fReader.StreamInfo();
-	int32 numerator = info.sampleAspectNumerator;
-	int32 denominator = info.sampleAspectDenominator;
-	double width = std::max(info.width, 0);
-	double height = std::max(info.height, 0);
-	if (numerator > 0 && denominator > 0 && numerator > denominator)
-		width = width * numerator / denominator;
-	else if (numerator > 0 && denominator > 0)
-		height = height * denominator / numerator;
-	*outWidth = static_cast<uint32>(llround(width));
-	*outHeight = static_cast<uint32>(llround(height));
-}
-
-
-void
 VideoFileNode::_FollowStatus()
 {
 	VideoFileReader::Status status = fReader.StreamStatus();
@@ -360,14 +347,18 @@ VideoFileNode::_MakeWeb() const
 
 	BParameterGroup* stream = web->MakeGroup("Stream");
 	char text[96];
-	snprintf(text, sizeof(text), "Size: %dx%d", info.width, info.height);
+	if (info.displayWidth != info.width || info.displayHeight != info.height) {
+		snprintf(text, sizeof(text), "Size: %dx%d, shown as %dx%d", info.width, info.height,
+			info.displayWidth, info.displayHeight);
+	} else
+		snprintf(text, sizeof(text), "Size: %dx%d", info.width, info.height);
 	stream->MakeNullParameter(kSizeText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	snprintf(text, sizeof(text), "Codec: %s", info.codec.c_str());
 	stream->MakeNullParameter(kCodecText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	snprintf(text, sizeof(text), "Rate: %.2f frames/s", info.frameRate);
 	stream->MakeNullParameter(kRateText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	stream->MakeNullParameter(kStateText, B_MEDIA_RAW_VIDEO, fStateText.c_str(), B_GENERIC);
-	AddPictureControls(web);
+	AddPictureControls(web, true);
 	return web;
 }
 

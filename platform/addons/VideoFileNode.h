@@ -39,9 +39,9 @@ public:
 
 protected:
 	void NaturalSize(uint32* outWidth, uint32* outHeight) const override;
-	void PictureSize(uint32* outWidth, uint32* outHeight) const override;
 	bool StreamFormat(media_format* format) const override;
 	float NaturalRate() const override;
+	void DeinterlacingChanged() override;
 
 	void NodeRegistered() override;
 	status_t DeleteHook(BMediaNode* node) override;

@@ -1,5 +1,7 @@
 #include "VideoFileReader.h"
 
+#include <algorithm>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -56,6 +58,7 @@ VideoFileReader::VideoFileReader()
 	  fReconnectNow(false),
 	  fKeepsPackets(false),
 	  fPacketsBroken(false),
+	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
 	  fLoops(false),
 	  fSeekTo(-1),
 	  fEnded(false)
@@ -146,6 +149,7 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	info->duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	info->seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
 		&& info->duration > 0;
+	_ReadDisplayShape(stream, info);
 	const AVCodecParameters* parameters = stream->codecpar;
 	const int32_t* matrix = reinterpret_cast<const int32_t*>(
 		av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
@@ -154,8 +158,9 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	info->codecID = turned ? AV_CODEC_ID_NONE : parameters->codec_id;
 	info->setUp.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
 	info->videoDelay = std::max(parameters->video_delay, fDecoder->has_b_frames);
-	info->sampleAspectNumerator = parameters->sample_aspect_ratio.num;
-	info->sampleAspectDenominator = parameters->sample_aspect_ratio.den;
+	AVRational aspect = av_guess_sample_aspect_ratio(fFormat, stream, nullptr);
+	info->sampleAspectNumerator = aspect.num;
+	info->sampleAspectDenominator = aspect.den;
 	return B_OK;
 }
 
@@ -191,22 +196,35 @@ VideoFileReader::ReadFirstFrame()
 		av_frame_free(&frame);
 		return status;
 	}
+	// The reader thread has not started: the filter is this one's.
+	std::vector<Queued> pictures;
+	_Filter(frame, pictures);
 	std::lock_guard<std::mutex> locker(fLock);
-	_Queue(frame);
+	fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
 	return B_OK;
 }
 
 
+// The stream's display matrix and field order, for the filter, and the
+// picture's size as it is shown.
 void
-VideoFileReader::_Queue(AVFrame* frame)
+VideoFileReader::_ReadDisplayShape(const AVStream* stream, Info* info)
 {
-	// The container's word on the pixels' shape is above the codec's.
-	frame->sample_aspect_ratio
-		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
-	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-																  : frame->pts;
-	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
-	fFrames.push_back({ frame, seconds });
+	size_t size = 0;
+	const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+	if (size < 9 * sizeof(int32))
+		matrix = nullptr;
+	fPictures.SetStream(reinterpret_cast<const int32*>(matrix), stream->codecpar->field_order);
+
+	AVRational aspect
+		= av_guess_sample_aspect_ratio(fFormat, const_cast<AVStream*>(stream), nullptr);
+	info->displayWidth = info->width;
+	info->displayHeight = info->height;
+	if (aspect.num > 0 && aspect.den > 0)
+		info->displayWidth = std::max<int32>(1, lround(info->width * av_q2d(aspect)));
+	std::string orientation = PictureFilter::OrientationFor(reinterpret_cast<const int32*>(matrix));
+	if (orientation.find("transpose") != std::string::npos)
+		std::swap(info->displayWidth, info->displayHeight);
 }
 
 
@@ -240,6 +258,7 @@ VideoFileReader::Stop()
 	fChanged.notify_all();
 	if (fThread.joinable())
 		fThread.join();
+	fPictures.Reset();
 	std::lock_guard<std::mutex> locker(fLock);
 	_Clear();
 }
@@ -324,6 +343,13 @@ VideoFileReader::SetLoops(bool loops)
 
 
 void
+VideoFileReader::SetDeinterlacing(PictureFilter::Deinterlacing mode)
+{
+	fDeinterlacing = mode;
+}
+
+
+void
 VideoFileReader::Seek(double seconds)
 {
 	{
@@ -399,6 +425,8 @@ VideoFileReader::_Reopen(const std::string& reason)
 		Info info;
 		status_t status = _OpenInput(fURL.c_str(), &info);
 		if (status == B_OK) {
+			// What the filter held of the stream before is of another time.
+			fPictures.Reset();
 			std::lock_guard<std::mutex> locker(fLock);
 			fStatus.state = kPlaying;
 			fStatus.reason.clear();
@@ -550,23 +578,35 @@ VideoFileReader::_Run()
 				int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
 				av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
 				avcodec_flush_buffers(fDecoder);
+				fPictures.Reset();
 				continue;
 			}
 		}
 		AVFrame* frame = av_frame_alloc();
 		std::string failure;
 		bool got = frame != nullptr && _ReadFrame(frame, &failure);
+		// Filtered outside the lock, which the player takes for every frame.
+		std::vector<Queued> pictures;
+		if (got)
+			_Filter(frame, pictures);
+		else {
+			av_frame_free(&frame);
+			// The end: what the filter held back comes out.
+			if (!fQuit) {
+				fPictures.Flush();
+				_TakePictures(pictures);
+			}
+		}
 		std::unique_lock<std::mutex> locker(fLock);
 		if (fSeekTo >= 0) {
 			// Read before the seek: not wanted any more.
-			av_frame_free(&frame);
+			for (Queued& picture : pictures)
+				av_frame_free(&picture.frame);
 			continue;
 		}
-		if (got) {
-			_Queue(frame);
+		fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
+		if (got)
 			continue;
-		}
-		av_frame_free(&frame);
 		if (fQuit)
 			break;
 		if (failure.empty() && fLoops && fInfo.seekable) {
@@ -587,4 +627,37 @@ VideoFileReader::_Run()
 		fStatus.state = failure.empty() ? kEnded : kFailed;
 		fStatus.reason = failure;
 	}
+}
+
+
+// The frame's picture, or pictures, upright and deinterlaced as asked,
+// with the sample aspect the container says, else the codec, and the time
+// from the stream's start.
+void
+VideoFileReader::_Filter(AVFrame* frame, std::vector<Queued>& pictures)
+{
+	frame->sample_aspect_ratio
+		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
+	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+																  : frame->pts;
+	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
+	fPictures.SetDeinterlacing(static_cast<PictureFilter::Deinterlacing>(fDeinterlacing.load()));
+	if (!fPictures.Wants(frame)) {
+		// After what a graph it no longer needs gave up.
+		_TakePictures(pictures);
+		pictures.push_back({ frame, seconds });
+		return;
+	}
+	fPictures.Add(frame, llround(seconds * 1000000));
+	av_frame_free(&frame);
+	_TakePictures(pictures);
+}
+
+
+void
+VideoFileReader::_TakePictures(std::vector<Queued>& pictures)
+{
+	bigtime_t time;
+	while (AVFrame* picture = fPictures.Take(&time))
+		pictures.push_back({ picture, time / 1000000.0 });
 }

@@ -12,21 +12,29 @@
 #include <OS.h>
 #include <SupportDefs.h>
 
+#include "PictureFilter.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 
 // Reads and decodes the video of a file or network stream that libavformat
-// opens, on a thread of its own, a few frames ahead of the player. Every
-// read is bounded: a stream that stalls makes the read fail after a time,
-// and Stop() ends a read at once. At the end of a file the reader starts
-// again from the beginning when it loops, else it ends.
+// opens, on a thread of its own, a few pictures ahead of the player: each
+// frame bears the sample aspect of the container (else the codec's) and is
+// turned upright and deinterlaced as the stream says (a picture for every
+// field). Every read is bounded: a stream that stalls makes the read fail
+// after a time, and Stop() ends a read at once. At the end of a file the
+// reader starts again from the beginning when it loops, else it ends.
 class VideoFileReader {
 public:
 	struct Info {
 		int32 width = 0;
 		int32 height = 0;
+		// The picture's size as it is shown: upright, with square pixels.
+		int32 displayWidth = 0;
+		int32 displayHeight = 0;
 		float frameRate = 0;
 		std::string codec;
 		// Seconds; 0 when unknown (a live stream).
@@ -91,6 +99,7 @@ public:
 	void Start();
 	void Stop();
 	void SetLoops(bool loops);
+	void SetDeinterlacing(PictureFilter::Deinterlacing mode);
 	// Starts again at `seconds`; the frames read ahead are dropped.
 	void Seek(double seconds);
 	// A live stream is opened again at once, whether it plays or waits for
@@ -130,6 +139,7 @@ private:
 
 	static int _Interrupted(void* data);
 	status_t _OpenInput(const char* url, Info* info);
+	void _ReadDisplayShape(const AVStream* stream, Info* info);
 	void _Run();
 	// After a loss: waits and opens the stream again until it is back, or
 	// the reader stops.
@@ -138,9 +148,10 @@ private:
 	// the latest.
 	bool _ReadFrame(AVFrame* frame, std::string* outFailure, status_t* outStatus = nullptr,
 		bigtime_t until = B_INFINITE_TIMEOUT);
+	void _Filter(AVFrame* frame, std::vector<Queued>& pictures);
+	void _TakePictures(std::vector<Queued>& pictures);
 	std::string _ReadFailureText(int error) const;
 	status_t _StatusOf(int error) const;
-	void _Queue(AVFrame* frame);
 	void _KeepPacket(const AVPacket* packet);
 	void _Clear();
 	void _Close();
@@ -156,6 +167,9 @@ private:
 	std::atomic<bool> fQuit;
 	std::atomic<bool> fReconnectNow;
 	std::string fURL;
+	std::atomic<int32> fDeinterlacing;
+	// The reader thread's.
+	PictureFilter fPictures;
 
 	std::thread fThread;
 	std::mutex fLock;

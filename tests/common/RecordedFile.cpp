@@ -137,10 +137,10 @@ RecordedFile::IndexOf(const std::vector<uint8>& data) const
 }
 
 
-double
-RecordedFile::FrameRate() const
+int64
+RecordedFile::Span() const
 {
-	if (packets.size() < 2)
+	if (packets.empty())
 		return 0;
 	int64 first = packets.front().startTime;
 	int64 last = packets.front().startTime;
@@ -148,7 +148,15 @@ RecordedFile::FrameRate() const
 		first = std::min(first, packet.startTime);
 		last = std::max(last, packet.startTime);
 	}
-	if (last == first)
+	return last - first;
+}
+
+
+double
+RecordedFile::FrameRate() const
+{
+	int64 span = Span();
+	if (packets.size() < 2 || span == 0)
 		return 0;
-	return double(packets.size() - 1) * 1000000.0 / double(last - first);
+	return double(packets.size() - 1) * 1000000.0 / double(span);
 }

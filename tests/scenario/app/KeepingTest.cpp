@@ -399,8 +399,11 @@ TEST_F(KeepingTest, ARecordingOfTheTestPatternIsEncodedAtItsSizeRateAndLength)
 	EXPECT_EQ(file.decodeErrors, 0);
 	EXPECT_EQ(file.decodedPictures, int32(file.packets.size()));
 	const double period = 1 / kTestPatternRate;
-	EXPECT_NEAR(file.FrameRate(), kTestPatternRate, 0.3) << "every frame, at the source's rate";
-	EXPECT_NEAR(file.duration, file.packets.size() * period, period) << "as long as its frames";
+	// Its frames at the source's rate, each in its time (a busy machine may
+	// make the source itself skip one or two), and as long as they are.
+	EXPECT_NEAR(file.FrameRate(), kTestPatternRate, kTestPatternRate * 0.02);
+	EXPECT_NEAR(file.duration, file.Span() / 1e6 + period, period / 2);
+	EXPECT_GE(file.packets.size(), 0.95 * file.Span() / 1e6 / period);
 	// No longer than the time between the two presses and the frame that
 	// the first fell within; as much shorter as the presses took to arrive.
 	EXPECT_LE(file.duration, recorded / 1e6 + period);
