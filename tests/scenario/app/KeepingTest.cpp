@@ -381,7 +381,18 @@ TEST_F(KeepingTest, ARecordingOfTheTestPatternIsEncodedAtItsSizeRateAndLength)
 	std::string name = path.substr(path.rfind('/') + 1);
 	EXPECT_EQ(name.find("Test Pattern 2"), 0u) << name;
 	bigtime_t started = system_time();
-	snooze(2000000);
+	// The window is resized and switched to full screen and back meanwhile:
+	// each makes the screen's connection again, and the recording goes on.
+	BMessage smaller('size');
+	smaller.AddFloat("width", 319);
+	smaller.AddFloat("height", 239);
+	snooze(400000);
+	ASSERT_EQ(BMessenger(video).SendMessage(&smaller), B_OK);
+	snooze(400000);
+	ASSERT_EQ(BMessenger(video).SendMessage(B_ZOOM), B_OK);
+	snooze(400000);
+	ASSERT_EQ(BMessenger(video).SendMessage(B_ZOOM), B_OK);
+	snooze(800000);
 	// Frames in it by now, that a player would show.
 	EXPECT_FALSE(Offered(name)) << "a recording under way is no source";
 	ServerTesting::Type("r", B_COMMAND_KEY);
