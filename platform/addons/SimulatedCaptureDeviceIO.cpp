@@ -103,6 +103,7 @@ SimulatedCaptureDeviceIO::SimulatedCaptureDeviceIO()
 	  fField(V4L2_FIELD_NONE),
 	  fFieldTime(0),
 	  fNextBottom(false),
+	  fLastFilled(-1),
 	  fStreaming(false),
 	  fReadEmulation(false),
 	  fStreamOns(0),
@@ -734,6 +735,7 @@ SimulatedCaptureDeviceIO::_DeliverLocked()
 	// Both fields of a frame bear its number, as V4L2 has it.
 	buffer.sequence = fField == V4L2_FIELD_ALTERNATE ? fSequence++ / 2 : fSequence++;
 	fDone.push_back(index);
+	fLastFilled = index;
 	fChanged.notify_all();
 	return true;
 }
@@ -1083,6 +1085,17 @@ uint32
 SimulatedCaptureDeviceIO::Rate()
 {
 	return _Locked(fRate);
+}
+
+
+std::vector<uint8>
+SimulatedCaptureDeviceIO::LastFrameBytes()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fLastFilled < 0 || size_t(fLastFilled) >= fBuffers.size())
+		return {};
+	const Buffer& buffer = fBuffers[fLastFilled];
+	return std::vector<uint8>(buffer.memory.begin(), buffer.memory.begin() + buffer.bytesUsed);
 }
 
 

@@ -102,6 +102,8 @@ public:
 	// Frames per second.
 	uint32 Rate();
 	int32 CountOpenDescriptors();
+	// What the last frame delivered holds, as the device filled it.
+	std::vector<uint8> LastFrameBytes();
 
 private:
 	// A copy of a field, taken under the lock.
@@ -181,6 +183,7 @@ private:
 	std::vector<Buffer> fBuffers;
 	std::deque<int32> fQueued;
 	std::deque<int32> fDone;
+	int32 fLastFilled;
 	bool fStreaming;
 	bool fReadEmulation;
 	int32 fStreamOns;

@@ -155,14 +155,14 @@ VideoFileNode::_PresentDue()
 			break;
 		AVFrame* frame = fReader.TakeFrame(&seconds);
 		// One that a newer one has caught up with is dropped.
-		av_frame_free(&newest);
+		fReader.Recycle(newest);
 		newest = frame;
 		newestSeconds = seconds;
 		fPosition = seconds;
 	}
 	if (newest != nullptr) {
 		SendFrame(newest, _PerformanceTimeOf(newestSeconds));
-		av_frame_free(&newest);
+		fReader.Recycle(newest);
 		_ReportPosition();
 	}
 	// Nothing of this while nothing keeps the stream.

@@ -1,6 +1,5 @@
 #include "VideoFileReader.h"
 
-#include <algorithm>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -26,6 +25,14 @@ namespace {
 const size_t kReadAhead = 3;
 // Packets kept for a recording, read but not yet shown: a few seconds.
 const size_t kMostKeptPackets = 256;
+// Frames kept for reuse once the player gives them back: those read
+// ahead, the one shown and one the player keeps.
+const size_t kSpareFrames = kReadAhead + 2;
+// A second of decoding this many pixels keeps one thread well under half
+// busy (H.264 decodes at 300 to 500 million pixels a second on one core of
+// the machines measured, less for heavy streams).
+const double kPixelsPerThread = 100e6;
+const int32 kMaximumDecoderThreads = 16;
 // A failing stream is tried at most this often in a row.
 const int32 kMaximumDecodeErrors = 50;
 // The pauses between attempts to open a lost stream again.
@@ -49,6 +56,7 @@ ErrorText(int error)
 VideoFileReader::VideoFileReader()
 	: fFormat(nullptr),
 	  fDecoder(nullptr),
+	  fPacket(nullptr),
 	  fStream(-1),
 	  fTimeBase(0),
 	  fStartSeconds(0),
@@ -70,6 +78,8 @@ VideoFileReader::~VideoFileReader()
 {
 	Stop();
 	_Close();
+	for (AVFrame* frame : fSpareFrames)
+		av_frame_free(&frame);
 }
 
 
@@ -132,8 +142,9 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 		_Close();
 		return B_NO_MEMORY;
 	}
-	// Threads where the codec offers them.
-	fDecoder->thread_count = 0;
+	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
+	double frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+	fDecoder->thread_count = DecoderThreadsFor(fDecoder->width, fDecoder->height, frameRate);
 	if (avcodec_open2(fDecoder, codec, nullptr) < 0 || fDecoder->width <= 0
 		|| fDecoder->height <= 0) {
 		_Close();
@@ -143,8 +154,7 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	fStartSeconds = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * fTimeBase : 0;
 	info->width = fDecoder->width;
 	info->height = fDecoder->height;
-	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
-	info->frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 25.0f;
+	info->frameRate = frameRate > 0 ? float(frameRate) : 25.0f;
 	info->codec = codec->name;
 	info->duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	info->seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
@@ -162,6 +172,19 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	info->sampleAspectNumerator = aspect.num;
 	info->sampleAspectDenominator = aspect.den;
 	return B_OK;
+}
+
+
+int32
+VideoFileReader::DecoderThreadsFor(int32 width, int32 height, double frameRate)
+{
+	if (width <= 0 || height <= 0)
+		return 1;
+	double rate = frameRate > 0 && frameRate < 1000 ? frameRate : 30;
+	double threads = std::ceil(double(width) * height * rate / kPixelsPerThread);
+	int32 processors = static_cast<int32>(std::max(1u, std::thread::hardware_concurrency()));
+	return static_cast<int32>(
+		std::clamp<double>(threads, 1, std::min(processors, kMaximumDecoderThreads)));
 }
 
 
@@ -187,13 +210,18 @@ VideoFileReader::ReadFirstFrame()
 {
 	if (fFormat == nullptr || fThread.joinable())
 		return B_NO_INIT;
-	AVFrame* frame = av_frame_alloc();
+	AVFrame* frame;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		frame = _SpareFrame();
+	}
 	if (frame == nullptr)
 		return B_NO_MEMORY;
 	std::string failure;
 	status_t status = B_OK;
 	if (!_ReadFrame(frame, &failure, &status, system_time() + 2 * fReadTimeout)) {
-		av_frame_free(&frame);
+		std::lock_guard<std::mutex> locker(fLock);
+		_Keep(frame);
 		return status;
 	}
 	// The reader thread has not started: the filter is this one's.
@@ -231,6 +259,7 @@ VideoFileReader::_ReadDisplayShape(const AVStream* stream, Info* info)
 void
 VideoFileReader::_Close()
 {
+	av_packet_free(&fPacket);
 	avcodec_free_context(&fDecoder);
 	if (fFormat != nullptr)
 		avformat_close_input(&fFormat);
@@ -268,7 +297,7 @@ void
 VideoFileReader::_Clear()
 {
 	for (Queued& queued : fFrames)
-		av_frame_free(&queued.frame);
+		_Keep(queued.frame);
 	fFrames.clear();
 	for (KeptPacket& kept : fPackets)
 		av_packet_free(&kept.packet);
@@ -331,6 +360,40 @@ VideoFileReader::_KeepPacket(const AVPacket* packet)
 	kept.decodeAt = decoded * fTimeBase - fStartSeconds;
 	kept.keyFrame = keyFrame;
 	fPackets.push_back(kept);
+}
+
+
+void
+VideoFileReader::Recycle(AVFrame* frame)
+{
+	if (frame == nullptr)
+		return;
+	std::lock_guard<std::mutex> locker(fLock);
+	_Keep(frame);
+}
+
+
+// With fLock held.
+void
+VideoFileReader::_Keep(AVFrame* frame)
+{
+	av_frame_unref(frame);
+	if (fSpareFrames.size() < kSpareFrames)
+		fSpareFrames.push_back(frame);
+	else
+		av_frame_free(&frame);
+}
+
+
+// With fLock held.
+AVFrame*
+VideoFileReader::_SpareFrame()
+{
+	if (fSpareFrames.empty())
+		return av_frame_alloc();
+	AVFrame* frame = fSpareFrames.back();
+	fSpareFrames.pop_back();
+	return frame;
 }
 
 
@@ -483,7 +546,9 @@ VideoFileReader::_ReadFrame(
 	status_t status = B_OK;
 	if (outStatus == nullptr)
 		outStatus = &status;
-	AVPacket* packet = av_packet_alloc();
+	if (fPacket == nullptr)
+		fPacket = av_packet_alloc();
+	AVPacket* packet = fPacket;
 	if (packet == nullptr) {
 		*outFailure = "out of memory";
 		*outStatus = B_NO_MEMORY;
@@ -539,7 +604,7 @@ VideoFileReader::_ReadFrame(
 		}
 		av_packet_unref(packet);
 	}
-	av_packet_free(&packet);
+	av_packet_unref(packet);
 	return got;
 }
 
@@ -561,6 +626,8 @@ VideoFileReader::_ReadFailureText(int error) const
 void
 VideoFileReader::_Run()
 {
+	// The pictures of one frame, in room kept from frame to frame.
+	std::vector<Queued> pictures;
 	while (!fQuit) {
 		{
 			std::unique_lock<std::mutex> locker(fLock);
@@ -582,15 +649,22 @@ VideoFileReader::_Run()
 				continue;
 			}
 		}
-		AVFrame* frame = av_frame_alloc();
+		AVFrame* frame;
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			frame = _SpareFrame();
+		}
 		std::string failure;
 		bool got = frame != nullptr && _ReadFrame(frame, &failure);
 		// Filtered outside the lock, which the player takes for every frame.
-		std::vector<Queued> pictures;
+		pictures.clear();
 		if (got)
 			_Filter(frame, pictures);
 		else {
-			av_frame_free(&frame);
+			if (frame != nullptr) {
+				std::lock_guard<std::mutex> locker(fLock);
+				_Keep(frame);
+			}
 			// The end: what the filter held back comes out.
 			if (!fQuit) {
 				fPictures.Flush();
@@ -601,7 +675,7 @@ VideoFileReader::_Run()
 		if (fSeekTo >= 0) {
 			// Read before the seek: not wanted any more.
 			for (Queued& picture : pictures)
-				av_frame_free(&picture.frame);
+				_Keep(picture.frame);
 			continue;
 		}
 		fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
@@ -649,7 +723,10 @@ VideoFileReader::_Filter(AVFrame* frame, std::vector<Queued>& pictures)
 		return;
 	}
 	fPictures.Add(frame, llround(seconds * 1000000));
-	av_frame_free(&frame);
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		_Keep(frame);
+	}
 	_TakePictures(pictures);
 }
 

@@ -114,8 +114,10 @@ public:
 	static void SetPauseScaleForTesting(double scale);
 
 	// The next decoded frame and its time in seconds from the stream's
-	// start, or null when none is there yet; the caller frees it.
+	// start, or null when none is there yet. The caller gives it back
+	// through Recycle(), which keeps it for a frame to come, or frees it.
 	AVFrame* TakeFrame(double* outSeconds);
+	void Recycle(AVFrame* frame);
 	// The time of the next frame, without taking it; false when none.
 	bool PeekTime(double* outSeconds);
 	// While asked to, the reader keeps a copy of every packet of the video
@@ -130,6 +132,12 @@ public:
 	// a failure) and every frame was taken; the failure's text when it
 	// failed.
 	bool Ended(std::string* outFailure);
+
+	// The decoder's threads for a stream of this size and rate: one as
+	// long as one keeps up with ease, which it does up to and beyond 1080p
+	// at 30 frames a second; more threads cost more of the processors in
+	// all (they wait on each other), for pictures that need them.
+	static int32 DecoderThreadsFor(int32 width, int32 height, double frameRate);
 
 private:
 	struct Queued {
@@ -154,10 +162,13 @@ private:
 	status_t _StatusOf(int error) const;
 	void _KeepPacket(const AVPacket* packet);
 	void _Clear();
+	void _Keep(AVFrame* frame);
+	AVFrame* _SpareFrame();
 	void _Close();
 
 	AVFormatContext* fFormat;
 	AVCodecContext* fDecoder;
+	AVPacket* fPacket;
 	int fStream;
 	double fTimeBase;
 	double fStartSeconds;
@@ -179,6 +190,8 @@ private:
 	std::deque<KeptPacket> fPackets;
 	// After packets were dropped: none is kept before the next key frame.
 	bool fPacketsBroken;
+	// Frames given back, for the reader to decode into again.
+	std::vector<AVFrame*> fSpareFrames;
 	bool fLoops;
 	double fSeekTo;
 	bool fEnded;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <GraphicsDefs.h>
 #include <OS.h>
 
 // What another client of the host's X server sees of the program's window
@@ -21,6 +22,11 @@ public:
 	static bool GetIdentity(const std::string& display, unsigned long window,
 		std::string* windowClass, int32* iconWidth, int32* iconHeight,
 		std::vector<uint32>* iconPixels);
+	// Waits until the X server shows color at that pixel of the window (a
+	// 24-bit TrueColor host): B_OK, or B_TIMED_OUT with the colour it
+	// shows last in *shown.
+	static status_t WaitForShownColor(const std::string& display, unsigned long window, int32 x,
+		int32 y, rgb_color color, bigtime_t timeout, rgb_color* shown = nullptr);
 	// What a desktop's close box sends: WM_DELETE_WINDOW.
 	static bool SendCloseRequest(const std::string& display, unsigned long window);
 	// xdotool's command (windowclose, windowkill, ...) on the window; its

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <linux/videodev2.h>
 #include <string.h>
 #include <vector>
@@ -21,10 +22,15 @@
 #include "MediaTestNodes.h"
 #include "ParameterWatcher.h"
 #include "PictureFilter.h"
+#include "ReferenceFilter.h"
 #include "SimulatedCaptureDeviceIO.h"
 #include "VideoFrameConverter.h"
 #include "VideoFrameTestKit.h"
 #include "WaitUntil.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 using BPrivate::MediaServer;
 
@@ -527,6 +533,65 @@ TEST_P(CaptureFieldTest, FieldsMakeWholeFramesAndAPictureForEachField)
 
 
 INSTANTIATE_TEST_SUITE_P(EveryFieldMode, CaptureFieldTest, testing::ValuesIn(kFieldCases));
+
+
+TEST_F(CaptureNodeTest, AMotionJPEGCamerasFullRangeColoursAreFFmpegsOwn)
+{
+	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
+	ASSERT_EQ(uint32(V4L2_PIX_FMT_MJPEG), fDevice.PixelFormat());
+	Connect(B_RGB32, fDevice.Width(), fDevice.Height());
+	Start();
+	ASSERT_TRUE(NextFrame());
+	ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+
+	// The same JPEG, decoded and converted as the ffmpeg tool does, and as
+	// a conversion that took its full range for a limited one would.
+	std::vector<uint8> jpeg = fDevice.LastFrameBytes();
+	jpeg.resize(jpeg.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+	const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+	AVCodecContext* decoder = avcodec_alloc_context3(codec);
+	ASSERT_EQ(0, avcodec_open2(decoder, codec, nullptr));
+	AVPacket* packet = av_packet_alloc();
+	packet->data = jpeg.data();
+	packet->size = static_cast<int>(jpeg.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+	VideoFrameTestKit::Frame decoded(av_frame_alloc());
+	ASSERT_EQ(0, avcodec_send_packet(decoder, packet));
+	ASSERT_EQ(0, avcodec_receive_frame(decoder, decoded.get()));
+	av_packet_free(&packet);
+	avcodec_free_context(&decoder);
+	EXPECT_EQ(AVCOL_RANGE_JPEG, decoded->color_range);
+	// The filters take the frames they are given.
+	std::vector<VideoFrameTestKit::Frame> reference;
+	ReferenceFilter ffmpeg(decoded.get(), { 1, 25 }, "format=bgra");
+	ffmpeg.Add(VideoFrameTestKit::Frame(av_frame_clone(decoded.get())).get(), reference);
+	std::vector<VideoFrameTestKit::Frame> limited;
+	ReferenceFilter ignoringRange(decoded.get(), { 1, 25 }, "scale=in_range=tv,format=bgra");
+	ignoringRange.Add(VideoFrameTestKit::Frame(av_frame_clone(decoded.get())).get(), limited);
+	ASSERT_EQ(1u, reference.size());
+	ASSERT_EQ(1u, limited.size());
+
+	int32 worst = 0;
+	int32 wrong = 0;
+	for (int32 y = 20; y < int32(fDevice.Height()) - 20; y += 9) {
+		for (int32 x = 20; x < int32(fDevice.Width()) - 20; x += 9) {
+			// Away from the edges between quadrants.
+			if (abs(x - int32(fDevice.Width()) / 2) < 12
+				|| abs(y - int32(fDevice.Height()) / 2) < 12)
+				continue;
+			rgb_color shown = fRig->ColorAt(x, y);
+			const uint8* want
+				= reference[0]->data[0] + size_t(y) * reference[0]->linesize[0] + x * 4;
+			const uint8* off = limited[0]->data[0] + size_t(y) * limited[0]->linesize[0] + x * 4;
+			worst = std::max({ worst, abs(shown.red - want[2]), abs(shown.green - want[1]),
+				abs(shown.blue - want[0]) });
+			wrong = std::max(
+				{ wrong, abs(off[2] - want[2]), abs(off[1] - want[1]), abs(off[0] - want[0]) });
+		}
+	}
+	EXPECT_LE(worst, 2);
+	// The range makes a difference the test would see.
+	EXPECT_GT(wrong, 6);
+}
 
 
 TEST(CaptureFrameDecoderTest, ColourTagsGiveTheMatrixAndRange)
