@@ -87,7 +87,7 @@ private:
 	bigtime_t fLastChange;
 	// What the web and the standard error stream last said of the stream.
 	std::string fStateText;
-	VideoFileReader::State fState;
+	int32 fLosses;
 	int32 fReopenings;
 	// The performance time at which the stream's time 0 is shown, for the
 	// packets kept as they came, from the last key frame on.
