@@ -667,10 +667,14 @@ FreePortPair()
 
 
 // The server of Debian's rtsp-server-perl, started as that program starts
-// it, but for one thing: its library goes back to RTP ports from 20000
+// it, but for two things: its library goes back to RTP ports from 20000
 // whenever it has no stream, whatever it was told, and servers of tests
-// that run at once would share them.
+// that run at once would share them; and it ends with the test, even one
+// that was killed.
 const char* const kRtspServerScript = "$RTSP::Server::RTP_START_PORT = shift @ARGV;"
+									  "my $parent = getppid();"
+									  "my $watch = AnyEvent->timer(after => 1, interval => 1,"
+									  "	cb => sub { exit 0 if getppid() != $parent });"
 									  "RTSP::Server->new_with_options->listen;"
 									  "AnyEvent->condvar->recv;";
 
