@@ -12,6 +12,7 @@
 
 #include "VPictureSaver.h"
 #include "VRecorderConnection.h"
+#include "VRecorderOrders.h"
 #include "VRecording.h"
 #include "Vix2Recorder.h"
 
@@ -35,7 +36,6 @@ const int32 kMostUnsavedPictures = 8;
 
 VRecorderControl::VRecorderControl(const BMessenger& application)
 	: fApplication(application),
-	  fRecorder(nullptr),
 	  fNode(media_node::null),
 	  fSaver(nullptr),
 	  fProducer(media_node::null),
@@ -64,22 +64,23 @@ VRecorderControl::~VRecorderControl()
 status_t
 VRecorderControl::Init()
 {
-	if (fRecorder != nullptr)
+	if (fOrders != nullptr)
 		return B_OK;
 	BMediaRoster* roster = BMediaRoster::CurrentRoster();
 	if (roster == nullptr)
 		return B_MEDIA_SYSTEM_FAILURE;
 	fSaver = new VPictureSaver(fApplication);
 	fSaver->Run();
-	fRecorder = new Vix2Recorder(BMessenger(fSaver));
-	status_t status = roster->RegisterNode(fRecorder);
+	auto orders = std::make_shared<VRecorderOrders>();
+	Vix2Recorder* recorder = new Vix2Recorder(BMessenger(fSaver), orders);
+	status_t status = roster->RegisterNode(recorder);
 	if (status != B_OK) {
 		// Never registered, so the roster does not end it.
-		delete fRecorder;
-		fRecorder = nullptr;
+		delete recorder;
 		return status;
 	}
-	fNode = fRecorder->Node();
+	fNode = recorder->Node();
+	fOrders = orders;
 	return B_OK;
 }
 
@@ -92,8 +93,8 @@ VRecorderControl::SetProducer(const media_node& producer)
 	// A recording ends with its source, as the file that holds it does.
 	if (fRecording != nullptr)
 		_StopRecording(B_OK);
-	if (fRecorder != nullptr)
-		fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - fRecorder->CancelPictures(), 0);
+	if (fOrders != nullptr)
+		fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - fOrders->CancelPictures(), 0);
 	_Disconnect();
 	fProducer = producer;
 }
@@ -102,7 +103,7 @@ VRecorderControl::SetProducer(const media_node& producer)
 void
 VRecorderControl::SavePicture()
 {
-	if (fRecorder == nullptr || !HasProducer())
+	if (fOrders == nullptr || !HasProducer())
 		return;
 	if (fPicturesUnsaved >= kMostUnsavedPictures) {
 		fprintf(stderr, "vix2: %d pictures are still being saved; this one is not taken\n",
@@ -111,7 +112,7 @@ VRecorderControl::SavePicture()
 	}
 	std::string source = _SourceName();
 	if (fPictures == nullptr) {
-		fPictures = new VRecorderConnection(fProducer, fRecorder, Vix2Recorder::kPicturesInput);
+		fPictures = new VRecorderConnection(fProducer, fNode, Vix2Recorder::kPicturesInput);
 		media_format format;
 		status_t status = fPictures->Connect(B_MEDIA_RAW_VIDEO, &format);
 		if (status != B_OK) {
@@ -123,7 +124,7 @@ VRecorderControl::SavePicture()
 	}
 	fPictureSource = source;
 	fPicturesUnsaved++;
-	fRecorder->AskForPicture(source.c_str());
+	fOrders->AskForPicture(source.c_str());
 	delete fPictureTimeout;
 	BMessage timedOut(kPictureTimedOut);
 	fPictureTimeout = new BMessageRunner(fApplication, &timedOut, kPictureWait, 1);
@@ -143,7 +144,7 @@ VRecorderControl::ToggleRecording()
 void
 VRecorderControl::_StartRecording()
 {
-	if (fRecorder == nullptr || !HasProducer())
+	if (fOrders == nullptr || !HasProducer())
 		return;
 	// A compressed source is kept as it came; when it offers no stream, or
 	// the file cannot hold it, its pictures are encoded.
@@ -162,7 +163,7 @@ VRecorderControl::_Record(int32 input, media_type type)
 	bool made = false;
 	media_format format;
 	if (connection == nullptr) {
-		connection = new VRecorderConnection(fProducer, fRecorder, input);
+		connection = new VRecorderConnection(fProducer, fNode, input);
 		status_t status = connection->Connect(type, &format);
 		if (status != B_OK) {
 			delete connection;
@@ -170,8 +171,11 @@ VRecorderControl::_Record(int32 input, media_type type)
 			return status;
 		}
 		made = true;
-	} else
-		format = fRecorder->Input(input).format;
+	} else {
+		status_t status = connection->GetFormat(&format);
+		if (status != B_OK)
+			return status;
+	}
 
 	VRecording* recording = new VRecording(_SourceName().c_str(), fApplication);
 	status_t status = recording->Start(format);
@@ -185,7 +189,7 @@ VRecorderControl::_Record(int32 input, media_type type)
 	}
 	fRecording = recording;
 	fRecordingInput = input;
-	fRecorder->SetRecording(recording, input);
+	fOrders->SetRecording(recording, input);
 	return B_OK;
 }
 
@@ -195,7 +199,7 @@ VRecorderControl::_StopRecording(status_t reason)
 {
 	if (fRecording == nullptr)
 		return;
-	fRecorder->ForgetRecording(fRecording);
+	fOrders->ForgetRecording(fRecording);
 	fRecording->End(reason);
 	fEnding.push_back(fRecording);
 	fRecording = nullptr;
@@ -264,7 +268,7 @@ VRecorderControl::_PictureSaved(BMessage* message)
 		_Alert(std::string("Vix2 could not save a picture of ") + source + ": " + strerror(error)
 			+ ".");
 	}
-	if (fRecorder != nullptr && fRecorder->CountPicturesAskedFor() == 0) {
+	if (fOrders != nullptr && fOrders->CountPicturesAskedFor() == 0) {
 		delete fPictureTimeout;
 		fPictureTimeout = nullptr;
 		_ReleasePictures();
@@ -277,7 +281,7 @@ VRecorderControl::_PictureTimedOut()
 {
 	delete fPictureTimeout;
 	fPictureTimeout = nullptr;
-	int32 missed = fRecorder != nullptr ? fRecorder->CancelPictures() : 0;
+	int32 missed = fOrders != nullptr ? fOrders->CancelPictures() : 0;
 	fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - missed, 0);
 	if (missed == 0)
 		return;
@@ -291,7 +295,7 @@ VRecorderControl::_ReleasePictures()
 {
 	if (fPictures == nullptr || fRecordingInput == Vix2Recorder::kPicturesInput)
 		return;
-	if (fRecorder != nullptr && fRecorder->CountPicturesAskedFor() > 0)
+	if (fOrders != nullptr && fOrders->CountPicturesAskedFor() > 0)
 		return;
 	delete fPictures;
 	fPictures = nullptr;
@@ -332,13 +336,14 @@ VRecorderControl::MediaServerQuit()
 			connection->Forget();
 	}
 	if (fRecording != nullptr) {
+		fOrders->ForgetRecording(fRecording);
 		fRecording->End(B_MEDIA_SYSTEM_FAILURE);
 		fEnding.push_back(fRecording);
 		fRecording = nullptr;
 	}
 	fRecordingInput = -1;
 	_Disconnect();
-	fRecorder = nullptr;
+	fOrders.reset();
 	fNode = media_node::null;
 	fProducer = media_node::null;
 }

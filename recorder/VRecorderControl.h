@@ -1,6 +1,7 @@
 #ifndef V_RECORDER_CONTROL_H
 #define V_RECORDER_CONTROL_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ class BMessageRunner;
 class VPictureSaver;
 class VRecorderConnection;
 class VRecording;
-class Vix2Recorder;
+class VRecorderOrders;
 
 // The application's side of keeping what is seen: "Save Picture" and
 // "Start Recording" for the producer being shown. It owns the recorder
@@ -73,7 +74,9 @@ private:
 	void _Alert(const std::string& text) const;
 
 	BMessenger fApplication;
-	Vix2Recorder* fRecorder;
+	// Shared with the recorder node, which the media server may take away
+	// at any time; the node itself is reached only through the roster.
+	std::shared_ptr<VRecorderOrders> fOrders;
 	media_node fNode;
 	VPictureSaver* fSaver;
 	media_node fProducer;

@@ -27,6 +27,7 @@
 #include "TemporaryFolder.h"
 #include "VPictureSaver.h"
 #include "VRecorderConnection.h"
+#include "VRecorderOrders.h"
 #include "VRecording.h"
 #include "Vix2Recorder.h"
 #include "WaitUntil.h"
@@ -74,8 +75,9 @@ protected:
 		fNews->Run();
 		fSaver = new VPictureSaver(BMessenger(fNews));
 		fSaver->Run();
-		fRecorder = new Vix2Recorder(BMessenger(fSaver));
-		ASSERT_EQ(fRoster->RegisterNode(fRecorder), B_OK);
+		Vix2Recorder* recorder = new Vix2Recorder(BMessenger(fSaver), fOrders);
+		ASSERT_EQ(fRoster->RegisterNode(recorder), B_OK);
+		fRecorderNode = recorder->Node();
 
 		flavor_info flavor = {};
 		flavor.name = const_cast<char*>(SimulatedCaptureDeviceIO::kCardName);
@@ -92,7 +94,7 @@ protected:
 		delete fRecording;
 		if (fCameraNode != media_node::null)
 			fRoster->ReleaseNode(fCameraNode);
-		fRoster->ReleaseNode(fRecorder->Node());
+		fRoster->ReleaseNode(fRecorderNode);
 		for (BLooper* looper : { static_cast<BLooper*>(fSaver), static_cast<BLooper*>(fNews) }) {
 			if (looper->Lock())
 				looper->Quit();
@@ -121,13 +123,13 @@ protected:
 		ASSERT_EQ(fDevice.PixelFormat(), uint32(V4L2_PIX_FMT_MJPEG));
 
 		fConnection = std::make_unique<VRecorderConnection>(
-			fCameraNode, fRecorder, Vix2Recorder::kStreamInput);
+			fCameraNode, fRecorderNode, Vix2Recorder::kStreamInput);
 		media_format format;
 		ASSERT_EQ(fConnection->Connect(B_MEDIA_ENCODED_VIDEO, &format), B_OK);
 		fRecording = new VRecording("Simulated Camera", BMessenger(fNews));
 		testing::internal::CaptureStderr();
 		ASSERT_EQ(fRecording->Start(format), B_OK);
-		fRecorder->SetRecording(fRecording, Vix2Recorder::kStreamInput);
+		fOrders->SetRecording(fRecording, Vix2Recorder::kStreamInput);
 
 		BTimeSource* timeSource = fRoster->MakeTimeSourceFor(fCameraNode);
 		ASSERT_NE(timeSource, nullptr);
@@ -154,7 +156,8 @@ protected:
 	BMediaRoster* fRoster = nullptr;
 	News* fNews = nullptr;
 	VPictureSaver* fSaver = nullptr;
-	Vix2Recorder* fRecorder = nullptr;
+	std::shared_ptr<VRecorderOrders> fOrders = std::make_shared<VRecorderOrders>();
+	media_node fRecorderNode = media_node::null;
 	SimulatedCaptureDeviceIO fDevice;
 	CaptureNode* fCamera = nullptr;
 	media_node fCameraNode = media_node::null;
