@@ -36,6 +36,7 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fFailed(false),
 	  fRunning(false),
 	  fPaused(false),
+	  fStillPending(false),
 	  fLoops(false),
 	  fBase(0),
 	  fBased(false),
@@ -48,6 +49,10 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fKeptBased(false)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
+	// The position's slider ends where the file does; its packets are
+	// read before anything is decoded.
+	if (fInitStatus == B_OK)
+		fReader.MeasureEnd();
 	// A file whose video never decodes fails here, when it is chosen; a
 	// live stream's first frames come once it plays, from wherever it is.
 	if (fInitStatus == B_OK && !fReader.StreamInfo().live)
@@ -109,7 +114,7 @@ VideoFileNode::_PerformanceTimeOf(double seconds) const
 
 
 void
-VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
+VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
@@ -131,6 +136,7 @@ VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 			_ScheduleNext();
 			break;
 		default:
+			VideoProducerNode::HandleEvent(event, lateness, realTimeEvent);
 			break;
 	}
 }
@@ -139,8 +145,10 @@ VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 void
 VideoFileNode::_PresentDue()
 {
-	if (fPaused)
+	if (fPaused) {
+		_PresentStill();
 		return;
+	}
 	bigtime_t now = TimeSource()->Now();
 	AVFrame* newest = nullptr;
 	double newestSeconds = 0;
@@ -226,6 +234,23 @@ VideoFileNode::StreamFormat(media_format* format) const
 
 
 void
+VideoFileNode::_PresentStill()
+{
+	// Paused, a new position shows its frame at once, and only that one.
+	double seconds;
+	if (!fStillPending || !fReader.PeekTime(&seconds))
+		return;
+	AVFrame* frame = fReader.TakeFrame(&seconds);
+	fStillPending = false;
+	fPosition = seconds;
+	// Playing goes on from this frame.
+	fBased = false;
+	SendFrame(frame, TimeSource()->Now() + EventLatency());
+	av_frame_free(&frame);
+}
+
+
+void
 VideoFileNode::_FollowStatus()
 {
 	VideoFileReader::Status status = fReader.StreamStatus();
@@ -298,6 +323,7 @@ VideoFileNode::_Restart(double seconds)
 {
 	fReader.Seek(seconds);
 	fBased = false;
+	fStillPending = fPaused;
 	fPosition = seconds;
 	fReportedPosition = seconds;
 }
@@ -415,8 +441,10 @@ VideoFileNode::SetParameterValue(int32 id, bigtime_t when, const void* value, si
 				return;
 			fPaused = choice != 0;
 			// Playing on from where it stood.
-			if (!fPaused)
+			if (!fPaused) {
 				fBased = false;
+				fStillPending = false;
+			}
 			break;
 		case kLoopParameter:
 			fLoops = choice != 0;
