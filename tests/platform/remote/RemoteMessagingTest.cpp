@@ -403,6 +403,35 @@ TEST_F(RemoteMessagingTest, AConnectionFromAnotherUserIsRefused)
 }
 
 
+TEST_F(RemoteMessagingTest, ASocketUnderATeamsNameThatAnotherProcessHoldsIsRefused)
+{
+	PeerProcess peer;
+	ASSERT_TRUE(StartPeer(peer));
+	BMessenger messenger(kPeerSignature);
+	ASSERT_TRUE(messenger.IsValid());
+
+	// The peer's socket is taken over by one that this process listens on.
+	std::string path = fFolder + "/" + std::to_string(peer.Pid()) + ".sock";
+	ASSERT_EQ(unlink(path.c_str()), 0);
+	int impostor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_GE(impostor, 0);
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+	ASSERT_EQ(bind(impostor, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(impostor, 4), 0);
+
+	EXPECT_EQ(messenger.SendMessage('ping'), B_NOT_ALLOWED);
+	// It was let connect, then hung up on without a byte.
+	int connection = accept4(impostor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+	ASSERT_GE(connection, 0);
+	char byte;
+	EXPECT_EQ(recv(connection, &byte, 1, MSG_DONTWAIT), 0) << "nothing is delivered";
+	close(connection);
+	close(impostor);
+}
+
+
 TEST_F(RemoteMessagingTest, ASenderGivesUpOnAPeerThatTakesNothingIn)
 {
 	PeerProcess peer;
