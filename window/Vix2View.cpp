@@ -2,6 +2,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <InterfaceDefs.h>
 #include <MenuItem.h>
 #include <Message.h>
 #include <PopUpMenu.h>
@@ -84,6 +85,9 @@ Vix2View::AttachedToWindow()
 	BMenuItem* quit = new BMenuItem("Quit", new BMessage(B_QUIT_REQUESTED), 'Q', 0);
 	fPopUpMenu->AddItem(quit);
 	quit->SetTarget(be_app, nullptr);
+
+	// The window's keys come here: Esc leaves full screen.
+	MakeFocus(true);
 }
 
 
@@ -144,6 +148,18 @@ Vix2View::MouseDown(BPoint where)
 	BRect clickToOpen(
 		where.x - kClickSlop, where.y - kClickSlop, where.x + kClickSlop, where.y + kClickSlop);
 	fPopUpMenu->Go(where, true, false, clickToOpen, true);
+}
+
+
+void
+Vix2View::KeyDown(const char* bytes, int32 numBytes)
+{
+	Vix2Window* window = dynamic_cast<Vix2Window*>(Window());
+	if (window != nullptr && numBytes == 1 && bytes[0] == B_ESCAPE) {
+		window->LeaveFullScreen();
+		return;
+	}
+	BView::KeyDown(bytes, numBytes);
 }
 
 

@@ -20,6 +20,7 @@ public:
 	status_t GetSupportedSuites(BMessage* data) override;
 	void AttachedToWindow() override;
 	void MouseDown(BPoint where) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
 	void Pulse() override;
 
 private:

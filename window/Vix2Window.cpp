@@ -24,6 +24,9 @@ const float kFullScreenHeight = 479.0f;
 const float kDefaultWidth = 640.0f;
 const float kDefaultHeight = 480.0f;
 
+// How much of the window, at least, the screen shows wherever it is put.
+const float kReachableSize = 32.0f;
+
 
 void
 ReportFailure(const char* call, status_t status)
@@ -121,8 +124,16 @@ Vix2Window::QuitRequested()
 
 
 void
+Vix2Window::FrameMoved(BPoint)
+{
+	_FollowFrame();
+}
+
+
+void
 Vix2Window::FrameResized(float width, float height)
 {
+	_FollowFrame();
 	BMessage message('_wrs');
 	message.AddInt32("width", int32(_AcceptedExtent(width, true)));
 	message.AddInt32("height", int32(_AcceptedExtent(height, false)));
@@ -154,6 +165,46 @@ Vix2Window::IsFullScreen()
 }
 
 
+void
+Vix2Window::LeaveFullScreen()
+{
+	BScreen screen(this);
+	if (Frame() == screen.Frame())
+		_LeaveFullScreen(screen);
+}
+
+
+void
+Vix2Window::_FollowFrame()
+{
+	BScreen screen(this);
+	BRect frame = Frame();
+	if (frame == screen.Frame())
+		return;
+	// Taken out of full screen by other means (a frame set by a script):
+	// the user's own mode comes back with it.
+	if (fFullScreen) {
+		fFullScreen = false;
+		display_mode mode;
+		if (fSavedModeValid && screen.GetMode(&mode) == B_OK
+			&& memcmp(&mode, &fSavedMode, sizeof(mode)) != 0) {
+			status_t status = screen.SetMode(&fSavedMode, false);
+			if (status != B_OK)
+				ReportFailure("BScreen::SetMode", status);
+		}
+	}
+	// Wherever it was put, enough of it stays on the screen to be reached.
+	BRect screenFrame = screen.Frame();
+	BRect shown = frame & screenFrame;
+	if (shown.IsValid() && shown.Width() + 1 >= kReachableSize
+		&& shown.Height() + 1 >= kReachableSize) {
+		return;
+	}
+	_KeepOnScreen(screenFrame, &frame);
+	MoveTo(frame.LeftTop());
+}
+
+
 // #pragma mark - preset sizes
 
 
@@ -161,7 +212,6 @@ void
 Vix2Window::_Resize(BMessage* message)
 {
 	BRect frame = Frame();
-	BRect screen = BScreen(this).Frame();
 
 	float width = kDefaultWidth;
 	float height = kDefaultHeight;
@@ -172,14 +222,15 @@ Vix2Window::_Resize(BMessage* message)
 	if (width == frame.right - frame.left && height == frame.bottom - frame.top)
 		return;
 
-	if (frame == screen) {
-		Zoom(fWindowedFrame.LeftTop(), fWindowedFrame.right - fWindowedFrame.left,
-			fWindowedFrame.bottom - fWindowedFrame.top);
-	}
+	// A new size leaves full screen, floating or not: the window is never
+	// left in the full-screen mode without covering the screen.
+	LeaveFullScreen();
 
-	// The new size, centred on the frame the window has now.
-	BRect next(frame.left, frame.top, frame.left + width, frame.top + height);
+	// The new size, centred on the frame the window has now, in the screen
+	// it is on now: after leaving full screen, the restored ones.
+	BRect screen = BScreen(this).Frame();
 	BRect current = Frame();
+	BRect next(0, 0, width, height);
 	next.OffsetTo(
 		current.left + (current.right - current.left) * 0.5f - (next.right - next.left) * 0.5f,
 		current.top + (current.bottom - current.top) * 0.5f - (next.bottom - next.top) * 0.5f);

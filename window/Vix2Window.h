@@ -23,6 +23,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
+	void FrameMoved(BPoint position) override;
 	void FrameResized(float width, float height) override;
 	void Zoom(BPoint origin, float width, float height) override;
 	void ScreenChanged(BRect frame, color_space space) override;
@@ -30,9 +31,16 @@ public:
 
 	// The content covers the screen it is on exactly.
 	bool IsFullScreen();
+	// Back to the windowed frame and the user's own mode, floating or not
+	// (Esc); nothing when the window is not full screen.
+	void LeaveFullScreen();
 
 private:
 	void _Resize(BMessage* message);
+	// After a move, a resize or a screen change: a window no longer
+	// covering the screen leaves full screen, and one put out of reach is
+	// brought back.
+	void _FollowFrame();
 	// Pushes frame, keeping its size, until it lies on screen.
 	static void _KeepOnScreen(BRect screen, BRect* frame);
 	void _EnterFullScreen(BScreen& screen);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <errno.h>
 #include <linux/videodev2.h>
+#include <numeric>
 #include <poll.h>
 #include <string.h>
 
@@ -33,6 +34,9 @@ const uint32 kCommonRates[] = { 5, 10, 15, 20, 24, 25, 30, 50, 60 };
 // No device offers more than this many of anything; a list that does not
 // end is cut there.
 const uint32 kMaximumEntries = 256;
+// Pixels wider or taller than this are a driver's mistake.
+const double kMaximumPixelAspect = 4;
+const uint32 kMaximumLines = 16384;
 
 
 status_t
@@ -272,7 +276,52 @@ CaptureDevice::_CheckFormat(const void* answer, CaptureMode* mode) const
 	mode->size = { pixels.width, pixels.height };
 	mode->bytesPerLine = pixels.bytesperline;
 	mode->imageSize = pixels.sizeimage;
+	mode->colorspace = pixels.colorspace;
+	mode->ycbcrEncoding = pixels.ycbcr_enc;
+	mode->quantization = pixels.quantization;
 	return B_OK;
+}
+
+
+// The pixel aspect that analog inputs report is that of the full picture
+// unscaled; a picture scaled from its crop rectangle has pixels of another
+// shape.
+void
+CaptureDevice::_ReadPixelShape(CaptureMode* mode)
+{
+	mode->pixelWidth = 1;
+	mode->pixelHeight = 1;
+	v4l2_cropcap capabilities = {};
+	capabilities.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+	if (_Ioctl(VIDIOC_CROPCAP, &capabilities) != B_OK)
+		return;
+	// The fraction is the pixel's height over its width.
+	const v4l2_fract& aspect = capabilities.pixelaspect;
+	if (aspect.numerator == 0 || aspect.denominator == 0)
+		return;
+	double shape = double(aspect.denominator) / aspect.numerator;
+	if (shape > kMaximumPixelAspect || shape < 1 / kMaximumPixelAspect)
+		return;
+	v4l2_rect crop = capabilities.defrect;
+	v4l2_selection selection = {};
+	selection.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+	selection.target = V4L2_SEL_TGT_CROP;
+	if (_Ioctl(VIDIOC_G_SELECTION, &selection) == B_OK)
+		crop = selection.r;
+	uint64 width = aspect.denominator;
+	uint64 height = aspect.numerator;
+	if (crop.width > 0 && crop.height > 0 && crop.width <= kMaximumLines
+		&& crop.height <= kMaximumLines) {
+		width *= uint64(crop.width) * mode->size.height;
+		height *= uint64(mode->size.width) * crop.height;
+		if (height == 0 || double(width) / height > kMaximumPixelAspect
+			|| double(width) / height < 1 / kMaximumPixelAspect) {
+			return;
+		}
+	}
+	uint64 divisor = std::gcd(width, height);
+	mode->pixelWidth = static_cast<uint32>(width / divisor);
+	mode->pixelHeight = static_cast<uint32>(height / divisor);
 }
 
 
@@ -288,6 +337,7 @@ CaptureDevice::CurrentMode(CaptureMode* outMode)
 	status = _CheckFormat(&format, &mode);
 	if (status != B_OK)
 		return status;
+	_ReadPixelShape(&mode);
 	v4l2_streamparm parameters = {};
 	parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
 	if (_Ioctl(VIDIOC_G_PARM, &parameters) == B_OK) {
@@ -319,6 +369,7 @@ CaptureDevice::SetMode(const CaptureMode& wanted, CaptureMode* outMode)
 	status = _CheckFormat(&format, &mode);
 	if (status != B_OK)
 		return status;
+	_ReadPixelShape(&mode);
 	if (wanted.interval.numerator > 0 && wanted.interval.denominator > 0) {
 		v4l2_streamparm parameters = {};
 		parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

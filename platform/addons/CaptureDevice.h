@@ -39,14 +39,22 @@ struct CaptureInterval {
 };
 
 
-// What the device streams: a pixel format, a size, a frame interval, and
-// the layout of its buffers as the device answered.
+// What the device streams: a pixel format, a size, a frame interval, the
+// layout of its buffers, and what its pixels mean (their shape and the
+// colour tags, as V4L2 values), as the device answered.
 struct CaptureMode {
 	uint32 pixelFormat = 0;
 	CaptureSize size;
 	CaptureInterval interval;
 	uint32 bytesPerLine = 0;
 	uint32 imageSize = 0;
+	// A pixel's width over its height, in lowest terms: 1:1 unless the
+	// device reports another shape, as analog inputs do.
+	uint32 pixelWidth = 1;
+	uint32 pixelHeight = 1;
+	uint32 colorspace = 0;
+	uint32 ycbcrEncoding = 0;
+	uint32 quantization = 0;
 };
 
 
@@ -139,6 +147,7 @@ private:
 
 	status_t _Ioctl(unsigned long request, void* argument);
 	status_t _CheckFormat(const void* format, CaptureMode* mode) const;
+	void _ReadPixelShape(CaptureMode* mode);
 	status_t _Dequeue(CaptureFrame* outFrame);
 	void _Unmap();
 

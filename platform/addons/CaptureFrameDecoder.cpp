@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 
@@ -53,6 +54,47 @@ CaptureFrameDecoder::RawFormatFor(uint32 pixelFormat)
 }
 
 
+void
+CaptureFrameDecoder::ColoursOf(
+	const CaptureMode& mode, AVColorSpace* outMatrix, AVColorRange* outRange)
+{
+	AVPixelFormat format = RawFormatFor(mode.pixelFormat);
+	const AVPixFmtDescriptor* description = av_pix_fmt_desc_get(format);
+	bool rgb = description != nullptr && (description->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+	uint32 encoding = mode.ycbcrEncoding;
+	if (encoding == V4L2_YCBCR_ENC_DEFAULT)
+		encoding = V4L2_MAP_YCBCR_ENC_DEFAULT(mode.colorspace);
+	uint32 quantization = mode.quantization;
+	if (quantization == V4L2_QUANTIZATION_DEFAULT)
+		quantization = V4L2_MAP_QUANTIZATION_DEFAULT(rgb, mode.colorspace, encoding);
+	switch (encoding) {
+		case V4L2_YCBCR_ENC_709:
+		case V4L2_YCBCR_ENC_XV709:
+			*outMatrix = AVCOL_SPC_BT709;
+			break;
+		case V4L2_YCBCR_ENC_BT2020:
+			*outMatrix = AVCOL_SPC_BT2020_NCL;
+			break;
+		case V4L2_YCBCR_ENC_BT2020_CONST_LUM:
+			*outMatrix = AVCOL_SPC_BT2020_CL;
+			break;
+		case V4L2_YCBCR_ENC_SMPTE240M:
+			*outMatrix = AVCOL_SPC_SMPTE240M;
+			break;
+		default:
+			*outMatrix = AVCOL_SPC_SMPTE170M;
+			break;
+	}
+	// RGB has no matrix, and its range is the scaler's to know.
+	if (rgb) {
+		*outMatrix = AVCOL_SPC_RGB;
+		*outRange = AVCOL_RANGE_UNSPECIFIED;
+		return;
+	}
+	*outRange = quantization == V4L2_QUANTIZATION_FULL_RANGE ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+}
+
+
 bool
 CaptureFrameDecoder::Handles(uint32 pixelFormat)
 {
@@ -77,9 +119,14 @@ CaptureFrameDecoder::Decode(
 		status = _DecodeJPEG(frame);
 	else
 		status = B_MEDIA_BAD_FORMAT;
-	if (status == B_OK)
-		*outFrame = fFrame;
-	return status;
+	if (status != B_OK)
+		return status;
+	if (mode.pixelWidth != mode.pixelHeight || fFrame->sample_aspect_ratio.num <= 0) {
+		av_reduce(&fFrame->sample_aspect_ratio.num, &fFrame->sample_aspect_ratio.den,
+			mode.pixelWidth, mode.pixelHeight, INT32_MAX);
+	}
+	*outFrame = fFrame;
+	return B_OK;
 }
 
 
@@ -128,8 +175,7 @@ CaptureFrameDecoder::_DescribeRaw(
 	fFrame->format = format;
 	fFrame->width = width;
 	fFrame->height = height;
-	fFrame->color_range = AVCOL_RANGE_UNSPECIFIED;
-	fFrame->colorspace = AVCOL_SPC_UNSPECIFIED;
+	ColoursOf(mode, &fFrame->colorspace, &fFrame->color_range);
 	return B_OK;
 }
 

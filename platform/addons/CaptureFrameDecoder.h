@@ -17,8 +17,10 @@ struct CaptureMode;
 
 // Turns a filled capture buffer into a frame the converter takes: raw
 // formats are described in place (nothing is copied), Motion-JPEG is
-// decoded with libavcodec. A buffer that holds less than its format needs
-// is refused, never read past.
+// decoded with libavcodec. The frame bears the pixels' shape and, for raw
+// formats, the colours the device's tags say (a JPEG says its own). A
+// buffer that holds less than its format needs is refused, never read
+// past.
 class CaptureFrameDecoder {
 public:
 	CaptureFrameDecoder();
@@ -32,6 +34,9 @@ public:
 	// The scaler's name for an uncompressed V4L2 pixel format, or
 	// AV_PIX_FMT_NONE.
 	static AVPixelFormat RawFormatFor(uint32 pixelFormat);
+	// The matrix and range an uncompressed frame of the mode uses, from its
+	// colour tags, with the defaults V4L2 gives those left open.
+	static void ColoursOf(const CaptureMode& mode, AVColorSpace* outMatrix, AVColorRange* outRange);
 
 	// B_BAD_DATA for a buffer that does not hold a whole frame or does not
 	// decode; the frame returned stays valid until the next call.

@@ -612,6 +612,7 @@ CaptureNode::_MakeWeb() const
 			}
 		}
 	}
+	AddPictureControls(web);
 	return web;
 }
 
@@ -623,6 +624,8 @@ CaptureNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value, siz
 		return B_BAD_VALUE;
 	if (lastChange != nullptr)
 		*lastChange = fLastChange;
+	if (GetPictureControl(id, value, ioSize))
+		return B_OK;
 	int32 result = 0;
 	switch (id) {
 		case kFormatParameter:
@@ -669,6 +672,10 @@ CaptureNode::SetParameterValue(int32 id, bigtime_t when, const void* value, size
 {
 	if (value == nullptr || size < sizeof(int32))
 		return;
+	if (SetPictureControl(id, when, value, size)) {
+		fLastChange = when;
+		return;
+	}
 	if (id == kFormatParameter || id == kSizeParameter || id == kRateParameter) {
 		int32 index;
 		memcpy(&index, value, sizeof(index));

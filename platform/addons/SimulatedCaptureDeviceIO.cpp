@@ -93,6 +93,9 @@ SimulatedCaptureDeviceIO::SimulatedCaptureDeviceIO()
 	  fReportedBytesPerLine(0),
 	  fReportedImageSize(0),
 	  fReportedBufferLength(0),
+	  fPixelAspect { 0, 0 },
+	  fCropWidth(0),
+	  fCropHeight(0),
 	  fStreaming(false),
 	  fReadEmulation(false),
 	  fStreamOns(0),
@@ -339,6 +342,22 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			fQueued.clear();
 			fDone.clear();
 			return 0;
+		case VIDIOC_CROPCAP: {
+			v4l2_cropcap* capabilities = static_cast<v4l2_cropcap*>(argument);
+			if (fPixelAspect.numerator == 0 || capabilities->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
+				return -ENOTTY;
+			capabilities->bounds = { 0, 0, fWidth, fHeight };
+			capabilities->defrect = capabilities->bounds;
+			capabilities->pixelaspect = fPixelAspect;
+			return 0;
+		}
+		case VIDIOC_G_SELECTION: {
+			v4l2_selection* selection = static_cast<v4l2_selection*>(argument);
+			if (fCropWidth == 0 || selection->target != V4L2_SEL_TGT_CROP)
+				return -ENOTTY;
+			selection->r = { 0, 0, fCropWidth, fCropHeight };
+			return 0;
+		}
 		case VIDIOC_QUERYCTRL:
 			return _QueryControl(argument);
 		case VIDIOC_QUERYMENU:
@@ -831,6 +850,23 @@ SimulatedCaptureDeviceIO::SetReportedBufferLength(uint32 length)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	fReportedBufferLength = length;
+}
+
+
+void
+SimulatedCaptureDeviceIO::SetPixelAspect(uint32 numerator, uint32 denominator)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	fPixelAspect = { numerator, denominator };
+}
+
+
+void
+SimulatedCaptureDeviceIO::SetCrop(uint32 width, uint32 height)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	fCropWidth = width;
+	fCropHeight = height;
 }
 
 

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <linux/videodev2.h>
+
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
@@ -70,6 +72,11 @@ public:
 	// G_FMT report, and the length QUERYBUF reports (0: the true ones).
 	void SetReportedLayout(uint32 bytesPerLine, uint32 imageSize);
 	void SetReportedBufferLength(uint32 length);
+	// The pixel aspect CROPCAP reports (a pixel's height over its width, as
+	// V4L2 has it; 0: CROPCAP is not there, as with most webcams), and the
+	// crop rectangle the picture is scaled from (0: the whole picture).
+	void SetPixelAspect(uint32 numerator, uint32 denominator);
+	void SetCrop(uint32 width, uint32 height);
 
 	int32 CountStreamOns();
 	// Polls that have ended.
@@ -140,6 +147,9 @@ private:
 	uint32 fReportedBytesPerLine;
 	uint32 fReportedImageSize;
 	uint32 fReportedBufferLength;
+	v4l2_fract fPixelAspect;
+	uint32 fCropWidth;
+	uint32 fCropHeight;
 	std::vector<Buffer> fBuffers;
 	std::deque<int32> fQueued;
 	std::deque<int32> fDone;

@@ -232,6 +232,7 @@ VideoFileNode::_MakeWeb() const
 	stream->MakeNullParameter(kCodecText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	snprintf(text, sizeof(text), "Rate: %.2f frames/s", info.frameRate);
 	stream->MakeNullParameter(kRateText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
+	AddPictureControls(web);
 	return web;
 }
 
@@ -243,6 +244,8 @@ VideoFileNode::GetParameterValue(int32 id, bigtime_t* lastChange, void* value, s
 		return B_BAD_VALUE;
 	if (lastChange != nullptr)
 		*lastChange = fLastChange;
+	if (GetPictureControl(id, value, ioSize))
+		return B_OK;
 	int32 result;
 	switch (id) {
 		case kPauseParameter:
@@ -274,6 +277,10 @@ VideoFileNode::SetParameterValue(int32 id, bigtime_t when, const void* value, si
 {
 	if (value == nullptr || size < sizeof(int32))
 		return;
+	if (SetPictureControl(id, when, value, size)) {
+		fLastChange = when;
+		return;
+	}
 	int32 choice;
 	memcpy(&choice, value, sizeof(choice));
 	switch (id) {

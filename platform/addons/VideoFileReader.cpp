@@ -328,6 +328,9 @@ VideoFileReader::_Run()
 			continue;
 		}
 		if (got) {
+			// The container's word on the pixels' shape is above the codec's.
+			frame->sample_aspect_ratio
+				= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
 			int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE
 				? frame->best_effort_timestamp
 				: frame->pts;

@@ -105,6 +105,7 @@ ReferenceSource(const AVFrame* source)
 	frame->height = source->height;
 	frame->color_range = source->color_range;
 	frame->colorspace = source->colorspace;
+	frame->sample_aspect_ratio = source->sample_aspect_ratio;
 	for (int i = 0; i < AV_NUM_DATA_POINTERS; i++) {
 		frame->data[i] = source->data[i];
 		frame->linesize[i] = source->linesize[i];
@@ -179,12 +180,28 @@ WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format
 }
 
 
+// Whether one span of the group holds all of left to right, and whether
+// any reaches into it.
 bool
-CoversLine(const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 width)
+Covers(
+	const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 left, int32 right)
 {
 	const BPrivate::ClipSpan* spans = clip.SpansOf(group);
 	for (int32 i = 0; i < group.spanCount; i++) {
-		if (spans[i].left <= 0 && spans[i].right >= width - 1)
+		if (spans[i].left <= left && spans[i].right >= right)
+			return true;
+	}
+	return false;
+}
+
+
+bool
+Reaches(
+	const BPrivate::ClipRuns& clip, const BPrivate::ClipLineGroup& group, int32 left, int32 right)
+{
+	const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+	for (int32 i = 0; i < group.spanCount; i++) {
+		if (spans[i].left <= right && spans[i].right >= left)
 			return true;
 	}
 	return false;
@@ -202,7 +219,9 @@ QuietLibraryLog()
 
 
 VideoFrameConverter::VideoFrameConverter()
-	: fScratchRowBytes(0)
+	: fKeepAspect(true),
+	  fScratchRowBytes(0),
+	  fDirectLines(0)
 {
 	QuietLibraryLog();
 }
@@ -229,38 +248,49 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 		return B_MEDIA_BAD_FORMAT;
 	}
 	fDirectLines = 0;
+	fPicture = PictureFit();
 	if (target.lineWidth == 0 || target.lineCount == 0 || target.sizeAvailable == 0)
 		return B_OK;
 
-	// Lines whose every pixel lies inside the buffer, and lines of which at
-	// least a byte does.
-	uint64 rowBytes = uint64(target.lineWidth) * pixelSize;
+	int32 width = static_cast<int32>(target.lineWidth);
+	int32 height = static_cast<int32>(target.lineCount);
+	fPicture = PictureFit::For(
+		source->width, source->height, source->sample_aspect_ratio, width, height, fKeepAspect);
+	// Target lines of which at least a byte lies inside the buffer.
+	int32 lastTargetLine = static_cast<int32>(std::min<uint64>(
+		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
+	_PaintBorder(target, lastTargetLine);
+
+	// The picture's lines start at its top-left pixel: those of them whose
+	// every pixel lies inside the buffer, and those of which a byte does.
+	uint64 offset = uint64(fPicture.top) * target.bytesPerRow + uint64(fPicture.left) * pixelSize;
+	if (offset >= target.sizeAvailable)
+		return B_OK;
+	uint64 available = target.sizeAvailable - offset;
+	uint64 rowBytes = uint64(fPicture.width) * pixelSize;
 	int32 fullLines = 0;
-	if (target.sizeAvailable >= rowBytes) {
-		fullLines = static_cast<int32>(std::min<uint64>(
-			target.lineCount, (target.sizeAvailable - rowBytes) / target.bytesPerRow + 1));
+	if (available >= rowBytes) {
+		fullLines = static_cast<int32>(
+			std::min<uint64>(fPicture.height, (available - rowBytes) / target.bytesPerRow + 1));
 	}
 	int32 lastLine = static_cast<int32>(std::min<uint64>(
-		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
+		fPicture.height, (available + target.bytesPerRow - 1) / target.bytesPerRow));
 
 	FramePointer input = ReferenceSource(source);
 	if (!input)
 		return B_NO_MEMORY;
 
 	_PlanBands(target, fullLines, lastLine);
-	int32 width = static_cast<int32>(target.lineWidth);
-	int32 height = static_cast<int32>(target.lineCount);
-
 	if (!fDirectBands.empty()) {
-		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space), width,
-			height, static_cast<int32>(target.bytesPerRow), pixelSize);
+		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space),
+			fPicture.width, fPicture.height, static_cast<int32>(target.bytesPerRow), pixelSize);
 		if (status != B_OK)
 			return status;
-		_KeepDirectBandsSafe(height);
+		_KeepDirectBandsSafe(fPicture.height);
 	}
 	if (!fDirectBands.empty()) {
-		FramePointer output = WrapFrame(ScalerFormatFor(target.space), width, height,
-			static_cast<uint8*>(target.base), target.sizeAvailable,
+		FramePointer output = WrapFrame(ScalerFormatFor(target.space), fPicture.width,
+			fPicture.height, static_cast<uint8*>(target.base) + offset, available,
 			static_cast<int32>(target.bytesPerRow));
 		if (!output)
 			return B_NO_MEMORY;
@@ -315,6 +345,7 @@ VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
 }
 
 
+// Bands are in the picture's lines; `fullLines` and `lastLine` count them.
 void
 VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines, int32 lastLine)
 {
@@ -322,7 +353,6 @@ VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines,
 	fPartialBands.clear();
 	// The scaler has no output for the palette: every line goes the long way.
 	bool direct = target.space != B_CMAP8;
-	int32 width = static_cast<int32>(target.lineWidth);
 
 	if (target.clip == nullptr) {
 		if (direct)
@@ -333,15 +363,17 @@ VideoFrameConverter::_PlanBands(const VideoFrameTarget& target, int32 fullLines,
 		return;
 	}
 
+	int32 left = fPicture.left;
+	int32 right = fPicture.left + fPicture.width - 1;
 	const BPrivate::ClipRuns& clip = *target.clip;
 	for (int32 index = 0; index < clip.CountGroups(); index++) {
 		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
-		int32 top = std::max(group.top, 0);
-		int32 bottom
-			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
-		if (top >= bottom)
+		int32 top = static_cast<int32>(std::max<int64>(int64(group.top) - fPicture.top, 0));
+		int32 bottom = static_cast<int32>(
+			std::min<int64>(int64(group.top) + group.lineCount - fPicture.top, lastLine));
+		if (top >= bottom || !Reaches(clip, group, left, right))
 			continue;
-		if (direct && CoversLine(clip, group, width)) {
+		if (direct && Covers(clip, group, left, right)) {
 			int32 directEnd = std::min(bottom, std::max(top, fullLines));
 			_AddBand(fDirectBands, top, directEnd - top);
 			_AddBand(fPartialBands, directEnd, bottom - directEnd);
@@ -372,6 +404,7 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 	AVPixelFormat sourceFormat = static_cast<AVPixelFormat>(source->format);
 	if (scaler.context != nullptr && scaler.sourceFormat == sourceFormat
 		&& scaler.sourceWidth == source->width && scaler.sourceHeight == source->height
+		&& scaler.sourceMatrix == source->colorspace && scaler.sourceRange == source->color_range
 		&& scaler.targetFormat == targetFormat && scaler.targetWidth == width
 		&& scaler.targetHeight == height && scaler.bytesPerRow == bytesPerRow) {
 		return B_OK;
@@ -406,6 +439,8 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 	scaler.sourceFormat = sourceFormat;
 	scaler.sourceWidth = source->width;
 	scaler.sourceHeight = source->height;
+	scaler.sourceMatrix = source->colorspace;
+	scaler.sourceRange = source->color_range;
 	scaler.targetFormat = targetFormat;
 	scaler.targetWidth = width;
 	scaler.targetHeight = height;
@@ -435,12 +470,13 @@ VideoFrameConverter::_Scale(
 }
 
 
+// `lastLine` counts the picture's lines.
 status_t
 VideoFrameConverter::_ConvertPartial(
 	AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
 {
-	int32 width = static_cast<int32>(target.lineWidth);
-	int32 height = static_cast<int32>(target.lineCount);
+	int32 width = fPicture.width;
+	int32 height = fPicture.height;
 	AVPixelFormat format = ScalerFormatFor(target.space);
 	int32 scratchPixelSize = target.space == B_CMAP8 ? 2 : PixelFormat::BytesPerPixel(target.space);
 	// Room past every line for the scaler's whole blocks.
@@ -480,14 +516,18 @@ VideoFrameConverter::_ConvertPartial(
 	if (status != B_OK)
 		return status;
 
-	// The visible runs of the partial lines, lines in order.
+	// The visible runs of the partial lines, lines in order, each cut to
+	// the picture's columns.
+	int32 left = fPicture.left;
+	int32 right = fPicture.left + width - 1;
 	const BPrivate::ClipRuns* clip = target.clip;
 	int32 groupIndex = 0;
 	for (const Band& band : fPartialBands) {
-		for (int32 y = band.top; y < band.top + band.count && y < lastLine; y++) {
-			const uint8* line = scratch + size_t(y) * rowBytes;
+		for (int32 line = band.top; line < band.top + band.count && line < lastLine; line++) {
+			const uint8* pixels = scratch + size_t(line) * rowBytes;
+			int32 y = line + fPicture.top;
 			if (clip == nullptr) {
-				_CopyRun(target, line, y, 0, width - 1);
+				_CopyRun(target, pixels, y, left, right);
 				continue;
 			}
 			while (groupIndex < clip->CountGroups()
@@ -501,20 +541,64 @@ VideoFrameConverter::_ConvertPartial(
 			if (group.top > y)
 				continue;
 			const BPrivate::ClipSpan* spans = clip->SpansOf(group);
-			for (int32 i = 0; i < group.spanCount; i++)
-				_CopyRun(target, line, y, spans[i].left, spans[i].right);
+			for (int32 i = 0; i < group.spanCount; i++) {
+				int32 runLeft = std::max(spans[i].left, left);
+				int32 runRight = std::min(spans[i].right, right);
+				if (runLeft <= runRight) {
+					_CopyRun(target, pixels + size_t(runLeft - left) * scratchPixelSize, y, runLeft,
+						runRight);
+				}
+			}
 		}
 	}
 	return B_OK;
 }
 
 
+// Black into the visible runs of the target's first `lastLine` lines,
+// where the picture does not reach.
 void
-VideoFrameConverter::_CopyRun(
-	const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const
+VideoFrameConverter::_PaintBorder(const VideoFrameTarget& target, int32 lastLine) const
 {
-	left = std::max(left, 0);
-	right = std::min(right, static_cast<int32>(target.lineWidth) - 1);
+	int32 width = static_cast<int32>(target.lineWidth);
+	if (fPicture.Fills(width, static_cast<int32>(target.lineCount)))
+		return;
+	uint32 black = PixelFormat::PixelFor(target.space, make_color(0, 0, 0));
+	int32 pictureRight = fPicture.left + fPicture.width - 1;
+	auto paint = [&](int64 top, int64 count, const BPrivate::ClipSpan* spans, int32 spanCount) {
+		int32 end = static_cast<int32>(std::min<int64>(top + count, lastLine));
+		for (int32 y = static_cast<int32>(std::max<int64>(top, 0)); y < end; y++) {
+			bool besidePicture = y >= fPicture.top && y < fPicture.top + fPicture.height;
+			for (int32 i = 0; i < spanCount; i++) {
+				int32 left = std::max(spans[i].left, 0);
+				int32 right = std::min(spans[i].right, width - 1);
+				if (!besidePicture) {
+					_FillRun(target, y, left, right, black);
+					continue;
+				}
+				_FillRun(target, y, left, std::min(right, fPicture.left - 1), black);
+				_FillRun(target, y, std::max(left, pictureRight + 1), right, black);
+			}
+		}
+	};
+	if (target.clip == nullptr) {
+		BPrivate::ClipSpan whole = { 0, width - 1 };
+		paint(0, lastLine, &whole, 1);
+		return;
+	}
+	for (int32 index = 0; index < target.clip->CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = target.clip->GroupAt(index);
+		if (group.top >= lastLine)
+			break;
+		paint(group.top, group.lineCount, target.clip->SpansOf(group), group.spanCount);
+	}
+}
+
+
+void
+VideoFrameConverter::_FillRun(
+	const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel) const
+{
 	if (left > right)
 		return;
 	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
@@ -524,12 +608,31 @@ VideoFrameConverter::_CopyRun(
 	// A pixel cut by the end of the buffer is left alone entirely.
 	uint64 count = std::min<uint64>(right - left + 1, (target.sizeAvailable - start) / pixelSize);
 	uint8* destination = static_cast<uint8*>(target.base) + start;
+	// Pixel values are stored little-endian, as this processor keeps them.
+	for (uint64 i = 0; i < count; i++, destination += pixelSize)
+		memcpy(destination, &pixel, pixelSize);
+}
+
+
+// Left to right lie in the picture, in target coordinates; `pixels` is the
+// scratch frame's pixel for `left`.
+void
+VideoFrameConverter::_CopyRun(
+	const VideoFrameTarget& target, const uint8* pixels, int32 y, int32 left, int32 right) const
+{
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
+	uint64 start = uint64(y) * target.bytesPerRow + uint64(left) * pixelSize;
+	if (start >= target.sizeAvailable)
+		return;
+	// A pixel cut by the end of the buffer is left alone entirely.
+	uint64 count = std::min<uint64>(right - left + 1, (target.sizeAvailable - start) / pixelSize);
+	uint8* destination = static_cast<uint8*>(target.base) + start;
 	if (target.space != B_CMAP8) {
-		memcpy(destination, line + size_t(left) * pixelSize, count * pixelSize);
+		memcpy(destination, pixels, count * pixelSize);
 		return;
 	}
 	const uint8* indexMap = system_colors()->index_map;
-	const uint8* pixel = line + size_t(left) * 2;
+	const uint8* pixel = pixels;
 	for (uint64 i = 0; i < count; i++, pixel += 2)
 		destination[i] = indexMap[(pixel[0] | pixel[1] << 8) & 0x7fff];
 }

@@ -7,6 +7,8 @@
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
+#include "PictureFit.h"
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 }
@@ -37,14 +39,20 @@ struct VideoFrameTarget {
 void QuietLibraryLog();
 
 // Converts and scales decoded video frames into a producer's buffer in one
-// of the screen's colour spaces, with libswscale.
+// of the screen's colour spaces, with libswscale, in the colours the
+// frame's matrix and range tags mean. The picture keeps the frame's display
+// aspect (its size and sample aspect ratio), fitted and centred in the
+// target, with black where it does not reach; or, asked to, fills the
+// target.
 //
-// Lines that are wholly visible are written by the scaler straight into the
-// target, when a trial conversion has shown that the scaler writes nothing
-// past their pixels and all of them for these formats, sizes and stride. Lines that are only partly
-// visible, and every line in B_CMAP8 (for which the scaler has no output), are scaled into a
-// scratch frame of the target's size, and only their visible runs are copied on; no other line of
-// the scratch frame is ever converted. One converter belongs to one thread.
+// Lines of the picture that are wholly visible are written by the scaler
+// straight into the target, when a trial conversion has shown that the
+// scaler writes nothing past their pixels and all of them for these
+// formats, sizes and stride. Lines that are only partly visible, and every
+// line in B_CMAP8 (for which the scaler has no output), are scaled into a
+// scratch frame of the picture's size, and only their visible runs are
+// copied on; no other line of the scratch frame is ever converted. One
+// converter belongs to one thread.
 class VideoFrameConverter {
 public:
 	VideoFrameConverter();
@@ -60,8 +68,13 @@ public:
 	// the scaler refuses.
 	status_t Convert(const AVFrame* source, const VideoFrameTarget& target);
 
+	void SetKeepAspect(bool keep) { fKeepAspect = keep; }
+	bool KeepsAspect() const { return fKeepAspect; }
+
 	// The lines that the last conversion wrote straight into the target.
 	int32 DirectLines() const { return fDirectLines; }
+	// Where in the target the last conversion put the picture.
+	const PictureFit& Picture() const { return fPicture; }
 
 private:
 	struct Band {
@@ -74,6 +87,8 @@ private:
 		AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
 		int32 sourceWidth = 0;
 		int32 sourceHeight = 0;
+		AVColorSpace sourceMatrix = AVCOL_SPC_UNSPECIFIED;
+		AVColorRange sourceRange = AVCOL_RANGE_UNSPECIFIED;
 		AVPixelFormat targetFormat = AV_PIX_FMT_NONE;
 		int32 targetWidth = 0;
 		int32 targetHeight = 0;
@@ -90,9 +105,14 @@ private:
 	void _PlanBands(const VideoFrameTarget& target, int32 fullLines, int32 lastLine);
 	void _AddBand(std::vector<Band>& bands, int32 top, int32 count);
 	status_t _ConvertPartial(AVFrame* source, const VideoFrameTarget& target, int32 lastLine);
-	void _CopyRun(
-		const VideoFrameTarget& target, const uint8* line, int32 y, int32 left, int32 right) const;
+	void _PaintBorder(const VideoFrameTarget& target, int32 lastLine) const;
+	void _FillRun(
+		const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel) const;
+	void _CopyRun(const VideoFrameTarget& target, const uint8* pixels, int32 y, int32 left,
+		int32 right) const;
 
+	bool fKeepAspect;
+	PictureFit fPicture;
 	Scaler fDirect;
 	Scaler fScratch;
 	std::vector<uint8> fScratchPixels;

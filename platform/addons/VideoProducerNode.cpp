@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <stdio.h>
+#include <string.h>
 
 #include <Buffer.h>
 #include <BufferGroup.h>
+#include <ParameterWeb.h>
 
 #include "PixelFormat.h"
 
@@ -105,6 +107,46 @@ void
 VideoProducerNode::RateChanged()
 {
 	SetBufferDuration(FramePeriod());
+}
+
+
+void
+VideoProducerNode::AddPictureControls(BParameterWeb* web) const
+{
+	BParameterGroup* picture = web->MakeGroup("Picture");
+	BDiscreteParameter* keepAspect = picture->MakeDiscreteParameter(
+		kKeepAspectParameter, B_MEDIA_RAW_VIDEO, "Keep Aspect", B_ENABLE);
+	keepAspect->AddItem(0, "Off");
+	keepAspect->AddItem(1, "On");
+}
+
+
+bool
+VideoProducerNode::GetPictureControl(int32 id, void* value, size_t* ioSize) const
+{
+	if (id != kKeepAspectParameter || value == nullptr || ioSize == nullptr
+		|| *ioSize < sizeof(int32)) {
+		return false;
+	}
+	int32 result = fConverter.KeepsAspect() ? 1 : 0;
+	memcpy(value, &result, sizeof(result));
+	*ioSize = sizeof(result);
+	return true;
+}
+
+
+bool
+VideoProducerNode::SetPictureControl(int32 id, bigtime_t when, const void* value, size_t size)
+{
+	if (id != kKeepAspectParameter)
+		return false;
+	if (value == nullptr || size < sizeof(int32))
+		return true;
+	int32 choice;
+	memcpy(&choice, value, sizeof(choice));
+	fConverter.SetKeepAspect(choice != 0);
+	BroadcastNewParameterValue(when, id, &choice, sizeof(choice));
+	return true;
 }
 
 

@@ -11,6 +11,7 @@
 class BBuffer;
 class BBufferGroup;
 class BMediaAddOn;
+class BParameterWeb;
 struct AVFrame;
 
 // What the video producers share: one raw-video output in a screen colour
@@ -33,6 +34,10 @@ public:
 	~VideoProducerNode() override;
 
 	BMediaAddOn* AddOn(int32* internalID) const override;
+
+	// The picture's controls, the same in the web of every producer that
+	// has them.
+	enum { kKeepAspectParameter = 50 };
 
 protected:
 	// The source's own picture size and frame rate.
@@ -64,6 +69,13 @@ protected:
 	void LateNoticeReceived(
 		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
 	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
+
+	// Adds the group "Picture" to the web, with "Keep Aspect".
+	void AddPictureControls(BParameterWeb* web) const;
+	// For a picture control: its value, or the value set (and announced);
+	// false for any other parameter.
+	bool GetPictureControl(int32 id, void* value, size_t* ioSize) const;
+	bool SetPictureControl(int32 id, bigtime_t when, const void* value, size_t size);
 
 	bool IsConnected() const { return fConnected; }
 	const media_format& OutputFormat() const { return fOutput.format; }

@@ -133,7 +133,7 @@ void
 InputRouter::_HandleMouseMoved(const display_event& event)
 {
 	int32 drag;
-	BPoint dragOffset;
+	BPoint dragDestination;
 	int32 target;
 	int32 previous;
 	{
@@ -148,7 +148,13 @@ InputRouter::_HandleMouseMoved(const display_event& event)
 			fCursor.Unobscure();
 		fCursor.Restore();
 		drag = fMouse.dragWindow;
-		dragOffset = fMouse.dragOffset;
+		dragDestination = event.where - fMouse.dragOffset;
+		if (ServerWindow* dragged = _Find(drag)) {
+			// The pointer may leave the screen while it drags (the host
+			// reports it outside its window); the tab does not.
+			dragDestination
+				= WindowStack::DragDestination(*dragged, dragDestination, buffer.Bounds());
+		}
 		bool inDecoration = false;
 		target = fMouse.captureWindow >= 0 && event.buttons != 0 ? fMouse.captureWindow
 																 : _WindowAt(where, &inDecoration);
@@ -162,7 +168,7 @@ InputRouter::_HandleMouseMoved(const display_event& event)
 		fMouse.pointerWindow = target;
 	}
 	if (drag >= 0) {
-		fServer.MoveWindowTo(drag, event.where - dragOffset);
+		fServer.MoveWindowTo(drag, dragDestination);
 		return;
 	}
 	if (previous >= 0 && previous != target)

@@ -250,6 +250,51 @@ WindowStack::MoveWindowTo(ServerWindow* window, BPoint where)
 }
 
 
+BPoint
+WindowStack::DragDestination(const ServerWindow& window, BPoint where, const clipping_rect& screen)
+{
+	ServerWindow moved;
+	moved.alignment = window.alignment;
+	moved.decorator = window.decorator;
+	moved.frame = window.frame;
+	MoveWindowTo(&moved, where);
+	// The alignment may round a correction back by part of a step: a
+	// second one goes at least a whole step.
+	for (int32 attempt = 0; attempt < 3; attempt++) {
+		moved.decorator.SetFrame(moved.frame);
+		BRect tab = moved.decorator.TabFrame();
+		if (!tab.IsValid())
+			break;
+		BRect content = moved.frame;
+		float keptTab = std::min((float)kKeptTabWidth, tab.Width() + 1);
+		float keptWidth = std::min((float)kKeptTabWidth, content.Width() + 1);
+		float keptHeight = std::min((float)kKeptTabWidth, content.Height() + 1);
+		// Each edge of the screen pushes back what went past it, the tab
+		// and the content alike, by what the one further out needs.
+		float dx = std::max({ 0.0f, screen.left + keptTab - 1 - tab.right,
+			screen.left + keptWidth - 1 - content.right });
+		if (dx == 0) {
+			dx = std::min({ 0.0f, screen.right - keptTab + 1 - tab.left,
+				screen.right - keptWidth + 1 - content.left });
+		}
+		float dy = std::max(0.0f, screen.top - tab.top);
+		if (dy == 0) {
+			dy = std::min(
+				{ 0.0f, screen.bottom - tab.bottom, screen.bottom - keptHeight + 1 - content.top });
+		}
+		if (dx == 0 && dy == 0)
+			break;
+		if (attempt > 0) {
+			dx = dx == 0 ? 0
+						 : copysignf(std::max(fabsf(dx), (float)moved.alignment.horizontal), dx);
+			dy = dy == 0 ? 0 : copysignf(std::max(fabsf(dy), (float)moved.alignment.vertical), dy);
+		}
+		MoveWindowTo(&moved, moved.frame.LeftTop() + BPoint(dx, dy));
+	}
+	return moved.frame.LeftTop();
+}
+
+
 status_t
 WindowStack::ResizeWindowTo(ServerWindow* window, float width, float height)
 {

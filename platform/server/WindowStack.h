@@ -13,6 +13,8 @@
 // that the server can work on a copy and tests need no threads.
 class WindowStack {
 public:
+	static constexpr int32 kKeptTabWidth = 32;
+
 	// Windows of a higher tier stay in front of all those of a lower one.
 	static int32 Tier(int32 feel);
 	// Every workspace for a window that floats above all others.
@@ -44,6 +46,12 @@ public:
 	static status_t ShowWindow(Layout& layout, int32 token);
 	static status_t HideWindow(Layout& layout, ServerWindow* window);
 	static status_t MoveWindowTo(ServerWindow* window, BPoint where);
+	// Where a window dragged by its tab to where goes: there, or as near as
+	// keeps kKeptTabWidth pixels of its tab with the tab's whole height, and
+	// as many pixels square of its content, on the screen: it can always be
+	// grabbed again.
+	static BPoint DragDestination(
+		const ServerWindow& window, BPoint where, const clipping_rect& screen);
 	static status_t ResizeWindowTo(ServerWindow* window, float width, float height);
 	// 0 for the current workspace.
 	static status_t SetWorkspaces(Layout& layout, ServerWindow* window, uint32 workspaces);

@@ -374,26 +374,24 @@ TEST_F(Vix2WindowTest, OnAllWorkspacesOffLeavesTheWindowOnTheActiveOne)
 }
 
 
-TEST_F(Vix2WindowTest, FloatingInFullScreenASizeKeepsTheModeAndCentresOnTheScreen)
+TEST_F(Vix2WindowTest, FloatingInFullScreenASizeStillLeavesFullScreen)
 {
+	BRect windowed = fWindow->Frame();
 	Command(BMessage(B_ZOOM));
 	ASSERT_EQ(fWindow->Frame(), BRect(0, 0, 639, 479));
 	Command(BMessage('atop'));
 	EXPECT_EQ(fWindow->Feel(), B_FLOATING_ALL_WINDOW_FEEL);
+	// No window of another size is left in the full-screen mode: the mode
+	// the window found comes back, and the size is centred on the frame it
+	// had before.
 	Command(Size(319, 239));
-	EXPECT_EQ(fWindow->Frame(), BRect(160, 120, 479, 359));
-	EXPECT_EQ(BScreen(fWindow).Frame(), BRect(0, 0, 639, 479));
+	EXPECT_EQ(BScreen(fWindow).Frame(), BRect(0, 0, 1023, 767));
+	BPoint centre((windowed.left + windowed.right) / 2, (windowed.top + windowed.bottom) / 2);
+	EXPECT_EQ(fWindow->Frame(),
+		BRect(centre.x - 159.5f, centre.y - 119.5f, centre.x + 159.5f, centre.y + 119.5f));
 	Command(BMessage('atop'));
 	EXPECT_EQ(fWindow->Feel(), B_NORMAL_WINDOW_FEEL);
 	EXPECT_EQ(fWindow->Look(), B_TITLED_WINDOW_LOOK);
-
-	// Still holding the mode it found: into full screen and out again puts
-	// that mode back, not the full-screen one.
-	Command(BMessage(B_ZOOM));
-	EXPECT_EQ(fWindow->Frame(), BRect(0, 0, 639, 479));
-	Command(BMessage(B_ZOOM));
-	EXPECT_EQ(BScreen(fWindow).Frame(), BRect(0, 0, 1023, 767));
-	EXPECT_EQ(fWindow->Frame(), BRect(160, 120, 479, 359));
 }
 
 

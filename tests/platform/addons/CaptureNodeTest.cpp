@@ -42,6 +42,15 @@ protected:
 		ASSERT_NE(fRoster, nullptr);
 		memset(&fFlavor, 0, sizeof(fFlavor));
 		fFlavor.name = const_cast<char*>(SimulatedCaptureDeviceIO::kCardName);
+		MakeNode();
+	}
+
+	// A node of its own for the device as it is now set up.
+	void MakeNode()
+	{
+		fRig.reset();
+		if (fNode != nullptr)
+			fRoster->ReleaseNode(fNode->Node());
 		fNode = new CaptureNode(nullptr, &fFlavor, SimulatedCaptureDeviceIO::kCapturePath, fDevice);
 		ASSERT_EQ(B_OK, fNode->InitCheck());
 		ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
@@ -63,9 +72,10 @@ protected:
 
 	void Start()
 	{
+		int32 streamOns = fDevice.CountStreamOns();
 		ASSERT_TRUE(fRig->Start());
 		// The start is a timed event: the device streams from its time on.
-		WaitUntil([this]() { return fDevice.CountStreamOns() > 0; });
+		WaitUntil([&]() { return fDevice.CountStreamOns() > streamOns; });
 	}
 
 	// Delivers a frame and waits until it has reached the consumer.
@@ -234,7 +244,9 @@ TEST_F(CaptureNodeTest, ControlsMakeTabsAndValuesTravelBothWays)
 	std::vector<std::string> groups;
 	for (int32 i = 0; i < web->CountGroups(); i++)
 		groups.push_back(web->GroupAt(i)->Name());
-	EXPECT_EQ((std::vector<std::string> { "Capture", "User Controls", "Camera Controls" }), groups);
+	EXPECT_EQ(
+		(std::vector<std::string> { "Capture", "User Controls", "Camera Controls", "Picture" }),
+		groups);
 	int32 brightness = -1;
 	int32 flip = -1;
 	int32 reset = -1;
@@ -342,6 +354,90 @@ TEST_F(CaptureNodeTest, AControlWhoseRangeOrFlagsTheDeviceChangesIsRebuiltInTheW
 		fRoster->StopWatching(BMessenger(watcher), fNode->Node(), notice);
 	watcher->Lock();
 	watcher->Quit();
+}
+
+
+TEST_F(CaptureNodeTest, TheDevicesPixelAspectAndCropShapeThePicture)
+{
+	struct Shape {
+		const char* name;
+		// As CROPCAP reports it: a pixel's height over its width.
+		v4l2_fract pixelAspect;
+		CaptureSize crop;
+	};
+	// Both make the device's 640x480 a 16:9 picture: 113 lines of the
+	// 200x150 frame, black above and below.
+	const Shape kShapes[] = {
+		{ "pixels 4:3 wide", { 3, 4 }, { 0, 0 } },
+		{ "640x360 scaled to 480 lines", { 1, 1 }, { 640, 360 } },
+	};
+	for (const Shape& shape : kShapes) {
+		SCOPED_TRACE(shape.name);
+		fDevice.SetPixelAspect(shape.pixelAspect.numerator, shape.pixelAspect.denominator);
+		fDevice.SetCrop(shape.crop.width, shape.crop.height);
+		MakeNode();
+		Connect(B_RGB32, 200, 150);
+		Start();
+		ASSERT_TRUE(NextFrame());
+		ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+		int32 misplaced = 0;
+		for (int32 y = 0; y < 150; y += 2) {
+			for (int32 x = 0; x < 200; x += 2) {
+				rgb_color color = fRig->ColorAt(x, y);
+				if (y < 18 || y > 130) {
+					misplaced += color.red + color.green + color.blue == 0 ? 0 : 1;
+					continue;
+				}
+				if (abs(x - 100) < 4 || abs(y - 74) < 4)
+					continue;
+				misplaced += QuadrantAt(x, y) == ((y - 18) * 2 / 113) * 2 + x / 100 ? 0 : 1;
+			}
+		}
+		EXPECT_EQ(0, misplaced);
+		// Told not to keep it, the picture fills the frame.
+		Choose(VideoProducerNode::kKeepAspectParameter, 0);
+		ASSERT_TRUE(NextFrame());
+		ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+		EXPECT_EQ(0, QuadrantAt(10, 3));
+		EXPECT_EQ(3, QuadrantAt(190, 146));
+	}
+}
+
+
+TEST(CaptureFrameDecoderTest, ColourTagsGiveTheMatrixAndRange)
+{
+	struct Tags {
+		uint32 pixelFormat;
+		uint32 colorspace;
+		uint32 encoding;
+		uint32 quantization;
+		AVColorSpace matrix;
+		AVColorRange range;
+	};
+	// What the device leaves open takes V4L2's defaults.
+	const Tags kTags[] = {
+		{ V4L2_PIX_FMT_YUYV, V4L2_COLORSPACE_SRGB, 0, 0, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG },
+		{ V4L2_PIX_FMT_YUYV, V4L2_COLORSPACE_REC709, 0, 0, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG },
+		{ V4L2_PIX_FMT_NV12, V4L2_COLORSPACE_BT2020, 0, 0, AVCOL_SPC_BT2020_NCL, AVCOL_RANGE_MPEG },
+		{ V4L2_PIX_FMT_YUYV, V4L2_COLORSPACE_JPEG, 0, 0, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_JPEG },
+		{ V4L2_PIX_FMT_UYVY, V4L2_COLORSPACE_SRGB, V4L2_YCBCR_ENC_709, V4L2_QUANTIZATION_FULL_RANGE,
+			AVCOL_SPC_BT709, AVCOL_RANGE_JPEG },
+		{ V4L2_PIX_FMT_YUV420, V4L2_COLORSPACE_REC709, V4L2_YCBCR_ENC_601,
+			V4L2_QUANTIZATION_LIM_RANGE, AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG },
+		{ V4L2_PIX_FMT_RGB24, V4L2_COLORSPACE_SRGB, 0, 0, AVCOL_SPC_RGB, AVCOL_RANGE_UNSPECIFIED },
+	};
+	for (const Tags& tags : kTags) {
+		CaptureMode mode;
+		mode.pixelFormat = tags.pixelFormat;
+		mode.colorspace = tags.colorspace;
+		mode.ycbcrEncoding = tags.encoding;
+		mode.quantization = tags.quantization;
+		AVColorSpace matrix;
+		AVColorRange range;
+		CaptureFrameDecoder::ColoursOf(mode, &matrix, &range);
+		EXPECT_EQ(tags.matrix, matrix) << tags.colorspace << " " << tags.encoding;
+		EXPECT_EQ(tags.range, range) << tags.colorspace << " " << tags.quantization;
+	}
 }
 
 

@@ -162,6 +162,71 @@ INSTANTIATE_TEST_SUITE_P(
 	EverySpace, VideoFileSpaceTest, testing::Values(B_RGB32, B_RGB16, B_RGB15, B_CMAP8));
 
 
+TEST_F(VideoFileNodeTest, ThePictureKeepsItsShapeUnlessKeepAspectIsOff)
+{
+	struct Shape {
+		const char* name;
+		int32 width;
+		int32 height;
+		AVRational codecAspect;
+		AVRational containerAspect;
+	};
+	// Each a 16:9 picture: black above and below it in the 4:3 frame.
+	const Shape kShapes[] = {
+		{ "wide", 64, 36, { 0, 1 }, { 0, 1 } },
+		{ "anamorphic", 64, 48, { 4, 3 }, { 0, 1 } },
+		{ "anamorphic in the container", 64, 48, { 0, 1 }, { 4, 3 } },
+	};
+	const clipping_rect kPicture = { 0, 12, 2 * kWidth - 1, 83 };
+	int32 keepAspect = -1;
+	for (const Shape& shape : kShapes) {
+		SCOPED_TRACE(shape.name);
+		VideoFrameTestKit::ClipSpec clip;
+		clip.width = shape.width;
+		clip.height = shape.height;
+		clip.rate = kRate;
+		clip.sampleAspect = shape.codecAspect;
+		clip.containerAspect = shape.containerAspect;
+		std::string path = fFolder + "/" + shape.name + ".mkv";
+		ASSERT_EQ(B_OK, VideoFrameTestKit::WriteClip(path.c_str(), clip));
+		Play("file:" + path);
+		keepAspect = fRig->ParameterNamed("Keep Aspect");
+		ASSERT_EQ(VideoProducerNode::kKeepAspectParameter, keepAspect);
+		ASSERT_TRUE(fRig->Start());
+		ASSERT_TRUE(fRig->WaitForFrame());
+		fRig->WaitUntilBufferIsBack();
+		int32 misplaced = 0;
+		for (int32 y = 0; y < 2 * kHeight; y += 3) {
+			for (int32 x = 0; x < 2 * kWidth; x += 3) {
+				rgb_color color = fRig->ColorAt(x, y);
+				if (y < kPicture.top || y > kPicture.bottom) {
+					misplaced += color.red + color.green + color.blue == 0 ? 0 : 1;
+					continue;
+				}
+				int32 pictureY = y - kPicture.top;
+				if (abs(x - kWidth) < 6 || abs(pictureY - 36) < 6)
+					continue;
+				int32 expected = (pictureY / 36) * 2 + x / kWidth;
+				if (VideoFrameTestKit::NearestQuadrant(color, false) != expected)
+					misplaced++;
+			}
+		}
+		EXPECT_EQ(0, misplaced);
+
+		// Filling the frame, the picture's red reaches its top line.
+		ASSERT_TRUE(fRig->Choose(keepAspect, 0));
+		int32 before = fRig->Received();
+		ASSERT_TRUE(fRig->WaitForFrameAfter(before + 1));
+		fRig->WaitUntilBufferIsBack();
+		EXPECT_EQ(0, VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(10, 2), false));
+		EXPECT_EQ(3, VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(118, 93), false));
+		fRig.reset();
+		fRoster->ReleaseNode(fNode->Node());
+		fNode = nullptr;
+	}
+}
+
+
 TEST_F(VideoFileNodeTest, FramesAreShownAtTheClipsRateOnTheTimeSource)
 {
 	Play("file:" + fClip);

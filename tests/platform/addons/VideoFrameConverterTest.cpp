@@ -91,24 +91,40 @@ struct Case {
 	int32 sourceHeight;
 	uint32 targetWidth;
 	uint32 targetHeight;
+	// Where the picture lies at its display aspect; the sample aspect
+	// ratio is the source's, 1:1 when it is left out.
+	clipping_rect picture;
+	AVRational sampleAspect = { 1, 1 };
 };
 
 
 const Case kCases[] = {
-	{ B_RGB32, AV_PIX_FMT_YUYV422, 64, 48, 64, 48 },
-	{ B_RGB16, AV_PIX_FMT_YUYV422, 64, 48, 64, 48 },
-	{ B_RGB15, AV_PIX_FMT_NV12, 64, 48, 64, 48 },
-	{ B_CMAP8, AV_PIX_FMT_YUV420P, 64, 48, 64, 48 },
-	// Scaled up and down to the connection's size.
-	{ B_RGB32, AV_PIX_FMT_UYVY422, 64, 48, 100, 70 },
-	{ B_RGB16, AV_PIX_FMT_RGB24, 128, 96, 50, 30 },
-	{ B_RGB15, AV_PIX_FMT_BGR24, 64, 48, 90, 66 },
-	{ B_CMAP8, AV_PIX_FMT_GRAY8, 64, 48, 80, 60 },
+	{ B_RGB32, AV_PIX_FMT_YUYV422, 64, 48, 64, 48, { 0, 0, 63, 47 } },
+	{ B_RGB16, AV_PIX_FMT_YUYV422, 64, 48, 64, 48, { 0, 0, 63, 47 } },
+	{ B_RGB15, AV_PIX_FMT_NV12, 64, 48, 64, 48, { 0, 0, 63, 47 } },
+	{ B_CMAP8, AV_PIX_FMT_YUV420P, 64, 48, 64, 48, { 0, 0, 63, 47 } },
+	// Scaled up and down to the connection's size: 4:3 into wider frames
+	// has black columns left and right.
+	{ B_RGB32, AV_PIX_FMT_UYVY422, 64, 48, 100, 70, { 3, 0, 95, 69 } },
+	{ B_RGB16, AV_PIX_FMT_RGB24, 128, 96, 50, 30, { 5, 0, 44, 29 } },
+	{ B_RGB15, AV_PIX_FMT_BGR24, 64, 48, 90, 66, { 1, 0, 88, 65 } },
+	{ B_CMAP8, AV_PIX_FMT_GRAY8, 64, 48, 80, 60, { 0, 0, 79, 59 } },
 	// Lines that are no multiple of the scaler's vector blocks.
-	{ B_RGB32, AV_PIX_FMT_YUV420P, 70, 48, 70, 48 },
-	{ B_RGB16, AV_PIX_FMT_YUYV422, 66, 48, 66, 48 },
-	{ B_RGB32, AV_PIX_FMT_YUYV422, 64, 48, 101, 71 },
-	{ B_RGB15, AV_PIX_FMT_YUVJ422P, 64, 48, 37, 29 },
+	{ B_RGB32, AV_PIX_FMT_YUV420P, 70, 48, 70, 48, { 0, 0, 69, 47 } },
+	{ B_RGB16, AV_PIX_FMT_YUYV422, 66, 48, 66, 48, { 0, 0, 65, 47 } },
+	{ B_RGB32, AV_PIX_FMT_YUYV422, 64, 48, 101, 71, { 3, 0, 97, 70 } },
+	// A line short of the frame's height is no border.
+	{ B_RGB15, AV_PIX_FMT_YUVJ422P, 64, 48, 37, 29, { 0, 0, 36, 28 } },
+	// Anamorphic: 4:3 pixels make 64x48 a 16:9 picture, black above and
+	// below.
+	{ B_RGB32, AV_PIX_FMT_YUV420P, 64, 48, 64, 48, { 0, 6, 63, 41 }, { 4, 3 } },
+	{ B_CMAP8, AV_PIX_FMT_YUV420P, 64, 48, 64, 48, { 0, 6, 63, 41 }, { 4, 3 } },
+	// Tall, odd-sized and very wide pictures.
+	{ B_RGB16, AV_PIX_FMT_YUV420P, 18, 64, 64, 48, { 25, 0, 38, 47 } },
+	{ B_RGB32, AV_PIX_FMT_YUV420P, 33, 17, 64, 48, { 0, 7, 63, 39 } },
+	{ B_RGB15, AV_PIX_FMT_YUV420P, 400, 4, 64, 48, { 0, 23, 63, 23 } },
+	// A sample aspect no picture has is a broken tag: square pixels.
+	{ B_RGB32, AV_PIX_FMT_YUV420P, 64, 48, 64, 48, { 0, 0, 63, 47 }, { 100, 1 } },
 };
 
 
@@ -123,6 +139,7 @@ TEST_P(VideoFrameConverterTest, QuadrantsLandWhereTheyBelongAndOnlyInVisibleRuns
 	VideoFrameTestKit::Frame source
 		= VideoFrameTestKit::MakeQuadrants(test.sourceFormat, test.sourceWidth, test.sourceHeight);
 	ASSERT_NE(nullptr, source.get());
+	source->sample_aspect_ratio = test.sampleAspect;
 	bool grey = test.sourceFormat == AV_PIX_FMT_GRAY8;
 
 	int32 width = static_cast<int32>(test.targetWidth);
@@ -133,20 +150,29 @@ TEST_P(VideoFrameConverterTest, QuadrantsLandWhereTheyBelongAndOnlyInVisibleRuns
 	visible.Exclude(clipping_rect { width / 3, height / 3, width * 2 / 3, height * 2 / 3 });
 	ClipRuns runs = RunsFor(visible);
 
-	for (int32 run = 0; run < 4; run++) {
+	for (int32 run = 0; run < 8; run++) {
 		bool clipped = run % 2 == 1;
-		uint32 padding = run < 2 ? 0 : 12;
-		SCOPED_TRACE(
-			testing::Message() << (clipped ? "clipped" : "whole") << ", padding " << padding);
+		uint32 padding = run % 4 < 2 ? 0 : 12;
+		bool keepAspect = run < 4;
+		SCOPED_TRACE(testing::Message() << (clipped ? "clipped" : "whole") << ", padding "
+										<< padding << (keepAspect ? "" : ", filling"));
 		Target target(test.space, test.targetWidth, test.targetHeight, padding);
 		target.target.clip = clipped ? &runs : nullptr;
 		VideoFrameConverter converter;
+		converter.SetKeepAspect(keepAspect);
 		// Twice: the second frame goes through the kept scalers.
 		for (int32 round = 0; round < 2; round++)
 			ASSERT_EQ(B_OK, converter.Convert(source.get(), target.target));
 
+		clipping_rect picture
+			= keepAspect ? test.picture : clipping_rect { 0, 0, width - 1, height - 1 };
+		int32 pictureWidth = picture.right - picture.left + 1;
+		int32 pictureHeight = picture.bottom - picture.top + 1;
+		int32 xBlend = 4 + 4 * (pictureWidth / test.sourceWidth);
+		int32 yBlend = 4 + 4 * (pictureHeight / test.sourceHeight);
 		EXPECT_EQ(0, target.CountTouchedGuardBytes());
 		int32 misplaced = 0;
+		int32 notBlack = 0;
 		for (int32 y = 0; y < height; y++) {
 			for (int32 x = 0; x < width; x++) {
 				bool shown = !clipped || visible.Contains(BPoint(x, y));
@@ -154,19 +180,26 @@ TEST_P(VideoFrameConverterTest, QuadrantsLandWhereTheyBelongAndOnlyInVisibleRuns
 					misplaced += target.Untouched(x, y) ? 0 : 1;
 					continue;
 				}
-				// Away from the edges between quadrants, which the scaler
-				// blends.
-				int32 column = x * 2 / width;
-				int32 row = y * 2 / height;
-				if (abs(x * 2 - width) < 4 || abs(y * 2 - height) < 4)
-					continue;
-				int32 expected = row * 2 + column;
 				rgb_color color = VideoFrameTestKit::ReadPixel(target.Pixel(x, y), test.space);
-				if (VideoFrameTestKit::NearestQuadrant(color, grey) != expected)
+				if (x < picture.left || x > picture.right || y < picture.top
+					|| y > picture.bottom) {
+					notBlack += color.red + color.green + color.blue == 0 ? 0 : 1;
+					continue;
+				}
+				// Away from the edges between quadrants, which the scaler
+				// blends over a source pixel or two (chroma).
+				int32 column = (x - picture.left) * 2 / pictureWidth;
+				int32 row = (y - picture.top) * 2 / pictureHeight;
+				if (abs((x - picture.left) * 2 - pictureWidth) < xBlend
+					|| abs((y - picture.top) * 2 - pictureHeight) < yBlend) {
+					continue;
+				}
+				if (VideoFrameTestKit::NearestQuadrant(color, grey) != row * 2 + column)
 					misplaced++;
 			}
 		}
 		EXPECT_EQ(0, misplaced);
+		EXPECT_EQ(0, notBlack);
 	}
 }
 
@@ -187,6 +220,24 @@ TEST(VideoFrameConverterEdgeTest, ABufferShorterThanTheFrameIsWrittenOnlyAsFarAs
 		EXPECT_EQ(0, target.CountTouchedGuardBytes());
 		EXPECT_FALSE(target.Untouched(31, 20));
 		EXPECT_TRUE(target.Untouched(32, 20));
+	}
+	// A 16:9 picture, black above it from line 0 to 5: a buffer that ends
+	// in line 3 is painted black up to there, and one that ends in the
+	// picture's second line has its first line and the black above it.
+	source->sample_aspect_ratio = { 4, 3 };
+	for (int32 lines : { 3, 7 }) {
+		Target target(B_RGB32, 64, 48, 8);
+		target.target.sizeAvailable = size_t(target.target.bytesPerRow) * lines + 10 * 4;
+		VideoFrameConverter converter;
+		ASSERT_EQ(B_OK, converter.Convert(source.get(), target.target));
+		EXPECT_EQ(0, target.CountTouchedGuardBytes());
+		EXPECT_EQ(0, VideoFrameTestKit::ReadPixel(target.Pixel(0, 0), B_RGB32).green);
+		rgb_color last = VideoFrameTestKit::ReadPixel(target.Pixel(9, lines), B_RGB32);
+		if (lines == 3)
+			EXPECT_EQ(0, last.red + last.green + last.blue);
+		else
+			EXPECT_EQ(0, VideoFrameTestKit::NearestQuadrant(last, false));
+		EXPECT_TRUE(target.Untouched(10, lines));
 	}
 }
 
@@ -228,4 +279,22 @@ TEST(VideoFrameConverterEdgeTest, WholeLinesGoStraightIntoTheTarget)
 		ASSERT_EQ(B_OK, converter.Convert(source.get(), target.target));
 		EXPECT_EQ(32, converter.DirectLines());
 	}
+	// The lines of a narrower picture go straight in between black borders:
+	// all of them, unclipped; clipped, those beside the hole too, when it
+	// lies in the border.
+	VideoFrameTestKit::Frame tall = VideoFrameTestKit::MakeQuadrants(AV_PIX_FMT_YUYV422, 32, 48);
+	visible = BRegion(clipping_rect { 0, 0, 63, 47 });
+	visible.Exclude(clipping_rect { 0, 10, 10, 20 });
+	runs = RunsFor(visible);
+	Target target(B_RGB32, 64, 48, 0);
+	VideoFrameConverter converter;
+	ASSERT_EQ(B_OK, converter.Convert(tall.get(), target.target));
+	EXPECT_EQ((PictureFit { 16, 0, 32, 48 }), converter.Picture());
+	EXPECT_EQ(48, converter.DirectLines());
+	Target clipped(B_RGB32, 64, 48, 0);
+	clipped.target.clip = &runs;
+	ASSERT_EQ(B_OK, converter.Convert(tall.get(), clipped.target));
+	EXPECT_EQ(48, converter.DirectLines());
+	EXPECT_TRUE(clipped.Untouched(5, 15));
+	EXPECT_EQ(0, VideoFrameTestKit::ReadPixel(clipped.Pixel(11, 15), B_RGB32).red);
 }

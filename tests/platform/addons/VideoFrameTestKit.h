@@ -9,6 +9,8 @@
 #include <SupportDefs.h>
 
 extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavcodec/codec_par.h>
 #include <libavutil/frame.h>
 }
 
@@ -32,10 +34,46 @@ Frame MakeQuadrants(AVPixelFormat format, int32 width, int32 height);
 // device lays them out.
 std::vector<uint8> PackedBytes(const AVFrame* frame);
 
-// Encodes `frames` frames of quadrants, MPEG-4 part 2 at `rate` frames
-// per second, into `url` in the container `container` ("matroska",
-// "mpegts", ...); with `realTime`, one frame every 1 / rate seconds, until
-// `*stop` when it is given. B_OK when every frame went out.
+// A clip for WriteClip(): quadrants, and how the file describes them.
+struct ClipSpec {
+	// "matroska", "mpegts", "mp4", ...
+	const char* container = "matroska";
+	AVCodecID codec = AV_CODEC_ID_MPEG4;
+	int32 width = 64;
+	int32 height = 48;
+	int32 rate = 10;
+	// Negative: until the writer is stopped.
+	int32 frames = 30;
+	// The pixels' shape as the codec and as the container say it; 0:1
+	// leaves it unsaid.
+	AVRational sampleAspect = { 0, 1 };
+	AVRational containerAspect = { 0, 1 };
+	// A display matrix that turns the picture by this many degrees
+	// counter-clockwise (av_display_rotation_set), and mirrors it left to
+	// right after; none when both are left.
+	double rotation = 0;
+	bool mirrored = false;
+	// Colour tags, and the matrix and range the pixels are made in.
+	AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+	AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+	// A white bar, a sixteenth of the width wide, that moves right by that
+	// much every field (every frame, progressive).
+	bool moving = false;
+	// AV_FIELD_TT or AV_FIELD_BB: every frame is woven from two fields
+	// taken a field apart, the first on the top or the bottom lines, coded
+	// interlaced (MPEG-2 or another codec that can).
+	AVFieldOrder fields = AV_FIELD_PROGRESSIVE;
+};
+
+// The picture of frame `index` of a clip, in `format`.
+Frame MakeClipPicture(const ClipSpec& clip, int32 index, AVPixelFormat format);
+
+// Encodes the clip into `url`; with `realTime`, one frame every 1 / rate
+// seconds, until `*stop` when it is given. B_OK when every frame went out.
+status_t WriteClip(const char* url, const ClipSpec& clip, bool realTime = false,
+	const std::atomic<bool>* stop = nullptr);
+// `frames` frames of quadrants, MPEG-4 part 2 at `rate` frames per second,
+// into `url` in the container `container`.
 status_t WriteClip(const char* url, const char* container, int32 width, int32 height, int32 rate,
 	int32 frames, bool realTime = false, const std::atomic<bool>* stop = nullptr);
 

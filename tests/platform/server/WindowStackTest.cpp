@@ -180,3 +180,49 @@ TEST_F(WindowStackTest, ActivatingTheApplicationFocusesItsFrontWindow)
 }
 
 } // namespace
+
+
+// However far the pointer drags a tab, even off the screen, at least 32
+// pixels of the tab with its whole height, and 32 by 32 of the content,
+// stay on the screen, on the window's alignment grid.
+TEST_F(WindowStackTest, ADraggedTabStaysOnTheScreen)
+{
+	const clipping_rect screen = { 0, 0, 1023, 767 };
+	ServerWindow* window = Window(1);
+	window->title = "Vix2";
+	window->alignment.horizontal = 4;
+	window->alignment.width = 4;
+	WindowStack::UpdateDecorator(*window);
+	const struct {
+		BPoint where;
+		bool moved;
+	} kCases[] = {
+		{ BPoint(300, 200), false },
+		{ BPoint(1188, 194), true },
+		{ BPoint(5000, 5000), true },
+		{ BPoint(-5000, 300), true },
+		{ BPoint(400, -5000), true },
+		{ BPoint(-3000, 3000), true },
+		{ BPoint(1021, 767), true },
+	};
+	for (const auto& entry : kCases) {
+		SCOPED_TRACE(testing::Message() << entry.where.x << "," << entry.where.y);
+		BPoint destination = WindowStack::DragDestination(*window, entry.where, screen);
+		EXPECT_EQ(destination != entry.where, entry.moved);
+		EXPECT_EQ(int32(destination.x) % 4, 0);
+
+		ServerWindow moved = *window;
+		WindowStack::MoveWindowTo(&moved, destination);
+		WindowStack::UpdateDecorator(moved);
+		BRect tab = moved.decorator.TabFrame();
+		ASSERT_TRUE(tab.IsValid());
+		BRect shown = tab & BRect(0, 0, 1023, 767);
+		ASSERT_TRUE(shown.IsValid());
+		EXPECT_GE(shown.Width() + 1, WindowStack::kKeptTabWidth);
+		EXPECT_EQ(shown.Height(), tab.Height());
+		BRect content = moved.frame & BRect(0, 0, 1023, 767);
+		ASSERT_TRUE(content.IsValid());
+		EXPECT_GE(content.Width() + 1, WindowStack::kKeptTabWidth);
+		EXPECT_GE(content.Height() + 1, WindowStack::kKeptTabWidth);
+	}
+}

@@ -190,3 +190,55 @@ TEST_F(NoFullScreenModeTest, WithoutA640By480ModeThreeLinesAreWrittenAndTheWindo
 	ExpectFrame(fWindowedFrame, "unchanged");
 	ExpectLivePicture("unchanged");
 }
+
+
+TEST_F(FullScreenTest, APresetInFullScreenIsCentredOnTheRestoredWindowInTheRestoredScreen)
+{
+	// Floating or not, the new size leaves full screen and the user's mode
+	// comes back: no window of another size is left in the 640 by 480 mode.
+	const struct {
+		const char* preset;
+		const char* setting;
+		BRect frame;
+	} cases[] = {
+		{ "320 x 240", nullptr, BRect(244, 224, 563, 463) },
+		{ "160 x 120", "Always on top", BRect(324, 284, 483, 403) },
+		{ "720 x 480", "On all workspaces", BRect(44, 104, 763, 583) },
+	};
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.preset);
+		Toggle(kShortcut);
+		ExpectFullScreen("entered");
+		if (entry.setting != nullptr)
+			Choose(entry.setting);
+		Choose(entry.preset);
+		WaitUntil([&] { return SameMode(fWindowedMode); });
+		ExpectFrame(entry.frame, entry.preset);
+		WaitForConnection(entry.frame.IntegerWidth() + 1, entry.frame.IntegerHeight() + 1);
+		ExpectLivePicture(entry.preset);
+		if (entry.setting != nullptr)
+			Choose(entry.setting);
+		Choose("640 x 480");
+		ExpectFrame(fWindowedFrame, "back to 640 by 480");
+	}
+}
+
+
+TEST_F(FullScreenTest, EscLeavesFullScreenEvenWhileTheWindowFloats)
+{
+	Toggle(kShortcut);
+	ExpectFullScreen("entered");
+	ServerTesting::Type("\x1b");
+	ExpectWindowed("Esc");
+
+	// Esc in a window that is not full screen changes nothing.
+	ServerTesting::Type("\x1b");
+	ExpectWindowed("Esc again");
+
+	Toggle(kShortcut);
+	ExpectFullScreen("entered again");
+	Choose("Always on top");
+	WaitUntil([&] { return Feel() == B_FLOATING_ALL_WINDOW_FEEL; });
+	ServerTesting::Type("\x1b");
+	ExpectWindowed("Esc while floating");
+}

@@ -71,14 +71,16 @@ protected:
 		ServerTesting::Stop();
 	}
 
-	// The screen at a point of the video window's content, in fractions of
-	// its width and height.
+	// The screen at a point of the picture, in fractions of its width and
+	// height: the 16:9 picture lies across the middle of the 4:3 window.
 	rgb_color ColorAt(float x, float y) const
 	{
 		BRect frame = fVideo->Frame();
-		return FrameBufferWatch::ColorAt(ServerTesting::FrameBuffer(),
-			int32(frame.left + x * (frame.Width() + 1)),
-			int32(frame.top + y * (frame.Height() + 1)));
+		float width = frame.Width() + 1;
+		float height = width * 9 / 16;
+		float top = frame.top + (frame.Height() + 1 - height) / 2;
+		return FrameBufferWatch::ColorAt(
+			ServerTesting::FrameBuffer(), int32(frame.left + x * width), int32(top + y * height));
 	}
 
 	bool ShowsBars() const
