@@ -4,6 +4,8 @@
 #include <OS.h>
 #include <Point.h>
 
+#include "PixelBuffer.h"
+
 // Host input, in the platform's own terms: positions in screen pixels,
 // buttons B_PRIMARY_MOUSE_BUTTON 1, B_SECONDARY_MOUSE_BUTTON 2,
 // B_TERTIARY_MOUSE_BUTTON 4, modifiers as <InterfaceDefs.h> has them (the
@@ -48,6 +50,10 @@ public:
 	// can keep them from changing under the backend (and from going away).
 	virtual void LockScreen() { }
 	virtual void UnlockScreen() { }
+	// The program's icon for the host window, in the system palette
+	// (B_CMAP8, B_TRANSPARENT_MAGIC_CMAP8 where it is clear), or an invalid
+	// buffer when it has none. Its pixels stay while the client lives.
+	virtual PixelBuffer HostIcon() const { return PixelBuffer(); }
 };
 
 #endif

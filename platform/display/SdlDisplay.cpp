@@ -424,6 +424,7 @@ SdlDisplay::_OpenWindow()
 		return false;
 	fHostWatch.Watch(fWindow);
 	fHostWatch.OnConnectionLost(&_ConnectionLost, this);
+	_SetWindowIcon();
 
 	// The window's surface needs no graphics card; a renderer only when
 	// SDL_RENDER_DRIVER names one.
@@ -450,6 +451,34 @@ SdlDisplay::_OpenWindow()
 	SDL_ShowWindow(fWindow);
 	SDL_StartTextInput();
 	return true;
+}
+
+
+// The program's own icon on the host window, for the host's task bar and
+// window switcher.
+void
+SdlDisplay::_SetWindowIcon()
+{
+	PixelBuffer icon = fClient != nullptr ? fClient->HostIcon() : PixelBuffer();
+	if (!icon.IsValid() || icon.space != B_CMAP8)
+		return;
+	SDL_Surface* surface
+		= SDL_CreateRGBSurfaceWithFormat(0, icon.width, icon.height, 32, SDL_PIXELFORMAT_ARGB8888);
+	if (surface == nullptr)
+		return;
+	const color_map* palette = system_colors();
+	for (int32 y = 0; y < icon.height; y++) {
+		const uint8* source = icon.RowAt(y);
+		uint32* target = (uint32*)((uint8*)surface->pixels + (ptrdiff_t)y * surface->pitch);
+		for (int32 x = 0; x < icon.width; x++) {
+			const rgb_color& color = palette->color_list[source[x]];
+			target[x] = source[x] == B_TRANSPARENT_MAGIC_CMAP8
+				? 0
+				: 0xff000000 | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
+		}
+	}
+	SDL_SetWindowIcon(fWindow, surface);
+	SDL_FreeSurface(surface);
 }
 
 

@@ -74,6 +74,7 @@ private:
 	void _Run();
 	bool _OpenWindow();
 	void _CloseWindow();
+	void _SetWindowIcon();
 	void _HandleEvents(int timeout);
 	int _WaitTimeout() const;
 	static bool _IsCloseRequest(const SDL_Event& event);

@@ -43,6 +43,8 @@ const int32 kDeskbarLeafHeight = 30;
 const int32 kDeskbarEntryHeight = 20;
 const int32 kDeskbarTrayHeight = 22;
 const int32 kDeskbarMinimumEntries = 3;
+// The side of an entry's icon, as a program's mini icon has it.
+const int32 kDeskbarIconSize = 16;
 const rgb_color kDeskbarColor = { 216, 216, 216, 255 };
 const rgb_color kDeskbarLightColor = { 255, 255, 255, 255 };
 const rgb_color kDeskbarShadowColor = { 152, 152, 152, 255 };

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <Font.h>
+#include <GraphicsDefs.h>
 
 #include "Look.h"
 #include "Painter.h"
@@ -24,10 +25,21 @@ bool
 DeskbarPanel::UpdateEntries(const char* application, const std::string& clock)
 {
 	SetEntries({ "Tracker", application });
+	fApplication = application;
 	if (clock == fClock)
 		return false;
 	SetClock(clock.c_str());
 	return true;
+}
+
+
+void
+DeskbarPanel::SetApplicationIcon(const uint8* pixels, size_t size)
+{
+	if (pixels != nullptr && size == kDeskbarIconSize * kDeskbarIconSize)
+		fApplicationIcon.assign(pixels, pixels + size);
+	else
+		fApplicationIcon.clear();
 }
 
 
@@ -141,9 +153,8 @@ DeskbarPanel::Draw(Painter& painter, const BRegion& clip) const
 		bevel(row, kDeskbarColor);
 		if (i >= (int32)fEntries.size())
 			continue;
-		BRect icon(row.left + 6, row.top + 4, row.left + 17, row.top + 15);
-		painter.FillRect(icon, make_color(255, 203, 0));
-		painter.StrokeRect(icon, kDeskbarDarkColor);
+		_DrawEntryIcon(painter, BRect(row.left + 4, row.top + 2, row.left + 19, row.top + 17),
+			i > 0 && fEntries[i] == fApplication);
 		BRegion rowClip(drawing);
 		rowClip.IntersectWith(row.InsetByCopy(2, 1));
 		painter.SetClipping(rowClip);
@@ -169,4 +180,34 @@ DeskbarPanel::Draw(Painter& painter, const BRegion& clip) const
 	}
 	painter.StrokeRect(frame, kDeskbarDarkColor);
 	painter.SetClipping(saved);
+}
+
+
+// A program's own icon where it has one, otherwise a yellow tile; the
+// frame is the icon's 16 by 16 pixels.
+void
+DeskbarPanel::_DrawEntryIcon(Painter& painter, BRect frame, bool isApplication) const
+{
+	if (!isApplication || fApplicationIcon.empty()) {
+		BRect tile = frame.InsetByCopy(2, 2);
+		painter.FillRect(tile, make_color(255, 203, 0));
+		painter.StrokeRect(tile, kDeskbarDarkColor);
+		return;
+	}
+	const color_map* palette = system_colors();
+	for (int32 y = 0; y < kDeskbarIconSize; y++) {
+		const uint8* row = &fApplicationIcon[y * kDeskbarIconSize];
+		// Runs of one colour are filled at once.
+		for (int32 x = 0; x < kDeskbarIconSize;) {
+			int32 end = x + 1;
+			while (end < kDeskbarIconSize && row[end] == row[x])
+				end++;
+			if (row[x] != B_TRANSPARENT_MAGIC_CMAP8) {
+				painter.FillRect(
+					BRect(frame.left + x, frame.top + y, frame.left + end - 1, frame.top + y),
+					palette->color_list[row[x]]);
+			}
+			x = end;
+		}
+	}
 }

@@ -6,6 +6,7 @@
 
 #include <Rect.h>
 #include <Region.h>
+#include <SupportDefs.h>
 
 class Painter;
 
@@ -37,6 +38,10 @@ public:
 	// The Tracker and this program as the running applications, and the
 	// clock's text; true when the panel must be drawn anew.
 	bool UpdateEntries(const char* application, const std::string& clock);
+	// This program's 16 by 16 icon in the system palette, as its 'MICN'
+	// resource holds it. Without one (or with data of another size) its
+	// entry shows the generic icon, as the Tracker's does.
+	void SetApplicationIcon(const uint8* pixels, size_t size);
 
 	// Screen coordinates, inclusive.
 	BRect Frame() const;
@@ -49,11 +54,14 @@ public:
 
 private:
 	int32 _EntryRows() const;
+	void _DrawEntryIcon(Painter& painter, BRect frame, bool isApplication) const;
 
 	deskbar_placement fPlacement;
 	int32 fScreenWidth;
 	int32 fScreenHeight;
 	std::vector<std::string> fEntries;
+	std::string fApplication;
+	std::vector<uint8> fApplicationIcon;
 	std::string fClock;
 };
 

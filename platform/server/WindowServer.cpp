@@ -7,7 +7,10 @@
 #include <utility>
 
 #include <Message.h>
+#include <Resources.h>
+#include <TypeConstants.h>
 
+#include "AppResources.h"
 #include "AppServerHooks.h"
 #include "DeskbarClock.h"
 #include "DirectNoticeBroker.h"
@@ -20,6 +23,9 @@
 
 namespace {
 
+
+// The side of the classic large icon, 'ICON'.
+const int32 kLargeIconSize = 32;
 
 std::mutex sServerLock;
 std::shared_ptr<WindowServer> sServer;
@@ -191,6 +197,7 @@ WindowServer::_Init(const ServerSettings& settings)
 	if (!valid)
 		fprintf(stderr, "vix2: VIX2_DESKBAR: unknown placement \"%s\"\n", settings.deskbar.c_str());
 	fDeskbar.SetScreenSize(fFrameBuffer.Buffer().width, fFrameBuffer.Buffer().height);
+	_LoadIcons();
 	_UpdateDeskbarEntries();
 
 	const display_mode& mode = fFrameBuffer.Mode();
@@ -360,6 +367,30 @@ WindowServer::BeginUpdate(int32 token)
 	window->updatePending = false;
 	region.IntersectWith(&window->visibleContent);
 	return region;
+}
+
+
+// The program's own icons, from the resources of its executable: the mini
+// icon for its Deskbar entry, the large one for the host window.
+void
+WindowServer::_LoadIcons()
+{
+	BResources* resources = BPrivate::AppResources();
+	if (resources == nullptr)
+		return;
+	size_t size = 0;
+	const void* mini = resources->LoadResource(B_MINI_ICON_TYPE, "BEOS:M:STD_ICON", &size);
+	fDeskbar.SetApplicationIcon(static_cast<const uint8*>(mini), size);
+
+	// The resources are kept for the rest of the run, and so are their data.
+	const void* large = resources->LoadResource(B_LARGE_ICON_TYPE, "BEOS:L:STD_ICON", &size);
+	if (large != nullptr && size == kLargeIconSize * kLargeIconSize) {
+		fHostIcon.bits = const_cast<void*>(large);
+		fHostIcon.bytesPerRow = kLargeIconSize;
+		fHostIcon.width = kLargeIconSize;
+		fHostIcon.height = kLargeIconSize;
+		fHostIcon.space = B_CMAP8;
+	}
 }
 
 

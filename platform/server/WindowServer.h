@@ -118,6 +118,7 @@ public:
 	// thread.
 	void DisplayEvent(const display_event& event) override;
 	void DisplayQuitRequested() override;
+	PixelBuffer HostIcon() const override { return fHostIcon; }
 	void LockScreen() override;
 	void UnlockScreen() override;
 
@@ -153,6 +154,7 @@ private:
 	ServerWindow* _Find(int32 token) { return WindowStack::Find(fLayout, token); }
 
 	void _Repaint();
+	void _LoadIcons();
 	void _UpdateDeskbarEntries();
 	std::vector<BMessenger> _WindowsToSync();
 	// With fLock held: tells the display what was drawn.
@@ -168,6 +170,8 @@ private:
 	std::unique_ptr<DisplayBackend> fBackend;
 	ScreenShots fShots;
 	DeskbarPanel fDeskbar;
+	// The program's 32 by 32 icon for the host window, over its resource data.
+	PixelBuffer fHostIcon;
 	Layout fLayout;
 	BRegion fDirty;
 	int32 fNextToken;

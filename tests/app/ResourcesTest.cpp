@@ -1,12 +1,18 @@
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <AppFileInfo.h>
+#include <GraphicsDefs.h>
 #include <Message.h>
 #include <ResourceStrings.h>
 #include <Resources.h>
 
+#include "PngReader.h"
 #include "Vix2.h"
 
 
@@ -107,5 +113,56 @@ TEST(Vix2ResourcesTest, BothVersionRecordsCarryTheLongText)
 		EXPECT_EQ(numbers[4], 1u);
 		EXPECT_STREQ(reinterpret_cast<const char*>(base + sizeof(numbers)), kVersion.String());
 		EXPECT_STREQ(reinterpret_cast<const char*>(base + sizeof(numbers) + 64), longText.String());
+	}
+}
+
+
+// The large and mini icons show the desktop's icon of the same size, each
+// pixel in the palette's colour nearest it: transparent where the picture
+// is less than half opaque.
+TEST(Vix2ResourcesTest, IconsShowTheDesktopsPicture)
+{
+	struct IconCase {
+		type_code type;
+		const char* name;
+		int32 size;
+	};
+	const IconCase cases[] = {
+		{ 'ICON', "BEOS:L:STD_ICON", 32 },
+		{ 'MICN', "BEOS:M:STD_ICON", 16 },
+	};
+	BResources resources(VIX2_PATH);
+	const color_map* palette = system_colors();
+	for (const IconCase& icon : cases) {
+		SCOPED_TRACE(icon.name);
+		size_t size = 0;
+		const uint8* pixels
+			= static_cast<const uint8*>(resources.LoadResource(icon.type, icon.name, &size));
+		ASSERT_NE(pixels, nullptr);
+		ASSERT_EQ(size, size_t(icon.size * icon.size));
+
+		std::string path = std::string(ICON_FOLDER) + "/" + std::to_string(icon.size) + "x"
+			+ std::to_string(icon.size) + "/apps/com.marrowdale.Vix2.png";
+		std::vector<uint8> rgba;
+		int32 width = 0;
+		int32 height = 0;
+		ASSERT_TRUE(ReadPngWithAlpha(path, &rgba, &width, &height)) << path;
+		ASSERT_EQ(width, icon.size);
+		ASSERT_EQ(height, icon.size);
+		int32 opaque = 0;
+		for (int32 i = 0; i < icon.size * icon.size; i++) {
+			const uint8* wanted = &rgba[i * 4];
+			if (wanted[3] < 128) {
+				EXPECT_EQ(pixels[i], B_TRANSPARENT_MAGIC_CMAP8) << "pixel " << i;
+				continue;
+			}
+			opaque++;
+			ASSERT_NE(pixels[i], B_TRANSPARENT_MAGIC_CMAP8) << "pixel " << i;
+			const rgb_color& shown = palette->color_list[pixels[i]];
+			EXPECT_LE(abs(shown.red - wanted[0]), 40) << "pixel " << i;
+			EXPECT_LE(abs(shown.green - wanted[1]), 40) << "pixel " << i;
+			EXPECT_LE(abs(shown.blue - wanted[2]), 40) << "pixel " << i;
+		}
+		EXPECT_GT(opaque, icon.size * icon.size / 2) << "the picture fills most of the icon";
 	}
 }

@@ -1,6 +1,8 @@
 #include "HostDesktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <spawn.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -58,6 +60,47 @@ HostDesktop::FindMappedWindow(const std::string& name, const char* title, bigtim
 		found = MappedWindowNamed(display, DefaultRootWindow(display), title);
 		return found != 0 || system_time() >= deadline;
 	});
+	XCloseDisplay(display);
+	return found;
+}
+
+
+bool
+HostDesktop::GetIdentity(const std::string& name, unsigned long window, std::string* windowClass,
+	int32* iconWidth, int32* iconHeight, std::vector<uint32>* iconPixels)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return false;
+	bool found = false;
+	XClassHint hint;
+	if (XGetClassHint(display, window, &hint) != 0) {
+		*windowClass = hint.res_class != nullptr ? hint.res_class : "";
+		XFree(hint.res_name);
+		XFree(hint.res_class);
+
+		Atom type;
+		int format;
+		unsigned long count;
+		unsigned long left;
+		unsigned char* data = nullptr;
+		// Xlib hands 32-bit properties over as longs.
+		if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0,
+				1 << 20, False, XA_CARDINAL, &type, &format, &count, &left, &data)
+				== Success
+			&& data != nullptr && format == 32 && count >= 2) {
+			const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+			*iconWidth = (int32)values[0];
+			*iconHeight = (int32)values[1];
+			unsigned long pixels = (unsigned long)*iconWidth * (unsigned long)*iconHeight;
+			if (pixels <= count - 2) {
+				iconPixels->assign(values + 2, values + 2 + pixels);
+				found = true;
+			}
+		}
+		if (data != nullptr)
+			XFree(data);
+	}
 	XCloseDisplay(display);
 	return found;
 }

@@ -2,6 +2,7 @@
 #define HOST_DESKTOP_H
 
 #include <string>
+#include <vector>
 
 #include <OS.h>
 
@@ -14,6 +15,12 @@ public:
 	// there within timeout.
 	static unsigned long FindMappedWindow(
 		const std::string& display, const char* title, bigtime_t timeout);
+	// What a desktop's task bar shows for the window: its class (WM_CLASS,
+	// the second string) and its first icon (_NET_WM_ICON) as 0xAARRGGBB
+	// pixels. False when the window has either missing.
+	static bool GetIdentity(const std::string& display, unsigned long window,
+		std::string* windowClass, int32* iconWidth, int32* iconHeight,
+		std::vector<uint32>* iconPixels);
 	// What a desktop's close box sends: WM_DELETE_WINDOW.
 	static bool SendCloseRequest(const std::string& display, unsigned long window);
 	// xdotool's command (windowclose, windowkill, ...) on the window; its

@@ -15,6 +15,7 @@
 #include <Message.h>
 #include <TypeConstants.h>
 
+#include "PaletteImage.h"
 #include "ResourceTable.h"
 
 using BPrivate::ResourceTable;
@@ -345,7 +346,7 @@ DefinitionParser::_ParseItem(Resource& resource)
 		return false;
 	if (kind.kind != kWord) {
 		return _ErrorAt(kind,
-			"expected a data item (string, int32, uint32, hex, file, version...), found "
+			"expected a data item (string, int32, uint32, hex, file, cmap8, version...), found "
 				+ _Describe(kind));
 	}
 
@@ -370,6 +371,8 @@ DefinitionParser::_ParseItem(Resource& resource)
 		return _ParseHex(resource.data);
 	if (kind.text == "file")
 		return _ParseFileItem(resource.data);
+	if (kind.text == "cmap8")
+		return _ParsePictureItem(resource.data);
 	if (kind.text == "version")
 		return _ParseVersion(resource.data);
 	if (kind.text == "message")
@@ -474,16 +477,26 @@ DefinitionParser::_ParseHex(std::vector<uint8>& data)
 
 
 bool
+DefinitionParser::_ParsePath(std::string* path)
+{
+	int32 line = _Peek().line;
+	if (!_ParseStrings(*path))
+		return false;
+	if (path->empty())
+		return _Error(line, "a file item needs a path");
+	if ((*path)[0] != '/')
+		*path = fFolder + *path;
+	return true;
+}
+
+
+bool
 DefinitionParser::_ParseFileItem(std::vector<uint8>& data)
 {
 	int32 line = _Peek().line;
 	std::string path;
-	if (!_ParseStrings(path))
+	if (!_ParsePath(&path))
 		return false;
-	if (path.empty())
-		return _Error(line, "a file item needs a path");
-	if (path[0] != '/')
-		path = fFolder + path;
 
 	int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (descriptor < 0)
@@ -513,6 +526,21 @@ DefinitionParser::_ParseFileItem(std::vector<uint8>& data)
 		done += result;
 	}
 	close(descriptor);
+	fDependencies.push_back(path);
+	return true;
+}
+
+
+bool
+DefinitionParser::_ParsePictureItem(std::vector<uint8>& data)
+{
+	int32 line = _Peek().line;
+	std::string path;
+	if (!_ParsePath(&path))
+		return false;
+	std::string error;
+	if (!PaletteImage::ReadPng(path, ResourceTable::kMaxTableSize, &data, &error))
+		return _Error(line, error);
 	fDependencies.push_back(path);
 	return true;
 }

@@ -25,6 +25,9 @@ class BMessage;
 //	hex "00 1f ab" [...]        raw bytes, two hex digits each; blanks ignored
 //	file "path"                 a file's contents; a relative path starts at
 //	                            the definition file's folder
+//	cmap8 "picture.png"         a PNG picture's pixels in the system palette,
+//	                            row after row (PaletteImage.h), as the 32 and
+//	                            16 pixel icons 'ICON' and 'MICN' hold them
 //	version(major 1, middle 0, minor 0, variety 0, internal 1,
 //	        short "1.0d1", long "Name 1.0d1")
 //	                            one 340-byte version record; fields may be
@@ -64,7 +67,8 @@ public:
 
 	const std::vector<Resource>& Resources() const;
 	const std::vector<std::string>& Errors() const;
-	// The files that "file" items read, for the build's dependencies.
+	// The files that "file" and "cmap8" items read, for the build's
+	// dependencies.
 	const std::vector<std::string>& Dependencies() const;
 
 private:
@@ -86,6 +90,10 @@ private:
 	bool _ParseStrings(std::string& value);
 	bool _ParseHex(std::vector<uint8>& data);
 	bool _ParseFileItem(std::vector<uint8>& data);
+	bool _ParsePictureItem(std::vector<uint8>& data);
+	// The path a "file" or "cmap8" item names, relative ones from the
+	// definition's folder; false after reporting an empty one.
+	bool _ParsePath(std::string* path);
 	bool _ParseVersion(std::vector<uint8>& data);
 	bool _ParseMessage(std::vector<uint8>& data);
 	bool _ParseMessageField(BMessage& message);

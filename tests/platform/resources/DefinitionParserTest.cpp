@@ -7,6 +7,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <GraphicsDefs.h>
 
 #include "DefinitionParser.h"
 #include "ResourceTable.h"
@@ -71,6 +74,23 @@ Text(const std::vector<uint8>& bytes)
 	return std::string(bytes.begin(), bytes.end());
 }
 
+
+// A PNG picture of R, G, B, A quadruplets; its path.
+std::string
+WritePicture(const TemporaryFolder& folder, const char* name, int32 width, int32 height,
+	const std::vector<uint8>& rgba)
+{
+	png_image image;
+	memset(&image, 0, sizeof(image));
+	image.version = PNG_IMAGE_VERSION;
+	image.width = width;
+	image.height = height;
+	image.format = PNG_FORMAT_RGBA;
+	std::string path = folder.Path() + "/" + name;
+	EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr));
+	return path;
+}
+
 }
 
 
@@ -129,6 +149,37 @@ TEST(DefinitionParserTest, EveryKindOfData)
 }
 
 
+// An icon's picture: each pixel the palette's nearest colour, the clear
+// ones transparent, row after row.
+TEST(DefinitionParserTest, PicturesBecomePixelsOfTheSystemPalette)
+{
+	TemporaryFolder folder;
+	// Tab yellow and the desktop blue are in the palette; a dark red is not
+	// and goes to its nearest; one pixel is clear, one just too faint.
+	WritePicture(folder, "icon.png", 3, 2,
+		{ 255, 204, 0, 255, /**/ 51, 102, 153, 255, /**/ 10, 0, 0, 0, /**/ 140, 10, 20, 255,
+			/**/ 255, 255, 255, 127, /**/ 255, 255, 255, 128 });
+	std::string definition = folder.Write(
+		"icon.rdef", "resource 'MICN' 101 \"BEOS:M:STD_ICON\" cmap8 \"icon.png\";\n");
+
+	DefinitionParser parser;
+	ASSERT_TRUE(parser.ParseFile(definition.c_str())) << JoinedErrors(parser);
+	const DefinitionParser::Resource* icon = FindResource(parser, 'MICN', 101);
+	ASSERT_NE(icon, nullptr);
+	ASSERT_EQ(icon->data.size(), 6u);
+	const color_map* palette = system_colors();
+	auto colorOf = [&](size_t index) { return palette->color_list[icon->data[index]]; };
+	EXPECT_EQ(colorOf(0), make_color(255, 204, 0));
+	EXPECT_EQ(colorOf(1), make_color(51, 102, 153));
+	EXPECT_EQ(icon->data[2], B_TRANSPARENT_MAGIC_CMAP8);
+	EXPECT_EQ(colorOf(3), make_color(153, 0, 0)) << "the nearest colour of the cube";
+	EXPECT_EQ(icon->data[4], B_TRANSPARENT_MAGIC_CMAP8);
+	EXPECT_EQ(colorOf(5), make_color(255, 255, 255));
+	ASSERT_EQ(parser.Dependencies().size(), 1u);
+	EXPECT_EQ(parser.Dependencies()[0], folder.Path() + "/icon.png");
+}
+
+
 struct BadLine {
 	const char* line;
 	const char* message;
@@ -168,6 +219,9 @@ TEST(DefinitionParserTest, BadLinesAreReportedWithFileAndLine)
 		{ "resource 'RAWT' 1 hex \"abc\";", "odd number of digits", true },
 		{ "resource 'RAWT' 1 file \"missing.bin\";", "cannot open", true },
 		{ "resource 'RAWT' 1 file \".\";", "is no regular file", true },
+		{ "resource 'ICON' 1 cmap8 \"missing.png\";", "cannot read", true },
+		{ "resource 'ICON' 1 cmap8 \"bad.rdef\";", "as a PNG picture", true },
+		{ "resource 'ICON' 1 cmap8 \"\";", "a file item needs a path", true },
 		{ "resource 'APPV' 1 version;", "expected '(' after 'version'", true },
 		{ "resource 'APPV' 1 version(major 1, major 2);", "'major' is given twice", true },
 		{ "resource 'APPV' 1 version(colour 1);", "expected a version field", true },

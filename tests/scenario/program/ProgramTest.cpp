@@ -1,9 +1,15 @@
 #include <signal.h>
 #include <stdio.h>
+#include <string.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <GraphicsDefs.h>
+#include <Resources.h>
 
 #include "HostDesktop.h"
 #include "ProgramProcess.h"
@@ -105,6 +111,44 @@ protected:
 	std::string fXdotool;
 	unsigned long fWindow = 0;
 };
+
+
+// A desktop's task bar knows the host window as the program's: by the
+// class its desktop entry names and by the program's own icon.
+TEST_F(HostWindowTest, CarriesTheProgramsClassAndIcon)
+{
+	std::string windowClass;
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint32> icon;
+	ASSERT_TRUE(HostDesktop::GetIdentity(fName, fWindow, &windowClass, &width, &height, &icon));
+
+	std::ifstream entry(DESKTOP_ENTRY);
+	std::string line;
+	std::string entryClass;
+	while (std::getline(entry, line)) {
+		if (line.rfind("StartupWMClass=", 0) == 0)
+			entryClass = line.substr(strlen("StartupWMClass="));
+	}
+	EXPECT_EQ(windowClass, entryClass);
+
+	BResources resources(VIX2_PROGRAM);
+	size_t size = 0;
+	const uint8* large
+		= static_cast<const uint8*>(resources.LoadResource('ICON', "BEOS:L:STD_ICON", &size));
+	ASSERT_NE(large, nullptr);
+	ASSERT_EQ(size, 32u * 32u);
+	ASSERT_EQ(width, 32);
+	ASSERT_EQ(height, 32);
+	const color_map* palette = system_colors();
+	for (int32 i = 0; i < 32 * 32; i++) {
+		const rgb_color& color = palette->color_list[large[i]];
+		uint32 wanted = large[i] == B_TRANSPARENT_MAGIC_CMAP8
+			? 0
+			: 0xff000000 | (uint32)color.red << 16 | (uint32)color.green << 8 | color.blue;
+		ASSERT_EQ(icon[i], wanted) << "pixel " << i;
+	}
+}
 
 
 TEST_F(HostWindowTest, ClosedByTheHostDesktop)

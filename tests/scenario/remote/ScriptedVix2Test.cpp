@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <GraphicsDefs.h>
 #include <List.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Rect.h>
+#include <Resources.h>
 #include <Roster.h>
 
 #include "PeerProcess.h"
@@ -43,6 +45,25 @@ struct Screen {
 	{
 		const uint8* pixel = &rgb[(size_t(y) * width + x) * 3];
 		return memcmp(pixel, kDesktop, 3) == 0;
+	}
+
+	// Whether a square picture in the system palette shows with its top
+	// left corner at (left, top), wherever it is not transparent.
+	bool ShowsAt(int32 left, int32 top, const uint8* pixels, int32 side) const
+	{
+		const color_map* palette = system_colors();
+		for (int32 y = 0; y < side; y++) {
+			for (int32 x = 0; x < side; x++) {
+				uint8 index = pixels[y * side + x];
+				if (index == B_TRANSPARENT_MAGIC_CMAP8)
+					continue;
+				const rgb_color& color = palette->color_list[index];
+				const uint8* pixel = &rgb[(size_t(top + y) * width + left + x) * 3];
+				if (pixel[0] != color.red || pixel[1] != color.green || pixel[2] != color.blue)
+					return false;
+			}
+		}
+		return true;
 	}
 };
 
@@ -214,6 +235,29 @@ TEST_F(ScriptedVix2Test, FullScreenGoesOnAndOff)
 	ShotShowing([](const Screen& windowed) {
 		return windowed.width == 1024 && windowed.IsDesktopAt(2, int32(windowed.height) - 2);
 	});
+}
+
+
+// The Deskbar lists the program with its own mini icon, read from the
+// resources of its executable.
+TEST_F(ScriptedVix2Test, TheDeskbarShowsTheProgramsIcon)
+{
+	BResources resources(VIX2_PROGRAM);
+	size_t size = 0;
+	const uint8* icon
+		= static_cast<const uint8*>(resources.LoadResource('MICN', "BEOS:M:STD_ICON", &size));
+	ASSERT_NE(icon, nullptr);
+	ASSERT_EQ(size, 16u * 16u);
+
+	// The Deskbar sits in the top right corner, its entries below the menu
+	// button.
+	Screen screen = Shot();
+	bool found = false;
+	for (int32 top = 0; top < 120 && !found; top++) {
+		for (int32 left = screen.width - 160; left <= screen.width - 16 && !found; left++)
+			found = screen.ShowsAt(left, top, icon, 16);
+	}
+	EXPECT_TRUE(found);
 }
 
 
