@@ -244,14 +244,21 @@ CaptureRig::CountItems(int32 id)
 int32
 CaptureRig::ChosenItem(int32 id)
 {
-	int32 chosen = -1;
-	_WithDiscrete(id, [&](BDiscreteParameter* parameter) {
-		int32 value;
-		size_t size = sizeof(value);
-		if (parameter->GetValue(&value, &size, nullptr) == B_OK && size == sizeof(value))
-			chosen = value;
-	});
-	return chosen;
+	int32 value;
+	size_t size = sizeof(value);
+	return GetValue(id, &value, &size) && size == sizeof(value) ? value : -1;
+}
+
+
+bool
+CaptureRig::GetValue(int32 id, void* value, size_t* size)
+{
+	BParameterWeb* web = nullptr;
+	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fProducer, &web));
+	BParameter* parameter = web != nullptr ? _Find(web, id) : nullptr;
+	bool got = parameter != nullptr && parameter->GetValue(value, size, nullptr) == B_OK;
+	delete web;
+	return got;
 }
 
 

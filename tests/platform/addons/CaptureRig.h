@@ -61,6 +61,7 @@ public:
 	int32 CountItems(int32 id);
 	// The item chosen of discrete parameter `id`, -1 when it cannot be read.
 	int32 ChosenItem(int32 id);
+	bool GetValue(int32 id, void* value, size_t* size);
 	bool SetParameter(int32 id, const void* value, size_t size);
 	bool Choose(int32 id, int32 value) { return SetParameter(id, &value, sizeof(value)); }
 

@@ -224,6 +224,19 @@ TEST_F(FullScreenTest, APresetInFullScreenIsCentredOnTheRestoredWindowInTheResto
 }
 
 
+TEST_F(FullScreenTest, ThePresetOfTheFullScreenSizeChangesNothing)
+{
+	Toggle(kShortcut);
+	ExpectFullScreen("entered");
+	int32 stops = ServerTesting::CountDirectStops(VideoWindow());
+	Choose("640 x 480");
+	ExpectFullScreen("640 x 480 chosen");
+	EXPECT_EQ(ServerTesting::CountDirectStops(VideoWindow()), stops) << "never hidden";
+	Toggle(kShortcut);
+	ExpectWindowed("left");
+}
+
+
 TEST_F(FullScreenTest, EscLeavesFullScreenEvenWhileTheWindowFloats)
 {
 	Toggle(kShortcut);
