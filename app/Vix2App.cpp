@@ -11,15 +11,18 @@
 #include <Messenger.h>
 #include <ParameterWeb.h>
 #include <ResourceStrings.h>
+#include <String.h>
 #include <TypeConstants.h>
 #include <View.h>
 
 #include "VMediaCtrlWindow.h"
 #include "VNodeSelectWindow.h"
+#include "VRecorderControl.h"
 #include "VUtility.h"
 #include "Vix2.h"
 #include "Vix2Connection.h"
 #include "Vix2Consumer.h"
+#include "Vix2Window.h"
 
 namespace {
 
@@ -27,6 +30,13 @@ const uint32 kSourceChosen = 'hoge';
 const uint32 kWindowResized = '_wrs';
 const uint32 kOpenControls = 'copn';
 const uint32 kControlsClosed = 'cqui';
+const uint32 kSavePicture = 'psav';
+const uint32 kToggleRecording = 'rtog';
+const uint32 kKeepingState = 'kpst';
+// The answer of the alert about a source that failed: "which" is the
+// button.
+const uint32 kSourceFailureAnswered = 'sfan';
+const int32 kQuitButton = 0;
 
 const int32 kServerAlertText = 1001;
 const int32 kServerAlertQuit = 1002;
@@ -35,7 +45,37 @@ const int32 kServerAlertStart = 1003;
 // Not among the string resources, whose table other tools read as it is.
 const char* const kServerQuitText
 	= "The Media Server has quit, and the video with it.  Vix2 has to quit as well.";
+const char* const kServerNotStartedText = "The Media Server could not be started.";
 const int32 kStartServerButton = 1;
+
+
+// Why a source failed, as a user would say it; the platform's own text
+// where that says it already.
+BString
+SourceFailureReason(status_t status)
+{
+	switch (status) {
+		case B_TIMED_OUT:
+			return "No data arrived";
+		case B_MEDIA_BAD_FORMAT:
+			return "It holds no video that can be shown";
+		case B_BAD_DATA:
+			return "Its video does not decode";
+		case B_BUSY:
+			return "It is in use by another program";
+		case B_DEV_NOT_READY:
+			return "The device is not ready";
+		case B_MEDIA_ADDON_FAILED:
+		case B_BAD_VALUE:
+			return "It is not installed any more";
+		case B_ERROR:
+			return "It has no video output to connect";
+		case B_NAME_NOT_FOUND:
+			return "No video input is running";
+		default:
+			return strerror(status);
+	}
+}
 
 }
 
@@ -48,13 +88,16 @@ Vix2App::Vix2App(status_t* error)
 	  fConnection(nullptr),
 	  fControlsWindow(nullptr),
 	  fStaleControlsCloses(0),
-	  fStrings(new BResourceStrings())
+	  fExitCode(0),
+	  fStrings(new BResourceStrings()),
+	  fRecorderControl(new VRecorderControl(BMessenger(this)))
 {
 }
 
 
 Vix2App::~Vix2App()
 {
+	delete fRecorderControl;
 	delete fStrings;
 	// A second disconnection of the same pair after QuitRequested(); the
 	// roster refuses it.
@@ -85,8 +128,17 @@ Vix2App::ReadyToRun()
 		return;
 	}
 
+	_ShowSourceWindow();
+}
+
+
+void
+Vix2App::_ShowSourceWindow()
+{
 	BPoint location = VUtility::StandardWindowLocation();
-	VNodeSelectWindow* window = new VNodeSelectWindow(BRect(location, location), "Select Node");
+	// Once the video window is there, giving up the choice keeps it.
+	VNodeSelectWindow* window
+		= new VNodeSelectWindow(BRect(location, location), "Select Node", fConsumer == nullptr);
 	window->Show();
 }
 
@@ -99,11 +151,19 @@ Vix2App::_OfferToStartMediaServer()
 			FindString(kServerAlertStart), nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
 	if (alert->Go() != kStartServerButton)
 		return false;
-	if (launch_media_server(0) != B_OK)
-		return false;
-	status_t error = B_OK;
-	BMediaRoster* roster = BMediaRoster::Roster(&error);
-	return roster != nullptr && error == B_OK;
+	status_t error = launch_media_server(0);
+	if (error == B_OK) {
+		BMediaRoster* roster = BMediaRoster::Roster(&error);
+		if (roster != nullptr && error == B_OK)
+			return true;
+	}
+	// Asked to start it, the user hears that it did not, and the program
+	// ends as having failed.
+	BAlert* failed = new BAlert(B_EMPTY_STRING, kServerNotStartedText, FindString(kServerAlertQuit),
+		nullptr, nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
+	failed->Go();
+	fExitCode = 1;
+	return false;
 }
 
 
@@ -142,8 +202,32 @@ Vix2App::MessageReceived(BMessage* message)
 			_MediaServerQuit();
 			break;
 
+		case B_MEDIA_NODE_DELETED:
+			_NodeDeleted(message);
+			break;
+
+		case kSavePicture:
+			fRecorderControl->SavePicture();
+			break;
+
+		case kToggleRecording:
+			fRecorderControl->ToggleRecording();
+			_TellVideoWindow();
+			break;
+		case kSourceFailureAnswered: {
+			int32 which = kQuitButton;
+			message->FindInt32("which", &which);
+			if (which == kQuitButton)
+				PostMessage(B_QUIT_REQUESTED);
+			else
+				_ShowSourceWindow();
+			break;
+		}
+
 		default:
-			// Not passed on: the application answers nothing else.
+			// The recorder's news; the application answers nothing else.
+			if (fRecorderControl->HandleMessage(message))
+				_TellVideoWindow();
 			break;
 	}
 }
@@ -152,6 +236,9 @@ Vix2App::MessageReceived(BMessage* message)
 bool
 Vix2App::QuitRequested()
 {
+	// A recording is ended, and waited for, while its source still runs.
+	media_node recorder = fRecorderControl->Node();
+	fRecorderControl->Quit();
 	if (fConnection != nullptr)
 		fConnection->Disconnect();
 
@@ -160,6 +247,7 @@ Vix2App::QuitRequested()
 	if (roster != nullptr && error == B_OK) {
 		roster->ReleaseNode(fProducerNode);
 		roster->ReleaseNode(fConsumerNode);
+		roster->ReleaseNode(recorder);
 	}
 	return BApplication::QuitRequested();
 }
@@ -172,34 +260,75 @@ Vix2App::_UseSource(BMessage* message)
 	if (roster == nullptr)
 		return;
 
+	BString name;
 	media_node node;
-	const void* data = nullptr;
-	ssize_t size = 0;
-	status_t status;
-	if (message->FindData("dormant_node_info", B_RAW_TYPE, &data, &size) == B_OK) {
-		// Only a whole record is taken for one; anything else is dropped
-		// as a producer that cannot be made.
-		if (size != ssize_t(sizeof(dormant_node_info)))
-			return;
-		dormant_node_info info;
-		memcpy(&info, data, sizeof(info));
-		status = roster->InstantiateDormantNode(info, &node, B_FLAVOR_IS_LOCAL);
-	} else
-		status = roster->GetVideoInput(&node);
-	if (status != B_OK)
+	status_t status = _MakeSource(roster, message, &node, &name);
+	if (status != B_OK) {
+		// What was shown before goes on.
+		_SourceFailed(name, "could not be opened", status);
 		return;
+	}
 
 	if (fConsumer == nullptr) {
 		fConsumer = new Vix2Consumer(639.0f, 479.0f);
 		roster->RegisterNode(fConsumer);
 		fConsumerNode = fConsumer->Node();
+		fRecorderControl->Init();
 	}
 
+	// A recording of the source before ends, properly, while it is there.
+	fRecorderControl->SetProducer(node);
 	delete fConnection;
 	fConnection = nullptr;
+	roster->StopWatching(BMessenger(this), fProducerNode, B_MEDIA_NODE_DELETED);
 	roster->ReleaseNode(fProducerNode);
 	fProducerNode = node;
-	_Reconnect(639, 479);
+	// A source deleted under the program is no longer offered to keep.
+	roster->StartWatching(BMessenger(this), fProducerNode, B_MEDIA_NODE_DELETED);
+	status = _Reconnect(639, 479);
+	_TellVideoWindow();
+	if (status != B_OK)
+		_SourceFailed(name, "could not be connected", status);
+}
+
+
+status_t
+Vix2App::_MakeSource(BMediaRoster* roster, BMessage* message, media_node* outNode, BString* outName)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message->FindData("dormant_node_info", B_RAW_TYPE, &data, &size) != B_OK) {
+		*outName = "The video input";
+		status_t status = roster->GetVideoInput(outNode);
+		live_node_info info;
+		if (status == B_OK && roster->GetLiveNodeInfo(*outNode, &info) == B_OK
+			&& info.name[0] != '\0') {
+			*outName = info.name;
+		}
+		return status;
+	}
+	// Only a whole record is taken for one.
+	*outName = "The chosen source";
+	if (size != ssize_t(sizeof(dormant_node_info)))
+		return B_BAD_VALUE;
+	dormant_node_info info;
+	memcpy(&info, data, sizeof(info));
+	info.name[sizeof(info.name) - 1] = '\0';
+	if (info.name[0] != '\0')
+		*outName = info.name;
+	return roster->InstantiateDormantNode(info, outNode, B_FLAVOR_IS_LOCAL);
+}
+
+
+void
+Vix2App::_SourceFailed(const BString& name, const char* what, status_t status)
+{
+	BString text;
+	text << name << " " << what << ": " << SourceFailureReason(status) << ".";
+	BAlert* alert = new BAlert(B_EMPTY_STRING, text.String(), "Quit", "Choose Another Source",
+		nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT);
+	// Asynchronous: the picture, if there is one, goes on meanwhile.
+	alert->Go(new BInvoker(new BMessage(kSourceFailureAnswered), this));
 }
 
 
@@ -259,6 +388,8 @@ Vix2App::_MediaServerQuit()
 	fConsumer = nullptr;
 	fConsumerNode = media_node::null;
 	fProducerNode = media_node::null;
+	fRecorderControl->MediaServerQuit();
+	_TellVideoWindow();
 
 	BAlert* alert = new BAlert(B_EMPTY_STRING, kServerQuitText, FindString(kServerAlertQuit),
 		nullptr, nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
@@ -267,13 +398,44 @@ Vix2App::_MediaServerQuit()
 }
 
 
-void
+status_t
 Vix2App::_Reconnect(uint32 width, uint32 height)
 {
 	delete fConnection;
 	fConnection = nullptr;
 	fConnection = new Vix2Connection(fProducerNode, fConsumerNode);
-	fConnection->Connect(width, height);
+	return fConnection->Connect(width, height);
+}
+
+
+void
+Vix2App::_NodeDeleted(BMessage* message)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	if (message->FindData("node", B_RAW_TYPE, &data, &size) != B_OK
+		|| size != ssize_t(sizeof(media_node))) {
+		return;
+	}
+	media_node node;
+	memcpy(&node, data, sizeof(node));
+	if (node.node != fProducerNode.node)
+		return;
+	fRecorderControl->SetProducer(media_node::null);
+	_TellVideoWindow();
+}
+
+
+void
+Vix2App::_TellVideoWindow()
+{
+	BMessage state(kKeepingState);
+	state.AddBool("source", fRecorderControl->HasProducer());
+	state.AddBool("recording", fRecorderControl->IsRecording());
+	for (int32 i = 0; BWindow* window = WindowAt(i); i++) {
+		if (dynamic_cast<Vix2Window*>(window) != nullptr)
+			window->PostMessage(&state);
+	}
 }
 
 

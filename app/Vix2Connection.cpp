@@ -50,7 +50,11 @@ Vix2Connection::Connect(uint32 width, uint32 height)
 		format.u.raw_video.display.line_width = width + 1;
 		format.u.raw_video.display.line_count = height + 1;
 	}
-	roster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput);
+	// A refusal is passed on: nothing is started for a link that is not there.
+	status_t status
+		= roster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput);
+	if (status != B_OK)
+		return status;
 
 	roster->SetTimeSourceFor(fProducerNode.node, fTimeSourceNode.node);
 	roster->SetTimeSourceFor(fConsumerNode.node, fTimeSourceNode.node);

@@ -15,7 +15,8 @@ public:
 
 	// width and height are the largest pixel coordinates of the picture
 	// (639 and 479 ask for 640 by 480); width 0 leaves the size to the
-	// producer. B_ERROR when there is no free output or input.
+	// producer. B_ERROR when there is no free output or input, the roster's
+	// status when it refuses the connection.
 	status_t Connect(uint32 width, uint32 height);
 	// Breaks the link; stops and releases nothing. Always B_OK.
 	status_t Disconnect();

@@ -10,5 +10,5 @@ main()
 		return 1;
 
 	application.Run();
-	return 0;
+	return application.ExitCode();
 }

@@ -26,12 +26,13 @@ const char* const kNoVideoInput = "No video input";
 }
 
 
-VNodeSelectWindow::VNodeSelectWindow(BRect frame, const char* title)
+VNodeSelectWindow::VNodeSelectWindow(BRect frame, const char* title, bool cancelQuits)
 	: BWindow(frame, title, B_MODAL_WINDOW_LOOK, B_MODAL_APP_WINDOW_FEEL,
 		B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE,
 		B_CURRENT_WORKSPACE),
 	  fDormantNodes(),
-	  fSelectedIndex(kDefaultInput)
+	  fSelectedIndex(kDefaultInput),
+	  fCancelQuits(cancelQuits)
 {
 	SetupNodeList();
 
@@ -170,7 +171,8 @@ VNodeSelectWindow::MessageReceived(BMessage* message)
 		}
 
 		case B_CANCEL:
-			be_app->PostMessage(B_QUIT_REQUESTED);
+			if (fCancelQuits)
+				be_app->PostMessage(B_QUIT_REQUESTED);
 			Quit();
 			break;
 

@@ -16,6 +16,9 @@ namespace {
 
 const char* const kSuiteName = "suite/vnd.Marrowdale-Vix2View";
 
+const char* const kStartRecording = "Start Recording";
+const char* const kStopRecording = "Stop Recording";
+
 // A release within this distance of the press leaves the menu open.
 const float kClickSlop = 5.0f;
 
@@ -60,6 +63,9 @@ Vix2View::Vix2View(BRect frame, const char* name, uint32 resizingMode, uint32 fl
 	}
 
 	fPopUpMenu->AddItem(new BMenuItem("Video Controls", new BMessage('copn'), 0, 0));
+	fPopUpMenu->AddSeparatorItem();
+	fPopUpMenu->AddItem(new BMenuItem("Save Picture", new BMessage('psav'), 'S', 0));
+	fPopUpMenu->AddItem(new BMenuItem(kStartRecording, new BMessage('rtog'), 'R', 0));
 }
 
 
@@ -143,6 +149,7 @@ Vix2View::MouseDown(BPoint where)
 
 	_UpdateItems(window->IsFullScreen(), window->Feel() == B_FLOATING_ALL_WINDOW_FEEL,
 		window->Workspaces() == B_ALL_WORKSPACES);
+	_UpdateKeepingItems(window->HasSource(), window->IsRecording());
 
 	ConvertToScreen(&where);
 	BRect clickToOpen(
@@ -183,6 +190,17 @@ Vix2View::_UpdateItems(bool fullScreen, bool alwaysOnTop, bool allWorkspaces)
 		zoom->SetEnabled(!allWorkspaces);
 		everywhere->SetMarked(allWorkspaces);
 	}
+}
+
+
+void
+Vix2View::_UpdateKeepingItems(bool hasSource, bool recording)
+{
+	BMenuItem* save = fPopUpMenu->FindItem('psav');
+	BMenuItem* record = fPopUpMenu->FindItem('rtog');
+	save->SetEnabled(hasSource);
+	record->SetLabel(recording ? kStopRecording : kStartRecording);
+	record->SetEnabled(hasSource || recording);
 }
 
 

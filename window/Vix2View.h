@@ -7,8 +7,10 @@ class BPopUpMenu;
 
 // The video window's one view, covering its content. It draws nothing (the
 // producer paints the picture): it carries the context menu with every
-// command of the program, hides the cursor over a resting full-screen
-// picture, and answers scripting with a suite of its own.
+// command of the program (saving the picture and recording it among them,
+// in a group of their own after the video controls), hides the cursor over
+// a resting full-screen picture, and answers scripting with a suite of its
+// own.
 class Vix2View : public BView {
 public:
 	Vix2View(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
@@ -25,6 +27,8 @@ public:
 
 private:
 	void _UpdateItems(bool fullScreen, bool alwaysOnTop, bool allWorkspaces);
+	// Saving and recording are offered while a source is shown.
+	void _UpdateKeepingItems(bool hasSource, bool recording);
 
 	BPopUpMenu* fPopUpMenu;
 };

@@ -44,13 +44,17 @@ Vix2Window::Vix2Window(VDirectClient* client, BRect frame, const char* title, wi
 	  fSavedMode(),
 	  fSavedModeValid(false),
 	  fWindowedFrame(0, 0, -1, -1),
-	  fFullScreen(false)
+	  fFullScreen(false),
+	  fHasSource(false),
+	  fRecording(false)
 {
 	AddChild(new Vix2View(Bounds(), B_EMPTY_STRING, B_FOLLOW_ALL, B_PULSE_NEEDED));
 
 	// Content left edge on a multiple of 4 pixels, width a multiple of 4.
 	SetWindowAlignment(B_PIXEL_ALIGNMENT, 4, 0, 4, 0, 0, 0, 0, 0);
 	AddShortcut('F', 0, new BMessage(B_ZOOM));
+	AddShortcut('S', 0, new BMessage('psav'));
+	AddShortcut('R', 0, new BMessage('rtog'));
 	// Drives the view's cursor hiding.
 	SetPulseRate(2500000);
 
@@ -92,7 +96,17 @@ Vix2Window::MessageReceived(BMessage* message)
 
 		case 'copn':
 		case 'cqui':
+		case 'psav':
+		case 'rtog':
 			be_app->PostMessage(message);
+			break;
+
+		case 'kpst':
+			// What the application keeps of the picture, for the menu.
+			if (message->FindBool("source", &fHasSource) != B_OK)
+				fHasSource = false;
+			if (message->FindBool("recording", &fRecording) != B_OK)
+				fRecording = false;
 			break;
 
 		case 'hoge':

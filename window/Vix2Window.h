@@ -14,7 +14,8 @@ class BScreen;
 // change of its size, and every change of the screen, reaches the
 // application as '_wrs', so that the producer is reconnected at that size.
 // Its commands come from the view's context menu: preset sizes, full screen,
-// always on top and all workspaces.
+// always on top and all workspaces; saving a picture and recording it hands
+// on to the application.
 class Vix2Window : public BDirectWindow {
 public:
 	Vix2Window(VDirectClient* client, BRect frame, const char* title, window_look look,
@@ -34,6 +35,10 @@ public:
 	// Back to the windowed frame and the user's own mode, floating or not
 	// (Esc); nothing when the window is not full screen.
 	void LeaveFullScreen();
+	// As the application last told ('kpst'): a source is shown, and it is
+	// being recorded.
+	bool HasSource() const { return fHasSource; }
+	bool IsRecording() const { return fRecording; }
 
 private:
 	void _Resize(BMessage* message);
@@ -56,6 +61,8 @@ private:
 	bool fSavedModeValid;
 	BRect fWindowedFrame;
 	bool fFullScreen;
+	bool fHasSource;
+	bool fRecording;
 };
 
 #endif

@@ -11,6 +11,10 @@
 
 #include "CaptureDeviceIO.h"
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 
 namespace {
 
@@ -185,17 +189,33 @@ CaptureNode::NaturalRate() const
 
 
 void
-CaptureNode::OutputConnected()
+CaptureNode::ProducingChanged(bool producing)
 {
-	if (fRunning)
+	// The device streams while anything takes its frames: a recording goes
+	// on while the screen's connection is made again.
+	if (!producing)
+		_StopStreaming();
+	else if (fRunning)
 		_StartStreaming();
 }
 
 
-void
-CaptureNode::OutputDisconnecting()
+bool
+CaptureNode::StreamFormat(media_format* format) const
 {
-	_StopStreaming();
+	if (fMode.pixelFormat != V4L2_PIX_FMT_MJPEG && fMode.pixelFormat != V4L2_PIX_FMT_JPEG)
+		return false;
+	*format = media_format();
+	format->type = B_MEDIA_ENCODED_VIDEO;
+	media_encoded_video_format& video = format->u.encoded_video;
+	video.encoding = static_cast<media_encoded_video_format::video_encoding>(AV_CODEC_ID_MJPEG);
+	video.output.field_rate = NaturalRate();
+	video.output.interlace = 1;
+	video.output.pixel_width_aspect = 1;
+	video.output.pixel_height_aspect = 1;
+	video.output.display.line_width = fMode.size.width;
+	video.output.display.line_count = fMode.size.height;
+	return true;
 }
 
 
@@ -362,6 +382,7 @@ CaptureNode::_Fail(status_t status)
 	_StopPolling();
 	fPollFrames = false;
 	fDevice.Close();
+	EndKeeping();
 }
 
 
@@ -401,7 +422,7 @@ CaptureNode::_StopStreaming()
 void
 CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 {
-	if (!IsConnected() || RunState() != B_STARTED)
+	if (!IsProducing() || RunState() != B_STARTED)
 		return;
 
 	// The device's clock is the system's; a stamp that is not believable
@@ -415,8 +436,11 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 	// nothing better is there.
 	bigtime_t startTime = TimeSource()->PerformanceTimeFor(captured) + EventLatency();
 
+	// A Motion-JPEG picture is kept as the device made it.
+	if (WantsStream())
+		SendStreamChunk(frame.data, frame.bytesUsed, true, startTime);
 	const AVFrame* decoded = nullptr;
-	if (fDecoder.Decode(frame, fMode, &decoded) == B_OK)
+	if ((IsConnected() || WantsPictures()) && fDecoder.Decode(frame, fMode, &decoded) == B_OK)
 		SendFrame(decoded, startTime);
 }
 
@@ -427,7 +451,7 @@ CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
 			fRunning = true;
-			if (IsConnected())
+			if (IsProducing())
 				_StartStreaming();
 			break;
 		case BTimedEventQueue::B_STOP:
@@ -521,6 +545,7 @@ CaptureNode::_Choose(int32 id, int32 index)
 		_StartStreaming();
 	_ReadChoices();
 	SetParameterWeb(_MakeWeb());
+	KeptFormatsChanged();
 	return status;
 }
 

@@ -45,8 +45,8 @@ public:
 protected:
 	void NaturalSize(uint32* outWidth, uint32* outHeight) const override;
 	float NaturalRate() const override;
-	void OutputConnected() override;
-	void OutputDisconnecting() override;
+	void ProducingChanged(bool producing) override;
+	bool StreamFormat(media_format* format) const override;
 
 	void NodeRegistered() override;
 	status_t HandleMessage(int32 message, const void* data, size_t size) override;

@@ -697,11 +697,16 @@ SimulatedCaptureDeviceIO::DeliverContinuously()
 		return;
 	fDeliverer = std::thread([this]() {
 		std::unique_lock<std::mutex> locker(fLock);
+		// At the mode's rate, as a camera's clock keeps it, whatever
+		// making a frame took.
+		auto next = std::chrono::steady_clock::now();
 		while (!fQuit) {
 			_DeliverLocked();
-			fChanged.wait_for(locker,
-				std::chrono::microseconds(1000000 / std::max<uint32>(fRate, 1)),
-				[this]() { return fQuit; });
+			next += std::chrono::microseconds(1000000 / std::max<uint32>(fRate, 1));
+			auto now = std::chrono::steady_clock::now();
+			if (next < now)
+				next = now;
+			fChanged.wait_until(locker, next, [this]() { return fQuit; });
 		}
 	});
 }
@@ -714,7 +719,9 @@ SimulatedCaptureDeviceIO::_Paint(Buffer& buffer)
 	int height = static_cast<int>(fHeight);
 	int32 lift = _Find(V4L2_CID_BRIGHTNESS)->value - 128;
 	bool flip = _Find(V4L2_CID_HFLIP)->value != 0;
-	std::vector<uint8> rgb(size_t(width) * height * 3);
+	// The scaler reads a little past its source's last line: room for a
+	// line more.
+	std::vector<uint8> rgb(size_t(width) * (height + 1) * 3);
 	for (int y = 0; y < height; y++) {
 		for (int x = 0; x < width; x++) {
 			int column = x * 2 / width;

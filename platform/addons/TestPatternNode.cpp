@@ -222,12 +222,23 @@ void
 TestPatternNode::_ProduceFrame(const media_timed_event* event)
 {
 	VideoFrameTarget target;
-	BBuffer* buffer = NextBuffer(&target);
-	if (buffer == nullptr)
-		return;
+	if (BBuffer* buffer = NextBuffer(&target)) {
+		_Paint(target);
+		SendPainted(buffer, event->event_time, fFrame);
+	}
+	// The screen's frame goes first: keeping costs it nothing.
+	if (BBuffer* picture = NextPicture(&target)) {
+		_Paint(target);
+		SendPicture(picture, event->event_time, fFrame);
+	}
+}
+
+
+void
+TestPatternNode::_Paint(const VideoFrameTarget& target)
+{
 	fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
 		target.bytesPerRow, target.space, target.clip, fFrame);
-	SendPainted(buffer, event->event_time, fFrame);
 }
 
 

@@ -10,7 +10,9 @@ struct flavor_info;
 // The test pattern as a video input: it paints a frame every field period
 // of the format it was connected in into the buffer it is given, honouring
 // the clipping and the buffer's size, and sends it stamped with the frame's
-// performance time. The picture and the pattern are its controls.
+// performance time; for a consumer that keeps its pictures, it paints each
+// whole at 640 by 480 as well. The picture and the pattern are its
+// controls.
 class TestPatternNode : public VideoProducerNode {
 public:
 	TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, int32 pattern);
@@ -49,6 +51,7 @@ private:
 
 	BParameterWeb* _MakeWeb() const;
 	void _ProduceFrame(const media_timed_event* event);
+	void _Paint(const VideoFrameTarget& target);
 	void _ScheduleFrame(bigtime_t lateness);
 
 	TestPatternPainter fPainter;

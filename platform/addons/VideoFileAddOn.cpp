@@ -5,8 +5,13 @@
 #include <fstream>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
+#include <FindDirectory.h>
+#include <Path.h>
+
+#include "FileLocks.h"
 #include "VideoFileNode.h"
 #include "VideoFileReader.h"
 
@@ -15,46 +20,6 @@ namespace {
 
 // Listing stays fast: a file that does not answer by then is not offered.
 const bigtime_t kProbeTimeout = 500000;
-
-
-std::string
-Home()
-{
-	const char* home = getenv("HOME");
-	return home != nullptr ? home : "";
-}
-
-
-std::string
-ConfigFolder()
-{
-	const char* config = getenv("XDG_CONFIG_HOME");
-	if (config != nullptr && config[0] == '/')
-		return config;
-	return Home() + "/.config";
-}
-
-
-// XDG_VIDEOS_DIR="$HOME/Videos", with $HOME the only expansion there is.
-std::string
-VideosFolderOfUserDirs()
-{
-	std::ifstream file(ConfigFolder() + "/user-dirs.dirs");
-	std::string line;
-	while (std::getline(file, line)) {
-		const std::string key = "XDG_VIDEOS_DIR=";
-		if (line.compare(0, key.size(), key) != 0)
-			continue;
-		std::string value = line.substr(key.size());
-		if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-			value = value.substr(1, value.size() - 2);
-		if (value.compare(0, 5, "$HOME") == 0)
-			value = Home() + value.substr(5);
-		if (!value.empty() && value[0] == '/')
-			return value;
-	}
-	return "";
-}
 
 } // namespace
 
@@ -73,20 +38,20 @@ VideoFileAddOn::~VideoFileAddOn()
 std::string
 VideoFileAddOn::VideosFolder()
 {
-	const char* folder = getenv("VIX2_VIDEO_DIR");
-	if (folder != nullptr && folder[0] != '\0')
-		return folder;
-	std::string fromUserDirs = VideosFolderOfUserDirs();
-	if (!fromUserDirs.empty())
-		return fromUserDirs;
-	return Home() + "/Videos";
+	BPath path;
+	if (find_directory(B_USER_VIDEOS_DIRECTORY, &path) != B_OK)
+		return "";
+	return path.Path();
 }
 
 
 std::string
 VideoFileAddOn::StreamsList()
 {
-	return ConfigFolder() + "/vix2/streams";
+	BPath path;
+	if (find_directory(B_USER_SETTINGS_DIRECTORY, &path) != B_OK)
+		return "";
+	return std::string(path.Path()) + "/vix2/streams";
 }
 
 
@@ -115,6 +80,9 @@ VideoFileAddOn::_ScanFolder()
 		std::string path = folder + "/" + name;
 		struct stat status;
 		if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+			continue;
+		// A recording that is still being written is offered once it ends.
+		if (BPrivate::IsLockedFile(path.c_str()))
 			continue;
 		// Only what opens with a video stream; a file name is never taken
 		// for a protocol.
@@ -160,7 +128,8 @@ VideoFileAddOn::MakeNodeFor(const flavor_info* flavor, const std::string& url, B
 	VideoFileNode* node = new VideoFileNode(this, flavor, url.c_str());
 	status_t status = node->InitCheck();
 	if (status != B_OK) {
-		fprintf(stderr, "%s (%s): does not open as video\n", flavor->name, url.c_str());
+		fprintf(stderr, "%s (%s): could not be opened: %s\n", flavor->name, url.c_str(),
+			strerror(status));
 		delete node;
 		return status;
 	}

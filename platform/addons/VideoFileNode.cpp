@@ -40,9 +40,15 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fBased(false),
 	  fPosition(0),
 	  fReportedPosition(0),
-	  fLastChange(0)
+	  fLastChange(0),
+	  fState(VideoFileReader::kPlaying),
+	  fReopenings(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
+	// A file whose video never decodes fails here, when it is chosen; a
+	// live stream's first frames come once it plays, from wherever it is.
+	if (fInitStatus == B_OK && !fReader.StreamInfo().live)
+		fInitStatus = fReader.ReadFirstFrame();
 }
 
 
@@ -56,6 +62,7 @@ VideoFileNode::~VideoFileNode()
 void
 VideoFileNode::NodeRegistered()
 {
+	fStateText = _StateText(fReader.StreamStatus());
 	SetParameterWeb(_MakeWeb());
 	VideoProducerNode::NodeRegistered();
 }
@@ -110,6 +117,7 @@ VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 			if (!fRunning || fFailed)
 				break;
 			_PresentDue();
+			_FollowStatus();
 			_ScheduleNext();
 			break;
 		default:
@@ -152,6 +160,55 @@ VideoFileNode::_PresentDue()
 		fFailed = true;
 		fprintf(stderr, "%s (%s): playing stopped: %s\n", Name(), fURL.c_str(), failure.c_str());
 	}
+}
+
+
+void
+VideoFileNode::_FollowStatus()
+{
+	VideoFileReader::Status status = fReader.StreamStatus();
+	if (status.reopenings != fReopenings) {
+		fReopenings = status.reopenings;
+		// The stream's clock starts anew.
+		fBased = false;
+		fprintf(stderr, "%s (%s): the stream is back\n", Name(), fURL.c_str());
+	}
+	if (status.state == VideoFileReader::kReconnecting && fState != status.state) {
+		fprintf(stderr, "%s (%s): the stream was lost (%s); opening it again\n", Name(),
+			fURL.c_str(), status.reason.c_str());
+	}
+	fState = status.state;
+	std::string text = _StateText(status);
+	if (text != fStateText) {
+		fStateText = text;
+		SetParameterWeb(_MakeWeb());
+	}
+}
+
+
+std::string
+VideoFileNode::_StateText(const VideoFileReader::Status& status) const
+{
+	char text[160];
+	switch (status.state) {
+		case VideoFileReader::kPlaying:
+			return "State: playing";
+		case VideoFileReader::kEnded:
+			return "State: ended";
+		case VideoFileReader::kFailed:
+			snprintf(text, sizeof(text), "State: failed (%s)", status.reason.c_str());
+			return text;
+		case VideoFileReader::kReconnecting:
+			break;
+	}
+	bigtime_t left = status.retryAt - system_time();
+	if (left <= 0) {
+		snprintf(text, sizeof(text), "State: reconnecting (%s)", status.reason.c_str());
+		return text;
+	}
+	snprintf(text, sizeof(text), "State: reconnecting in %d s (%s)",
+		static_cast<int>((left + 999999) / 1000000), status.reason.c_str());
+	return text;
 }
 
 
@@ -232,6 +289,7 @@ VideoFileNode::_MakeWeb() const
 	stream->MakeNullParameter(kCodecText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	snprintf(text, sizeof(text), "Rate: %.2f frames/s", info.frameRate);
 	stream->MakeNullParameter(kRateText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
+	stream->MakeNullParameter(kStateText, B_MEDIA_RAW_VIDEO, fStateText.c_str(), B_GENERIC);
 	AddPictureControls(web);
 	return web;
 }
@@ -299,7 +357,11 @@ VideoFileNode::SetParameterValue(int32 id, bigtime_t when, const void* value, si
 		case kRestartParameter:
 			if (choice == 0)
 				return;
-			_Restart(0);
+			// A live stream has no start to go back to: it is opened again.
+			if (fReader.StreamInfo().live)
+				fReader.Reconnect();
+			else
+				_Restart(0);
 			break;
 		case kPositionParameter: {
 			float seconds;

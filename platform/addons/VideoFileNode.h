@@ -15,8 +15,9 @@ struct flavor_info;
 // stream's own pace against the time source, honouring the clipping. A
 // frame whose time has passed when a newer one is due is dropped. Pause,
 // loop, restart and the position make its web, with the stream's size,
-// codec and rate as text. A stream that fails stops with one line on the
-// standard error stream.
+// codec, rate and state as text. A file that fails stops with one line on
+// the standard error stream; a live stream that is lost says so in a line
+// and is opened again until it is back, and Restart opens it again at once.
 class VideoFileNode : public VideoProducerNode {
 public:
 	VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, const char* url);
@@ -32,7 +33,8 @@ public:
 		kPositionParameter,
 		kSizeText,
 		kCodecText,
-		kRateText
+		kRateText,
+		kStateText
 	};
 
 protected:
@@ -58,6 +60,10 @@ private:
 	bigtime_t _PerformanceTimeOf(double seconds) const;
 	void _Restart(double seconds);
 	void _ReportPosition();
+	// Tells of a live stream's losses and returns, and keeps the state in
+	// the web.
+	void _FollowStatus();
+	std::string _StateText(const VideoFileReader::Status& status) const;
 
 	std::string fURL;
 	VideoFileReader fReader;
@@ -75,6 +81,10 @@ private:
 	// The position last announced to those who watch the web.
 	double fReportedPosition;
 	bigtime_t fLastChange;
+	// What the web and the standard error stream last said of the stream.
+	std::string fStateText;
+	VideoFileReader::State fState;
+	int32 fReopenings;
 };
 
 #endif

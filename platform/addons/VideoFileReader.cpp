@@ -3,6 +3,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <OS.h>
 
 #include "VideoFrameConverter.h"
@@ -21,6 +24,11 @@ namespace {
 const size_t kReadAhead = 3;
 // A failing stream is tried at most this often in a row.
 const int32 kMaximumDecodeErrors = 50;
+// The pauses between attempts to open a lost stream again.
+const bigtime_t kFirstPause = 1000000;
+const bigtime_t kLongestPause = 30000000;
+
+std::atomic<double> sPauseScale(1.0);
 
 
 std::string
@@ -43,6 +51,7 @@ VideoFileReader::VideoFileReader()
 	  fReadTimeout(0),
 	  fReadDeadline(0),
 	  fQuit(false),
+	  fReconnectNow(false),
 	  fLoops(false),
 	  fSeekTo(-1),
 	  fEnded(false)
@@ -61,17 +70,27 @@ int
 VideoFileReader::_Interrupted(void* data)
 {
 	VideoFileReader* reader = static_cast<VideoFileReader*>(data);
-	return reader->fQuit || system_time() > reader->fReadDeadline ? 1 : 0;
+	return reader->fQuit || reader->fReconnectNow || system_time() > reader->fReadDeadline ? 1 : 0;
 }
 
 
 status_t
 VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 {
+	fURL = url;
+	fReadTimeout = readTimeout;
+	status_t status = _OpenInput(url, &fInfo);
+	fInfo.live = status == B_OK && strncmp(url, "file:", 5) != 0 && fInfo.duration <= 0;
+	return status;
+}
+
+
+status_t
+VideoFileReader::_OpenInput(const char* url, Info* info)
+{
 	_Close();
 	QuietLibraryLog();
-	fReadTimeout = readTimeout;
-	fReadDeadline = system_time() + readTimeout;
+	fReadDeadline = system_time() + fReadTimeout;
 	fFormat = avformat_alloc_context();
 	if (fFormat == nullptr)
 		return B_NO_MEMORY;
@@ -87,11 +106,12 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	av_dict_free(&options);
 	if (opened < 0) {
 		fFormat = nullptr;
-		return B_MEDIA_BAD_FORMAT;
+		return _StatusOf(opened);
 	}
-	if (avformat_find_stream_info(fFormat, nullptr) < 0) {
+	int probed = avformat_find_stream_info(fFormat, nullptr);
+	if (probed < 0) {
 		_Close();
-		return B_MEDIA_BAD_FORMAT;
+		return _StatusOf(probed);
 	}
 	const AVCodec* codec = nullptr;
 	fStream = av_find_best_stream(fFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -114,15 +134,65 @@ VideoFileReader::Open(const char* url, bigtime_t readTimeout)
 	}
 	fTimeBase = av_q2d(stream->time_base);
 	fStartSeconds = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * fTimeBase : 0;
-	fInfo.width = fDecoder->width;
-	fInfo.height = fDecoder->height;
+	info->width = fDecoder->width;
+	info->height = fDecoder->height;
 	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
-	fInfo.frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 25.0f;
-	fInfo.codec = codec->name;
-	fInfo.duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
-	fInfo.seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
-		&& fInfo.duration > 0;
+	info->frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 25.0f;
+	info->codec = codec->name;
+	info->duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
+	info->seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
+		&& info->duration > 0;
 	return B_OK;
+}
+
+
+status_t
+VideoFileReader::_StatusOf(int error) const
+{
+	// The read deadline ends a read through the interrupt.
+	if (error == AVERROR_EXIT && !fQuit && !fReconnectNow)
+		return B_TIMED_OUT;
+	if (error == AVERROR_HTTP_NOT_FOUND)
+		return B_ENTRY_NOT_FOUND;
+	if (error == AVERROR_HTTP_FORBIDDEN || error == AVERROR_HTTP_UNAUTHORIZED)
+		return B_PERMISSION_DENIED;
+	// The library's own codes are tags far below the system's errors.
+	if (error < 0 && error > -4096)
+		return B_FROM_POSIX_ERROR(-error);
+	return B_MEDIA_BAD_FORMAT;
+}
+
+
+status_t
+VideoFileReader::ReadFirstFrame()
+{
+	if (fFormat == nullptr || fThread.joinable())
+		return B_NO_INIT;
+	AVFrame* frame = av_frame_alloc();
+	if (frame == nullptr)
+		return B_NO_MEMORY;
+	std::string failure;
+	status_t status = B_OK;
+	if (!_ReadFrame(frame, &failure, &status, system_time() + 2 * fReadTimeout)) {
+		av_frame_free(&frame);
+		return status;
+	}
+	std::lock_guard<std::mutex> locker(fLock);
+	_Queue(frame);
+	return B_OK;
+}
+
+
+void
+VideoFileReader::_Queue(AVFrame* frame)
+{
+	// The container's word on the pixels' shape is above the codec's.
+	frame->sample_aspect_ratio
+		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
+	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+																  : frame->pts;
+	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
+	fFrames.push_back({ frame, seconds });
 }
 
 
@@ -191,6 +261,83 @@ VideoFileReader::Seek(double seconds)
 }
 
 
+void
+VideoFileReader::Reconnect()
+{
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		if (!fInfo.live)
+			return;
+		fReconnectNow = true;
+	}
+	fChanged.notify_all();
+}
+
+
+VideoFileReader::Status
+VideoFileReader::StreamStatus()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return fStatus;
+}
+
+
+bigtime_t
+VideoFileReader::PauseAfter(int32 failures)
+{
+	bigtime_t pause = kFirstPause;
+	for (int32 i = 0; i < failures && pause < kLongestPause; i++)
+		pause *= 2;
+	return std::min(pause, kLongestPause);
+}
+
+
+void
+VideoFileReader::SetPauseScaleForTesting(double scale)
+{
+	sPauseScale = scale;
+}
+
+
+void
+VideoFileReader::_Reopen(const std::string& reason)
+{
+	std::string why = reason;
+	for (int32 failures = 0; !fQuit; failures++) {
+		{
+			std::unique_lock<std::mutex> locker(fLock);
+			_Clear();
+			// Asked to at once: no pause.
+			bigtime_t pause = fReconnectNow
+				? 0
+				: static_cast<bigtime_t>(PauseAfter(failures) * sPauseScale.load());
+			fStatus.state = kReconnecting;
+			fStatus.reason = why;
+			fStatus.retryAt = system_time() + pause;
+			fChanged.wait_for(locker, std::chrono::microseconds(pause),
+				[this]() { return fQuit || fReconnectNow; });
+			if (fQuit)
+				return;
+			fReconnectNow = false;
+			fStatus.retryAt = system_time();
+		}
+		Info info;
+		status_t status = _OpenInput(fURL.c_str(), &info);
+		if (status == B_OK) {
+			std::lock_guard<std::mutex> locker(fLock);
+			fStatus.state = kPlaying;
+			fStatus.reason.clear();
+			fStatus.reopenings++;
+			fSeekTo = -1;
+			return;
+		}
+		if (fQuit)
+			return;
+		why = strerror(status);
+	}
+}
+
+
 AVFrame*
 VideoFileReader::TakeFrame(double* outSeconds)
 {
@@ -227,11 +374,16 @@ VideoFileReader::Ended(std::string* outFailure)
 
 
 bool
-VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
+VideoFileReader::_ReadFrame(
+	AVFrame* frame, std::string* outFailure, status_t* outStatus, bigtime_t until)
 {
+	status_t status = B_OK;
+	if (outStatus == nullptr)
+		outStatus = &status;
 	AVPacket* packet = av_packet_alloc();
 	if (packet == nullptr) {
 		*outFailure = "out of memory";
+		*outStatus = B_NO_MEMORY;
 		return false;
 	}
 	int32 errors = 0;
@@ -245,22 +397,26 @@ VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 		}
 		if (result == AVERROR_EOF) {
 			*outFailure = "";
+			// The end, before any frame was taken out of it.
+			*outStatus = B_BAD_DATA;
 			break;
 		}
 		if (result != AVERROR(EAGAIN)) {
 			// A frame that does not decode is passed over, up to a point.
 			if (++errors > kMaximumDecodeErrors) {
 				*outFailure = ErrorText(result);
+				*outStatus = B_BAD_DATA;
 				break;
 			}
 		}
 		if (draining)
 			continue;
-		fReadDeadline = system_time() + fReadTimeout;
+		fReadDeadline = std::min(system_time() + fReadTimeout, until);
 		result = av_read_frame(fFormat, packet);
 		if (result < 0) {
 			if (result != AVERROR_EOF && !fQuit) {
 				*outFailure = _ReadFailureText(result);
+				*outStatus = _StatusOf(result);
 				break;
 			}
 			// The end: what the decoder still holds comes out.
@@ -271,6 +427,7 @@ VideoFileReader::_ReadFrame(AVFrame* frame, std::string* outFailure)
 		if (packet->stream_index == fStream) {
 			if (avcodec_send_packet(fDecoder, packet) < 0 && ++errors > kMaximumDecodeErrors) {
 				*outFailure = "the stream does not decode";
+				*outStatus = B_BAD_DATA;
 				av_packet_unref(packet);
 				break;
 			}
@@ -303,7 +460,8 @@ VideoFileReader::_Run()
 		{
 			std::unique_lock<std::mutex> locker(fLock);
 			fChanged.wait(locker, [this]() {
-				return fQuit || fSeekTo >= 0 || (!fEnded && fFrames.size() < kReadAhead);
+				return fQuit || fSeekTo >= 0 || fReconnectNow
+					|| (!fEnded && fFrames.size() < kReadAhead);
 			});
 			if (fQuit)
 				break;
@@ -321,21 +479,14 @@ VideoFileReader::_Run()
 		AVFrame* frame = av_frame_alloc();
 		std::string failure;
 		bool got = frame != nullptr && _ReadFrame(frame, &failure);
-		std::lock_guard<std::mutex> locker(fLock);
+		std::unique_lock<std::mutex> locker(fLock);
 		if (fSeekTo >= 0) {
 			// Read before the seek: not wanted any more.
 			av_frame_free(&frame);
 			continue;
 		}
 		if (got) {
-			// The container's word on the pixels' shape is above the codec's.
-			frame->sample_aspect_ratio
-				= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
-			int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE
-				? frame->best_effort_timestamp
-				: frame->pts;
-			double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
-			fFrames.push_back({ frame, seconds });
+			_Queue(frame);
 			continue;
 		}
 		av_frame_free(&frame);
@@ -345,7 +496,18 @@ VideoFileReader::_Run()
 			fSeekTo = 0;
 			continue;
 		}
+		if (fInfo.live) {
+			// A live stream has no end: what ended it is a loss.
+			std::string reason = fReconnectNow ? "restarted"
+				: failure.empty()              ? "the stream ended"
+											   : failure;
+			locker.unlock();
+			_Reopen(reason);
+			continue;
+		}
 		fFailure = failure;
 		fEnded = true;
+		fStatus.state = failure.empty() ? kEnded : kFailed;
+		fStatus.reason = failure;
 	}
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include <OS.h>
 #include <SupportDefs.h>
 
 struct AVCodecContext;
@@ -29,6 +30,22 @@ public:
 		// Seconds; 0 when unknown (a live stream).
 		double duration = 0;
 		bool seekable = false;
+		// A network stream without an end of its own: a loss is followed
+		// by opening it again. A file, or a stream of known length (an HLS
+		// playlist that ends), ends at its end.
+		bool live = false;
+	};
+
+	enum State { kPlaying, kReconnecting, kEnded, kFailed };
+
+	struct Status {
+		State state = kPlaying;
+		// While reconnecting: when the next attempt is made (system time).
+		bigtime_t retryAt = 0;
+		// Why it was lost, ended or failed.
+		std::string reason;
+		// Counts the times the stream was opened again.
+		int32 reopenings = 0;
 	};
 
 	VideoFileReader();
@@ -37,9 +54,15 @@ public:
 	VideoFileReader(const VideoFileReader&) = delete;
 	VideoFileReader& operator=(const VideoFileReader&) = delete;
 
-	// Opens and probes; B_OK when there is a video stream that decodes.
-	// Reads are given up on after `readTimeout`.
+	// Opens and probes; B_OK when there is a video stream with a decoder.
+	// Reads are given up on after `readTimeout`. A failure says why as a
+	// status code: B_TIMED_OUT when nothing came in time, the system's
+	// error (a refused connection, a missing file), or B_MEDIA_BAD_FORMAT.
 	status_t Open(const char* url, bigtime_t readTimeout);
+	// Decodes the first frame before Start(), within twice the read
+	// timeout, so that a source whose video never decodes fails here
+	// (B_BAD_DATA) rather than once it is shown.
+	status_t ReadFirstFrame();
 	const Info& StreamInfo() const { return fInfo; }
 
 	void Start();
@@ -47,6 +70,16 @@ public:
 	void SetLoops(bool loops);
 	// Starts again at `seconds`; the frames read ahead are dropped.
 	void Seek(double seconds);
+	// A live stream is opened again at once, whether it plays or waits for
+	// its next attempt.
+	void Reconnect();
+	Status StreamStatus();
+
+	// The pause before the attempt that follows `failures` failed ones (0
+	// after the loss itself): 1, 2, 4 ... seconds, at most 30.
+	static bigtime_t PauseAfter(int32 failures);
+	// Tests shorten the pauses by this factor; the program never does.
+	static void SetPauseScaleForTesting(double scale);
 
 	// The next decoded frame and its time in seconds from the stream's
 	// start, or null when none is there yet; the caller frees it.
@@ -65,9 +98,18 @@ private:
 	};
 
 	static int _Interrupted(void* data);
+	status_t _OpenInput(const char* url, Info* info);
 	void _Run();
-	bool _ReadFrame(AVFrame* frame, std::string* outFailure);
+	// After a loss: waits and opens the stream again until it is back, or
+	// the reader stops.
+	void _Reopen(const std::string& reason);
+	// A frame, or the failure's text and status; reads end by `until` at
+	// the latest.
+	bool _ReadFrame(AVFrame* frame, std::string* outFailure, status_t* outStatus = nullptr,
+		bigtime_t until = B_INFINITE_TIMEOUT);
 	std::string _ReadFailureText(int error) const;
+	status_t _StatusOf(int error) const;
+	void _Queue(AVFrame* frame);
 	void _Clear();
 	void _Close();
 
@@ -80,6 +122,8 @@ private:
 	bigtime_t fReadTimeout;
 	std::atomic<bigtime_t> fReadDeadline;
 	std::atomic<bool> fQuit;
+	std::atomic<bool> fReconnectNow;
+	std::string fURL;
 
 	std::thread fThread;
 	std::mutex fLock;
@@ -89,6 +133,7 @@ private:
 	double fSeekTo;
 	bool fEnded;
 	std::string fFailure;
+	Status fStatus;
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits.h>
 #include <memory>
-#include <mutex>
 #include <string.h>
 
 #include <MediaDefs.h>
@@ -208,14 +207,6 @@ Reaches(
 }
 
 } // namespace
-
-
-void
-QuietLibraryLog()
-{
-	static std::once_flag sQuiet;
-	std::call_once(sQuiet, [] { av_log_set_level(AV_LOG_FATAL); });
-}
 
 
 VideoFrameConverter::VideoFrameConverter()

@@ -7,6 +7,7 @@
 #include <GraphicsDefs.h>
 #include <SupportDefs.h>
 
+#include "CodecLibrary.h"
 #include "PictureFit.h"
 
 extern "C" {
@@ -33,10 +34,6 @@ struct VideoFrameTarget {
 	color_space space = B_NO_COLOR_SPACE;
 	const BPrivate::ClipRuns* clip = nullptr;
 };
-
-// Keeps FFmpeg's own messages off the standard error stream, once for the
-// process: the producers report their own failures, in one line each.
-void QuietLibraryLog();
 
 // Converts and scales decoded video frames into a producer's buffer in one
 // of the screen's colour spaces, with libswscale, in the colours the

@@ -7,6 +7,7 @@
 #include <Buffer.h>
 #include <BufferGroup.h>
 #include <ParameterWeb.h>
+#include <TimeSource.h>
 
 #include "PixelFormat.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 const int32 kOwnBufferCount = 3;
 const float kFallbackRate = 25.0f;
+
+// The outputs: to the screen, the whole pictures, the stream as it came.
+enum { kScreenOutput = 0, kPicturesOutput = 1, kStreamOutput = 2 };
 
 } // namespace
 
@@ -33,6 +37,8 @@ VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32
 	  fOwnGroup(nullptr),
 	  fConsumerGroup(nullptr),
 	  fClipped(false),
+	  fStreamSequence(0),
+	  fProducing(false),
 	  fConvertedFrame(0),
 	  fProcessingLatency(processingLatency),
 	  fMaximumProcessingLatency(maximumProcessingLatency),
@@ -71,15 +77,41 @@ VideoProducerNode::OutputDisconnecting()
 
 
 void
+VideoProducerNode::ProducingChanged(bool)
+{
+}
+
+
+bool
+VideoProducerNode::IsProducing() const
+{
+	return fConnected || fPictures.IsConnected() || fStream.IsConnected();
+}
+
+
+bool
+VideoProducerNode::StreamFormat(media_format*) const
+{
+	return false;
+}
+
+
+void
 VideoProducerNode::NodeRegistered()
 {
 	fOutput.node = Node();
-	fOutput.source = media_source(ControlPort(), 0);
+	fOutput.source = media_source(ControlPort(), kScreenOutput);
 	fOutput.destination = media_destination::null;
 	fOutput.format = media_format();
 	fOutput.format.type = B_MEDIA_RAW_VIDEO;
 	fOutput.format.u.raw_video = media_raw_video_format::wildcard;
 	snprintf(fOutput.name, sizeof(fOutput.name), "%s output", Name());
+	_OfferKept();
+	char name[B_MEDIA_NAME_LENGTH];
+	snprintf(name, sizeof(name), "%s pictures", Name());
+	fPictures.SetTo(Node(), kPicturesOutput, name);
+	snprintf(name, sizeof(name), "%s stream", Name());
+	fStream.SetTo(Node(), kStreamOutput, name);
 	SetEventLatency(fProcessingLatency);
 	SetBufferDuration(FramePeriod());
 	BMediaEventLooper::NodeRegistered();
@@ -153,15 +185,146 @@ VideoProducerNode::SetPictureControl(int32 id, bigtime_t when, const void* value
 void
 VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
 {
+	uint32 sequence = fConvertedFrame++;
 	VideoFrameTarget target;
-	BBuffer* buffer = NextBuffer(&target);
+	if (BBuffer* buffer = NextBuffer(&target)) {
+		if (fConverter.Convert(frame, target) == B_OK)
+			SendPainted(buffer, startTime, sequence);
+		else
+			buffer->Recycle();
+	}
+	// The screen's frame goes first: keeping costs it nothing.
+	if (BBuffer* buffer = NextPicture(&target)) {
+		if (fPictureConverter.Convert(frame, target) == B_OK)
+			SendPicture(buffer, startTime, sequence);
+		else
+			buffer->Recycle();
+	}
+}
+
+
+BBuffer*
+VideoProducerNode::NextPicture(VideoFrameTarget* target)
+{
+	if (!fPictures.IsWanted())
+		return nullptr;
+	const media_video_display_info& display = fPictures.Format().u.raw_video.display;
+	size_t size = size_t(display.bytes_per_row) * display.line_count;
+	BBuffer* buffer = fPictures.RequestBuffer(size);
+	if (buffer == nullptr)
+		return nullptr;
+	target->base = buffer->Data();
+	target->sizeAvailable = buffer->SizeAvailable();
+	target->lineWidth = display.line_width;
+	target->lineCount = display.line_count;
+	target->bytesPerRow = display.bytes_per_row;
+	target->space = display.format;
+	target->clip = nullptr;
+	return buffer;
+}
+
+
+void
+VideoProducerNode::SendPicture(BBuffer* buffer, bigtime_t startTime, uint32 sequence)
+{
+	const media_video_display_info& display = fPictures.Format().u.raw_video.display;
+	_SendKept(fPictures, buffer, size_t(display.bytes_per_row) * display.line_count, startTime,
+		sequence, true);
+}
+
+
+void
+VideoProducerNode::SendStreamChunk(
+	const void* data, size_t size, bool keyFrame, bigtime_t startTime)
+{
+	if (!fStream.IsWanted() || data == nullptr || size == 0)
+		return;
+	BBuffer* buffer = fStream.RequestBuffer(size);
 	if (buffer == nullptr)
 		return;
-	if (fConverter.Convert(frame, target) != B_OK) {
-		buffer->Recycle();
-		return;
+	memcpy(buffer->Data(), data, size);
+	_SendKept(fStream, buffer, size, startTime, fStreamSequence++, keyFrame);
+}
+
+
+void
+VideoProducerNode::KeptFormatsChanged()
+{
+	_OfferKept();
+	const media_format& pictures = fPictures.Format();
+	const media_format& offered = fPictures.Offered();
+	if (fPictures.IsConnected()
+		&& (pictures.Width() != offered.Width() || pictures.Height() != offered.Height())) {
+		_EndKept(fPictures, B_DATA_NOT_AVAILABLE);
 	}
-	SendPainted(buffer, startTime, fConvertedFrame++);
+	if (fStream.IsConnected() && fStream.Format() != fStream.Offered())
+		_EndKept(fStream, B_DATA_NOT_AVAILABLE);
+}
+
+
+void
+VideoProducerNode::EndKeeping()
+{
+	_EndKept(fPictures, B_PRODUCER_STOPPED);
+	_EndKept(fStream, B_PRODUCER_STOPPED);
+}
+
+
+void
+VideoProducerNode::_OfferKept()
+{
+	media_format pictures;
+	pictures.type = B_MEDIA_RAW_VIDEO;
+	pictures.u.raw_video = media_raw_video_format::wildcard;
+	pictures.u.raw_video.display.format = B_RGB32;
+	if (!_Complete(&pictures))
+		pictures = media_format();
+	fPictures.SetOffered(pictures);
+
+	media_format stream;
+	if (!StreamFormat(&stream))
+		stream = media_format();
+	fStream.SetOffered(stream);
+}
+
+
+KeepingOutput*
+VideoProducerNode::_KeepingFor(const media_source& source)
+{
+	if (fPictures.Owns(source))
+		return &fPictures;
+	if (fStream.Owns(source))
+		return &fStream;
+	return nullptr;
+}
+
+
+void
+VideoProducerNode::_SendKept(KeepingOutput& output, BBuffer* buffer, size_t used,
+	bigtime_t startTime, uint32 sequence, bool keyFrame)
+{
+	output.Stamp(buffer, used, startTime, sequence, keyFrame);
+	if (SendBuffer(buffer, output.Output().source, output.Output().destination) != B_OK)
+		buffer->Recycle();
+}
+
+
+void
+VideoProducerNode::_EndKept(KeepingOutput& output, int32 status)
+{
+	if (output.MarkEnded())
+		SendDataStatus(status, output.Output().destination, TimeSource()->Now());
+}
+
+
+void
+VideoProducerNode::_ProducingMayHaveChanged()
+{
+	bool producing = IsProducing();
+	if (producing == fProducing)
+		return;
+	fProducing = producing;
+	ProducingChanged(producing);
 }
 
 
@@ -260,6 +423,11 @@ VideoProducerNode::FormatSuggestionRequested(media_type type, int32, media_forma
 {
 	if (format == nullptr)
 		return B_BAD_VALUE;
+	if (type == B_MEDIA_ENCODED_VIDEO) {
+		if (!StreamFormat(format))
+			return B_MEDIA_BAD_FORMAT;
+		return B_OK;
+	}
 	if (type != B_MEDIA_UNKNOWN_TYPE && type != B_MEDIA_RAW_VIDEO)
 		return B_MEDIA_BAD_FORMAT;
 	*format = media_format();
@@ -273,6 +441,10 @@ VideoProducerNode::FormatSuggestionRequested(media_type type, int32, media_forma
 status_t
 VideoProducerNode::FormatProposal(const media_source& output, media_format* format)
 {
+	if (KeepingOutput* kept = _KeepingFor(output)) {
+		_OfferKept();
+		return kept->FormatProposal(format);
+	}
 	if (output != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	if (!_Complete(format))
@@ -285,6 +457,12 @@ status_t
 VideoProducerNode::FormatChangeRequested(const media_source& source,
 	const media_destination& destination, media_format* ioFormat, int32*)
 {
+	// What is kept stays as the source makes it.
+	if (KeepingOutput* kept = _KeepingFor(source)) {
+		if (*ioFormat != kept->Format())
+			return B_MEDIA_BAD_FORMAT;
+		return B_OK;
+	}
 	if (source != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	// Between PrepareToConnect() and Connect() the consumer may already
@@ -315,9 +493,27 @@ VideoProducerNode::FormatChangeRequested(const media_source& source,
 status_t
 VideoProducerNode::GetNextOutput(int32* cookie, media_output* outOutput)
 {
-	if (cookie == nullptr || outOutput == nullptr || *cookie != 0)
+	if (cookie == nullptr || outOutput == nullptr)
 		return B_BAD_INDEX;
-	*outOutput = fOutput;
+	_OfferKept();
+	// The stream is there only while the source is compressed, or kept.
+	if (*cookie == kStreamOutput && !fStream.IsConnected()
+		&& fStream.Offered().type == B_MEDIA_UNKNOWN_TYPE) {
+		return B_BAD_INDEX;
+	}
+	switch (*cookie) {
+		case kScreenOutput:
+			*outOutput = fOutput;
+			break;
+		case kPicturesOutput:
+			*outOutput = fPictures.Output();
+			break;
+		case kStreamOutput:
+			*outOutput = fStream.Output();
+			break;
+		default:
+			return B_BAD_INDEX;
+	}
 	(*cookie)++;
 	return B_OK;
 }
@@ -333,6 +529,10 @@ VideoProducerNode::DisposeOutputCookie(int32)
 status_t
 VideoProducerNode::SetBufferGroup(const media_source& forSource, BBufferGroup* group)
 {
+	// Kept pictures are never painted into a consumer's buffers, which may
+	// lie in the frame buffer.
+	if (_KeepingFor(forSource) != nullptr)
+		return group == nullptr ? B_OK : B_NOT_ALLOWED;
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	fConsumerGroup = group;
@@ -350,6 +550,9 @@ status_t
 VideoProducerNode::VideoClippingChanged(const media_source& forSource, int16 numShorts,
 	int16* clipData, const media_video_display_info&, int32*)
 {
+	// Whole pictures know no clipping.
+	if (_KeepingFor(forSource) != nullptr)
+		return B_OK;
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	status_t status = fClip.SetTo(clipData, numShorts * static_cast<int32>(sizeof(int16)));
@@ -376,6 +579,10 @@ status_t
 VideoProducerNode::PrepareToConnect(const media_source& what, const media_destination& where,
 	media_format* format, media_source* outSource, char* outName)
 {
+	if (KeepingOutput* kept = _KeepingFor(what)) {
+		_OfferKept();
+		return kept->PrepareToConnect(where, format, outSource, outName);
+	}
 	if (what != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	if (fOutput.destination != media_destination::null)
@@ -399,6 +606,11 @@ void
 VideoProducerNode::Connect(status_t error, const media_source& source,
 	const media_destination& destination, const media_format& format, char* ioName)
 {
+	if (KeepingOutput* kept = _KeepingFor(source)) {
+		kept->Connect(error, destination, format, ioName);
+		_ProducingMayHaveChanged();
+		return;
+	}
 	if (source != fOutput.source)
 		return;
 	if (error != B_OK) {
@@ -427,12 +639,18 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 	if (fConsumerGroup == nullptr)
 		_MakeOwnGroup();
 	OutputConnected();
+	_ProducingMayHaveChanged();
 }
 
 
 void
 VideoProducerNode::Disconnect(const media_source& what, const media_destination& where)
 {
+	if (KeepingOutput* kept = _KeepingFor(what)) {
+		if (kept->Disconnect(where))
+			_ProducingMayHaveChanged();
+		return;
+	}
 	if (what != fOutput.source || where != fOutput.destination)
 		return;
 	OutputDisconnecting();
@@ -444,6 +662,7 @@ VideoProducerNode::Disconnect(const media_source& what, const media_destination&
 	fOwnGroup = nullptr;
 	fClipped = false;
 	fClip.MakeEmpty();
+	_ProducingMayHaveChanged();
 }
 
 
@@ -460,7 +679,9 @@ VideoProducerNode::LateNoticeReceived(const media_source& what, bigtime_t howMuc
 void
 VideoProducerNode::EnableOutput(const media_source& what, bool enabled, int32*)
 {
-	if (what == fOutput.source)
+	if (KeepingOutput* kept = _KeepingFor(what))
+		kept->EnableOutput(enabled);
+	else if (what == fOutput.source)
 		fEnabled = enabled;
 }
 

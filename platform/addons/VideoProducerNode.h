@@ -6,6 +6,7 @@
 #include <MediaEventLooper.h>
 
 #include "ClipData.h"
+#include "KeepingOutput.h"
 #include "VideoFrameConverter.h"
 
 class BBuffer;
@@ -21,6 +22,13 @@ struct AVFrame;
 // buffer, or a decoded one converted and scaled into it. A subclass makes
 // the frames, its web and its controls; its destructor quits the control
 // thread first.
+//
+// Beside the output to the screen the node has two for consumers that keep
+// what the source makes, as the media kit connects any output: the
+// source's own pictures, whole, at its size in B_RGB32 (for a saved picture
+// or a recording that encodes them), and, where the source is compressed
+// already, its stream as it came (for a recording that keeps it as it is).
+// Nothing is made for them while nothing is connected to them.
 class VideoProducerNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
 public:
 	// Frames are made this much ahead of their time: converting one takes
@@ -70,6 +78,10 @@ protected:
 		const media_source& what, bigtime_t howMuch, bigtime_t performanceTime) override;
 	void EnableOutput(const media_source& what, bool enabled, int32* _deprecated_) override;
 
+	// Something is connected to one of the outputs, or the last of them
+	// went.
+	virtual void ProducingChanged(bool producing);
+	bool IsProducing() const;
 	// Adds the group "Picture" to the web, with "Keep Aspect".
 	void AddPictureControls(BParameterWeb* web) const;
 	// For a picture control: its value, or the value set (and announced);
@@ -89,6 +101,25 @@ protected:
 	BBuffer* NextBuffer(VideoFrameTarget* target);
 	// Sends `buffer` as field `sequence`, stamped with `startTime`.
 	void SendPainted(BBuffer* buffer, bigtime_t startTime, uint32 sequence);
+	// A consumer keeps the source's whole pictures: NextPicture() gives a
+	// buffer to paint one into, upright at the natural size in B_RGB32 and
+	// unclipped, or null when none is free; it goes back through
+	// SendPicture(), or Recycle(). SendFrame() does this by itself.
+	bool WantsPictures() const { return fPictures.IsWanted(); }
+	BBuffer* NextPicture(VideoFrameTarget* target);
+	void SendPicture(BBuffer* buffer, bigtime_t startTime, uint32 sequence);
+	// The source's stream as it is encoded, when it is: its format, and each
+	// of its chunks for the consumer that keeps it.
+	virtual bool StreamFormat(media_format* format) const;
+	bool WantsStream() const { return fStream.IsWanted(); }
+	void SendStreamChunk(const void* data, size_t size, bool keyFrame, bigtime_t startTime);
+	// The picture's size or the stream's format changed: a consumer that
+	// keeps the old ones is told that they end (B_DATA_NOT_AVAILABLE).
+	void KeptFormatsChanged();
+	// The source has gone: the consumers that keep it are told
+	// (B_PRODUCER_STOPPED).
+	void EndKeeping();
+
 	// The time between two frames: the natural rate's, unless the
 	// subclass makes its frames at another.
 	virtual bigtime_t FramePeriod() const;
@@ -98,6 +129,13 @@ protected:
 private:
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
+	// What the keeping outputs offer now.
+	void _OfferKept();
+	KeepingOutput* _KeepingFor(const media_source& source);
+	void _SendKept(KeepingOutput& output, BBuffer* buffer, size_t used, bigtime_t startTime,
+		uint32 sequence, bool keyFrame);
+	void _EndKept(KeepingOutput& output, int32 status);
+	void _ProducingMayHaveChanged();
 
 	BMediaAddOn* fAddOn;
 	int32 fInternalID;
@@ -112,6 +150,11 @@ private:
 	BPrivate::ClipRuns fCrop;
 	bool fClipped;
 	VideoFrameConverter fConverter;
+	KeepingOutput fPictures;
+	KeepingOutput fStream;
+	VideoFrameConverter fPictureConverter;
+	uint32 fStreamSequence;
+	bool fProducing;
 	// The field sequence of the next frame SendFrame() sends.
 	uint32 fConvertedFrame;
 	bigtime_t fProcessingLatency;

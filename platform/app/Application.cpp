@@ -2,6 +2,7 @@
 
 #include <ctype.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -178,6 +179,11 @@ BApplication::BApplication(const char* signature, status_t* error)
 		fInitStatus = _Register();
 	if (fInitStatus == B_OK)
 		fPrivate->quitSignals.Start(BMessenger(this));
+	// A write past the file-size limit (ulimit -f) fails with
+	// B_FILE_TOO_LARGE, as a full disk does, instead of ending the program
+	// in the middle of a recording.
+	if (fInitStatus == B_OK)
+		signal(SIGXFSZ, SIG_IGN);
 	if (error != nullptr)
 		*error = fInitStatus;
 }

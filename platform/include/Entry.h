@@ -42,6 +42,9 @@ public:
 	// buffer holds at least B_FILE_NAME_LENGTH bytes.
 	status_t GetName(char* buffer) const;
 	status_t GetParent(BEntry* entry) const;
+	// Takes the name out of its folder: a file's (or a link's, not what it
+	// leads to) or an empty folder's. The object stays set to the name.
+	status_t Remove();
 
 	bool operator==(const BEntry& other) const;
 	bool operator!=(const BEntry& other) const;

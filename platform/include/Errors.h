@@ -132,6 +132,8 @@ enum {
 	B_MEDIA_REALTIME_UNAVAILABLE
 };
 
+enum { B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE, B_ILLEGAL_DATA, B_NOT_INITIALIZED };
+
 enum {
 	B_FILE_ERROR = B_STORAGE_ERROR_BASE,
 	B_FILE_NOT_FOUND,
@@ -148,7 +150,8 @@ enum {
 	B_LINK_LIMIT,
 	B_BUSTED_PIPE,
 	B_UNSUPPORTED,
-	B_PARTITION_TOO_SMALL
+	B_PARTITION_TOO_SMALL,
+	B_FILE_TOO_LARGE
 };
 
 enum {
@@ -172,6 +175,15 @@ enum {
 	B_DEV_DISABLED_BY_USER,
 	B_DEV_DOOR_OPEN
 };
+
+// A C library errno value as a status code, and back: the code stays
+// negative and apart from the platform's own, and reads as the C library's
+// text.
+#define B_FROM_POSIX_ERROR(error) ((error) > 0 ? (int)(B_POSIX_ERROR_BASE + (error)) : (error))
+#define B_TO_POSIX_ERROR(status)                                                                   \
+	(((status) >= B_POSIX_ERROR_BASE && (status) < B_POSIX_ERROR_BASE + 0x1000)                    \
+			? (status)-B_POSIX_ERROR_BASE                                                          \
+			: (status))
 
 #ifdef __cplusplus
 extern "C" {

@@ -13,7 +13,13 @@ enum directory_which {
 	// $XDG_CONFIG_HOME, or $HOME/.config when that is unset or not absolute
 	B_USER_SETTINGS_DIRECTORY = 3006,
 	// $TMPDIR, or /tmp
-	B_SYSTEM_TEMP_DIRECTORY = 1101
+	B_SYSTEM_TEMP_DIRECTORY = 1101,
+	// The stand-in's own, for two folders a Linux desktop has: the user's
+	// pictures, XDG_PICTURES_DIR of user-dirs.dirs in the settings folder,
+	// else $HOME/Pictures; and the user's videos, $VIX2_VIDEO_DIR, else
+	// XDG_VIDEOS_DIR of user-dirs.dirs, else $HOME/Videos.
+	B_USER_PICTURES_DIRECTORY = 3900,
+	B_USER_VIDEOS_DIRECTORY = 3901
 };
 
 // The path of a well-known folder. With createIt a missing folder is made,

@@ -257,7 +257,7 @@ struct media_multi_audio_format : public media_raw_audio_format, public media_mu
 
 
 struct media_encoded_audio_format {
-	enum audio_encoding { B_ANY };
+	enum audio_encoding : uint32 { B_ANY };
 
 	media_raw_audio_format output;
 	audio_encoding encoding;
@@ -270,8 +270,12 @@ struct media_encoded_audio_format {
 };
 
 
+// `encoding` names the codec by the number the stand-in's codec library
+// gives it (B_ANY, 0, is any); media_format::MetaData() carries its set-up.
+// `backward_history` is how many pictures a decoder holds back to show
+// them in order (0 when each is shown as it is decoded).
 struct media_encoded_video_format {
-	enum video_encoding { B_ANY };
+	enum video_encoding : uint32 { B_ANY };
 
 	media_raw_video_format output;
 	float avg_bit_rate;
@@ -305,8 +309,21 @@ struct media_format {
 		char _reserved_[96];
 	} u;
 
+	// Set through SetMetaData(); the same data always has the same address.
+	const void* meta_data;
+	int32 meta_data_size;
+
 	bool IsVideo() const { return type == B_MEDIA_RAW_VIDEO || type == B_MEDIA_ENCODED_VIDEO; }
 	bool IsAudio() const { return type == B_MEDIA_RAW_AUDIO || type == B_MEDIA_ENCODED_AUDIO; }
+
+	// Data that belongs with an encoded format: a stream's codec set-up,
+	// such as the parameter sets of H.264. The media kit keeps one copy of
+	// each for the rest of the run, shared by every copy of every format
+	// that carries it, so that formats still travel byte for byte.
+	// B_BAD_VALUE for more than 1 MiB; no data (null, 0) clears it.
+	status_t SetMetaData(const void* data, size_t size);
+	const void* MetaData() const { return meta_data; }
+	int32 MetaDataSize() const { return meta_data_size; }
 
 	// The picture size of a video format, 0 when open or not video.
 	uint32 Width() const;
@@ -320,8 +337,8 @@ struct media_format {
 	void SpecializeTo(const media_format* otherFormat);
 };
 
-// Equal when the type, the user data and the type's own part agree; the
-// reserved words and flags are not compared.
+// Equal when the type, the user data, the type's own part and the meta
+// data agree; the reserved words and flags are not compared.
 bool operator==(const media_format& a, const media_format& b);
 bool operator!=(const media_format& a, const media_format& b);
 

@@ -28,6 +28,7 @@ public:
 	static std::vector<std::string> WrapText(const BFont& font, const char* text, float width);
 
 	void SetLines(std::vector<std::string> lines, BPoint textOrigin);
+	const std::vector<std::string>& Lines() const { return fLines; }
 	void Draw(BRect updateRect) override;
 
 private:

@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include <MediaAddOn.h>
 
 
@@ -252,6 +256,30 @@ media_format::media_format()
 }
 
 
+status_t
+media_format::SetMetaData(const void* data, size_t size)
+{
+	// Codec set-ups are a few hundred bytes; more is no format's.
+	const size_t kMaximumSize = 1 << 20;
+	if (size > kMaximumSize || (data == nullptr && size > 0))
+		return B_BAD_VALUE;
+	if (size == 0) {
+		meta_data = nullptr;
+		meta_data_size = 0;
+		return B_OK;
+	}
+	// Kept once for the run: a format is copied by value everywhere, so no
+	// copy can own it. A run meets few distinct set-ups.
+	static std::mutex sLock;
+	static std::set<std::string> sKept;
+	std::lock_guard<std::mutex> locker(sLock);
+	auto kept = sKept.emplace(static_cast<const char*>(data), size).first;
+	meta_data = kept->data();
+	meta_data_size = static_cast<int32>(size);
+	return B_OK;
+}
+
+
 uint32
 media_format::Width() const
 {
@@ -294,6 +322,10 @@ media_format::SpecializeTo(const media_format* otherFormat)
 	}
 	if (type != otherFormat->type)
 		return;
+	if (meta_data == nullptr) {
+		meta_data = otherFormat->meta_data;
+		meta_data_size = otherFormat->meta_data_size;
+	}
 
 	const auto& other = otherFormat->u;
 	switch (type) {
@@ -330,7 +362,8 @@ bool
 operator==(const media_format& a, const media_format& b)
 {
 	if (a.type != b.type || a.user_data_type != b.user_data_type
-		|| memcmp(a.user_data, b.user_data, sizeof(a.user_data)) != 0) {
+		|| memcmp(a.user_data, b.user_data, sizeof(a.user_data)) != 0 || a.meta_data != b.meta_data
+		|| a.meta_data_size != b.meta_data_size) {
 		return false;
 	}
 	switch (a.type) {
@@ -362,6 +395,10 @@ format_is_compatible(const media_format& format, const media_format& requirement
 		return true;
 	if (format.type != requirements.type)
 		return false;
+	if (format.meta_data != nullptr && requirements.meta_data != nullptr
+		&& format.meta_data != requirements.meta_data) {
+		return false;
+	}
 
 	const auto& a = format.u;
 	const auto& b = requirements.u;

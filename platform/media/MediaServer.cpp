@@ -403,7 +403,12 @@ MediaServer::Register(BMediaNode* node, media_addon_id addon, int32 flavorID)
 		if (node->fTimeSource.load() == nullptr && fSystemTimeSource != nullptr)
 			node->fTimeSource = fSystemTimeSource;
 	}
-	node->NodeRegistered();
+	{
+		// Found in the table from here on, a node takes no request from
+		// another thread until it has set itself up.
+		std::lock_guard<std::recursive_mutex> locker(node->fInlineLock->mutex);
+		node->NodeRegistered();
+	}
 	Notify(B_MEDIA_NODE_CREATED, node->Node());
 	return B_OK;
 }
@@ -491,7 +496,7 @@ MediaServer::Release(media_node_id id, port_id port)
 		status_t result;
 		wait_for_thread(thread, &result);
 	} else {
-		std::lock_guard<std::mutex> locker(node->fInlineLock->mutex);
+		std::lock_guard<std::recursive_mutex> locker(node->fInlineLock->mutex);
 		node->DeleteHook(node);
 		node->fDeleting = true;
 	}
@@ -753,7 +758,7 @@ MediaServer::Call(port_id port, int32 code, void* request, size_t size, void* re
 		if (thread == find_thread(nullptr))
 			entry.node->_Dispatch(code, request, size);
 		else if (thread < 0) {
-			std::lock_guard<std::mutex> locker(entry.node->fInlineLock->mutex);
+			std::lock_guard<std::recursive_mutex> locker(entry.node->fInlineLock->mutex);
 			entry.node->_Dispatch(code, request, size);
 		} else
 			known = false;

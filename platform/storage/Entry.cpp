@@ -229,6 +229,17 @@ BEntry::GetParent(BEntry* entry) const
 }
 
 
+status_t
+BEntry::Remove()
+{
+	if (fInitStatus != B_OK)
+		return fInitStatus;
+	if (IsDirectory())
+		return rmdir(fPath.c_str()) == 0 ? B_OK : StatusForErrno(errno);
+	return unlink(fPath.c_str()) == 0 ? B_OK : StatusForErrno(errno);
+}
+
+
 bool
 BEntry::operator==(const BEntry& other) const
 {

@@ -26,6 +26,8 @@ StatusForErrno(int error)
 			return B_NAME_TOO_LONG;
 		case ENOTEMPTY:
 			return B_DIRECTORY_NOT_EMPTY;
+		case EFBIG:
+			return B_FILE_TOO_LARGE;
 		case ENOSPC:
 			return B_DEVICE_FULL;
 		case EROFS:

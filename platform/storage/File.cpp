@@ -43,7 +43,8 @@ BFile::BFile(const char* path, uint32 openMode)
 
 
 BFile::BFile(const BFile& other)
-	: fDescriptor(-1),
+	: BPositionIO(),
+	  fDescriptor(-1),
 	  fMode(0),
 	  fInitStatus(B_NO_INIT)
 {
@@ -266,5 +267,38 @@ BFile::_Open(const char* path, uint32 openMode)
 
 	fDescriptor = descriptor;
 	fMode = openMode;
+	return B_OK;
+}
+
+
+status_t
+BFile::Lock()
+{
+	if (fInitStatus != B_OK)
+		return B_NO_INIT;
+	if (!IsWritable())
+		return B_NOT_ALLOWED;
+	// A lock of the open file itself, not of the process: another BFile of
+	// this program is refused as another program is, and the lock goes with
+	// the descriptor, also when the program ends without letting go.
+	struct flock lock = {};
+	lock.l_type = F_WRLCK;
+	lock.l_whence = SEEK_SET;
+	if (fcntl(fDescriptor, F_OFD_SETLK, &lock) != 0)
+		return errno == EAGAIN || errno == EACCES ? B_BUSY : StatusForErrno(errno);
+	return B_OK;
+}
+
+
+status_t
+BFile::Unlock()
+{
+	if (fInitStatus != B_OK)
+		return B_NO_INIT;
+	struct flock lock = {};
+	lock.l_type = F_UNLCK;
+	lock.l_whence = SEEK_SET;
+	if (fcntl(fDescriptor, F_OFD_SETLK, &lock) != 0)
+		return StatusForErrno(errno);
 	return B_OK;
 }

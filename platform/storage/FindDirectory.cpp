@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,21 +49,75 @@ HomeFolder(std::string& folder)
 
 
 status_t
+SettingsFolder(std::string& folder)
+{
+	if (const char* settings = AbsoluteSetting("XDG_CONFIG_HOME")) {
+		folder = settings;
+		return B_OK;
+	}
+	status_t status = HomeFolder(folder);
+	if (status == B_OK)
+		folder += "/.config";
+	return status;
+}
+
+
+// A folder of the user's user-dirs.dirs, such as XDG_VIDEOS_DIR="$HOME/Videos",
+// with $HOME the only expansion there is; else the home folder's
+// `fallback`.
+status_t
+UserFolder(const char* key, const char* fallback, std::string& folder)
+{
+	std::string home;
+	status_t status = HomeFolder(home);
+	std::string settings;
+	if (SettingsFolder(settings) == B_OK) {
+		std::ifstream file(settings + "/user-dirs.dirs");
+		const std::string prefix = std::string(key) + "=";
+		std::string line;
+		while (std::getline(file, line)) {
+			if (line.compare(0, prefix.size(), prefix) != 0)
+				continue;
+			std::string value = line.substr(prefix.size());
+			if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+				value = value.substr(1, value.size() - 2);
+			if (value.compare(0, 5, "$HOME") == 0) {
+				if (status != B_OK)
+					continue;
+				value = home + value.substr(5);
+			}
+			if (!value.empty() && value[0] == '/') {
+				folder = value;
+				return B_OK;
+			}
+		}
+	}
+	if (status == B_OK)
+		folder = home + "/" + fallback;
+	return status;
+}
+
+
+status_t
 FolderFor(directory_which which, std::string& folder)
 {
 	switch (which) {
 		case B_USER_DIRECTORY:
 			return HomeFolder(folder);
 
-		case B_USER_SETTINGS_DIRECTORY: {
-			if (const char* settings = AbsoluteSetting("XDG_CONFIG_HOME")) {
-				folder = settings;
+		case B_USER_SETTINGS_DIRECTORY:
+			return SettingsFolder(folder);
+
+		case B_USER_PICTURES_DIRECTORY:
+			return UserFolder("XDG_PICTURES_DIR", "Pictures", folder);
+
+		case B_USER_VIDEOS_DIRECTORY: {
+			const char* videos = getenv("VIX2_VIDEO_DIR");
+			if (videos != nullptr && videos[0] != '\0') {
+				folder = videos;
 				return B_OK;
 			}
-			status_t status = HomeFolder(folder);
-			if (status == B_OK)
-				folder += "/.config";
-			return status;
+			return UserFolder("XDG_VIDEOS_DIR", "Videos", folder);
 		}
 
 		case B_SYSTEM_TEMP_DIRECTORY: {

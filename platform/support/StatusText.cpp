@@ -110,6 +110,9 @@ const StatusText kStatusTexts[] = {
 	{ B_MEDIA_DUPLICATE_FORMAT, "Duplicate format" },
 	{ B_MEDIA_REALTIME_DISABLED, "Real-time processing disabled" },
 	{ B_MEDIA_REALTIME_UNAVAILABLE, "Real-time processing unavailable" },
+	{ B_NO_TRANSLATOR, "No translator found" },
+	{ B_ILLEGAL_DATA, "Illegal data" },
+	{ B_NOT_INITIALIZED, "Not initialized" },
 
 	{ B_FILE_ERROR, "File error" },
 	{ B_FILE_NOT_FOUND, "File not found" },
@@ -127,6 +130,7 @@ const StatusText kStatusTexts[] = {
 	{ B_BUSTED_PIPE, "Broken pipe" },
 	{ B_UNSUPPORTED, "Operation not supported" },
 	{ B_PARTITION_TOO_SMALL, "Partition too small to contain filesystem" },
+	{ B_FILE_TOO_LARGE, "File too large" },
 
 	{ B_DEV_INVALID_IOCTL, "Invalid device ioctl" },
 	{ B_DEV_NO_MEMORY, "Device out of memory" },
@@ -163,6 +167,8 @@ status_text(int code)
 		if (entry.code == code)
 			return entry.text;
 	}
+	if (code >= B_POSIX_ERROR_BASE && code < B_POSIX_ERROR_BASE + 0x1000)
+		return strerror_r(B_TO_POSIX_ERROR(code), sUnknownText, sizeof(sUnknownText));
 	if (code >= B_GENERAL_ERROR_BASE && code <= B_ERRORS_END) {
 		snprintf(sUnknownText, sizeof(sUnknownText), "Unknown error (0x%x)", (unsigned)code);
 		return sUnknownText;

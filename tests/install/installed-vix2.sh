@@ -66,14 +66,17 @@ check_manual_pages() {
 	done
 }
 
-# A setting the program reads is named in its manual page.
+# A setting the program reads is named in its manual page and on the
+# settings page of its documentation.
 check_settings_documented() {
 	local prefix=$1 source=$2 text setting
 	text=$(MANWIDTH=80 man -l "$prefix/share/man/man1/vix2.1.gz" 2>/dev/null)
+	local page=$prefix/share/doc/vix2/docs/settings.md
 	for setting in $(grep -rhoE '"VIX2_[A-Z_]+"' --include='*.cpp' --include='*.h' \
 		"$source/platform" "$source/app" "$source/consumer" "$source/window" \
 		"$source/source" "$source/utility" | tr -d '"' | sort -u); do
 		grep -q "$setting" <<<"$text" || fail "vix2(1) does not name $setting" || return 1
+		grep -q "\`$setting\`" "$page" || fail "docs/settings.md does not name $setting" || return 1
 	done
 }
 
@@ -89,8 +92,10 @@ check_running() {
 	mkdir -m 0700 "$work/run"
 	local environment=(env -i "HOME=$work/home" "XDG_RUNTIME_DIR=$work/run"
 		"PATH=$prefix/bin:/usr/bin:/bin")
-	# The command is the entry's own, one word with no field codes.
-	"${environment[@]}" $command 2>"$work/vix2.err" &
+	# The command is the entry's own, one word with no field codes; it runs
+	# in the root folder, so that no path relative to the tests' folder can
+	# be found.
+	(cd / && exec "${environment[@]}" $command 2>"$work/vix2.err") &
 	local pid=$! reply tries
 	script() { "${environment[@]}" vix2-script "$@" 2>&1; }
 

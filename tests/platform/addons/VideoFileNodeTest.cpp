@@ -1,12 +1,15 @@
-#include <algorithm>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
-#include <netinet/in.h>
+#include <memory>
 #include <stdlib.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 
 #include <MediaAddOn.h>
 #include <MediaRoster.h>
+#include <ParameterWeb.h>
 #include <Region.h>
 #include <TimeSource.h>
 
@@ -24,6 +28,7 @@
 #include "ParameterWatcher.h"
 #include "VideoFileAddOn.h"
 #include "VideoFileNode.h"
+#include "VideoFileReader.h"
 #include "VideoFrameTestKit.h"
 
 using BPrivate::MediaServer;
@@ -153,6 +158,37 @@ protected:
 		ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
 		fRig = std::make_unique<CaptureRig>(fRoster, fNode->Node());
 		ASSERT_TRUE(fRig->Connect(space, 2 * kWidth, 2 * kHeight));
+	}
+
+	// The state line of the Stream tab.
+	std::string StateText()
+	{
+		BParameterWeb* web = nullptr;
+		if (fRoster->GetParameterWebFor(fNode->Node(), &web) != B_OK || web == nullptr)
+			return "";
+		std::string text;
+		for (int32 i = 0; i < web->CountParameters(); i++) {
+			if (web->ParameterAt(i)->ID() == VideoFileNode::kStateText)
+				text = web->ParameterAt(i)->Name();
+		}
+		delete web;
+		return text;
+	}
+
+	void WaitUntilState(const std::string& start)
+	{
+		bigtime_t deadline = system_time() + 15000000;
+		while (StateText().compare(0, start.size(), start) != 0 && system_time() < deadline)
+			snooze(20000);
+		EXPECT_EQ(StateText().compare(0, start.size(), start), 0) << StateText();
+	}
+
+	static int32 CountOf(const std::string& text, const char* part)
+	{
+		int32 count = 0;
+		for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+			count++;
+		return count;
 	}
 
 	std::string fFolder;
@@ -465,44 +501,205 @@ TEST_F(VideoFileNodeTest, TruncatedAndCorruptedCopiesEndCleanly)
 }
 
 
-TEST_F(VideoFileNodeTest, AStreamServedOnTheLoopbackAddressPlaysAndEndsWhenCutOff)
-{
-	// The test's own sender: MPEG-TS over UDP to 127.0.0.1, in real time.
-	int port = 20000 + getpid() % 20000;
-	std::string target = "udp://127.0.0.1:" + std::to_string(port) + "?pkt_size=1316";
-	std::atomic<bool> stop(false);
-	std::thread sender([&]() {
-		VideoFrameTestKit::WriteClip(
-			target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &stop);
-	});
-	Play("udp://127.0.0.1:" + std::to_string(port));
-	ASSERT_TRUE(fRig->Start());
-	// A receiver that joins a stream may see a few pictures that decode
-	// without the key frame they need: the right one comes soon after.
-	bool shown = false;
-	for (int32 i = 0; i < 30 && !shown; i++) {
-		ASSERT_TRUE(fRig->WaitForFrame());
-		// Paused, so that nothing is written while the pixels are read.
-		ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
-		rgb_color color = fRig->ColorAt(3 * kWidth / 2, 3 * kHeight / 2);
-		shown = VideoFrameTestKit::NearestQuadrant(color, false) == 3;
-		ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 0));
-	}
-	EXPECT_TRUE(shown);
+namespace {
 
-	testing::internal::CaptureStderr();
-	stop = true;
-	sender.join();
-	// The reader gives up on the silent stream after its bound, and the
-	// node goes at once when released.
-	while (fRig->WaitForFrame(3000000)) {
+// A live stream of quadrants the test serves on the loopback address, in
+// real time, until it is stopped; it can be started again.
+class LoopbackSender {
+public:
+	virtual ~LoopbackSender() { }
+	virtual std::string URL() const = 0;
+	virtual void Start() = 0;
+	virtual void Stop() = 0;
+};
+
+
+// MPEG-TS over UDP.
+class UdpSender : public LoopbackSender {
+public:
+	UdpSender()
+		: fPort(20000 + getpid() % 20000)
+	{
 	}
-	fRig.reset();
-	EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
-	fNode = nullptr;
-	std::string errors = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
-	EXPECT_NE(std::string::npos, errors.find("playing stopped: no data for")) << errors;
+
+	~UdpSender() override { Stop(); }
+
+	std::string URL() const override { return "udp://127.0.0.1:" + std::to_string(fPort); }
+
+	void Start() override
+	{
+		fStop = false;
+		fThread = std::thread([this]() {
+			std::string target = URL() + "?pkt_size=1316";
+			VideoFrameTestKit::WriteClip(
+				target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &fStop);
+		});
+	}
+
+	void Stop() override
+	{
+		fStop = true;
+		if (fThread.joinable())
+			fThread.join();
+	}
+
+private:
+	int fPort;
+	std::atomic<bool> fStop { false };
+	std::thread fThread;
+};
+
+
+// MPEG-TS over HTTP: a server on a port of its own that answers each
+// request with a stream written straight into the connection; stopping it
+// closes the connection and the port.
+class HttpSender : public LoopbackSender {
+public:
+	HttpSender()
+	{
+		int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in address = _Loopback(0);
+		socklen_t length = sizeof(address);
+		bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+		getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+		fPort = ntohs(address.sin_port);
+		close(socket);
+	}
+
+	~HttpSender() override { Stop(); }
+
+	std::string URL() const override
+	{
+		return "http://127.0.0.1:" + std::to_string(fPort) + "/live.ts";
+	}
+
+	void Start() override
+	{
+		// The stream is written into the connection as into a pipe: a
+		// client that went costs that write, not the process.
+		signal(SIGPIPE, SIG_IGN);
+		fStop = false;
+		fListener = ::socket(AF_INET, SOCK_STREAM, 0);
+		int reuse = 1;
+		setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+		sockaddr_in address = _Loopback(fPort);
+		ASSERT_EQ(bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+		ASSERT_EQ(listen(fListener, 4), 0);
+		fThread = std::thread([this]() { _Serve(); });
+	}
+
+	void Stop() override
+	{
+		fStop = true;
+		if (fListener >= 0)
+			shutdown(fListener, SHUT_RDWR);
+		if (int client = fClient.exchange(-1); client >= 0)
+			shutdown(client, SHUT_RDWR);
+		if (fThread.joinable())
+			fThread.join();
+		if (fListener >= 0)
+			close(fListener);
+		fListener = -1;
+	}
+
+private:
+	static sockaddr_in _Loopback(int port)
+	{
+		sockaddr_in address = {};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		address.sin_port = htons(port);
+		return address;
+	}
+
+	void _Serve()
+	{
+		while (!fStop) {
+			int client = accept(fListener, nullptr, nullptr);
+			if (client < 0)
+				return;
+			char request[2048];
+			ssize_t got = recv(client, request, sizeof(request), 0);
+			const char header[] = "HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\n\r\n";
+			if (got > 0 && send(client, header, sizeof(header) - 1, MSG_NOSIGNAL) > 0) {
+				fClient = client;
+				// Until the client goes or the server stops.
+				std::string target = "pipe:" + std::to_string(client);
+				VideoFrameTestKit::WriteClip(
+					target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &fStop);
+			}
+			if (fClient.exchange(-1) >= 0 || got <= 0)
+				shutdown(client, SHUT_RDWR);
+			close(client);
+		}
+	}
+
+	int fPort = 0;
+	int fListener = -1;
+	std::atomic<int> fClient { -1 };
+	std::atomic<bool> fStop { false };
+	std::thread fThread;
+};
+
+
+struct SenderCase {
+	const char* name;
+	std::function<std::unique_ptr<LoopbackSender>()> make;
+};
+
+} // namespace
+
+
+// A live stream has no end: stopped while playing it is lost, said so once,
+// shown as reconnecting in the web, and opened again with growing pauses
+// until it is back; Restart opens it again at once.
+TEST_F(VideoFileNodeTest, ALiveStreamThatIsLostComesBackByItself)
+{
+	VideoFileReader::SetPauseScaleForTesting(0.25);
+	const SenderCase cases[] = {
+		{ "udp", [] { return std::make_unique<UdpSender>(); } },
+		{ "http", [] { return std::make_unique<HttpSender>(); } },
+	};
+	for (const SenderCase& entry : cases) {
+		SCOPED_TRACE(entry.name);
+		std::unique_ptr<LoopbackSender> sender = entry.make();
+		sender->Start();
+		Play(sender->URL());
+		ASSERT_TRUE(fRig->Start());
+		ASSERT_TRUE(fRig->WaitForFrame());
+		EXPECT_EQ(StateText(), "State: playing");
+
+		testing::internal::CaptureStderr();
+		sender->Stop();
+		bigtime_t stopped = system_time();
+		WaitUntilState("State: reconnecting");
+		EXPECT_LT(system_time() - stopped, 3000000) << "the loss is seen within 3 s";
+		// A few attempts fail while the sender is away.
+		snooze(1500000);
+		int32 before = fRig->Received();
+		sender->Start();
+		bigtime_t back = system_time();
+		ASSERT_TRUE(fRig->WaitForFrameAfter(before + 3, 10000000));
+		EXPECT_LT(system_time() - back, 10000000);
+		WaitUntilState("State: playing");
+		std::string errors = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(1, CountOf(errors, "the stream was lost")) << errors;
+		EXPECT_EQ(1, CountOf(errors, "the stream is back")) << errors;
+
+		// Restart opens it again at once, as a loss does, and it plays on.
+		testing::internal::CaptureStderr();
+		ASSERT_TRUE(fRig->Choose(VideoFileNode::kRestartParameter, 1));
+		before = fRig->Received();
+		ASSERT_TRUE(fRig->WaitForFrameAfter(before + 3, 10000000));
+		errors = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(1, CountOf(errors, "the stream was lost (restarted)")) << errors;
+
+		fRig.reset();
+		EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
+		fNode = nullptr;
+		sender->Stop();
+	}
+	VideoFileReader::SetPauseScaleForTesting(1.0);
 }
 
 

@@ -186,3 +186,13 @@ TEST_F(VideoFileReaderTest, AStreamWhosePicturesStopDecodingEndsWithTheReason)
 	EXPECT_LE(taken, 5);
 	EXPECT_NE("", failure);
 }
+
+
+// 1, 2, 4 ... seconds, and never more than 30.
+TEST_F(VideoFileReaderTest, ThePauseBeforeEachAttemptGrowsAndIsBounded)
+{
+	const bigtime_t expected[] = { 1, 2, 4, 8, 16, 30, 30, 30 };
+	for (int32 failures = 0; failures < 8; failures++)
+		EXPECT_EQ(VideoFileReader::PauseAfter(failures), expected[failures] * 1000000) << failures;
+	EXPECT_EQ(VideoFileReader::PauseAfter(1000), 30000000);
+}

@@ -1,5 +1,7 @@
 #include <string.h>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <MediaAddOn.h>
@@ -232,4 +234,39 @@ TEST(MediaDefsTest, FormatsDescribeThemselvesWithinTheRoomGiven)
 	EXPECT_EQ(small[10], 'x');
 	EXPECT_FALSE(string_for_format(video, small, 0));
 	EXPECT_FALSE(string_for_format(video, nullptr, 10));
+}
+
+
+TEST(MediaDefsTest, MetaDataTravelsWithEveryCopyOfAFormat)
+{
+	const uint8 setUp[] = { 0x01, 0x64, 0x00, 0x1f, 0xff, 0xe1 };
+	media_format format;
+	format.type = B_MEDIA_ENCODED_VIDEO;
+	ASSERT_EQ(format.SetMetaData(setUp, sizeof(setUp)), B_OK);
+	ASSERT_EQ(format.MetaDataSize(), int32(sizeof(setUp)));
+	EXPECT_EQ(memcmp(format.MetaData(), setUp, sizeof(setUp)), 0);
+
+	media_format same;
+	same.type = B_MEDIA_ENCODED_VIDEO;
+	ASSERT_EQ(same.SetMetaData(setUp, sizeof(setUp)), B_OK);
+	EXPECT_EQ(same.MetaData(), format.MetaData()) << "one copy of the same data";
+	EXPECT_EQ(same, format);
+
+	media_format other = same;
+	const uint8 otherSetUp[] = { 0x01, 0x4d };
+	ASSERT_EQ(other.SetMetaData(otherSetUp, sizeof(otherSetUp)), B_OK);
+	EXPECT_NE(other, format);
+	EXPECT_FALSE(other.Matches(&format));
+
+	media_format open;
+	open.type = B_MEDIA_ENCODED_VIDEO;
+	EXPECT_TRUE(open.Matches(&format));
+	open.SpecializeTo(&format);
+	EXPECT_EQ(open.MetaData(), format.MetaData());
+
+	EXPECT_EQ(other.SetMetaData(nullptr, 0), B_OK);
+	EXPECT_EQ(other.MetaData(), nullptr);
+	EXPECT_EQ(other.SetMetaData(nullptr, 4), B_BAD_VALUE);
+	std::vector<uint8> huge((1 << 20) + 1);
+	EXPECT_EQ(other.SetMetaData(huge.data(), huge.size()), B_BAD_VALUE);
 }

@@ -398,10 +398,13 @@ TEST_F(MediaRosterTest, ConnectStreamDisconnectCycle)
 	EXPECT_EQ(output.destination, input.destination);
 	EXPECT_EQ(consumer->Input().source, output.source);
 
-	// The only output is taken now.
+	// The output to the screen is taken now; the one of whole pictures is
+	// still free.
 	int32 count = 5;
-	EXPECT_EQ(fRoster->GetFreeOutputsFor(producer, &output, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
-	EXPECT_EQ(count, 0);
+	media_output free;
+	EXPECT_EQ(fRoster->GetFreeOutputsFor(producer, &free, 1, &count, B_MEDIA_RAW_VIDEO), B_OK);
+	EXPECT_EQ(count, 1);
+	EXPECT_NE(free.source, output.source);
 	media_node timeSource;
 	ASSERT_EQ(fRoster->GetTimeSource(&timeSource), B_OK);
 	EXPECT_EQ(fRoster->SetTimeSourceFor(producer.node, timeSource.node), B_OK);
@@ -560,9 +563,10 @@ TEST_F(MediaRosterTest, NodesAreFoundByFlavourAndPortAndTellTheirFormatsAndEndPo
 	ASSERT_EQ(fRoster->Connect(output.source, input.destination, &format, &output, &input), B_OK);
 	media_output outputs[4];
 	ASSERT_EQ(fRoster->GetFreeOutputsFor(producer, outputs, 4, &count), B_OK);
-	EXPECT_EQ(count, 0);
+	ASSERT_EQ(count, 1) << "the output of whole pictures";
+	EXPECT_NE(outputs[0].source, output.source);
 	ASSERT_EQ(fRoster->GetAllOutputsFor(producer, outputs, 4, &count), B_OK);
-	ASSERT_EQ(count, 1);
+	ASSERT_EQ(count, 2);
 	EXPECT_EQ(outputs[0].destination, input.destination);
 	media_input inputs[4];
 	ASSERT_EQ(fRoster->GetAllInputsFor(consumer->Node(), inputs, 4, &count), B_OK);

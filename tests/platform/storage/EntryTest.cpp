@@ -124,3 +124,21 @@ TEST_F(EntryTest, NamesInAFolder)
 	EXPECT_NE(BEntry(&unset, "directory").InitCheck(), B_OK);
 	EXPECT_EQ(BEntry((const BDirectory*)nullptr, "directory").InitCheck(), B_BAD_VALUE);
 }
+
+
+TEST_F(EntryTest, RemovingTakesOnlyTheName)
+{
+	std::string link = Link("to-directory", fDirectory);
+	fFolder.Write("directory/inside", "data");
+	EXPECT_EQ(BEntry(fDirectory.c_str()).Remove(), B_DIRECTORY_NOT_EMPTY);
+	EXPECT_EQ(BEntry(link.c_str()).Remove(), B_OK);
+	EXPECT_TRUE(BEntry(fDirectory.c_str()).IsDirectory()) << "the link goes, not where it leads";
+
+	BEntry file(fFile.c_str());
+	EXPECT_EQ(file.Remove(), B_OK);
+	EXPECT_FALSE(file.Exists());
+	EXPECT_EQ(file.Remove(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BEntry((fDirectory + "/inside").c_str()).Remove(), B_OK);
+	EXPECT_EQ(BEntry(fDirectory.c_str()).Remove(), B_OK);
+	EXPECT_FALSE(BEntry(fDirectory.c_str()).Exists());
+}

@@ -10,6 +10,8 @@
 
 #include <File.h>
 
+#include "FileLocks.h"
+
 
 class FileTest : public testing::Test {
 protected:
@@ -138,4 +140,26 @@ TEST_F(FileTest, UnsetAndCopies)
 	EXPECT_TRUE(file.IsWritable());
 	EXPECT_EQ(file.SetTo(fPath.c_str(), B_READ_ONLY), B_OK);
 	EXPECT_FALSE(file.IsWritable());
+}
+
+
+TEST_F(FileTest, ALockHoldsTheFileForOneObjectAlone)
+{
+	BFile file(fPath.c_str(), B_WRITE_ONLY | B_CREATE_FILE);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	EXPECT_FALSE(BPrivate::IsLockedFile(fPath.c_str()));
+	ASSERT_EQ(file.Lock(), B_OK);
+	EXPECT_TRUE(BPrivate::IsLockedFile(fPath.c_str()));
+
+	BFile other(fPath.c_str(), B_READ_WRITE);
+	EXPECT_EQ(other.Lock(), B_BUSY) << "another object of the same program";
+	BFile reader(fPath.c_str(), B_READ_ONLY);
+	EXPECT_EQ(reader.Lock(), B_NOT_ALLOWED);
+
+	ASSERT_EQ(file.Unlock(), B_OK);
+	EXPECT_FALSE(BPrivate::IsLockedFile(fPath.c_str()));
+	ASSERT_EQ(other.Lock(), B_OK);
+	other.Unset();
+	EXPECT_FALSE(BPrivate::IsLockedFile(fPath.c_str())) << "the lock goes with the file";
+	EXPECT_FALSE(BPrivate::IsLockedFile((fFolder + "/none").c_str()));
 }

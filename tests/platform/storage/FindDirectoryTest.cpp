@@ -105,3 +105,39 @@ TEST(FindDirectoryTest, FailuresLeaveThePathAlone)
 	EXPECT_EQ(find_directory(B_USER_SETTINGS_DIRECTORY, nullptr), B_BAD_VALUE);
 	EXPECT_EQ(path, "/before");
 }
+
+
+TEST(FindDirectoryTest, PicturesAndVideosFollowTheUserDirsAndTheSetting)
+{
+	TemporaryHome home;
+	home.SetVariable("VIX2_VIDEO_DIR", nullptr);
+	BPath path;
+	ASSERT_EQ(find_directory(B_USER_PICTURES_DIRECTORY, &path), B_OK);
+	EXPECT_EQ(path, (home.Path() + "/Pictures").c_str()) << "without user-dirs.dirs";
+	ASSERT_EQ(find_directory(B_USER_VIDEOS_DIRECTORY, &path), B_OK);
+	EXPECT_EQ(path, (home.Path() + "/Videos").c_str());
+
+	ASSERT_EQ(mkdir(home.SettingsPath().c_str(), 0700), 0);
+	FILE* dirs = fopen((home.SettingsPath() + "/user-dirs.dirs").c_str(), "w");
+	ASSERT_NE(dirs, nullptr);
+	fputs("# written by xdg-user-dirs-update\n"
+		  "XDG_VIDEOS_DIR=\"$HOME/Films\"\n"
+		  "XDG_PICTURES_DIR=\"relative/ignored\"\n"
+		  "XDG_PICTURES_DIR=\"/srv/photos\"\n",
+		dirs);
+	fclose(dirs);
+	ASSERT_EQ(find_directory(B_USER_PICTURES_DIRECTORY, &path), B_OK);
+	EXPECT_EQ(path, "/srv/photos") << "the first absolute value";
+	ASSERT_EQ(find_directory(B_USER_VIDEOS_DIRECTORY, &path), B_OK);
+	EXPECT_EQ(path, (home.Path() + "/Films").c_str());
+
+	home.SetVariable("VIX2_VIDEO_DIR", "/srv/clips");
+	ASSERT_EQ(find_directory(B_USER_VIDEOS_DIRECTORY, &path), B_OK);
+	EXPECT_EQ(path, "/srv/clips");
+
+	home.SetVariable("VIX2_VIDEO_DIR", nullptr);
+	ASSERT_EQ(find_directory(B_USER_VIDEOS_DIRECTORY, &path, true), B_OK);
+	struct stat info;
+	ASSERT_EQ(stat((home.Path() + "/Films").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0700u);
+}

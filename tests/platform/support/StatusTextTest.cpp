@@ -49,6 +49,15 @@ TEST(StatusTextTest, OtherCodesReadAsTheCLibrarySaysThem)
 	EXPECT_EQ(0u, unknown.find("Unknown error")) << unknown;
 	EXPECT_NE(std::string::npos, unknown.find("80001999")) << unknown;
 	EXPECT_EQ(0u, std::string(strerror(123456)).find("Unknown error"));
+
+	// An errno value carried as a status code reads as its own text, and
+	// comes back unchanged.
+	status_t refused = B_FROM_POSIX_ERROR(ECONNREFUSED);
+	EXPECT_LT(refused, 0);
+	EXPECT_STREQ("Connection refused", strerror(refused));
+	EXPECT_EQ(ECONNREFUSED, B_TO_POSIX_ERROR(refused));
+	EXPECT_EQ(B_TIMED_OUT, B_FROM_POSIX_ERROR(B_TIMED_OUT));
+	EXPECT_EQ(B_TIMED_OUT, B_TO_POSIX_ERROR(B_TIMED_OUT));
 }
 
 

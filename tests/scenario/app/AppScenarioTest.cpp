@@ -250,6 +250,8 @@ struct ServerCase {
 	int32 button;
 	// What follows the press.
 	bool selectionOpens;
+	bool failureTold;
+	int32 exitCode;
 };
 
 }
@@ -258,9 +260,9 @@ struct ServerCase {
 TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 {
 	const ServerCase cases[] = {
-		{ "stopped", 0, false },
-		{ "stopped", 1, true },
-		{ "broken", 1, false },
+		{ "stopped", 0, false, false, 0 },
+		{ "stopped", 1, true, false, 0 },
+		{ "broken", 1, false, true, 1 },
 	};
 	for (const ServerCase& entry : cases) {
 		SCOPED_TRACE(testing::Message() << entry.state << ", button " << entry.button);
@@ -309,9 +311,24 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 			window->Unlock();
 			PressButton(window, cancel);
 		}
+		if (entry.failureTold) {
+			// A server that would not start is told, and then the program
+			// ends as having failed.
+			BAlert* failed = dynamic_cast<BAlert*>(fProgram->WaitForWindow(""));
+			ASSERT_NE(failed, nullptr);
+			ASSERT_TRUE(failed->Lock());
+			EXPECT_EQ(AlertText(failed), "The Media Server could not be started.");
+			if (const char* shot = getenv("VIX2_SCENARIO_SHOT"))
+				ServerTesting::WriteScreenShot((std::string(shot) + "-server-failed.png").c_str());
+			EXPECT_STREQ(failed->ButtonAt(0)->Label(), "  Quit  ");
+			EXPECT_EQ(failed->ButtonAt(1), nullptr);
+			BButton* quit = failed->ButtonAt(0);
+			failed->Unlock();
+			PressButton(failed, quit);
+		}
 		// Otherwise nothing more is shown and the program ends by itself: a
-		// second alert would hold it until the watchdog fires.
-		EXPECT_EQ(fProgram->Wait(), 0);
+		// further alert would hold it until the watchdog fires.
+		EXPECT_EQ(fProgram->Wait(), entry.exitCode);
 		fProgram.reset();
 	}
 }
@@ -386,6 +403,26 @@ TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 	BMessage cut('hoge');
 	cut.AddData("dormant_node_info", B_RAW_TYPE, &other, sizeof(other) - 1);
 	PostToApplication(&cut);
+	// Told as any source that cannot be made; the current one goes on.
+	BAlert* alert = dynamic_cast<BAlert*>(fProgram->WaitForWindow(""));
+	ASSERT_NE(alert, nullptr);
+	ASSERT_TRUE(alert->Lock());
+	EXPECT_EQ(
+		AlertText(alert), "The chosen source could not be opened: It is not installed any more.");
+	BButton* chooseAnother = alert->ButtonAt(1);
+	thread_id alertThread = alert->Thread();
+	alert->Unlock();
+	PressButton(alert, chooseAnother);
+	ProgramRun::WaitForWindowToGo(alertThread);
+	BWindow* selection = WaitForSelection();
+	ASSERT_NE(selection, nullptr);
+	ASSERT_TRUE(selection->Lock());
+	BButton* cancel = dynamic_cast<BButton*>(selection->FindView("Cancel"));
+	selection->Unlock();
+	PressButton(selection, cancel);
+	ProgramRun::WaitForWindowToGo(fSelectionThread);
+	fSelectionThread = -1;
+	ExpectConnectedAt(input, 320, 240);
 	BMessage chosen('hoge');
 	chosen.AddData("dormant_node_info", B_RAW_TYPE, &other, sizeof(other));
 	PostToApplication(&chosen);

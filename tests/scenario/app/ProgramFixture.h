@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include <Alert.h>
 #include <Application.h>
 #include <Button.h>
 #include <MediaRoster.h>
@@ -21,6 +23,7 @@
 #include <View.h>
 #include <Window.h>
 
+#include "AlertView.h"
 #include "FrameBufferWatch.h"
 #include "MediaServer.h"
 #include "ProgramRun.h"
@@ -38,6 +41,19 @@ inline BPoint
 Centre(BRect frame)
 {
 	return BPoint(floorf((frame.left + frame.right) / 2), floorf((frame.top + frame.bottom) / 2));
+}
+
+
+// The text an alert shows, its lines joined by blanks; lock the alert.
+inline std::string
+AlertText(BAlert* alert)
+{
+	std::string text;
+	if (auto* view = dynamic_cast<BPrivate::AlertView*>(alert->ChildAt(0))) {
+		for (const std::string& line : view->Lines())
+			text += (text.empty() ? "" : " ") + line;
+	}
+	return text;
 }
 
 

@@ -241,7 +241,9 @@ TEST_F(StormTest, ControlsWindowOpenedChangedAndClosedWhileTheWebChanges)
 	ProgramRun::WaitForWindowToGo(controlsThread);
 	ExpectAnswers(fProgram->Application());
 	EXPECT_EQ(References(producer), references);
-	EXPECT_LE(BPrivate::MediaServer::Default().CountWatchers(), 1)
+	// The application's own watch of its producer, and at most the last
+	// controls window's until its messenger is found gone.
+	EXPECT_LE(BPrivate::MediaServer::Default().CountWatchers(), 2)
 		<< "watches of closed windows are let go";
 	ExpectLivePicture(video);
 	ExpectCensusBackTo(streaming, "after the storm");

@@ -50,7 +50,8 @@ protected:
 		EXPECT_EQ(everywhere.marked, expected.everywhereMarked);
 		EXPECT_EQ(everywhere.enabled, expected.everywhereEnabled);
 		for (const char* label : { "640 x 480", "320 x 240", "160 x 120", "720 x 480", "352 x 240",
-				 "176 x 120", "Video Controls", "About Vix\xe2\x80\xa6", "Quit" }) {
+				 "176 x 120", "Video Controls", "Save Picture", "Start Recording",
+				 "About Vix\xe2\x80\xa6", "Quit" }) {
 			ItemState state = StateOf(menu, label);
 			EXPECT_FALSE(state.marked) << label;
 			EXPECT_TRUE(state.enabled) << label;
@@ -96,15 +97,18 @@ TEST_F(ContextMenuTest, AnyButtonOpensTheMenuAtThePointerWithEveryCommand)
 				targets.push_back(item->Target());
 		}
 		menu->Window()->Unlock();
-		const std::vector<std::string> expected = { "Full Screen", "Always on top",
-			"On all workspaces", "", "640 x 480", "320 x 240", "160 x 120", "", "720 x 480",
-			"352 x 240", "176 x 120", "", "Video Controls", "", "About Vix\xe2\x80\xa6", "Quit" };
-		EXPECT_EQ(labels, expected);
+		const std::vector<std::string> expected
+			= { "Full Screen", "Always on top", "On all workspaces", "", "640 x 480", "320 x 240",
+				  "160 x 120", "", "720 x 480", "352 x 240", "176 x 120", "", "Video Controls", "",
+				  "Save Picture", "Start Recording", "", "About Vix\xe2\x80\xa6", "Quit" };
+		ASSERT_EQ(labels, expected);
 		EXPECT_EQ(shortcuts[0], 'F');
-		EXPECT_EQ(shortcuts[15], 'Q');
+		EXPECT_EQ(shortcuts[14], 'S');
+		EXPECT_EQ(shortcuts[15], 'R');
+		EXPECT_EQ(shortcuts[18], 'Q');
 		// The window's commands go to the window; "About" and "Quit" to the
 		// application.
-		std::vector<BHandler*> expectedTargets(10, VideoWindow());
+		std::vector<BHandler*> expectedTargets(12, VideoWindow());
 		expectedTargets.push_back(Application());
 		expectedTargets.push_back(Application());
 		EXPECT_EQ(targets, expectedTargets);
