@@ -107,6 +107,48 @@ HostDesktop::GetIdentity(const std::string& name, unsigned long window, std::str
 
 
 bool
+HostDesktop::WaitForPixel(
+	const std::string& name, unsigned long window, int32 x, int32 y, uint32 rgb, bigtime_t timeout)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return false;
+	bool shown = false;
+	bigtime_t deadline = system_time() + timeout;
+	WaitUntil([&] {
+		XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+		if (image != nullptr) {
+			shown = (XGetPixel(image, 0, 0) & 0xffffff) == rgb;
+			XDestroyImage(image);
+		}
+		return shown || system_time() >= deadline;
+	});
+	XCloseDisplay(display);
+	return shown;
+}
+
+
+bool
+HostDesktop::WaitForSize(
+	const std::string& name, unsigned long window, int32 width, int32 height, bigtime_t timeout)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return false;
+	bool sized = false;
+	bigtime_t deadline = system_time() + timeout;
+	WaitUntil([&] {
+		XWindowAttributes attributes;
+		sized = XGetWindowAttributes(display, window, &attributes) != 0 && attributes.width == width
+			&& attributes.height == height;
+		return sized || system_time() >= deadline;
+	});
+	XCloseDisplay(display);
+	return sized;
+}
+
+
+bool
 HostDesktop::SendCloseRequest(const std::string& name, unsigned long window)
 {
 	Display* display = XOpenDisplay(name.c_str());

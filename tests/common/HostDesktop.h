@@ -21,6 +21,13 @@ public:
 	static bool GetIdentity(const std::string& display, unsigned long window,
 		std::string* windowClass, int32* iconWidth, int32* iconHeight,
 		std::vector<uint32>* iconPixels);
+	// Waits until what the X server shows of the window at (x, y) is rgb
+	// (0xRRGGBB), or says that it never came within timeout.
+	static bool WaitForPixel(const std::string& display, unsigned long window, int32 x, int32 y,
+		uint32 rgb, bigtime_t timeout);
+	// Waits until the window is width by height on the X server.
+	static bool WaitForSize(const std::string& display, unsigned long window, int32 width,
+		int32 height, bigtime_t timeout);
 	// What a desktop's close box sends: WM_DELETE_WINDOW.
 	static bool SendCloseRequest(const std::string& display, unsigned long window);
 	// xdotool's command (windowclose, windowkill, ...) on the window; its
