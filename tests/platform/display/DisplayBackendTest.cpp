@@ -288,65 +288,6 @@ TEST(DisplayBackendTest, HostEventsBecomeDisplayEvents)
 
 // On a virtual X server of its own; skipped only when Xvfb is not
 // installed.
-TEST(DisplayBackendTest, TheHostWindowItselfShowsEveryChangeAtMostOnceARefresh)
-{
-	std::string server = VirtualDisplay::FindServer();
-	if (server.empty())
-		GTEST_SKIP() << "Xvfb is not installed";
-	VirtualDisplay virtualDisplay;
-	std::string name = virtualDisplay.Start(server);
-	ASSERT_FALSE(name.empty());
-	ScopedVariable display("DISPLAY", name.c_str());
-	ScopedVariable noWayland("WAYLAND_DISPLAY", nullptr);
-	ScopedVariable driver("SDL_VIDEODRIVER", "x11");
-
-	TestScreen screen(640, 480, B_RGB32);
-	RecordingClient client;
-	SdlDisplay sdl;
-	sdl.SetScreen(screen.Buffer());
-	ASSERT_EQ(B_OK, sdl.Start(&client)) << "SDL cannot open a window on " << name;
-	unsigned long host = HostDesktop::FindMappedWindow(name, "Vix2", 10000000);
-	ASSERT_NE(0u, host);
-	ASSERT_EQ(B_OK, sdl.WaitForPresents(1, 10000000)) << "the whole screen at first";
-
-	// As another client of the X server sees the window: two changes far
-	// apart, presented together, both show.
-	const clipping_rect kChanges[] = { { 10, 10, 29, 29 }, { 600, 440, 619, 459 } };
-	Painter painter(screen.Buffer());
-	BRegion changed;
-	for (const clipping_rect& change : kChanges) {
-		painter.FillRect(
-			BRect(change.left, change.top, change.right, change.bottom), make_color(0, 200, 100));
-		changed.Include(change);
-	}
-	sdl.Invalidate(changed);
-	for (const clipping_rect& change : kChanges) {
-		EXPECT_TRUE(HostDesktop::WaitForPixel(
-			name, host, change.left + 5, change.top + 5, 0x00c864, 10000000))
-			<< change.left << "," << change.top;
-	}
-
-	// A new mode: the window on the host takes its size.
-	TestScreen smaller(320, 200, B_RGB32);
-	sdl.SetScreen(smaller.Buffer());
-	EXPECT_TRUE(HostDesktop::WaitForSize(name, host, 320, 200, 10000000));
-
-	// Damage that never stops is presented once a refresh at most.
-	ASSERT_EQ(B_OK, sdl.WaitForPresents(sdl.CountPresents() + 1, 10000000));
-	int64 before = sdl.CountPresents();
-	const bigtime_t kStorm = 300000;
-	bigtime_t start = system_time();
-	while (system_time() - start < kStorm) {
-		sdl.Invalidate(clipping_rect { 0, 0, 9, 9 });
-		snooze(200);
-	}
-	int64 presents = sdl.CountPresents() - before;
-	EXPECT_GT(presents, 0);
-	EXPECT_LE(presents, (system_time() - start) / (1000000 / 60) + 3);
-	sdl.Stop();
-}
-
-
 TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 {
 	std::string server = VirtualDisplay::FindServer();
@@ -373,6 +314,25 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 	EXPECT_EQ(640, width);
 	EXPECT_EQ(480, height);
 
+	// As another client of the X server sees the window: two changes far
+	// apart, presented together, both show.
+	unsigned long host = HostDesktop::FindMappedWindow(name, "Vix2", 10000000);
+	ASSERT_NE(0u, host);
+	const clipping_rect kChanges[] = { { 100, 100, 119, 119 }, { 600, 440, 619, 459 } };
+	Painter painter(screen.Buffer());
+	BRegion changed;
+	for (const clipping_rect& change : kChanges) {
+		painter.FillRect(
+			BRect(change.left, change.top, change.right, change.bottom), make_color(0, 200, 100));
+		changed.Include(change);
+	}
+	sdl.Invalidate(changed);
+	for (const clipping_rect& change : kChanges) {
+		EXPECT_TRUE(HostDesktop::WaitForPixel(
+			name, host, change.left + 5, change.top + 5, 0x00c864, 10000000))
+			<< change.left << "," << change.top;
+	}
+
 	// A mode change resizes the host window; a CMAP8 screen is shown too.
 	TestScreen smaller(320, 200, B_CMAP8);
 	Painter(smaller.Buffer()).FillRect(BRect(300, 180, 319, 199), make_color(255, 255, 255));
@@ -381,6 +341,18 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 	sdl.GetHostWindowSize(&width, &height);
 	EXPECT_EQ(320, width);
 	EXPECT_EQ(200, height);
+	EXPECT_TRUE(HostDesktop::WaitForSize(name, host, 320, 200, 10000000));
+
+	// Damage that never stops is presented once a refresh at most.
+	int64 before = sdl.CountPresents();
+	bigtime_t start = system_time();
+	while (system_time() - start < 300000) {
+		sdl.Invalidate(clipping_rect { 0, 0, 9, 9 });
+		snooze(200);
+	}
+	int64 presents = sdl.CountPresents() - before;
+	EXPECT_GT(presents, 0);
+	EXPECT_LE(presents, (system_time() - start) / (1000000 / 60) + 3);
 
 	// Host input reaches the client converted; closing asks to quit.
 	SDL_Event event;
