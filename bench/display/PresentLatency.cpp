@@ -1,9 +1,10 @@
 // From a frame's buffer being sent to that frame being on the host window:
 // a producer's frame painted straight into the frame buffer of a direct
 // window at 29.97 frames per second, out of step with the host's refresh,
-// and the time until the SDL display has put it on the host. Printed as
-// median and 99th percentile against the bound it should keep, one host
-// refresh period plus 2 ms. Needs an X server (DISPLAY).
+// and the time until the X server shows it, as another client of the
+// server reads it back from the host window. Printed as median and 99th
+// percentile against the bound it should keep, one host refresh period
+// plus 2 ms. Needs an X server (DISPLAY).
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,8 +13,13 @@
 #include <algorithm>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <DirectWindow.h>
 #include <OS.h>
+
+#include "HostDesktop.h"
 
 #include "SdlDisplay.h"
 #include "ServerTesting.h"
@@ -65,6 +71,20 @@ private:
 };
 
 
+// Whether the X server shows color at that pixel of window.
+bool
+HostShows(Display* display, Window window, int32 x, int32 y, rgb_color color)
+{
+	XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return false;
+	unsigned long pixel = XGetPixel(image, 0, 0);
+	XDestroyImage(image);
+	return ((pixel >> 16) & 0xff) == color.red && ((pixel >> 8) & 0xff) == color.green
+		&& (pixel & 0xff) == color.blue;
+}
+
+
 bigtime_t
 Percentile(std::vector<bigtime_t> values, double fraction)
 {
@@ -102,6 +122,13 @@ main()
 		return 1;
 	}
 
+	unsigned long hostWindow = HostDesktop::FindMappedWindow(display, "Vix2", 10000000);
+	Display* host = XOpenDisplay(display);
+	if (hostWindow == 0 || host == nullptr) {
+		printf("present latency: the host window is not to be found\n");
+		return 1;
+	}
+
 	std::vector<bigtime_t> latencies;
 	bigtime_t next = system_time();
 	for (int32 frame = 0; frame < kFrames; frame++) {
@@ -110,9 +137,12 @@ main()
 		snooze_until(next, B_SYSTEM_TIMEBASE);
 		window->Paint(pixel);
 		bigtime_t sent = system_time();
-		if (sdl->WaitForPresentedColor(400, 300, color, 1000000) != B_OK) {
-			printf("present latency: frame %d never reached the host\n", (int)frame);
-			return 1;
+		bigtime_t deadline = sent + 1000000;
+		while (!HostShows(host, hostWindow, 400, 300, color)) {
+			if (system_time() > deadline) {
+				printf("present latency: frame %d never reached the host\n", (int)frame);
+				return 1;
+			}
 		}
 		latencies.push_back(system_time() - sent);
 		next += kFramePeriod;
@@ -122,13 +152,17 @@ main()
 	bigtime_t bound = refresh + 2000;
 	bigtime_t median = Percentile(latencies, 0.5);
 	bigtime_t p99 = Percentile(latencies, 0.99);
-	printf("present latency, %d frames at 29.97 fps, %s path:\n", (int)kFrames,
-		sdl->UsesRenderer() ? "renderer" : "window surface");
+	printf("present latency, %d frames at 29.97 fps, %s path, until the X server shows them:\n",
+		(int)kFrames,
+		sdl->UsesRenderer()       ? "renderer"
+			: sdl->SharesScreen() ? "shared frame buffer"
+								  : "window surface");
 	printf("  median %.2f ms, 99th percentile %.2f ms, maximum %.2f ms\n", median / 1000.0,
 		p99 / 1000.0, Percentile(latencies, 1.0) / 1000.0);
 	printf("  bound: one refresh (%.2f ms) + 2 ms = %.2f ms; 99th percentile / bound = %.2f\n",
 		refresh / 1000.0, bound / 1000.0, (double)p99 / bound);
 
+	XCloseDisplay(host);
 	if (window->Lock())
 		window->Quit();
 	ServerTesting::Stop();

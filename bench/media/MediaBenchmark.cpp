@@ -21,6 +21,7 @@
 #include "ClipData.h"
 #include "TestPatternPainter.h"
 #include "common/AllocationCounter.h"
+#include "common/RatioRounds.h"
 
 // Every benchmark times its subject and its baseline alternately in the same
 // run and reports the ratio, which holds on a busy machine where absolute
@@ -56,7 +57,8 @@ SpaceForDepth(int64 depth)
 
 // The painter against memset of the same bytes; range(2) 1 paints through
 // clip runs of a window half covered by another, and the baseline then
-// sets only the visible runs, row by row, as the painter writes them.
+// sets only the visible runs, row by row, as the painter writes them. The
+// ratio is the median of rounds of one frame each, with its spread.
 void
 PainterAgainstMemset(benchmark::State& state)
 {
@@ -95,22 +97,15 @@ PainterAgainstMemset(benchmark::State& state)
 
 	TestPatternPainter painter;
 	uint32 frameNumber = 0;
-	double painterTime = 0;
-	double memsetTime = 0;
-	for (auto _ : state) {
-		Clock::time_point start = Clock::now();
-		painter.Paint(frame.data(), frame.size(), width, height, bytesPerRow, space,
-			clipped ? &runs : nullptr, frameNumber++);
-		benchmark::ClobberMemory();
-		Clock::time_point middle = Clock::now();
-		setVisibleBytes(static_cast<int>(frameNumber));
-		benchmark::ClobberMemory();
-		Clock::time_point end = Clock::now();
-		painterTime += Seconds(middle - start);
-		memsetTime += Seconds(end - middle);
-		state.SetIterationTime(Seconds(middle - start));
-	}
-	state.counters["ratio_vs_memset"] = memsetTime > 0 ? painterTime / memsetTime : 0;
+	RatioRounds rounds;
+	rounds.Run(
+		state,
+		[&] {
+			painter.Paint(frame.data(), frame.size(), width, height, bytesPerRow, space,
+				clipped ? &runs : nullptr, frameNumber++);
+		},
+		[&] { setVisibleBytes(static_cast<int>(frameNumber)); });
+	rounds.Report(state, "ratio_vs_memset");
 	state.SetBytesProcessed(int64(state.iterations()) * frame.size());
 }
 

@@ -279,7 +279,25 @@ CaptureDevice::_CheckFormat(const void* answer, CaptureMode* mode) const
 	mode->colorspace = pixels.colorspace;
 	mode->ycbcrEncoding = pixels.ycbcr_enc;
 	mode->quantization = pixels.quantization;
+	// A driver that leaves the field open sends whole frames.
+	mode->field = pixels.field == V4L2_FIELD_ANY ? uint32(V4L2_FIELD_NONE) : pixels.field;
+	if (mode->field > V4L2_FIELD_INTERLACED_BT)
+		return B_BAD_DATA;
 	return B_OK;
+}
+
+
+// Plain interlaced frames come in the order of the video standard: NTSC's
+// bottom field first, every other's top first.
+void
+CaptureDevice::_ReadFieldOrder(CaptureMode* mode)
+{
+	mode->bottomFirst = false;
+	if (mode->field != V4L2_FIELD_INTERLACED)
+		return;
+	v4l2_std_id standard = 0;
+	if (_Ioctl(VIDIOC_G_STD, &standard) == B_OK)
+		mode->bottomFirst = (standard & V4L2_STD_525_60) != 0 && (standard & V4L2_STD_625_50) == 0;
 }
 
 
@@ -289,8 +307,10 @@ CaptureDevice::_CheckFormat(const void* answer, CaptureMode* mode) const
 void
 CaptureDevice::_ReadPixelShape(CaptureMode* mode)
 {
+	// A field shown as a picture of its own has half a frame's lines.
+	bool singleField = mode->field == V4L2_FIELD_TOP || mode->field == V4L2_FIELD_BOTTOM;
 	mode->pixelWidth = 1;
-	mode->pixelHeight = 1;
+	mode->pixelHeight = singleField ? 2 : 1;
 	v4l2_cropcap capabilities = {};
 	capabilities.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
 	if (_Ioctl(VIDIOC_CROPCAP, &capabilities) != B_OK)
@@ -310,9 +330,14 @@ CaptureDevice::_ReadPixelShape(CaptureMode* mode)
 		crop = selection.r;
 	uint64 width = aspect.denominator;
 	uint64 height = aspect.numerator;
+	// The crop rectangle counts a frame's lines; a mode of fields weaves
+	// alternating ones into frames, and shows single ones as they are.
+	uint64 lines = mode->size.height;
+	if (mode->field == V4L2_FIELD_ALTERNATE)
+		lines *= 2;
 	if (crop.width > 0 && crop.height > 0 && crop.width <= kMaximumLines
 		&& crop.height <= kMaximumLines) {
-		width *= uint64(crop.width) * mode->size.height;
+		width *= uint64(crop.width) * lines;
 		height *= uint64(mode->size.width) * crop.height;
 		if (height == 0 || double(width) / height > kMaximumPixelAspect
 			|| double(width) / height < 1 / kMaximumPixelAspect) {
@@ -338,6 +363,7 @@ CaptureDevice::CurrentMode(CaptureMode* outMode)
 	if (status != B_OK)
 		return status;
 	_ReadPixelShape(&mode);
+	_ReadFieldOrder(&mode);
 	v4l2_streamparm parameters = {};
 	parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
 	if (_Ioctl(VIDIOC_G_PARM, &parameters) == B_OK) {
@@ -361,7 +387,7 @@ CaptureDevice::SetMode(const CaptureMode& wanted, CaptureMode* outMode)
 	format.fmt.pix.pixelformat = wanted.pixelFormat;
 	format.fmt.pix.width = wanted.size.width;
 	format.fmt.pix.height = wanted.size.height;
-	format.fmt.pix.field = V4L2_FIELD_NONE;
+	format.fmt.pix.field = wanted.field;
 	status_t status = _Ioctl(VIDIOC_S_FMT, &format);
 	if (status != B_OK)
 		return status;
@@ -370,6 +396,7 @@ CaptureDevice::SetMode(const CaptureMode& wanted, CaptureMode* outMode)
 	if (status != B_OK)
 		return status;
 	_ReadPixelShape(&mode);
+	_ReadFieldOrder(&mode);
 	if (wanted.interval.numerator > 0 && wanted.interval.denominator > 0) {
 		v4l2_streamparm parameters = {};
 		parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -389,6 +416,22 @@ CaptureDevice::SetMode(const CaptureMode& wanted, CaptureMode* outMode)
 	if (outMode != nullptr)
 		*outMode = mode;
 	return B_OK;
+}
+
+
+status_t
+CaptureDevice::TryMode(const CaptureMode& wanted, CaptureMode* outMode)
+{
+	v4l2_format format = {};
+	format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+	format.fmt.pix.pixelformat = wanted.pixelFormat;
+	format.fmt.pix.width = wanted.size.width;
+	format.fmt.pix.height = wanted.size.height;
+	format.fmt.pix.field = wanted.field;
+	status_t status = _Ioctl(VIDIOC_TRY_FMT, &format);
+	if (status != B_OK)
+		return status;
+	return _CheckFormat(&format, outMode);
 }
 
 
@@ -513,6 +556,8 @@ CaptureDevice::_Dequeue(CaptureFrame* outFrame)
 	outFrame->bytesUsed = std::min<size_t>(buffer.bytesused, mapped.length);
 	outFrame->timestamp
 		= bigtime_t(buffer.timestamp.tv_sec) * 1000000 + bigtime_t(buffer.timestamp.tv_usec);
+	outFrame->field = buffer.field;
+	outFrame->sequence = buffer.sequence;
 	if ((buffer.flags & V4L2_BUF_FLAG_ERROR) != 0)
 		outFrame->bytesUsed = 0;
 	return B_OK;
@@ -543,6 +588,15 @@ CaptureDevice::DequeueNewest(CaptureFrame* outFrame)
 	}
 	*outFrame = newest;
 	return B_OK;
+}
+
+
+status_t
+CaptureDevice::DequeueOldest(CaptureFrame* outFrame)
+{
+	if (!fStreaming)
+		return B_NO_INIT;
+	return _Dequeue(outFrame);
 }
 
 

@@ -55,6 +55,12 @@ struct CaptureMode {
 	uint32 colorspace = 0;
 	uint32 ycbcrEncoding = 0;
 	uint32 quantization = 0;
+	// How the lines of the picture come (a V4L2 field value: NONE for
+	// progressive frames); in a mode of single fields (TOP, BOTTOM,
+	// ALTERNATE) the size's height is a field's. For INTERLACED, whether the
+	// video standard sends the bottom field first.
+	uint32 field = 0;
+	bool bottomFirst = false;
 };
 
 
@@ -81,6 +87,9 @@ struct CaptureFrame {
 	size_t bytesUsed = 0;
 	// On the system clock, in microseconds.
 	bigtime_t timestamp = 0;
+	// The field it holds (V4L2's value) and its place in the device's count.
+	uint32 field = 0;
+	uint32 sequence = 0;
 };
 
 
@@ -117,6 +126,9 @@ public:
 	// Asks for `wanted` (a zero interval keeps the device's); `outMode` is
 	// what the device took.
 	status_t SetMode(const CaptureMode& wanted, CaptureMode* outMode);
+	// What the device would take for `wanted`'s format, size and field,
+	// without taking it.
+	status_t TryMode(const CaptureMode& wanted, CaptureMode* outMode);
 	const CaptureMode& Mode() const { return fMode; }
 
 	status_t StartStreaming(int32 bufferCount);
@@ -130,6 +142,9 @@ public:
 	// The newest filled buffer; older ones go straight back to the device.
 	// B_WOULD_BLOCK when none is filled.
 	status_t DequeueNewest(CaptureFrame* outFrame);
+	// The oldest filled buffer, for fields that are only whole with the
+	// next; B_WOULD_BLOCK when none is filled.
+	status_t DequeueOldest(CaptureFrame* outFrame);
 	status_t Requeue(const CaptureFrame& frame);
 
 	std::vector<CaptureControl> Controls();
@@ -148,6 +163,7 @@ private:
 	status_t _Ioctl(unsigned long request, void* argument);
 	status_t _CheckFormat(const void* format, CaptureMode* mode) const;
 	void _ReadPixelShape(CaptureMode* mode);
+	void _ReadFieldOrder(CaptureMode* mode);
 	status_t _Dequeue(CaptureFrame* outFrame);
 	void _Unmap();
 

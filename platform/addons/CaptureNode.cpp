@@ -13,6 +13,7 @@
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavutil/frame.h>
 }
 
 
@@ -99,6 +100,8 @@ CaptureNode::CaptureNode(
 	  fPath(path != nullptr ? path : ""),
 	  fIO(io),
 	  fDevice(io),
+	  fHeldField(nullptr),
+	  fHeldStart(0),
 	  fInitStatus(B_NO_INIT),
 	  fFailed(false),
 	  fPollThread(-1),
@@ -127,6 +130,15 @@ CaptureNode::CaptureNode(
 	}
 	if (fInitStatus == B_OK && !CaptureFrameDecoder::Handles(fMode.pixelFormat))
 		fInitStatus = B_MEDIA_BAD_FORMAT;
+	if (fInitStatus == B_OK) {
+		// Another program may have left the device in any of its field
+		// modes.
+		CaptureMode wanted = _WithFields(fMode);
+		if (wanted.field != fMode.field)
+			fDevice.SetMode(wanted, &fMode);
+		if (!CaptureFrameDecoder::Handles(fMode.pixelFormat) || !FieldWeaver::Handles(fMode.field))
+			fInitStatus = B_MEDIA_BAD_FORMAT;
+	}
 	if (fInitStatus != B_OK) {
 		fDevice.Close();
 		return;
@@ -144,6 +156,7 @@ CaptureNode::~CaptureNode()
 	_StopPolling();
 	fDevice.Close();
 	delete_sem(fNoticeHandled);
+	av_frame_free(&fHeldField);
 }
 
 
@@ -193,9 +206,10 @@ CaptureNode::ProducingChanged(bool producing)
 {
 	// The device streams while anything takes its frames: a recording goes
 	// on while the screen's connection is made again.
-	if (!producing)
+	if (!producing) {
 		_StopStreaming();
-	else if (fRunning)
+		_DropPictures();
+	} else if (fRunning)
 		_StartStreaming();
 }
 
@@ -211,8 +225,8 @@ CaptureNode::StreamFormat(media_format* format) const
 	video.encoding = static_cast<media_encoded_video_format::video_encoding>(AV_CODEC_ID_MJPEG);
 	video.output.field_rate = NaturalRate();
 	video.output.interlace = 1;
-	video.output.pixel_width_aspect = 1;
-	video.output.pixel_height_aspect = 1;
+	video.output.pixel_width_aspect = static_cast<uint16>(fMode.pixelWidth);
+	video.output.pixel_height_aspect = static_cast<uint16>(fMode.pixelHeight);
 	video.output.display.line_width = fMode.size.width;
 	video.output.display.line_count = fMode.size.height;
 	return true;
@@ -327,6 +341,10 @@ CaptureNode::_DeviceReady()
 
 	if (!fDevice.IsStreaming())
 		return;
+	if (fMode.field == V4L2_FIELD_ALTERNATE) {
+		_DequeueFields();
+		return;
+	}
 	CaptureFrame frame;
 	status_t status = fDevice.DequeueNewest(&frame);
 	if (status == B_WOULD_BLOCK)
@@ -419,6 +437,27 @@ CaptureNode::_StopStreaming()
 }
 
 
+// Every field that has come, oldest first: each is half of a frame.
+void
+CaptureNode::_DequeueFields()
+{
+	for (int32 i = 0; i < kDeviceBufferCount; i++) {
+		CaptureFrame frame;
+		status_t status = fDevice.DequeueOldest(&frame);
+		if (status == B_WOULD_BLOCK)
+			return;
+		if (status == B_OK) {
+			_ProduceFrame(frame);
+			status = fDevice.Requeue(frame);
+		}
+		if (status != B_OK) {
+			_Fail(status);
+			return;
+		}
+	}
+}
+
+
 void
 CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 {
@@ -440,8 +479,79 @@ CaptureNode::_ProduceFrame(const CaptureFrame& frame)
 	if (WantsStream())
 		SendStreamChunk(frame.data, frame.bytesUsed, true, startTime);
 	const AVFrame* decoded = nullptr;
-	if ((IsConnected() || WantsPictures()) && fDecoder.Decode(frame, fMode, &decoded) == B_OK)
-		SendFrame(decoded, startTime);
+	if ((!IsConnected() && !WantsPictures()) || fDecoder.Decode(frame, fMode, &decoded) != B_OK)
+		return;
+	const AVFrame* picture
+		= fWeaver.Weave(decoded, fMode.field, frame.field, frame.sequence, fMode.bottomFirst);
+	if (picture != nullptr)
+		_ShowPicture(picture, startTime);
+}
+
+
+// Deinterlacing holds a frame back until the next has come, and then gives
+// a picture for each of its fields: the first is shown now, the second half
+// a frame later.
+void
+CaptureNode::_ShowPicture(const AVFrame* picture, bigtime_t startTime)
+{
+	av_frame_free(&fHeldField);
+	EventQueue()->FlushEvents(0, BTimedEventQueue::B_ALWAYS, true, kFieldEvent);
+	fFilter.SetDeinterlacing(Deinterlacing());
+	if (!fFilter.Wants(picture)) {
+		// What a filter no longer needed gave up is old by now.
+		while (AVFrame* old = fFilter.Take(nullptr))
+			av_frame_free(&old);
+		SendFrame(picture, startTime);
+		return;
+	}
+	fFilter.Add(picture, startTime);
+	bigtime_t first;
+	AVFrame* shown = fFilter.Take(&first);
+	if (shown == nullptr)
+		return;
+	SendFrame(shown, startTime);
+	av_frame_free(&shown);
+	bigtime_t time;
+	while (AVFrame* next = fFilter.Take(&time)) {
+		av_frame_free(&fHeldField);
+		fHeldField = next;
+		fHeldStart = startTime + (time - first);
+	}
+	if (fHeldField != nullptr)
+		EventQueue()->AddEvent(media_timed_event(fHeldStart, kFieldEvent));
+}
+
+
+void
+CaptureNode::_DropPictures()
+{
+	av_frame_free(&fHeldField);
+	EventQueue()->FlushEvents(0, BTimedEventQueue::B_ALWAYS, true, kFieldEvent);
+	fFilter.Reset();
+	fWeaver.Reset();
+}
+
+
+// Progressive frames where the device has them for the mode; else the
+// field mode it is in, when the device keeps it for the mode, else what
+// the device offers.
+CaptureMode
+CaptureNode::_WithFields(const CaptureMode& wanted)
+{
+	CaptureMode progressive = wanted;
+	progressive.field = V4L2_FIELD_NONE;
+	CaptureMode tried;
+	if (fDevice.TryMode(progressive, &tried) != B_OK || tried.field == V4L2_FIELD_NONE)
+		return progressive;
+	CaptureMode fields = wanted;
+	fields.field = fMode.field;
+	CaptureMode kept;
+	if (fMode.field != V4L2_FIELD_NONE && FieldWeaver::Handles(fMode.field)
+		&& fDevice.TryMode(fields, &kept) == B_OK && kept.field == fMode.field) {
+		return fields;
+	}
+	fields.field = tried.field;
+	return fields;
 }
 
 
@@ -457,6 +567,13 @@ CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 		case BTimedEventQueue::B_STOP:
 			fRunning = false;
 			_StopStreaming();
+			_DropPictures();
+			break;
+		case kFieldEvent:
+			if (fHeldField != nullptr) {
+				SendFrame(fHeldField, fHeldStart);
+				av_frame_free(&fHeldField);
+			}
 			break;
 		default:
 			break;
@@ -528,9 +645,11 @@ CaptureNode::_Choose(int32 id, int32 index)
 		return B_OK;
 	}
 
+	wanted = _WithFields(wanted);
 	bool streaming = fDevice.IsStreaming();
 	if (streaming)
 		_StopStreaming();
+	_DropPictures();
 	CaptureMode taken;
 	status_t status = fDevice.SetMode(wanted, &taken);
 	if (status == B_OK && CaptureFrameDecoder::Handles(taken.pixelFormat))
@@ -637,7 +756,7 @@ CaptureNode::_MakeWeb() const
 			}
 		}
 	}
-	AddPictureControls(web);
+	AddPictureControls(web, true);
 	return web;
 }
 

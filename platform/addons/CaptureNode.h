@@ -9,6 +9,8 @@
 
 #include "CaptureDevice.h"
 #include "CaptureFrameDecoder.h"
+#include "FieldWeaver.h"
+#include "PictureFilter.h"
 #include "VideoProducerNode.h"
 
 class BMediaAddOn;
@@ -18,8 +20,11 @@ struct v4l2_event;
 
 // A V4L2 capture device as a video input: every frame the device delivers
 // is converted and scaled into the producer's output, stamped with the
-// performance time of the device's timestamp. The device's formats, sizes
-// and rates and its controls make the parameter web.
+// performance time of the device's timestamp. The device is asked for
+// progressive frames where it has them; fields are made into frames (woven,
+// interleaved) and deinterlaced, a picture for every field, the second half
+// a frame after the first. The device's formats, sizes and rates and its
+// controls make the parameter web, with the picture's controls.
 //
 // The control thread never waits for the device: a poll thread waits for
 // frames and control events with a bound and wakes the control thread,
@@ -60,6 +65,8 @@ protected:
 		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
 
 private:
+	enum { kFieldEvent = BTimedEventQueue::B_USER_EVENT + 1 };
+
 	static status_t _PollThreadEntry(void* data);
 	void _PollLoop();
 	void _StartPolling();
@@ -71,7 +78,11 @@ private:
 	void _Fail(status_t status);
 	status_t _StartStreaming();
 	void _StopStreaming();
+	void _DequeueFields();
 	void _ProduceFrame(const CaptureFrame& frame);
+	void _ShowPicture(const AVFrame* picture, bigtime_t startTime);
+	void _DropPictures();
+	CaptureMode _WithFields(const CaptureMode& wanted);
 
 	void _ReadChoices();
 	status_t _Choose(int32 id, int32 index);
@@ -83,6 +94,11 @@ private:
 	CaptureDeviceIO& fIO;
 	CaptureDevice fDevice;
 	CaptureFrameDecoder fDecoder;
+	FieldWeaver fWeaver;
+	PictureFilter fFilter;
+	// The picture of a second field, shown at its start time.
+	AVFrame* fHeldField;
+	bigtime_t fHeldStart;
 	status_t fInitStatus;
 	bool fFailed;
 

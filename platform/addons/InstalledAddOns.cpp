@@ -16,20 +16,24 @@
 
 namespace {
 
-// VIX2_CAPTURE_DEVICES: the system's video devices, or a simulated camera
-// for trying the program on a machine without one.
+// VIX2_CAPTURE_DEVICES: the system's video devices, or a simulated camera or
+// TV input for trying the program on a machine without one.
 BMediaAddOn*
 MakeCapture(image_id image)
 {
 	const char* devices = getenv("VIX2_CAPTURE_DEVICES");
 	if (devices == nullptr || devices[0] == '\0' || strcmp(devices, "system") == 0)
 		return new CaptureAddOn(image);
-	if (strcmp(devices, "simulated") == 0) {
+	bool analog = strcmp(devices, "simulated-tv") == 0;
+	if (analog || strcmp(devices, "simulated") == 0) {
 		SimulatedCaptureDeviceIO* simulated = new SimulatedCaptureDeviceIO;
+		if (analog)
+			simulated->MakeAnalog(false);
 		simulated->DeliverContinuously();
 		return new CaptureAddOn(image, std::unique_ptr<CaptureDeviceIO>(simulated));
 	}
-	fprintf(stderr, "vix2: VIX2_CAPTURE_DEVICES: unknown value \"%s\" (system or simulated)\n",
+	fprintf(stderr,
+		"vix2: VIX2_CAPTURE_DEVICES: unknown value \"%s\" (system, simulated or simulated-tv)\n",
 		devices);
 	exit(2);
 }

@@ -74,6 +74,7 @@ Known(uint32 pixelFormat)
 const char* const SimulatedCaptureDeviceIO::kCapturePath = "/dev/video0";
 const char* const SimulatedCaptureDeviceIO::kOutputPath = "/dev/video1";
 const char* const SimulatedCaptureDeviceIO::kCardName = "Simulated Camera";
+const char* const SimulatedCaptureDeviceIO::kAnalogCardName = "Simulated TV Input";
 const rgb_color SimulatedCaptureDeviceIO::kQuadrants[4] = {
 	{ 200, 40, 40, 255 },
 	{ 40, 180, 40, 255 },
@@ -96,6 +97,13 @@ SimulatedCaptureDeviceIO::SimulatedCaptureDeviceIO()
 	  fPixelAspect { 0, 0 },
 	  fCropWidth(0),
 	  fCropHeight(0),
+	  fAnalog(false),
+	  fProgressive(true),
+	  fStandard(V4L2_STD_PAL),
+	  fField(V4L2_FIELD_NONE),
+	  fFieldTime(0),
+	  fNextBottom(false),
+	  fLastFilled(-1),
 	  fStreaming(false),
 	  fReadEmulation(false),
 	  fStreamOns(0),
@@ -191,7 +199,7 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			v4l2_capability* capability = static_cast<v4l2_capability*>(argument);
 			memset(capability, 0, sizeof(*capability));
 			Copy(capability->driver, sizeof(capability->driver), "simulated");
-			Copy(capability->card, sizeof(capability->card), kCardName);
+			Copy(capability->card, sizeof(capability->card), fAnalog ? kAnalogCardName : kCardName);
 			capability->device_caps = capture ? V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING
 											  : V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_STREAMING;
 			capability->capabilities = capability->device_caps | V4L2_CAP_DEVICE_CAPS
@@ -200,11 +208,14 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 		}
 		case VIDIOC_ENUM_FMT: {
 			v4l2_fmtdesc* description = static_cast<v4l2_fmtdesc*>(argument);
+			// An analog input has no Motion-JPEG.
+			uint32 index
+				= fAnalog && description->index > 0 ? description->index + 1 : description->index;
 			if (description->type != V4L2_BUF_TYPE_VIDEO_CAPTURE
-				|| description->index >= sizeof(kFormats) / sizeof(kFormats[0])) {
+				|| index >= sizeof(kFormats) / sizeof(kFormats[0])) {
 				return -EINVAL;
 			}
-			const FormatChoice& format = kFormats[description->index];
+			const FormatChoice& format = kFormats[index];
 			description->pixelformat = format.pixelFormat;
 			description->flags = format.flags;
 			Copy(description->description, sizeof(description->description), format.description);
@@ -325,6 +336,7 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			buffer->index = index;
 			buffer->bytesused = done.bytesUsed;
 			buffer->sequence = done.sequence;
+			buffer->field = done.field;
 			buffer->flags = V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC;
 			buffer->timestamp.tv_sec = done.timestamp / 1000000;
 			buffer->timestamp.tv_usec = done.timestamp % 1000000;
@@ -341,6 +353,11 @@ SimulatedCaptureDeviceIO::_Ioctl(int fd, unsigned long request, void* argument)
 			fStreaming = false;
 			fQueued.clear();
 			fDone.clear();
+			return 0;
+		case VIDIOC_G_STD:
+			if (!fAnalog)
+				return -ENOTTY;
+			*static_cast<v4l2_std_id*>(argument) = fStandard;
 			return 0;
 		case VIDIOC_CROPCAP: {
 			v4l2_cropcap* capabilities = static_cast<v4l2_cropcap*>(argument);
@@ -424,11 +441,33 @@ SimulatedCaptureDeviceIO::_BytesPerLine() const
 
 
 uint32
+SimulatedCaptureDeviceIO::_BufferLines() const
+{
+	bool single
+		= fField == V4L2_FIELD_TOP || fField == V4L2_FIELD_BOTTOM || fField == V4L2_FIELD_ALTERNATE;
+	return single ? fHeight / 2 : fHeight;
+}
+
+
+uint32
 SimulatedCaptureDeviceIO::_ImageSize() const
 {
 	if (fPixelFormat == V4L2_PIX_FMT_MJPEG)
 		return fWidth * fHeight * 2;
-	return _BytesPerLine() * fHeight;
+	return _BytesPerLine() * _BufferLines();
+}
+
+
+// The field mode the device takes when asked for `wanted`, as an analog
+// driver answers: whole frames only where it has them.
+uint32
+SimulatedCaptureDeviceIO::_FieldFor(uint32 wanted) const
+{
+	if (!fAnalog)
+		return V4L2_FIELD_NONE;
+	if (wanted == V4L2_FIELD_NONE || wanted == V4L2_FIELD_ANY || wanted > V4L2_FIELD_INTERLACED_BT)
+		return fProgressive ? V4L2_FIELD_NONE : V4L2_FIELD_INTERLACED;
+	return wanted;
 }
 
 
@@ -441,8 +480,8 @@ SimulatedCaptureDeviceIO::_FillFormat(void* argument)
 	v4l2_pix_format& pixels = format->fmt.pix;
 	pixels.pixelformat = fPixelFormat;
 	pixels.width = fWidth;
-	pixels.height = fHeight;
-	pixels.field = V4L2_FIELD_NONE;
+	pixels.height = _BufferLines();
+	pixels.field = fField;
 	pixels.bytesperline = fReportedBytesPerLine != 0 ? fReportedBytesPerLine : _BytesPerLine();
 	pixels.sizeimage = fReportedImageSize != 0 ? fReportedImageSize : _ImageSize();
 	pixels.colorspace = V4L2_COLORSPACE_SRGB;
@@ -459,6 +498,14 @@ SimulatedCaptureDeviceIO::_SetFormat(void* argument, bool apply)
 		return -EBUSY;
 	v4l2_pix_format& pixels = format->fmt.pix;
 	uint32 pixelFormat = Known(pixels.pixelformat) ? pixels.pixelformat : V4L2_PIX_FMT_YUYV;
+	if (fAnalog && pixelFormat == V4L2_PIX_FMT_MJPEG)
+		pixelFormat = V4L2_PIX_FMT_YUYV;
+	uint32 field = _FieldFor(pixels.field);
+	// In a mode of single fields the height asked for is a field's.
+	uint32 wantedHeight
+		= field == V4L2_FIELD_TOP || field == V4L2_FIELD_BOTTOM || field == V4L2_FIELD_ALTERNATE
+		? pixels.height * 2
+		: pixels.height;
 	// The nearest size the format has, as drivers answer.
 	uint32 width = pixels.width;
 	uint32 height = pixels.height;
@@ -471,7 +518,7 @@ SimulatedCaptureDeviceIO::_SetFormat(void* argument, bool apply)
 		int64 best = -1;
 		for (int32 i = 0; i < count; i++) {
 			int64 distance = llabs(int64(sizes[i].width) - pixels.width)
-				+ llabs(int64(sizes[i].height) - pixels.height);
+				+ llabs(int64(sizes[i].height) - wantedHeight);
 			if (best < 0 || distance < best) {
 				best = distance;
 				width = sizes[i].width;
@@ -482,14 +529,17 @@ SimulatedCaptureDeviceIO::_SetFormat(void* argument, bool apply)
 	uint32 previousFormat = fPixelFormat;
 	uint32 previousWidth = fWidth;
 	uint32 previousHeight = fHeight;
+	uint32 previousField = fField;
 	fPixelFormat = pixelFormat;
 	fWidth = width;
 	fHeight = height;
+	fField = field;
 	_FillFormat(argument);
 	if (!apply) {
 		fPixelFormat = previousFormat;
 		fWidth = previousWidth;
 		fHeight = previousHeight;
+		fField = previousField;
 	} else if (pixelFormat == V4L2_PIX_FMT_GREY)
 		fRate = 30;
 	else if (pixelFormat == V4L2_PIX_FMT_YUYV && fRate > 30)
@@ -682,8 +732,10 @@ SimulatedCaptureDeviceIO::_DeliverLocked()
 	Buffer& buffer = fBuffers[index];
 	_Paint(buffer);
 	buffer.timestamp = system_time();
-	buffer.sequence = fSequence++;
+	// Both fields of a frame bear its number, as V4L2 has it.
+	buffer.sequence = fField == V4L2_FIELD_ALTERNATE ? fSequence++ / 2 : fSequence++;
 	fDone.push_back(index);
+	fLastFilled = index;
 	fChanged.notify_all();
 	return true;
 }
@@ -702,7 +754,9 @@ SimulatedCaptureDeviceIO::DeliverContinuously()
 		auto next = std::chrono::steady_clock::now();
 		while (!fQuit) {
 			_DeliverLocked();
-			next += std::chrono::microseconds(1000000 / std::max<uint32>(fRate, 1));
+			// Alternating fields come one to a buffer.
+			uint32 buffers = fRate * (fField == V4L2_FIELD_ALTERNATE ? 2 : 1);
+			next += std::chrono::microseconds(1000000 / std::max<uint32>(buffers, 1));
 			auto now = std::chrono::steady_clock::now();
 			if (next < now)
 				next = now;
@@ -712,28 +766,90 @@ SimulatedCaptureDeviceIO::DeliverContinuously()
 }
 
 
+// Each line of the buffer is a line of the picture at the time of its
+// field, in the order the field mode lays them out.
 void
-SimulatedCaptureDeviceIO::_Paint(Buffer& buffer)
+SimulatedCaptureDeviceIO::_PaintFields(std::vector<uint8>& rgb, uint32& bufferField)
 {
-	int width = static_cast<int>(fWidth);
-	int height = static_cast<int>(fHeight);
+	int32 width = static_cast<int32>(fWidth);
+	int32 frameLines = static_cast<int32>(fHeight);
+	int32 lines = static_cast<int32>(_BufferLines());
 	int32 lift = _Find(V4L2_CID_BRIGHTNESS)->value - 128;
 	bool flip = _Find(V4L2_CID_HFLIP)->value != 0;
-	// The scaler reads a little past its source's last line: room for a
-	// line more.
-	std::vector<uint8> rgb(size_t(width) * (height + 1) * 3);
-	for (int y = 0; y < height; y++) {
-		for (int x = 0; x < width; x++) {
-			int column = x * 2 / width;
+	int32 barWidth = std::max(width / 16, 1);
+	auto paintLine = [&](int32 line, int32 frameRow, uint32 time) {
+		int32 barLeft = fAnalog ? static_cast<int32>(time * barWidth % width) : -1;
+		for (int32 x = 0; x < width; x++) {
+			int32 column = x * 2 / width;
 			if (flip)
 				column = 1 - column;
-			const rgb_color& color = kQuadrants[(y * 2 / height) * 2 + column];
-			uint8* pixel = &rgb[(size_t(y) * width + x) * 3];
+			rgb_color color = kQuadrants[(frameRow * 2 / frameLines) * 2 + column];
+			if (barLeft >= 0 && x >= barLeft && x < barLeft + barWidth && frameRow < frameLines / 2)
+				color = make_color(255, 255, 255);
+			uint8* pixel = &rgb[(size_t(line) * width + x) * 3];
 			pixel[0] = static_cast<uint8>(std::clamp(color.red + lift, 0, 255));
 			pixel[1] = static_cast<uint8>(std::clamp(color.green + lift, 0, 255));
 			pixel[2] = static_cast<uint8>(std::clamp(color.blue + lift, 0, 255));
 		}
+	};
+	uint32 time = fFieldTime;
+	bufferField = fField;
+	switch (fField) {
+		case V4L2_FIELD_TOP:
+		case V4L2_FIELD_BOTTOM:
+			for (int32 line = 0; line < lines; line++)
+				paintLine(line, line * 2 + (fField == V4L2_FIELD_BOTTOM ? 1 : 0), time);
+			fFieldTime += 2;
+			break;
+		case V4L2_FIELD_ALTERNATE:
+			for (int32 line = 0; line < lines; line++)
+				paintLine(line, line * 2 + (fNextBottom ? 1 : 0), time);
+			bufferField = fNextBottom ? V4L2_FIELD_BOTTOM : V4L2_FIELD_TOP;
+			fNextBottom = !fNextBottom;
+			fFieldTime++;
+			break;
+		case V4L2_FIELD_INTERLACED:
+		case V4L2_FIELD_INTERLACED_TB:
+		case V4L2_FIELD_INTERLACED_BT: {
+			bool bottomFirst = fField == V4L2_FIELD_INTERLACED_BT
+				|| (fField == V4L2_FIELD_INTERLACED && (fStandard & V4L2_STD_525_60) != 0);
+			for (int32 line = 0; line < lines; line++) {
+				bool bottom = line % 2 == 1;
+				paintLine(line, line, time + (bottom == bottomFirst ? 0 : 1));
+			}
+			fFieldTime += 2;
+			break;
+		}
+		case V4L2_FIELD_SEQ_TB:
+		case V4L2_FIELD_SEQ_BT: {
+			// The older field first.
+			int32 first = fField == V4L2_FIELD_SEQ_TB ? 0 : 1;
+			for (int32 line = 0; line < lines; line++) {
+				bool second = line >= lines / 2;
+				int32 row = (second ? line - lines / 2 : line) * 2 + (second ? 1 - first : first);
+				paintLine(line, std::min(row, frameLines - 1), time + (second ? 1 : 0));
+			}
+			fFieldTime += 2;
+			break;
+		}
+		default:
+			for (int32 line = 0; line < lines; line++)
+				paintLine(line, line, time);
+			fFieldTime += 2;
+			break;
 	}
+}
+
+
+void
+SimulatedCaptureDeviceIO::_Paint(Buffer& buffer)
+{
+	int width = static_cast<int>(fWidth);
+	int height = static_cast<int>(_BufferLines());
+	// The scaler reads a little past its source's last line: room for a
+	// line more.
+	std::vector<uint8> rgb(size_t(width) * (height + 1) * 3);
+	_PaintFields(rgb, buffer.field);
 	const uint8* source[4] = { rgb.data() };
 	int sourceLines[4] = { width * 3 };
 
@@ -861,6 +977,50 @@ SimulatedCaptureDeviceIO::SetReportedBufferLength(uint32 length)
 
 
 void
+SimulatedCaptureDeviceIO::MakeAnalog(bool progressive)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	fAnalog = true;
+	fProgressive = progressive;
+	if (fPixelFormat == V4L2_PIX_FMT_MJPEG)
+		fPixelFormat = V4L2_PIX_FMT_YUYV;
+	fField = _FieldFor(V4L2_FIELD_NONE);
+}
+
+
+void
+SimulatedCaptureDeviceIO::SetStandard(uint64 standard)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	fStandard = standard;
+	fNextBottom = (standard & V4L2_STD_525_60) != 0;
+}
+
+
+void
+SimulatedCaptureDeviceIO::LeaveField(uint32 field)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	fField = _FieldFor(field);
+}
+
+
+uint32
+SimulatedCaptureDeviceIO::Field()
+{
+	return _Locked(fField);
+}
+
+
+int32
+SimulatedCaptureDeviceIO::NextBarLeft()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	return static_cast<int32>(fFieldTime * std::max<uint32>(fWidth / 16, 1) % fWidth);
+}
+
+
+void
 SimulatedCaptureDeviceIO::SetPixelAspect(uint32 numerator, uint32 denominator)
 {
 	std::lock_guard<std::mutex> locker(fLock);
@@ -925,6 +1085,17 @@ uint32
 SimulatedCaptureDeviceIO::Rate()
 {
 	return _Locked(fRate);
+}
+
+
+std::vector<uint8>
+SimulatedCaptureDeviceIO::LastFrameBytes()
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fLastFilled < 0 || size_t(fLastFilled) >= fBuffers.size())
+		return {};
+	const Buffer& buffer = fBuffers[fLastFilled];
+	return std::vector<uint8>(buffer.memory.begin(), buffer.memory.begin() + buffer.bytesUsed);
 }
 
 

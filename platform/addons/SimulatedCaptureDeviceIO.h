@@ -26,12 +26,16 @@
 //
 // For tests it delivers a frame on request, and can be made to fail, to
 // disappear, or to answer with sizes that do not add up; for trying the
-// program without a camera it delivers frames at its own rate.
+// program without a camera it delivers frames at its own rate. Made an
+// analog input, it streams fields in every field mode V4L2 has (interlaced
+// unless asked for another), with a white bar that moves across the upper
+// quadrants a sixteenth of the width every field.
 class SimulatedCaptureDeviceIO : public CaptureDeviceIO {
 public:
 	static const char* const kCapturePath;
 	static const char* const kOutputPath;
 	static const char* const kCardName;
+	static const char* const kAnalogCardName;
 	static const rgb_color kQuadrants[4];
 
 	SimulatedCaptureDeviceIO();
@@ -77,6 +81,16 @@ public:
 	// crop rectangle the picture is scaled from (0: the whole picture).
 	void SetPixelAspect(uint32 numerator, uint32 denominator);
 	void SetCrop(uint32 width, uint32 height);
+	// An analog input: YUYV and grey only, in fields, progressive frames
+	// too only when `progressive`; PAL (top field first) unless the
+	// standard is set to another.
+	void MakeAnalog(bool progressive);
+	void SetStandard(uint64 standard);
+	// The field mode, as another program may have left it.
+	void LeaveField(uint32 field);
+	uint32 Field();
+	// Where the bar starts in the next field, in pixels from the left.
+	int32 NextBarLeft();
 
 	int32 CountStreamOns();
 	// Polls that have ended.
@@ -88,6 +102,8 @@ public:
 	// Frames per second.
 	uint32 Rate();
 	int32 CountOpenDescriptors();
+	// What the last frame delivered holds, as the device filled it.
+	std::vector<uint8> LastFrameBytes();
 
 private:
 	// A copy of a field, taken under the lock.
@@ -102,6 +118,7 @@ private:
 		uint32 bytesUsed = 0;
 		bigtime_t timestamp = 0;
 		uint32 sequence = 0;
+		uint32 field = 0;
 	};
 
 	struct Control {
@@ -129,6 +146,9 @@ private:
 	int _SetControl(uint32 id, int32 value);
 	uint32 _ImageSize() const;
 	uint32 _BytesPerLine() const;
+	uint32 _BufferLines() const;
+	uint32 _FieldFor(uint32 wanted) const;
+	void _PaintFields(std::vector<uint8>& rgb, uint32& field);
 	bool _DeliverLocked();
 	void _Paint(Buffer& buffer);
 	Control* _Find(uint32 id);
@@ -150,9 +170,20 @@ private:
 	v4l2_fract fPixelAspect;
 	uint32 fCropWidth;
 	uint32 fCropHeight;
+	bool fAnalog;
+	bool fProgressive;
+	uint64 fStandard;
+	// The field mode, and the frames' height (in modes of single fields,
+	// each buffer has half of it).
+	uint32 fField;
+	// The count of fields painted, which places the bar.
+	uint32 fFieldTime;
+	// Of alternating fields, whether the next is the bottom one.
+	bool fNextBottom;
 	std::vector<Buffer> fBuffers;
 	std::deque<int32> fQueued;
 	std::deque<int32> fDone;
+	int32 fLastFilled;
 	bool fStreaming;
 	bool fReadEmulation;
 	int32 fStreamOns;

@@ -13,10 +13,15 @@ const int32 kMaxRowClasses = 4;
 const int32 kGridSpacing = 32;
 const int32 kSquareSpeed = 4;
 const size_t kLineAlignment = 64;
+// A band is copied on from about this far behind: close enough to stay in
+// the first-level cache, far enough that the processor's string move runs
+// at full speed (from a line or two behind, a few kilobytes, it ran at
+// half speed on the processors measured).
 const size_t kLongCopy = 16384;
 const size_t kShortCopy = 256;
-// Up to this distance, one line is the distance a band is copied on from.
-const size_t kShortDistance = 2048;
+// Bands of whole lines are copied from blocks of identical lines about this
+// size, small enough to stay in the first-level cache.
+const size_t kBlockBytes = 32768;
 
 
 // 75 % colour bars, left to right.
@@ -114,6 +119,19 @@ CopyForward(uint8* target, size_t distance, size_t count)
 }
 
 
+// A long copy from memory that no recent write touched, as one string move
+// on x86-64.
+inline void
+CopyLong(uint8* target, const uint8* source, size_t count)
+{
+#if defined(__x86_64__)
+	asm volatile("rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
+#else
+	memcpy(target, source, count);
+#endif
+}
+
+
 // Whole pixels of the pattern from `target` on; a pixel's size divides the
 // pattern's, so the pattern of repeated pixels is the same at every
 // pixel's start.
@@ -147,8 +165,12 @@ TestPatternPainter::TestPatternPainter()
 	  fHeight(0),
 	  fSpace(B_NO_COLOR_SPACE),
 	  fPixelSize(0),
+	  fOffset(0),
 	  fRowStride(0),
 	  fRows(nullptr),
+	  fBlocks(nullptr),
+	  fBlockBytes(0),
+	  fBlockStride(0),
 	  fWhiteLine(nullptr),
 	  fLine(nullptr),
 	  fGlyphStripBytes(0),
@@ -215,8 +237,12 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	if (lineWidth == 0 || lineCount == 0 || sizeAvailable == 0)
 		return B_OK;
 
+	// Where in a cache line the lines start, when they all start alike.
+	size_t offset = bytesPerRow % kLineAlignment == 0
+		? reinterpret_cast<uintptr_t>(base) % kLineAlignment
+		: 0;
 	try {
-		_Prepare(lineWidth, lineCount, space);
+		_Prepare(lineWidth, lineCount, space, offset);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
@@ -224,27 +250,26 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	Layout layout;
 	_LayOut(frame, &layout);
 
-	// The background band by band, then the square and the counter over
-	// it: the bands stay long (a band of whole lines that follow each other
-	// in memory is one copy), and the overlays cost only their own pixels.
+	// Band by band, each band of identical lines: the background's rows
+	// with the square composed into them, so that a band of whole lines
+	// that follow each other in memory is one copy from a block of them.
 	Target target = { static_cast<uint8*>(base), sizeAvailable, bytesPerRow, clip,
 		static_cast<int32>(std::min<uint64>(lineCount, sizeAvailable / bytesPerRow + 1)) };
 	int32 right = static_cast<int32>(lineWidth) - 1;
 	for (int32 y = 0; y < target.lineCount;) {
 		int32 end;
 		int32 rowClass = _RowClass(y, &end);
-		_PaintArea(target, Overlay { 0, y, right, end - 1 }, _RowAt(rowClass));
+		end = std::min(end, _NextOverlayEdge(layout, y));
+		_PaintArea(target, Overlay { 0, y, right, end - 1 }, _ComposeLine(layout, rowClass, y));
 		y = end;
 	}
-
-	_PaintArea(target, layout.square, fWhiteLine);
-
-	// The counter's margins and each row of its glyphs are a band.
+	// The counter is small: its bands are painted over the background,
+	// which stays in long bands.
 	const Overlay& counter = layout.counter;
 	for (int32 top = counter.top; top <= counter.bottom; top += layout.scale) {
 		_ComposeCounterLine(layout, _GlyphRow(top, counter));
-		_PaintArea(
-			target, Overlay { counter.left, top, counter.right, top + layout.scale - 1 }, fLine);
+		_PaintArea(target, Overlay { counter.left, top, counter.right, top + layout.scale - 1 },
+			Source { fLine, nullptr });
 	}
 	return B_OK;
 }
@@ -300,23 +325,29 @@ TestPatternPainter::_LayOut(uint32 frame, Layout* layout) const
 
 
 void
-TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space space)
+TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space space, size_t offset)
 {
-	if (fValid && fWidth == lineWidth && fHeight == lineCount && fSpace == space)
+	if (fValid && fWidth == lineWidth && fHeight == lineCount && fSpace == space
+		&& fOffset == offset) {
 		return;
+	}
 
 	fWidth = lineWidth;
 	fHeight = lineCount;
 	fSpace = space;
 	fPixelSize = PixelSize(space);
+	fOffset = offset;
 	int32 width = static_cast<int32>(lineWidth);
 	size_t rowBytes = size_t(width) * fPixelSize;
-	// The prepared rows and the composed line in one block, each aligned
-	// to a cache line, so that every copy reads whole cache lines.
-	size_t stride = (rowBytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
+	// The prepared rows and the composed line in one block, each as far
+	// into a cache line as the picture's lines are: a copy whose source
+	// and target lie differently in their cache lines ran at two thirds of
+	// the speed.
+	size_t stride = (offset + rowBytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
 	fStorage.assign(stride * (kMaxRowClasses + 2) + kLineAlignment, 0);
 	uintptr_t address = reinterpret_cast<uintptr_t>(fStorage.data());
-	uint8* aligned = fStorage.data() + (kLineAlignment - address % kLineAlignment) % kLineAlignment;
+	uint8* aligned
+		= fStorage.data() + (kLineAlignment - address % kLineAlignment) % kLineAlignment + offset;
 	fRowStride = stride;
 	fRows = aligned;
 	fWhiteLine = aligned + stride * kMaxRowClasses;
@@ -371,7 +402,28 @@ TestPatternPainter::_Prepare(uint32 lineWidth, uint32 lineCount, color_space spa
 			break;
 		}
 	}
+	_PrepareBlocks(rows);
 	fValid = true;
+}
+
+
+void
+TestPatternPainter::_PrepareBlocks(uint8* const* rows)
+{
+	size_t rowBytes = size_t(fWidth) * fPixelSize;
+	size_t lines = std::max<size_t>(1, kBlockBytes / rowBytes);
+	fBlockBytes = lines * rowBytes;
+	size_t stride = (fOffset + fBlockBytes + kLineAlignment - 1) / kLineAlignment * kLineAlignment;
+	fBlockStorage.assign(stride * kMaxRowClasses + kLineAlignment, 0);
+	uintptr_t address = reinterpret_cast<uintptr_t>(fBlockStorage.data());
+	fBlocks = fBlockStorage.data() + (kLineAlignment - address % kLineAlignment) % kLineAlignment
+		+ fOffset;
+	fBlockStride = stride;
+	for (int32 i = 0; i < kMaxRowClasses; i++) {
+		uint8* block = fBlocks + stride * i;
+		for (size_t line = 0; line < lines; line++)
+			memcpy(block + line * rowBytes, rows[i], rowBytes);
+	}
 }
 
 
@@ -473,6 +525,36 @@ TestPatternPainter::_Fill(uint8* row, int32 left, int32 right, const uint8* patt
 
 
 int32
+TestPatternPainter::_NextOverlayEdge(const Layout& layout, int32 y)
+{
+	int32 next = B_INT32_MAX;
+	auto consider = [&](int32 edge) {
+		if (edge > y && edge < next)
+			next = edge;
+	};
+	consider(layout.square.top);
+	consider(layout.square.bottom + 1);
+	return next;
+}
+
+
+TestPatternPainter::Source
+TestPatternPainter::_ComposeLine(const Layout& layout, int32 rowClass, int32 y)
+{
+	const Overlay& square = layout.square;
+	int32 left = std::max(square.left, 0);
+	int32 right = std::min(square.right, static_cast<int32>(fWidth) - 1);
+	if (y < square.top || y > square.bottom || left > right)
+		return Source { _RowAt(rowClass), _BlockAt(rowClass) };
+
+	memcpy(fLine, _RowAt(rowClass), size_t(fWidth) * fPixelSize);
+	CopyBytes(fLine + size_t(left) * fPixelSize, fWhiteLine + size_t(left) * fPixelSize,
+		size_t(right - left + 1) * fPixelSize);
+	return Source { fLine, nullptr };
+}
+
+
+int32
 TestPatternPainter::_GlyphRow(int32 y, const Overlay& counter)
 {
 	// -1 in the counter's margins, else the row of the digits' glyphs.
@@ -531,7 +613,8 @@ TestPatternPainter::_ComposeCounterLine(const Layout& layout, int32 glyphRow)
 
 
 void
-TestPatternPainter::_PaintArea(const Target& target, const Overlay& area, const uint8* source) const
+TestPatternPainter::_PaintArea(
+	const Target& target, const Overlay& area, const Source& source) const
 {
 	int32 width = static_cast<int32>(fWidth);
 	int32 left = std::max(area.left, 0);
@@ -577,11 +660,11 @@ TestPatternPainter::_PaintArea(const Target& target, const Overlay& area, const 
 
 void
 TestPatternPainter::_PaintBand(
-	const Target& target, int32 top, int32 end, int32 left, int32 right, const uint8* source) const
+	const Target& target, int32 top, int32 end, int32 left, int32 right, const Source& from) const
 {
 	size_t offset = size_t(left) * fPixelSize;
 	size_t count = size_t(right - left + 1) * fPixelSize;
-	source += offset;
+	const uint8* source = from.line + offset;
 	// The lines that lie whole inside the available size, then the one
 	// that its end may cut.
 	int32 whole = end;
@@ -593,7 +676,10 @@ TestPatternPainter::_PaintBand(
 	}
 	uint8* line = target.base + size_t(top) * target.bytesPerRow + offset;
 	if (count == target.bytesPerRow && whole - top > 1) {
-		_CopyOn(line, source, count, whole - top);
+		if (from.block != nullptr)
+			_CopyBlocks(line, from.block, fBlockBytes, count * (whole - top));
+		else
+			_CopyOn(line, source, count, whole - top);
 		line += size_t(whole - top) * count;
 	} else {
 		for (int32 y = top; y < whole; y++, line += target.bytesPerRow)
@@ -610,18 +696,24 @@ TestPatternPainter::_PaintBand(
 
 
 void
+TestPatternPainter::_CopyBlocks(uint8* target, const uint8* block, size_t blockBytes, size_t total)
+{
+	for (size_t done = 0; done < total; done += blockBytes)
+		CopyLong(target + done, block, std::min(blockBytes, total - done));
+}
+
+
+void
 TestPatternPainter::_CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount)
 {
 	// Identical lines that follow each other without a gap: the first from
 	// the source, then copies of the lines already painted, doubling, until
 	// they reach the distance from which the rest is copied on forward in
 	// one move (a forward copy from a fixed distance behind repeats those
-	// bytes).
+	// bytes): whole lines, as close to kLongCopy as they come.
 	memcpy(target, line, lineBytes);
 	size_t total = size_t(lineCount) * lineBytes;
-	size_t distance = lineBytes <= kShortDistance
-		? lineBytes
-		: std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
+	size_t distance = std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
 	size_t done = lineBytes;
 	while (done < distance && done < total) {
 		size_t chunk = std::min(std::min(done, distance - done), total - done);

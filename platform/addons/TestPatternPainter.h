@@ -20,11 +20,13 @@ class ClipRuns;
 // pixels that the clip runs name are written (all of them without clip
 // runs), and never a byte at or beyond `sizeAvailable` from the base.
 //
-// The rows of the background are converted to the colour space once and
-// kept until the settings or the picture size change. A frame then costs
-// one copy per visible run of each band of identical lines (one copy for a
-// whole band when its lines follow each other in memory), then the square
-// and the counter over it, each written only where it is. One painter
+// The rows of the background are converted to the colour space once, each
+// also as a block of its lines laid out as the picture's, and kept until
+// the settings, the picture size or where its lines start in a cache line
+// change. A frame then costs one copy per visible run of each band of
+// identical lines, the square composed into the lines it crosses (a band
+// of whole lines that follow each other in memory is copied from the
+// block, a few kilobytes at a time), then the counter over it. One painter
 // belongs to one thread.
 class TestPatternPainter {
 public:
@@ -82,7 +84,15 @@ private:
 		int32 lineCount;
 	};
 
-	void _Prepare(uint32 lineWidth, uint32 lineCount, color_space space);
+	// Where a band's lines come from: a line, and a block of such lines
+	// laid out as the picture's, or none.
+	struct Source {
+		const uint8* line;
+		const uint8* block;
+	};
+
+	void _Prepare(uint32 lineWidth, uint32 lineCount, color_space space, size_t offset);
+	void _PrepareBlocks(uint8* const* rows);
 	void _LayOut(uint32 frame, Layout* layout) const;
 	// The prepared row of line `y`, and in `end` the first line after it
 	// of another row.
@@ -95,17 +105,24 @@ private:
 	void _Convert(rgb_color color, uint8* pixel) const;
 	void _Fill(uint8* row, int32 left, int32 right, const uint8* pattern) const;
 	const uint8* _RowAt(int32 rowClass) const { return fRows + fRowStride * rowClass; }
+	const uint8* _BlockAt(int32 rowClass) const { return fBlocks + fBlockStride * rowClass; }
 	static int32 _GlyphRow(int32 y, const Overlay& counter);
+	// The first line after `y` where the square begins or ends.
+	static int32 _NextOverlayEdge(const Layout& layout, int32 y);
+	// Line `y` of the picture: the row of its class, with the square in it
+	// (composed in fLine) where it crosses the line.
+	Source _ComposeLine(const Layout& layout, int32 rowClass, int32 y);
 	// Each digit's rows as the counter shows them at this picture's height.
 	void _PrepareGlyphs();
 	// The counter's pixels of one band of its lines, into fLine.
 	void _ComposeCounterLine(const Layout& layout, int32 glyphRow);
 	// What the clip shows of `area`, from the pixels of `source` at the
 	// same x.
-	void _PaintArea(const Target& target, const Overlay& area, const uint8* source) const;
+	void _PaintArea(const Target& target, const Overlay& area, const Source& source) const;
 	// Lines `top` to `end` - 1, pixels `left` to `right`, from `source`.
 	void _PaintBand(const Target& target, int32 top, int32 end, int32 left, int32 right,
-		const uint8* source) const;
+		const Source& source) const;
+	static void _CopyBlocks(uint8* target, const uint8* block, size_t blockBytes, size_t total);
 	static void _CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount);
 
 	float fBrightness;
@@ -120,9 +137,16 @@ private:
 	uint32 fHeight;
 	color_space fSpace;
 	int32 fPixelSize;
+	// How far into a cache line each prepared row starts.
+	size_t fOffset;
 	std::vector<uint8> fStorage;
 	size_t fRowStride;
 	uint8* fRows;
+	// For each row class, a block of its rows one after another.
+	std::vector<uint8> fBlockStorage;
+	uint8* fBlocks;
+	size_t fBlockBytes;
+	size_t fBlockStride;
 	// A line of white for the square, and the counter's line last composed.
 	uint8* fWhiteLine;
 	uint8* fLine;

@@ -71,8 +71,15 @@ VideoFileNode::NodeRegistered()
 void
 VideoFileNode::NaturalSize(uint32* outWidth, uint32* outHeight) const
 {
-	*outWidth = fReader.StreamInfo().width;
-	*outHeight = fReader.StreamInfo().height;
+	*outWidth = fReader.StreamInfo().displayWidth;
+	*outHeight = fReader.StreamInfo().displayHeight;
+}
+
+
+void
+VideoFileNode::DeinterlacingChanged()
+{
+	fReader.SetDeinterlacing(Deinterlacing());
 }
 
 
@@ -145,14 +152,14 @@ VideoFileNode::_PresentDue()
 			break;
 		AVFrame* frame = fReader.TakeFrame(&seconds);
 		// One that a newer one has caught up with is dropped.
-		av_frame_free(&newest);
+		fReader.Recycle(newest);
 		newest = frame;
 		newestSeconds = seconds;
 		fPosition = seconds;
 	}
 	if (newest != nullptr) {
 		SendFrame(newest, _PerformanceTimeOf(newestSeconds));
-		av_frame_free(&newest);
+		fReader.Recycle(newest);
 		_ReportPosition();
 	}
 	std::string failure;
@@ -283,14 +290,18 @@ VideoFileNode::_MakeWeb() const
 
 	BParameterGroup* stream = web->MakeGroup("Stream");
 	char text[96];
-	snprintf(text, sizeof(text), "Size: %dx%d", info.width, info.height);
+	if (info.displayWidth != info.width || info.displayHeight != info.height) {
+		snprintf(text, sizeof(text), "Size: %dx%d, shown as %dx%d", info.width, info.height,
+			info.displayWidth, info.displayHeight);
+	} else
+		snprintf(text, sizeof(text), "Size: %dx%d", info.width, info.height);
 	stream->MakeNullParameter(kSizeText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	snprintf(text, sizeof(text), "Codec: %s", info.codec.c_str());
 	stream->MakeNullParameter(kCodecText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	snprintf(text, sizeof(text), "Rate: %.2f frames/s", info.frameRate);
 	stream->MakeNullParameter(kRateText, B_MEDIA_RAW_VIDEO, text, B_GENERIC);
 	stream->MakeNullParameter(kStateText, B_MEDIA_RAW_VIDEO, fStateText.c_str(), B_GENERIC);
-	AddPictureControls(web);
+	AddPictureControls(web, true);
 	return web;
 }
 

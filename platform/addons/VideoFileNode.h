@@ -40,6 +40,7 @@ public:
 protected:
 	void NaturalSize(uint32* outWidth, uint32* outHeight) const override;
 	float NaturalRate() const override;
+	void DeinterlacingChanged() override;
 
 	void NodeRegistered() override;
 	status_t DeleteHook(BMediaNode* node) override;

@@ -1,5 +1,6 @@
 #include "VideoFileReader.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -22,6 +23,14 @@ namespace {
 
 // Frames decoded ahead of the player.
 const size_t kReadAhead = 3;
+// Frames kept for reuse once the player gives them back: those read
+// ahead, the one shown and one the player keeps.
+const size_t kSpareFrames = kReadAhead + 2;
+// A second of decoding this many pixels keeps one thread well under half
+// busy (H.264 decodes at 300 to 500 million pixels a second on one core of
+// the machines measured, less for heavy streams).
+const double kPixelsPerThread = 100e6;
+const int32 kMaximumDecoderThreads = 16;
 // A failing stream is tried at most this often in a row.
 const int32 kMaximumDecodeErrors = 50;
 // The pauses between attempts to open a lost stream again.
@@ -45,6 +54,7 @@ ErrorText(int error)
 VideoFileReader::VideoFileReader()
 	: fFormat(nullptr),
 	  fDecoder(nullptr),
+	  fPacket(nullptr),
 	  fStream(-1),
 	  fTimeBase(0),
 	  fStartSeconds(0),
@@ -52,6 +62,7 @@ VideoFileReader::VideoFileReader()
 	  fReadDeadline(0),
 	  fQuit(false),
 	  fReconnectNow(false),
+	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
 	  fLoops(false),
 	  fSeekTo(-1),
 	  fEnded(false)
@@ -63,6 +74,8 @@ VideoFileReader::~VideoFileReader()
 {
 	Stop();
 	_Close();
+	for (AVFrame* frame : fSpareFrames)
+		av_frame_free(&frame);
 }
 
 
@@ -125,8 +138,9 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 		_Close();
 		return B_NO_MEMORY;
 	}
-	// Threads where the codec offers them.
-	fDecoder->thread_count = 0;
+	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
+	double frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+	fDecoder->thread_count = DecoderThreadsFor(fDecoder->width, fDecoder->height, frameRate);
 	if (avcodec_open2(fDecoder, codec, nullptr) < 0 || fDecoder->width <= 0
 		|| fDecoder->height <= 0) {
 		_Close();
@@ -136,13 +150,26 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	fStartSeconds = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * fTimeBase : 0;
 	info->width = fDecoder->width;
 	info->height = fDecoder->height;
-	AVRational rate = av_guess_frame_rate(fFormat, stream, nullptr);
-	info->frameRate = rate.num > 0 && rate.den > 0 ? float(av_q2d(rate)) : 25.0f;
+	info->frameRate = frameRate > 0 ? float(frameRate) : 25.0f;
 	info->codec = codec->name;
 	info->duration = fFormat->duration > 0 ? double(fFormat->duration) / AV_TIME_BASE : 0;
 	info->seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
 		&& info->duration > 0;
+	_ReadDisplayShape(stream, info);
 	return B_OK;
+}
+
+
+int32
+VideoFileReader::DecoderThreadsFor(int32 width, int32 height, double frameRate)
+{
+	if (width <= 0 || height <= 0)
+		return 1;
+	double rate = frameRate > 0 && frameRate < 1000 ? frameRate : 30;
+	double threads = std::ceil(double(width) * height * rate / kPixelsPerThread);
+	int32 processors = static_cast<int32>(std::max(1u, std::thread::hardware_concurrency()));
+	return static_cast<int32>(
+		std::clamp<double>(threads, 1, std::min(processors, kMaximumDecoderThreads)));
 }
 
 
@@ -168,37 +195,56 @@ VideoFileReader::ReadFirstFrame()
 {
 	if (fFormat == nullptr || fThread.joinable())
 		return B_NO_INIT;
-	AVFrame* frame = av_frame_alloc();
+	AVFrame* frame;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		frame = _SpareFrame();
+	}
 	if (frame == nullptr)
 		return B_NO_MEMORY;
 	std::string failure;
 	status_t status = B_OK;
 	if (!_ReadFrame(frame, &failure, &status, system_time() + 2 * fReadTimeout)) {
-		av_frame_free(&frame);
+		std::lock_guard<std::mutex> locker(fLock);
+		_Keep(frame);
 		return status;
 	}
+	// The reader thread has not started: the filter is this one's.
+	std::vector<Queued> pictures;
+	_Filter(frame, pictures);
 	std::lock_guard<std::mutex> locker(fLock);
-	_Queue(frame);
+	fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
 	return B_OK;
 }
 
 
+// The stream's display matrix and field order, for the filter, and the
+// picture's size as it is shown.
 void
-VideoFileReader::_Queue(AVFrame* frame)
+VideoFileReader::_ReadDisplayShape(const AVStream* stream, Info* info)
 {
-	// The container's word on the pixels' shape is above the codec's.
-	frame->sample_aspect_ratio
-		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
-	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
-																  : frame->pts;
-	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
-	fFrames.push_back({ frame, seconds });
+	size_t size = 0;
+	const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+	if (size < 9 * sizeof(int32))
+		matrix = nullptr;
+	fPictures.SetStream(reinterpret_cast<const int32*>(matrix), stream->codecpar->field_order);
+
+	AVRational aspect
+		= av_guess_sample_aspect_ratio(fFormat, const_cast<AVStream*>(stream), nullptr);
+	info->displayWidth = info->width;
+	info->displayHeight = info->height;
+	if (aspect.num > 0 && aspect.den > 0)
+		info->displayWidth = std::max<int32>(1, lround(info->width * av_q2d(aspect)));
+	std::string orientation = PictureFilter::OrientationFor(reinterpret_cast<const int32*>(matrix));
+	if (orientation.find("transpose") != std::string::npos)
+		std::swap(info->displayWidth, info->displayHeight);
 }
 
 
 void
 VideoFileReader::_Close()
 {
+	av_packet_free(&fPacket);
 	avcodec_free_context(&fDecoder);
 	if (fFormat != nullptr)
 		avformat_close_input(&fFormat);
@@ -226,6 +272,7 @@ VideoFileReader::Stop()
 	fChanged.notify_all();
 	if (fThread.joinable())
 		fThread.join();
+	fPictures.Reset();
 	std::lock_guard<std::mutex> locker(fLock);
 	_Clear();
 }
@@ -235,8 +282,42 @@ void
 VideoFileReader::_Clear()
 {
 	for (Queued& queued : fFrames)
-		av_frame_free(&queued.frame);
+		_Keep(queued.frame);
 	fFrames.clear();
+}
+
+
+void
+VideoFileReader::Recycle(AVFrame* frame)
+{
+	if (frame == nullptr)
+		return;
+	std::lock_guard<std::mutex> locker(fLock);
+	_Keep(frame);
+}
+
+
+// With fLock held.
+void
+VideoFileReader::_Keep(AVFrame* frame)
+{
+	av_frame_unref(frame);
+	if (fSpareFrames.size() < kSpareFrames)
+		fSpareFrames.push_back(frame);
+	else
+		av_frame_free(&frame);
+}
+
+
+// With fLock held.
+AVFrame*
+VideoFileReader::_SpareFrame()
+{
+	if (fSpareFrames.empty())
+		return av_frame_alloc();
+	AVFrame* frame = fSpareFrames.back();
+	fSpareFrames.pop_back();
+	return frame;
 }
 
 
@@ -245,6 +326,13 @@ VideoFileReader::SetLoops(bool loops)
 {
 	std::lock_guard<std::mutex> locker(fLock);
 	fLoops = loops;
+}
+
+
+void
+VideoFileReader::SetDeinterlacing(PictureFilter::Deinterlacing mode)
+{
+	fDeinterlacing = mode;
 }
 
 
@@ -324,6 +412,8 @@ VideoFileReader::_Reopen(const std::string& reason)
 		Info info;
 		status_t status = _OpenInput(fURL.c_str(), &info);
 		if (status == B_OK) {
+			// What the filter held of the stream before is of another time.
+			fPictures.Reset();
 			std::lock_guard<std::mutex> locker(fLock);
 			fStatus.state = kPlaying;
 			fStatus.reason.clear();
@@ -380,7 +470,9 @@ VideoFileReader::_ReadFrame(
 	status_t status = B_OK;
 	if (outStatus == nullptr)
 		outStatus = &status;
-	AVPacket* packet = av_packet_alloc();
+	if (fPacket == nullptr)
+		fPacket = av_packet_alloc();
+	AVPacket* packet = fPacket;
 	if (packet == nullptr) {
 		*outFailure = "out of memory";
 		*outStatus = B_NO_MEMORY;
@@ -434,7 +526,7 @@ VideoFileReader::_ReadFrame(
 		}
 		av_packet_unref(packet);
 	}
-	av_packet_free(&packet);
+	av_packet_unref(packet);
 	return got;
 }
 
@@ -456,6 +548,8 @@ VideoFileReader::_ReadFailureText(int error) const
 void
 VideoFileReader::_Run()
 {
+	// The pictures of one frame, in room kept from frame to frame.
+	std::vector<Queued> pictures;
 	while (!fQuit) {
 		{
 			std::unique_lock<std::mutex> locker(fLock);
@@ -473,23 +567,42 @@ VideoFileReader::_Run()
 				int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
 				av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
 				avcodec_flush_buffers(fDecoder);
+				fPictures.Reset();
 				continue;
 			}
 		}
-		AVFrame* frame = av_frame_alloc();
+		AVFrame* frame;
+		{
+			std::lock_guard<std::mutex> locker(fLock);
+			frame = _SpareFrame();
+		}
 		std::string failure;
 		bool got = frame != nullptr && _ReadFrame(frame, &failure);
+		// Filtered outside the lock, which the player takes for every frame.
+		pictures.clear();
+		if (got)
+			_Filter(frame, pictures);
+		else {
+			if (frame != nullptr) {
+				std::lock_guard<std::mutex> locker(fLock);
+				_Keep(frame);
+			}
+			// The end: what the filter held back comes out.
+			if (!fQuit) {
+				fPictures.Flush();
+				_TakePictures(pictures);
+			}
+		}
 		std::unique_lock<std::mutex> locker(fLock);
 		if (fSeekTo >= 0) {
 			// Read before the seek: not wanted any more.
-			av_frame_free(&frame);
+			for (Queued& picture : pictures)
+				_Keep(picture.frame);
 			continue;
 		}
-		if (got) {
-			_Queue(frame);
+		fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
+		if (got)
 			continue;
-		}
-		av_frame_free(&frame);
 		if (fQuit)
 			break;
 		if (failure.empty() && fLoops && fInfo.seekable) {
@@ -510,4 +623,40 @@ VideoFileReader::_Run()
 		fStatus.state = failure.empty() ? kEnded : kFailed;
 		fStatus.reason = failure;
 	}
+}
+
+
+// The frame's picture, or pictures, upright and deinterlaced as asked,
+// with the sample aspect the container says, else the codec, and the time
+// from the stream's start.
+void
+VideoFileReader::_Filter(AVFrame* frame, std::vector<Queued>& pictures)
+{
+	frame->sample_aspect_ratio
+		= av_guess_sample_aspect_ratio(fFormat, fFormat->streams[fStream], frame);
+	int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+																  : frame->pts;
+	double seconds = time != AV_NOPTS_VALUE ? time * fTimeBase - fStartSeconds : 0;
+	fPictures.SetDeinterlacing(static_cast<PictureFilter::Deinterlacing>(fDeinterlacing.load()));
+	if (!fPictures.Wants(frame)) {
+		// After what a graph it no longer needs gave up.
+		_TakePictures(pictures);
+		pictures.push_back({ frame, seconds });
+		return;
+	}
+	fPictures.Add(frame, llround(seconds * 1000000));
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		_Keep(frame);
+	}
+	_TakePictures(pictures);
+}
+
+
+void
+VideoFileReader::_TakePictures(std::vector<Queued>& pictures)
+{
+	bigtime_t time;
+	while (AVFrame* picture = fPictures.Take(&time))
+		pictures.push_back({ picture, time / 1000000.0 });
 }

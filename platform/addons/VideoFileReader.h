@@ -7,24 +7,34 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <OS.h>
 #include <SupportDefs.h>
 
+#include "PictureFilter.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
+struct AVStream;
 
 // Reads and decodes the video of a file or network stream that libavformat
-// opens, on a thread of its own, a few frames ahead of the player. Every
-// read is bounded: a stream that stalls makes the read fail after a time,
-// and Stop() ends a read at once. At the end of a file the reader starts
-// again from the beginning when it loops, else it ends.
+// opens, on a thread of its own, a few pictures ahead of the player: each
+// frame bears the sample aspect of the container (else the codec's) and is
+// turned upright and deinterlaced as the stream says (a picture for every
+// field). Every read is bounded: a stream that stalls makes the read fail
+// after a time, and Stop() ends a read at once. At the end of a file the
+// reader starts again from the beginning when it loops, else it ends.
 class VideoFileReader {
 public:
 	struct Info {
 		int32 width = 0;
 		int32 height = 0;
+		// The picture's size as it is shown: upright, with square pixels.
+		int32 displayWidth = 0;
+		int32 displayHeight = 0;
 		float frameRate = 0;
 		std::string codec;
 		// Seconds; 0 when unknown (a live stream).
@@ -68,6 +78,7 @@ public:
 	void Start();
 	void Stop();
 	void SetLoops(bool loops);
+	void SetDeinterlacing(PictureFilter::Deinterlacing mode);
 	// Starts again at `seconds`; the frames read ahead are dropped.
 	void Seek(double seconds);
 	// A live stream is opened again at once, whether it plays or waits for
@@ -82,14 +93,22 @@ public:
 	static void SetPauseScaleForTesting(double scale);
 
 	// The next decoded frame and its time in seconds from the stream's
-	// start, or null when none is there yet; the caller frees it.
+	// start, or null when none is there yet. The caller gives it back
+	// through Recycle(), which keeps it for a frame to come, or frees it.
 	AVFrame* TakeFrame(double* outSeconds);
+	void Recycle(AVFrame* frame);
 	// The time of the next frame, without taking it; false when none.
 	bool PeekTime(double* outSeconds);
 	// Whether the reader ended (the end of a file that does not loop, or
 	// a failure) and every frame was taken; the failure's text when it
 	// failed.
 	bool Ended(std::string* outFailure);
+
+	// The decoder's threads for a stream of this size and rate: one as
+	// long as one keeps up with ease, which it does up to and beyond 1080p
+	// at 30 frames a second; more threads cost more of the processors in
+	// all (they wait on each other), for pictures that need them.
+	static int32 DecoderThreadsFor(int32 width, int32 height, double frameRate);
 
 private:
 	struct Queued {
@@ -99,6 +118,7 @@ private:
 
 	static int _Interrupted(void* data);
 	status_t _OpenInput(const char* url, Info* info);
+	void _ReadDisplayShape(const AVStream* stream, Info* info);
 	void _Run();
 	// After a loss: waits and opens the stream again until it is back, or
 	// the reader stops.
@@ -107,14 +127,18 @@ private:
 	// the latest.
 	bool _ReadFrame(AVFrame* frame, std::string* outFailure, status_t* outStatus = nullptr,
 		bigtime_t until = B_INFINITE_TIMEOUT);
+	void _Filter(AVFrame* frame, std::vector<Queued>& pictures);
+	void _TakePictures(std::vector<Queued>& pictures);
 	std::string _ReadFailureText(int error) const;
 	status_t _StatusOf(int error) const;
-	void _Queue(AVFrame* frame);
 	void _Clear();
+	void _Keep(AVFrame* frame);
+	AVFrame* _SpareFrame();
 	void _Close();
 
 	AVFormatContext* fFormat;
 	AVCodecContext* fDecoder;
+	AVPacket* fPacket;
 	int fStream;
 	double fTimeBase;
 	double fStartSeconds;
@@ -124,11 +148,16 @@ private:
 	std::atomic<bool> fQuit;
 	std::atomic<bool> fReconnectNow;
 	std::string fURL;
+	std::atomic<int32> fDeinterlacing;
+	// The reader thread's.
+	PictureFilter fPictures;
 
 	std::thread fThread;
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	std::deque<Queued> fFrames;
+	// Frames given back, for the reader to decode into again.
+	std::vector<AVFrame*> fSpareFrames;
 	bool fLoops;
 	double fSeekTo;
 	bool fEnded;

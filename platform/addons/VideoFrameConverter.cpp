@@ -23,7 +23,6 @@ namespace {
 // Scratch rows start on this boundary, as the scaler's vector code likes.
 const int32 kScratchAlignment = 64;
 
-const int kScalerFlags = SWS_BILINEAR | SWS_ACCURATE_RND;
 // Room after the last line of a trial conversion for what the scaler may
 // write past it.
 const size_t kTrialGuardSize = 256;
@@ -63,42 +62,69 @@ ScalerFormatFor(color_space space)
 }
 
 
-// A frame the scaler may keep a reference to, over memory it does not own.
-FramePointer
-WrapFrame(
-	AVPixelFormat format, int32 width, int32 height, uint8* base, size_t size, int32 bytesPerRow)
+// Drops what a frame references when the scope ends, and keeps the frame
+// for the next conversion.
+class FrameReferences {
+public:
+	explicit FrameReferences(AVFrame* frame)
+		: fFrame(frame)
+	{
+	}
+	~FrameReferences() { av_frame_unref(fFrame); }
+
+	FrameReferences(const FrameReferences&) = delete;
+	FrameReferences& operator=(const FrameReferences&) = delete;
+
+private:
+	AVFrame* fFrame;
+};
+
+
+// Makes the unreferenced frame one the scaler may keep a reference to,
+// over memory it does not own.
+bool
+WrapMemory(AVFrame* frame, AVPixelFormat format, int32 width, int32 height, uint8* base,
+	size_t size, int32 bytesPerRow)
 {
-	FramePointer frame(av_frame_alloc());
-	if (!frame)
-		return frame;
 	frame->buf[0] = av_buffer_create(base, size, &KeepMemory, nullptr, 0);
 	if (frame->buf[0] == nullptr)
-		return FramePointer();
+		return false;
 	frame->format = format;
 	frame->width = width;
 	frame->height = height;
 	frame->data[0] = base;
 	frame->linesize[0] = bytesPerRow;
-	return frame;
+	return true;
 }
 
 
-// The source as a reference-counted frame, so that the scaler references
-// it instead of copying it.
-FramePointer
-ReferenceSource(const AVFrame* source)
+// The frame made to describe that memory as WrapMemory() makes it, kept
+// as it is when it does already (the frame buffer stays where it is from
+// frame to frame).
+bool
+DescribeMemory(AVFrame* frame, AVPixelFormat format, int32 width, int32 height, uint8* base,
+	size_t size, int32 bytesPerRow)
 {
-	FramePointer frame(av_frame_alloc());
-	if (!frame)
-		return frame;
-	if (source->buf[0] != nullptr) {
-		if (av_frame_ref(frame.get(), source) < 0)
-			return FramePointer();
-		return frame;
+	if (frame->buf[0] != nullptr && frame->data[0] == base && size_t(frame->buf[0]->size) == size
+		&& frame->format == format && frame->width == width && frame->height == height
+		&& frame->linesize[0] == bytesPerRow) {
+		return true;
 	}
+	av_frame_unref(frame);
+	return WrapMemory(frame, format, width, height, base, size, bytesPerRow);
+}
+
+
+// Makes the unreferenced frame the source, reference-counted, so that the
+// scaler references it instead of copying it.
+bool
+ReferenceSource(AVFrame* frame, const AVFrame* source)
+{
+	if (source->buf[0] != nullptr)
+		return av_frame_ref(frame, source) >= 0;
 	frame->buf[0] = av_buffer_create(source->data[0], 1, &KeepMemory, nullptr, 0);
 	if (frame->buf[0] == nullptr)
-		return FramePointer();
+		return false;
 	frame->format = source->format;
 	frame->width = source->width;
 	frame->height = source->height;
@@ -109,7 +135,19 @@ ReferenceSource(const AVFrame* source)
 		frame->data[i] = source->data[i];
 		frame->linesize[i] = source->linesize[i];
 	}
-	return frame;
+	return true;
+}
+
+
+// A picture that shrinks is averaged over the source pixels each target
+// pixel covers, which keeps fine detail from aliasing and costs less than
+// the bilinear filter the scaler widens for shrinking (0.76 against 1.25 ms
+// for 1920x1080 into 640x360); one that keeps its size or grows is
+// interpolated bilinearly.
+int
+ScalerFlagsFor(int32 sourceWidth, int32 sourceHeight, int32 width, int32 height)
+{
+	return width < sourceWidth && height < sourceHeight ? SWS_AREA : SWS_BILINEAR;
 }
 
 
@@ -133,12 +171,14 @@ ColorspaceTable(AVColorSpace space)
 // Converts into memory of the target's layout with guard bytes around the
 // lines' pixels; false when the scaler fails.
 bool
-TrialConversion(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
+TrialConversion(SwsContext* context, const AVFrame* source, AVPixelFormat format, int32 width,
 	int32 height, int32 bytesPerRow, std::vector<uint8>& trial)
 {
 	trial.assign(size_t(bytesPerRow) * height + kTrialGuardSize, kTrialGuard);
-	FramePointer output = WrapFrame(format, width, height, trial.data(), trial.size(), bytesPerRow);
-	return output && sws_scale_frame(context, output.get(), source) >= 0;
+	FramePointer output(av_frame_alloc());
+	return output
+		&& WrapMemory(output.get(), format, width, height, trial.data(), trial.size(), bytesPerRow)
+		&& sws_scale_frame(context, output.get(), source) >= 0;
 }
 
 
@@ -150,7 +190,7 @@ TrialConversion(SwsContext* context, AVFrame* source, AVPixelFormat format, int3
 // the target's layout, against one with room to spare, tells whether the
 // scaler writes exactly the lines' pixels.
 bool
-WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format, int32 width,
+WritesExactlyTheLines(SwsContext* context, const AVFrame* source, AVPixelFormat format, int32 width,
 	int32 height, int32 bytesPerRow, int32 pixelSize)
 {
 	size_t rowBytes = size_t(width) * pixelSize;
@@ -162,16 +202,18 @@ WritesExactlyTheLines(SwsContext* context, AVFrame* source, AVPixelFormat format
 		|| !TrialConversion(context, source, format, width, height, roomyBytesPerRow, roomy)) {
 		return false;
 	}
-	size_t size = size_t(bytesPerRow) * height;
-	for (size_t offset = 0; offset < trial.size(); offset++) {
-		bool inLine = offset < size && offset % bytesPerRow < rowBytes;
-		if (!inLine && trial[offset] != kTrialGuard)
-			return false;
-	}
+	// The gap after each line and the room after the last are untouched;
+	// only they are looked at, as a byte at a time over the whole picture
+	// took milliseconds at each new size.
+	auto untouched = [](const uint8* start, const uint8* end) {
+		return std::all_of(start, end, [](uint8 byte) { return byte == kTrialGuard; });
+	};
+	const uint8* trialEnd = trial.data() + trial.size();
 	for (int32 y = 0; y < height; y++) {
-		if (memcmp(trial.data() + size_t(y) * bytesPerRow,
-				roomy.data() + size_t(y) * roomyBytesPerRow, rowBytes)
-			!= 0) {
+		const uint8* line = trial.data() + size_t(y) * bytesPerRow;
+		const uint8* gapEnd = y + 1 < height ? line + bytesPerRow : trialEnd;
+		if (!untouched(line + rowBytes, gapEnd)
+			|| memcmp(line, roomy.data() + size_t(y) * roomyBytesPerRow, rowBytes) != 0) {
 			return false;
 		}
 	}
@@ -212,7 +254,10 @@ Reaches(
 VideoFrameConverter::VideoFrameConverter()
 	: fKeepAspect(true),
 	  fScratchRowBytes(0),
-	  fDirectLines(0)
+	  fDirectLines(0),
+	  fSource(av_frame_alloc()),
+	  fOutput(av_frame_alloc()),
+	  fScratchOutput(av_frame_alloc())
 {
 	QuietLibraryLog();
 }
@@ -222,6 +267,9 @@ VideoFrameConverter::~VideoFrameConverter()
 {
 	sws_freeContext(fDirect.context);
 	sws_freeContext(fScratch.context);
+	av_frame_free(&fSource);
+	av_frame_free(&fOutput);
+	av_frame_free(&fScratchOutput);
 }
 
 
@@ -267,32 +315,40 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 	int32 lastLine = static_cast<int32>(std::min<uint64>(
 		fPicture.height, (available + target.bytesPerRow - 1) / target.bytesPerRow));
 
-	FramePointer input = ReferenceSource(source);
-	if (!input)
-		return B_NO_MEMORY;
+	// A decoded frame is reference-counted already, and the scaler takes
+	// its own references; other sources are wrapped as one.
+	const AVFrame* input = source;
+	if (source->buf[0] == nullptr) {
+		if (fSource == nullptr || !ReferenceSource(fSource, source))
+			return B_NO_MEMORY;
+		input = fSource;
+	}
+	FrameReferences inputReferences(fSource);
 
 	_PlanBands(target, fullLines, lastLine);
 	if (!fDirectBands.empty()) {
-		status_t status = _Prepare(fDirect, input.get(), ScalerFormatFor(target.space),
-			fPicture.width, fPicture.height, static_cast<int32>(target.bytesPerRow), pixelSize);
+		status_t status = _Prepare(fDirect, input, ScalerFormatFor(target.space), fPicture.width,
+			fPicture.height, static_cast<int32>(target.bytesPerRow), pixelSize);
 		if (status != B_OK)
 			return status;
 		_KeepDirectBandsSafe(fPicture.height);
 	}
 	if (!fDirectBands.empty()) {
-		FramePointer output = WrapFrame(ScalerFormatFor(target.space), fPicture.width,
-			fPicture.height, static_cast<uint8*>(target.base) + offset, available,
-			static_cast<int32>(target.bytesPerRow));
-		if (!output)
+		AVFrame* output = fOutput;
+		if (output == nullptr
+			|| !DescribeMemory(output, ScalerFormatFor(target.space), fPicture.width,
+				fPicture.height, static_cast<uint8*>(target.base) + offset, available,
+				static_cast<int32>(target.bytesPerRow))) {
 			return B_NO_MEMORY;
-		status_t status = _Scale(fDirect, input.get(), output.get(), fDirectBands);
+		}
+		status_t status = _Scale(fDirect, input, output, fDirectBands);
 		if (status != B_OK)
 			return status;
 		for (const Band& band : fDirectBands)
 			fDirectLines += band.count;
 	}
 	if (!fPartialBands.empty())
-		return _ConvertPartial(input.get(), target, lastLine);
+		return _ConvertPartial(input, target, lastLine);
 	return B_OK;
 }
 
@@ -308,7 +364,8 @@ VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
 		int32 alignment = static_cast<int32>(sws_receive_slice_alignment(fDirect.context));
 		if (alignment <= 1)
 			return;
-		std::vector<Band> aligned;
+		std::vector<Band>& aligned = fSpareBands;
+		aligned.clear();
 		for (const Band& band : fDirectBands) {
 			int32 top = (band.top + alignment - 1) / alignment * alignment;
 			int32 end = band.top + band.count;
@@ -329,7 +386,8 @@ VideoFrameConverter::_KeepDirectBandsSafe(int32 height)
 	std::sort(fPartialBands.begin(), fPartialBands.end(),
 		[](const Band& a, const Band& b) { return a.top < b.top; });
 	// Bands from both lists may touch.
-	std::vector<Band> merged;
+	std::vector<Band>& merged = fSpareBands;
+	merged.clear();
 	for (const Band& band : fPartialBands)
 		_AddBand(merged, band.top, band.count);
 	fPartialBands.swap(merged);
@@ -389,7 +447,7 @@ VideoFrameConverter::_AddBand(std::vector<Band>& bands, int32 top, int32 count)
 
 
 status_t
-VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat targetFormat,
+VideoFrameConverter::_Prepare(Scaler& scaler, const AVFrame* source, AVPixelFormat targetFormat,
 	int32 width, int32 height, int32 bytesPerRow, int32 trialPixelSize)
 {
 	AVPixelFormat sourceFormat = static_cast<AVPixelFormat>(source->format);
@@ -403,7 +461,8 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 	sws_freeContext(scaler.context);
 	scaler = Scaler();
 	SwsContext* context = sws_getContext(source->width, source->height, sourceFormat, width, height,
-		targetFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+		targetFormat, ScalerFlagsFor(source->width, source->height, width, height), nullptr,
+		nullptr, nullptr);
 	if (context == nullptr)
 		return B_MEDIA_BAD_FORMAT;
 
@@ -445,7 +504,7 @@ VideoFrameConverter::_Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat tar
 
 status_t
 VideoFrameConverter::_Scale(
-	Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands)
+	Scaler& scaler, const AVFrame* source, AVFrame* target, const std::vector<Band>& bands)
 {
 	if (sws_frame_start(scaler.context, target, source) < 0)
 		return B_MEDIA_BAD_FORMAT;
@@ -464,7 +523,7 @@ VideoFrameConverter::_Scale(
 // `lastLine` counts the picture's lines.
 status_t
 VideoFrameConverter::_ConvertPartial(
-	AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
+	const AVFrame* source, const VideoFrameTarget& target, int32 lastLine)
 {
 	int32 width = fPicture.width;
 	int32 height = fPicture.height;
@@ -492,18 +551,21 @@ VideoFrameConverter::_ConvertPartial(
 
 	// Scratch lines may be written in whole aligned slices.
 	int32 alignment = static_cast<int32>(sws_receive_slice_alignment(fScratch.context));
-	std::vector<Band> slices;
+	std::vector<Band>& slices = fSpareBands;
+	slices.clear();
 	for (const Band& band : fPartialBands) {
 		int32 top = band.top / alignment * alignment;
 		int32 end
 			= std::min(height, (band.top + band.count + alignment - 1) / alignment * alignment);
 		_AddBand(slices, top, end - top);
 	}
-	FramePointer output
-		= WrapFrame(format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes);
-	if (!output)
+	AVFrame* output = fScratchOutput;
+	if (output == nullptr
+		|| !DescribeMemory(
+			output, format, width, height, scratch, scratchSize - kScratchAlignment, rowBytes)) {
 		return B_NO_MEMORY;
-	status = _Scale(fScratch, source, output.get(), slices);
+	}
+	status = _Scale(fScratch, source, output, slices);
 	if (status != B_OK)
 		return status;
 

@@ -94,14 +94,14 @@ private:
 		bool staysInside = false;
 	};
 
-	status_t _Prepare(Scaler& scaler, AVFrame* source, AVPixelFormat targetFormat, int32 width,
-		int32 height, int32 bytesPerRow, int32 trialPixelSize);
+	status_t _Prepare(Scaler& scaler, const AVFrame* source, AVPixelFormat targetFormat,
+		int32 width, int32 height, int32 bytesPerRow, int32 trialPixelSize);
 	void _KeepDirectBandsSafe(int32 height);
 	status_t _Scale(
-		Scaler& scaler, AVFrame* source, AVFrame* target, const std::vector<Band>& bands);
+		Scaler& scaler, const AVFrame* source, AVFrame* target, const std::vector<Band>& bands);
 	void _PlanBands(const VideoFrameTarget& target, int32 fullLines, int32 lastLine);
 	void _AddBand(std::vector<Band>& bands, int32 top, int32 count);
-	status_t _ConvertPartial(AVFrame* source, const VideoFrameTarget& target, int32 lastLine);
+	status_t _ConvertPartial(const AVFrame* source, const VideoFrameTarget& target, int32 lastLine);
 	void _PaintBorder(const VideoFrameTarget& target, int32 lastLine) const;
 	void _FillRun(
 		const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel) const;
@@ -117,6 +117,15 @@ private:
 	int32 fDirectLines;
 	std::vector<Band> fDirectBands;
 	std::vector<Band> fPartialBands;
+	// Kept from frame to frame, so that converting one allocates nothing
+	// of the converter's own: the frames handed to the scaler (a source
+	// that is not reference-counted, referenced while a conversion lasts;
+	// the target and the scratch frame, described for as long as they stay
+	// where they are), and room for a list of bands.
+	AVFrame* fSource;
+	AVFrame* fOutput;
+	AVFrame* fScratchOutput;
+	std::vector<Band> fSpareBands;
 };
 
 #endif

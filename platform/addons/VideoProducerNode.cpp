@@ -37,6 +37,7 @@ VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32
 	  fOwnGroup(nullptr),
 	  fConsumerGroup(nullptr),
 	  fClipped(false),
+	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
 	  fStreamSequence(0),
 	  fProducing(false),
 	  fConvertedFrame(0),
@@ -143,24 +144,32 @@ VideoProducerNode::RateChanged()
 
 
 void
-VideoProducerNode::AddPictureControls(BParameterWeb* web) const
+VideoProducerNode::AddPictureControls(BParameterWeb* web, bool deinterlaces) const
 {
 	BParameterGroup* picture = web->MakeGroup("Picture");
 	BDiscreteParameter* keepAspect = picture->MakeDiscreteParameter(
 		kKeepAspectParameter, B_MEDIA_RAW_VIDEO, "Keep Aspect", B_ENABLE);
 	keepAspect->AddItem(0, "Off");
 	keepAspect->AddItem(1, "On");
+	if (!deinterlaces)
+		return;
+	BDiscreteParameter* deinterlace = picture->MakeDiscreteParameter(
+		kDeinterlaceParameter, B_MEDIA_RAW_VIDEO, "Deinterlace", B_GENERIC);
+	deinterlace->AddItem(PictureFilter::kDeinterlaceAuto, "Auto");
+	deinterlace->AddItem(PictureFilter::kDeinterlaceOn, "On");
+	deinterlace->AddItem(PictureFilter::kDeinterlaceOff, "Off");
 }
 
 
 bool
 VideoProducerNode::GetPictureControl(int32 id, void* value, size_t* ioSize) const
 {
-	if (id != kKeepAspectParameter || value == nullptr || ioSize == nullptr
-		|| *ioSize < sizeof(int32)) {
+	if ((id != kKeepAspectParameter && id != kDeinterlaceParameter) || value == nullptr
+		|| ioSize == nullptr || *ioSize < sizeof(int32)) {
 		return false;
 	}
-	int32 result = fConverter.KeepsAspect() ? 1 : 0;
+	int32 result = id == kKeepAspectParameter ? (fConverter.KeepsAspect() ? 1 : 0)
+											  : static_cast<int32>(fDeinterlacing);
 	memcpy(value, &result, sizeof(result));
 	*ioSize = sizeof(result);
 	return true;
@@ -170,15 +179,28 @@ VideoProducerNode::GetPictureControl(int32 id, void* value, size_t* ioSize) cons
 bool
 VideoProducerNode::SetPictureControl(int32 id, bigtime_t when, const void* value, size_t size)
 {
-	if (id != kKeepAspectParameter)
+	if (id != kKeepAspectParameter && id != kDeinterlaceParameter)
 		return false;
 	if (value == nullptr || size < sizeof(int32))
 		return true;
 	int32 choice;
 	memcpy(&choice, value, sizeof(choice));
-	fConverter.SetKeepAspect(choice != 0);
+	if (id == kKeepAspectParameter)
+		fConverter.SetKeepAspect(choice != 0);
+	else {
+		if (choice < PictureFilter::kDeinterlaceAuto || choice > PictureFilter::kDeinterlaceOff)
+			return true;
+		fDeinterlacing = static_cast<PictureFilter::Deinterlacing>(choice);
+		DeinterlacingChanged();
+	}
 	BroadcastNewParameterValue(when, id, &choice, sizeof(choice));
 	return true;
+}
+
+
+void
+VideoProducerNode::DeinterlacingChanged()
+{
 }
 
 

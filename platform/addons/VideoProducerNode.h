@@ -7,6 +7,7 @@
 
 #include "ClipData.h"
 #include "KeepingOutput.h"
+#include "PictureFilter.h"
 #include "VideoFrameConverter.h"
 
 class BBuffer;
@@ -45,7 +46,7 @@ public:
 
 	// The picture's controls, the same in the web of every producer that
 	// has them.
-	enum { kKeepAspectParameter = 50 };
+	enum { kKeepAspectParameter = 50, kDeinterlaceParameter };
 
 protected:
 	// The source's own picture size and frame rate.
@@ -82,12 +83,16 @@ protected:
 	// went.
 	virtual void ProducingChanged(bool producing);
 	bool IsProducing() const;
-	// Adds the group "Picture" to the web, with "Keep Aspect".
-	void AddPictureControls(BParameterWeb* web) const;
+	// Adds the group "Picture" to the web: "Keep Aspect", and "Deinterlace"
+	// (a PictureFilter::Deinterlacing) for a producer that deinterlaces.
+	void AddPictureControls(BParameterWeb* web, bool deinterlaces) const;
 	// For a picture control: its value, or the value set (and announced);
 	// false for any other parameter.
 	bool GetPictureControl(int32 id, void* value, size_t* ioSize) const;
 	bool SetPictureControl(int32 id, bigtime_t when, const void* value, size_t size);
+	PictureFilter::Deinterlacing Deinterlacing() const { return fDeinterlacing; }
+	// "Deinterlace" was set.
+	virtual void DeinterlacingChanged();
 
 	bool IsConnected() const { return fConnected; }
 	const media_format& OutputFormat() const { return fOutput.format; }
@@ -150,6 +155,7 @@ private:
 	BPrivate::ClipRuns fCrop;
 	bool fClipped;
 	VideoFrameConverter fConverter;
+	PictureFilter::Deinterlacing fDeinterlacing;
 	KeepingOutput fPictures;
 	KeepingOutput fStream;
 	VideoFrameConverter fPictureConverter;

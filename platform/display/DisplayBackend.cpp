@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "HeadlessDisplay.h"
@@ -227,6 +229,13 @@ status_t
 DisplayBackend::PresentedColorAt(int32 x, int32 y, rgb_color* color) const
 {
 	std::lock_guard<std::mutex> lock(fPresentLock);
+	return _ShownColorAt(x, y, color);
+}
+
+
+status_t
+DisplayBackend::_ShownColorAt(int32 x, int32 y, rgb_color* color) const
+{
 	if (!fPicture.IsValid())
 		return B_NO_INIT;
 	if (x < 0 || y < 0 || x >= fPicture.width || y >= fPicture.height)
@@ -242,14 +251,94 @@ DisplayBackend::WaitForPresentedColor(int32 x, int32 y, rgb_color color, bigtime
 {
 	std::unique_lock<std::mutex> lock(fPresentLock);
 	bool shown = fPresentChanged.wait_for(lock, std::chrono::microseconds(timeout), [&] {
-		if (!fPicture.IsValid() || x < 0 || y < 0 || x >= fPicture.width || y >= fPicture.height)
-			return false;
-		rgb_color shownColor = PixelFormat::ColorAt(
-			fPicture.space, fPicture.RowAt(y) + x * PixelFormat::BytesPerPixel(fPicture.space));
-		return shownColor.red == color.red && shownColor.green == color.green
-			&& shownColor.blue == color.blue;
+		rgb_color shownColor;
+		return _ShownColorAt(x, y, &shownColor) == B_OK && shownColor.red == color.red
+			&& shownColor.green == color.green && shownColor.blue == color.blue;
 	});
 	return shown ? B_OK : B_TIMED_OUT;
+}
+
+
+bool
+DisplayBackend::_TakeDamage(BRegion* damage, bigtime_t* since)
+{
+	if (!fDamage.Take(damage, since))
+		return false;
+	std::lock_guard<std::mutex> lock(fScreenLock);
+	damage->IntersectWith(fScreen.Bounds());
+	return damage->CountRects() > 0;
+}
+
+
+bool
+DisplayBackend::_PointerFrame(clipping_rect* frame, clipping_rect* onScreen) const
+{
+	BPoint where;
+	bool visible;
+	GetCursor(&where, &visible);
+	if (!visible)
+		return false;
+	*frame = HostCursor::FrameAt(where);
+	clipping_rect bounds;
+	{
+		std::lock_guard<std::mutex> lock(fScreenLock);
+		bounds = fScreen.Bounds();
+	}
+	onScreen->left = std::max(frame->left, bounds.left);
+	onScreen->top = std::max(frame->top, bounds.top);
+	onScreen->right = std::min(frame->right, bounds.right);
+	onScreen->bottom = std::min(frame->bottom, bounds.bottom);
+	return onScreen->left <= onScreen->right && onScreen->top <= onScreen->bottom;
+}
+
+
+void
+DisplayBackend::_ComposePointer(const PixelBuffer& picture, const clipping_rect& frame)
+{
+	BPoint where;
+	bool visible;
+	GetCursor(&where, &visible);
+	if (fClient != nullptr)
+		fClient->LockScreen();
+	{
+		std::lock_guard<std::mutex> lock(fScreenLock);
+		if (fScreen.IsValid()) {
+			Painter(picture).DrawPixels(fScreen,
+				BRect(frame.left, frame.top, frame.left + picture.width - 1,
+					frame.top + picture.height - 1),
+				BPoint(0, 0));
+		}
+	}
+	if (fClient != nullptr)
+		fClient->UnlockScreen();
+	fCursorImage.Draw(picture, where - BPoint(frame.left, frame.top), BRegion(picture.Bounds()));
+}
+
+
+// The frame buffer is read as the host reads it, while producers may be
+// writing into it: what a read meets then is a scan-out's tearing, and
+// their damage brings the whole of it soon after.
+__attribute__((no_sanitize("thread"))) bool
+DisplayBackend::_ScreenColorAt(int32 x, int32 y, rgb_color* color) const
+{
+	bool inside = false;
+	if (fClient != nullptr)
+		fClient->LockScreen();
+	{
+		std::lock_guard<std::mutex> lock(fScreenLock);
+		inside = fScreen.IsValid() && x >= 0 && y >= 0 && x < fScreen.width && y < fScreen.height;
+		if (inside) {
+			int32 pixelSize = PixelFormat::BytesPerPixel(fScreen.space);
+			const uint8* pixel = fScreen.RowAt(y) + x * pixelSize;
+			uint8 copy[4] = {};
+			for (int32 i = 0; i < pixelSize && i < 4; i++)
+				copy[i] = pixel[i];
+			*color = PixelFormat::ColorAt(fScreen.space, copy);
+		}
+	}
+	if (fClient != nullptr)
+		fClient->UnlockScreen();
+	return inside;
 }
 
 

@@ -83,6 +83,24 @@ protected:
 	void _Presented(const PixelBuffer& picture);
 	void _ForgetPicture();
 	bool _HasDamage() const { return !fDamage.IsEmpty(); }
+	bool _IsDamaged(int32 x, int32 y) const { return fDamage.Contains(x, y); }
+
+	// For a host that shows the frame buffer itself. With fPresentLock
+	// held: what changed since the last call, cut to the screen; false
+	// when nothing did.
+	bool _TakeDamage(BRegion* damage, bigtime_t* since = nullptr);
+	// Where the pointer shows: its whole frame, and in onScreen the part
+	// of it on the screen; false when it does not show there.
+	bool _PointerFrame(clipping_rect* frame, clipping_rect* onScreen) const;
+	// The screen's pixels under frame with the pointer over them, onto
+	// picture, whose top-left pixel is frame's.
+	void _ComposePointer(const PixelBuffer& picture, const clipping_rect& frame);
+	// What the screen itself holds at a pixel (read under the client's
+	// lock); false outside it.
+	bool _ScreenColorAt(int32 x, int32 y, rgb_color* color) const;
+	// With fPresentLock held: what the host shows at a pixel, B_NO_INIT
+	// before the first presentation, B_BAD_VALUE outside the picture.
+	virtual status_t _ShownColorAt(int32 x, int32 y, rgb_color* color) const;
 
 	DisplayClient* fClient;
 	// Guards fScreen; taken after the client's screen lock, never before.

@@ -54,6 +54,14 @@ ScreenDamage::IsEmpty() const
 
 
 bool
+ScreenDamage::Contains(int32 x, int32 y) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fRegion.Contains(BPoint(x, y));
+}
+
+
+bool
 ScreenDamage::_Began()
 {
 	if (fRegion.CountRects() != 0)

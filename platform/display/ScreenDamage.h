@@ -22,6 +22,8 @@ public:
 	// when the oldest part of it was added.
 	bool Take(BRegion* region, bigtime_t* since = nullptr);
 	bool IsEmpty() const;
+	// Whether a pixel changed since the damage was last taken.
+	bool Contains(int32 x, int32 y) const;
 
 private:
 	bool _Began();

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <vector>
 
 #include <InterfaceDefs.h>
@@ -140,6 +141,12 @@ SdlDisplay::SdlDisplay()
 	  fWindow(nullptr),
 	  fRenderer(nullptr),
 	  fTexture(nullptr),
+	  fSharesScreen(false),
+	  fSharedPresented(false),
+	  fScreensSet(0),
+	  fScreenFollowed(-1),
+	  fOverlayFrame { 0, 0, -1, -1 },
+	  fOverlayPart { 0, 0, -1, -1 },
 	  fRefreshPeriod(1000000 / 60),
 	  fNextPresent(0),
 	  fStartState(kStarting),
@@ -284,6 +291,7 @@ status_t
 SdlDisplay::SetScreen(const PixelBuffer& screen)
 {
 	// Flagged before the damage wakes the thread, so that it sees both.
+	fScreensSet++;
 	fScreenChanged = true;
 	return DisplayBackend::SetScreen(screen);
 }
@@ -305,10 +313,7 @@ SdlDisplay::Raise()
 {
 	// Host windows are only touched on the display's own thread.
 	fRaiseRequested = true;
-	SDL_Event wake;
-	memset(&wake, 0, sizeof(wake));
-	wake.type = SDL_USEREVENT;
-	SDL_PushEvent(&wake);
+	_Wake();
 }
 
 
@@ -325,6 +330,10 @@ SdlDisplay::_DamageArrived()
 void
 SdlDisplay::_Wake()
 {
+	if (fHostWait.WakesInProcess()) {
+		fHostWait.Wake();
+		return;
+	}
 	std::lock_guard<std::mutex> lock(fWakeLock);
 	if (fHostReleased || fHostWatch.HostGone())
 		return;
@@ -424,6 +433,7 @@ SdlDisplay::_OpenWindow()
 		return false;
 	fHostWatch.Watch(fWindow);
 	fHostWatch.OnConnectionLost(&_ConnectionLost, this);
+	fHostWait.Prepare(fWindow);
 	_SetWindowIcon();
 
 	// The window's surface needs no graphics card; a renderer only when
@@ -490,6 +500,9 @@ SdlDisplay::_CloseWindow()
 		std::lock_guard<std::mutex> lock(fPresentLock);
 		_ForgetPicture();
 		fHostPicture = PixelBuffer();
+		fShared.Detach();
+		fSharesScreen = false;
+		fSharedPresented = false;
 	}
 	if (fTexture != nullptr)
 		SDL_DestroyTexture(fTexture);
@@ -528,7 +541,7 @@ SdlDisplay::_HandleEvents(int timeout)
 	if (fHostWatch.Watching() && (timeout < 0 || timeout > kHostCheckPeriod))
 		timeout = kHostCheckPeriod;
 	SDL_Event event;
-	int got = SDL_WaitEventTimeout(&event, timeout);
+	int got = fHostWait.NextEvent(&event, timeout) ? 1 : 0;
 	// Whatever wakes us from now on is looked at on the next turn.
 	fWakePending = false;
 	while (got != 0 && !fHostWatch.HostGone()) {
@@ -626,6 +639,7 @@ SdlDisplay::_EndOnLostConnection()
 void
 SdlDisplay::_FollowScreen()
 {
+	int64 screensSet = fScreensSet;
 	PixelBuffer screen = Screen();
 	if (!screen.IsValid())
 		return;
@@ -638,10 +652,32 @@ SdlDisplay::_FollowScreen()
 	std::lock_guard<std::mutex> lock(fPresentLock);
 	_ForgetPicture();
 	fHostPicture = PixelBuffer();
-	bool attached = fRenderer != nullptr ? _AttachTexture(screen) : _AttachSurface();
+	fSharedPresented = false;
+	fScreenFollowed = screensSet;
+	fOverlayPart = clipping_rect { 0, 0, -1, -1 };
+	bool attached;
+	if (fRenderer == nullptr && _MayShareScreen() && fShared.Attach(fWindow, screen)) {
+		fSharesScreen = true;
+		attached = true;
+	} else {
+		fShared.Detach();
+		fSharesScreen = false;
+		attached = fRenderer != nullptr ? _AttachTexture(screen) : _AttachSurface();
+	}
 	if (!attached)
 		fScreenChanged = true;
 	Invalidate(screen.Bounds());
+}
+
+
+// SDL_FRAMEBUFFER_ACCELERATION asks SDL to show the window's surface
+// through a renderer; the frame buffer then goes that way.
+bool
+SdlDisplay::_MayShareScreen() const
+{
+	const char* acceleration = getenv("SDL_FRAMEBUFFER_ACCELERATION");
+	return acceleration == nullptr || acceleration[0] == '\0' || strcmp(acceleration, "0") == 0
+		|| strcasecmp(acceleration, "false") == 0;
 }
 
 
@@ -693,10 +729,66 @@ void
 SdlDisplay::_Present()
 {
 	fNextPresent = system_time() + fRefreshPeriod;
-	if (fRenderer != nullptr)
+	if (fSharesScreen)
+		_PresentShared();
+	else if (fRenderer != nullptr)
 		_PresentToTexture();
 	else
 		_PresentToSurface();
+}
+
+
+// The damaged rectangles straight from the frame buffer, but for the
+// pointer's frame: that goes from an overlay of the screen's pixels with
+// the pointer over them, so that it never flickers.
+void
+SdlDisplay::_PresentShared()
+{
+	std::lock_guard<std::mutex> lock(fPresentLock);
+	BRegion damage;
+	if (!_TakeDamage(&damage))
+		return;
+	clipping_rect frame;
+	clipping_rect onScreen;
+	bool pointer = _PointerFrame(&frame, &onScreen);
+	BRegion direct = damage;
+	if (pointer)
+		direct.Exclude(onScreen);
+	fShared.Put(direct);
+	if (!pointer)
+		fOverlayPart = clipping_rect { 0, 0, -1, -1 };
+	else if (damage.Intersects(onScreen)) {
+		fOverlay = fShared.NextOverlay();
+		_ComposePointer(fOverlay, frame);
+		fShared.PutOverlay(frame, onScreen);
+		fOverlayFrame = frame;
+		fOverlayPart = onScreen;
+	}
+	fShared.Flush();
+	fSharedPresented = true;
+	_Presented(PixelBuffer());
+}
+
+
+status_t
+SdlDisplay::_ShownColorAt(int32 x, int32 y, rgb_color* color) const
+{
+	if (!fSharesScreen)
+		return DisplayBackend::_ShownColorAt(x, y, color);
+	// What a change not yet put, or another screen's, left on the host is
+	// not known.
+	if (!fSharedPresented || fScreenFollowed != fScreensSet)
+		return B_NO_INIT;
+	if (_IsDamaged(x, y))
+		return B_NO_INIT;
+	if (x >= fOverlayPart.left && x <= fOverlayPart.right && y >= fOverlayPart.top
+		&& y <= fOverlayPart.bottom) {
+		int32 pixelSize = PixelFormat::BytesPerPixel(fOverlay.space);
+		*color = PixelFormat::ColorAt(fOverlay.space,
+			fOverlay.RowAt(y - fOverlayFrame.top) + (x - fOverlayFrame.left) * pixelSize);
+		return B_OK;
+	}
+	return _ScreenColorAt(x, y, color) ? B_OK : B_BAD_VALUE;
 }
 
 

@@ -8,7 +8,9 @@
 #include <OS.h>
 
 #include "DisplayBackend.h"
+#include "HostWait.h"
 #include "X11HostWatch.h"
+#include "X11SharedScreen.h"
 
 union SDL_Event;
 struct SDL_Rect;
@@ -22,12 +24,16 @@ struct SDL_Window;
 // all while nothing changes, resizes the window after a mode change, and
 // turns host input into display events.
 //
-// By default the window's own surface is updated by rectangles, which SDL
-// turns into shared-memory image puts under X11, with SDL's OpenGL detour
-// for window surfaces off (SDL_FRAMEBUFFER_ACCELERATION still decides when
-// set). SDL_RENDER_DRIVER naming a renderer other than "software" shows the
+// Under X11, where the window's pixels are the screen's own, the X server
+// is given the frame buffer's memory and shows the changed rectangles
+// straight from it (X11SharedScreen): no copy on this side. Otherwise the
+// window's own surface is updated by rectangles, which SDL turns into
+// shared-memory image puts under X11, with SDL's OpenGL detour for window
+// surfaces off (SDL_FRAMEBUFFER_ACCELERATION still decides when set).
+// SDL_RENDER_DRIVER naming a renderer other than "software" shows the
 // screen through that renderer instead, uploading the changed rectangles
-// of a texture.
+// of a texture. Other threads wake this one inside the process
+// (HostWait), never through the X server.
 class SdlDisplay : public DisplayBackend {
 public:
 	SdlDisplay();
@@ -51,6 +57,9 @@ public:
 	// Whether the screen goes through a renderer's texture rather than the
 	// window's surface; valid once Start succeeded.
 	bool UsesRenderer() const { return fRenderer != nullptr; }
+	// Whether the X server shows the frame buffer from its own memory;
+	// valid once the current screen has been shown.
+	bool SharesScreen() const { return fSharesScreen; }
 	// The host's refresh period, the shortest time between two
 	// presentations; valid once Start succeeded.
 	bigtime_t RefreshPeriod() const { return fRefreshPeriod; }
@@ -68,6 +77,7 @@ public:
 
 protected:
 	void _DamageArrived() override;
+	status_t _ShownColorAt(int32 x, int32 y, rgb_color* color) const override;
 
 private:
 	static int32 _ThreadEntry(void* data);
@@ -87,11 +97,14 @@ private:
 	void _FollowScreen();
 	bool _AttachSurface();
 	bool _AttachTexture(const PixelBuffer& screen);
+	bool _MayShareScreen() const;
 	void _Present();
+	void _PresentShared();
 	void _PresentToSurface();
 	void _PresentToTexture();
 
 	X11HostWatch fHostWatch;
+	HostWait fHostWait;
 	thread_id fThread;
 	std::atomic<bool> fQuitting;
 	std::atomic<bool> fScreenChanged;
@@ -109,6 +122,17 @@ private:
 	std::vector<SDL_Rect> fRects;
 	// What the host shows: the window's surface, or the texture's copy.
 	PixelBuffer fHostPicture;
+	// Or the frame buffer itself, with the pointer's overlay last put.
+	X11SharedScreen fShared;
+	std::atomic<bool> fSharesScreen;
+	bool fSharedPresented;
+	// Screens set, and the one the host was last made to follow: until it
+	// follows, what it shows is not the screen's.
+	std::atomic<int64> fScreensSet;
+	int64 fScreenFollowed;
+	PixelBuffer fOverlay;
+	clipping_rect fOverlayFrame;
+	clipping_rect fOverlayPart;
 	bigtime_t fRefreshPeriod;
 	bigtime_t fNextPresent;
 

@@ -1,5 +1,6 @@
 #include "Area.h"
 
+#include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -420,6 +421,17 @@ hold_area(area_id id, area_info* info)
 		return nullptr;
 	area->GetInfo(info);
 	return area;
+}
+
+
+int
+dup_area_memory(area_id id)
+{
+	std::shared_ptr<Area> area = Areas().byId.Get(id);
+	if (area == nullptr)
+		return B_BAD_VALUE;
+	int file = fcntl(area->Memory()->File(), F_DUPFD_CLOEXEC, 0);
+	return file >= 0 ? file : B_NO_MEMORY;
 }
 
 

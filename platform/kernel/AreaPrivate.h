@@ -23,6 +23,12 @@ area_id create_guarded_area(const char* name, void** address, size_t size);
 // get_area_info() does; null for an id that names no area.
 std::shared_ptr<const void> hold_area(area_id id, area_info* info);
 
+// A new file descriptor for the memory an area maps, from its first byte
+// (close-on-exec; the caller closes it): for handing the memory to another
+// process, as the display shares the frame buffer with the host's X
+// server. A negative error code for an id that names no area.
+int dup_area_memory(area_id id);
+
 namespace BPrivate {
 
 // While refusing, create_area() and clone_area() fail with B_NO_MEMORY, as

@@ -303,7 +303,9 @@ DefaultMediaTheme::_MakeChoice(BDiscreteParameter* parameter)
 	size_t size = ChannelsOf(parameter) * sizeof(int32);
 	bigtime_t when;
 	bool known = parameter->GetValue(values, &size, &when) == B_OK;
-	if (parameter->CountItems() == 2) {
+	// A switch is a check box; any other choice, of two things or more, a
+	// menu (a device's two formats are no "on" and "off").
+	if (parameter->CountItems() == 2 && strcmp(parameter->Kind(), B_ENABLE) == 0) {
 		BMessage* message = ValueMessage(parameter);
 		message->AddInt32("off", parameter->ItemValueAt(0));
 		message->AddInt32("on", parameter->ItemValueAt(1));

@@ -106,25 +106,31 @@ HostDesktop::GetIdentity(const std::string& name, unsigned long window, std::str
 }
 
 
-bool
-HostDesktop::WaitForPixel(
-	const std::string& name, unsigned long window, int32 x, int32 y, uint32 rgb, bigtime_t timeout)
+status_t
+HostDesktop::WaitForShownColor(const std::string& name, unsigned long window, int32 x, int32 y,
+	rgb_color color, bigtime_t timeout, rgb_color* shown)
 {
 	Display* display = XOpenDisplay(name.c_str());
 	if (display == nullptr)
-		return false;
-	bool shown = false;
+		return B_ERROR;
+	rgb_color last = {};
 	bigtime_t deadline = system_time() + timeout;
+	bool same = false;
 	WaitUntil([&] {
 		XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
 		if (image != nullptr) {
-			shown = (XGetPixel(image, 0, 0) & 0xffffff) == rgb;
+			unsigned long pixel = XGetPixel(image, 0, 0);
+			last = make_color((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
 			XDestroyImage(image);
 		}
-		return shown || system_time() >= deadline;
+		same = image != nullptr && last.red == color.red && last.green == color.green
+			&& last.blue == color.blue;
+		return same || system_time() >= deadline;
 	});
 	XCloseDisplay(display);
-	return shown;
+	if (shown != nullptr)
+		*shown = last;
+	return same ? B_OK : B_TIMED_OUT;
 }
 
 

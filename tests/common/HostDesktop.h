@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <GraphicsDefs.h>
 #include <OS.h>
 
 // What another client of the host's X server sees of the program's window
@@ -21,10 +22,11 @@ public:
 	static bool GetIdentity(const std::string& display, unsigned long window,
 		std::string* windowClass, int32* iconWidth, int32* iconHeight,
 		std::vector<uint32>* iconPixels);
-	// Waits until what the X server shows of the window at (x, y) is rgb
-	// (0xRRGGBB), or says that it never came within timeout.
-	static bool WaitForPixel(const std::string& display, unsigned long window, int32 x, int32 y,
-		uint32 rgb, bigtime_t timeout);
+	// Waits until the X server shows color at that pixel of the window (a
+	// 24-bit TrueColor host): B_OK, or B_TIMED_OUT with the colour it
+	// shows last in *shown.
+	static status_t WaitForShownColor(const std::string& display, unsigned long window, int32 x,
+		int32 y, rgb_color color, bigtime_t timeout, rgb_color* shown = nullptr);
 	// Waits until the window is width by height on the X server.
 	static bool WaitForSize(const std::string& display, unsigned long window, int32 width,
 		int32 height, bigtime_t timeout);

@@ -92,3 +92,19 @@ VirtualDisplay::Kill()
 	waitpid(fPid, &status, 0);
 	fPid = -1;
 }
+
+
+void
+VirtualDisplay::Pause()
+{
+	if (fPid > 0)
+		kill(fPid, SIGSTOP);
+}
+
+
+void
+VirtualDisplay::Resume()
+{
+	if (fPid > 0)
+		kill(fPid, SIGCONT);
+}

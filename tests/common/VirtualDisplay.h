@@ -21,6 +21,10 @@ public:
 	std::string Start(const std::string& server);
 	// Ends the server at once, as a crash of the host's display would.
 	void Kill();
+	// Stops the server from running, and lets it run again: a server
+	// that answers nothing, for as long as the test likes.
+	void Pause();
+	void Resume();
 
 	VirtualDisplay(const VirtualDisplay&) = delete;
 	VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <linux/videodev2.h>
 #include <string.h>
 
@@ -23,10 +24,16 @@
 #include "MediaServer.h"
 #include "MediaTestNodes.h"
 #include "ParameterWatcher.h"
+#include "PictureFilter.h"
+#include "ReferenceFilter.h"
 #include "SimulatedCaptureDeviceIO.h"
 #include "VideoFrameConverter.h"
 #include "VideoFrameTestKit.h"
 #include "WaitUntil.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 using BPrivate::MediaServer;
 
@@ -657,6 +664,189 @@ TEST_F(CaptureNodeTest, TheDevicesPixelAspectAndCropShapeThePicture)
 		EXPECT_EQ(0, QuadrantAt(10, 3));
 		EXPECT_EQ(3, QuadrantAt(190, 146));
 	}
+}
+
+
+namespace {
+
+struct FieldCase {
+	const char* name;
+	// The device: whether it has progressive frames too, its standard, and
+	// the field mode another program left it in.
+	bool progressive;
+	uint64 standard;
+	uint32 leftIn;
+	// The mode the node streams in, and the choice of "Deinterlace".
+	uint32 field;
+	int32 deinterlace;
+};
+
+
+const FieldCase kFieldCases[] = {
+	{ "interlaced, PAL", false, V4L2_STD_PAL, V4L2_FIELD_INTERLACED, V4L2_FIELD_INTERLACED,
+		PictureFilter::kDeinterlaceAuto },
+	{ "interlaced, NTSC", false, V4L2_STD_NTSC, V4L2_FIELD_INTERLACED, V4L2_FIELD_INTERLACED,
+		PictureFilter::kDeinterlaceAuto },
+	{ "interlaced, top first", false, V4L2_STD_PAL, V4L2_FIELD_INTERLACED_TB,
+		V4L2_FIELD_INTERLACED_TB, PictureFilter::kDeinterlaceAuto },
+	{ "interlaced, bottom first", false, V4L2_STD_PAL, V4L2_FIELD_INTERLACED_BT,
+		V4L2_FIELD_INTERLACED_BT, PictureFilter::kDeinterlaceAuto },
+	{ "sequential, top first", false, V4L2_STD_PAL, V4L2_FIELD_SEQ_TB, V4L2_FIELD_SEQ_TB,
+		PictureFilter::kDeinterlaceAuto },
+	{ "sequential, bottom first", false, V4L2_STD_PAL, V4L2_FIELD_SEQ_BT, V4L2_FIELD_SEQ_BT,
+		PictureFilter::kDeinterlaceAuto },
+	{ "alternating", false, V4L2_STD_PAL, V4L2_FIELD_ALTERNATE, V4L2_FIELD_ALTERNATE,
+		PictureFilter::kDeinterlaceAuto },
+	{ "alternating, NTSC", false, V4L2_STD_NTSC, V4L2_FIELD_ALTERNATE, V4L2_FIELD_ALTERNATE,
+		PictureFilter::kDeinterlaceAuto },
+	{ "top fields only", false, V4L2_STD_PAL, V4L2_FIELD_TOP, V4L2_FIELD_TOP,
+		PictureFilter::kDeinterlaceAuto },
+	{ "progressive too, left sequential", true, V4L2_STD_PAL, V4L2_FIELD_SEQ_TB, V4L2_FIELD_NONE,
+		PictureFilter::kDeinterlaceAuto },
+	{ "interlaced, not deinterlaced", false, V4L2_STD_PAL, V4L2_FIELD_INTERLACED,
+		V4L2_FIELD_INTERLACED, PictureFilter::kDeinterlaceOff },
+};
+
+
+class CaptureFieldTest : public CaptureNodeTest, public testing::WithParamInterface<FieldCase> {
+protected:
+	// The first column of line `y` that shows the bar.
+	int32 BarLeft(int32 y) const
+	{
+		for (int32 x = 0; x < 640; x++) {
+			rgb_color color = fRig->ColorAt(x, y);
+			if (std::min({ color.red, color.green, color.blue }) > 200)
+				return x;
+		}
+		return -1;
+	}
+};
+
+
+void
+PrintTo(const FieldCase& test, std::ostream* stream)
+{
+	*stream << test.name;
+}
+
+} // namespace
+
+
+TEST_P(CaptureFieldTest, FieldsMakeWholeFramesAndAPictureForEachField)
+{
+	const FieldCase& test = GetParam();
+	fDevice.MakeAnalog(test.progressive);
+	fDevice.SetStandard(test.standard);
+	fDevice.LeaveField(test.leftIn);
+	MakeNode();
+	EXPECT_EQ(test.field, fDevice.Field());
+	Choose(VideoProducerNode::kDeinterlaceParameter, test.deinterlace);
+	// At the device's own size: every line of the picture is one of its.
+	Connect(B_RGB32, 640, 480);
+	Start();
+
+	bool woven = test.field != V4L2_FIELD_NONE && test.field != V4L2_FIELD_TOP;
+	bool deinterlaced = woven && test.deinterlace != PictureFilter::kDeinterlaceOff;
+	int32 buffersPerFrame = test.field == V4L2_FIELD_ALTERNATE ? 2 : 1;
+	// The bar moves 40 pixels every field.
+	const int32 kStep = 40;
+	for (int32 frame = 0; frame < 5; frame++) {
+		SCOPED_TRACE(frame);
+		int32 before = fRig->Received();
+		for (int32 buffer = 0; buffer < buffersPerFrame; buffer++) {
+			ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+			ASSERT_TRUE(fDevice.DeliverFrame());
+			// Taken and given back, before the next comes: one a newer one
+			// caught up with would be dropped.
+			WaitUntil([&] { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
+		}
+		// Deinterlaced, a frame waits for the next, then shows as two
+		// pictures: the later field's last.
+		int32 pictures = deinterlaced ? (frame == 0 ? 0 : 2) : 1;
+		if (pictures == 0)
+			continue;
+		ASSERT_TRUE(fRig->WaitForFrameAfter(before + pictures - 1));
+		ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+		EXPECT_EQ(before + pictures, fRig->Received());
+		int32 field = deinterlaced ? 2 * frame - 1 : 2 * frame;
+		int32 top = BarLeft(100);
+		int32 bottom = BarLeft(101);
+		if (!woven || deinterlaced) {
+			// Every line of the picture shows the bar at one place: the
+			// newest field's.
+			EXPECT_NEAR(field * kStep, top, 2);
+			EXPECT_NEAR(top, bottom, 1);
+		} else
+			EXPECT_NEAR(kStep, abs(top - bottom), 2);
+		// The whole 4:3 frame, quadrants in their places: no field stacked
+		// on the other, none stretched.
+		EXPECT_EQ(1, QuadrantAt(600, 100));
+		EXPECT_EQ(2, QuadrantAt(100, 300));
+		EXPECT_EQ(3, QuadrantAt(500, 300));
+		EXPECT_EQ(3, QuadrantAt(639, 479));
+	}
+}
+
+
+INSTANTIATE_TEST_SUITE_P(EveryFieldMode, CaptureFieldTest, testing::ValuesIn(kFieldCases));
+
+
+TEST_F(CaptureNodeTest, AMotionJPEGCamerasFullRangeColoursAreFFmpegsOwn)
+{
+	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
+	ASSERT_EQ(uint32(V4L2_PIX_FMT_MJPEG), fDevice.PixelFormat());
+	Connect(B_RGB32, fDevice.Width(), fDevice.Height());
+	Start();
+	ASSERT_TRUE(NextFrame());
+	ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+
+	// The same JPEG, decoded and converted as the ffmpeg tool does, and as
+	// a conversion that took its full range for a limited one would.
+	std::vector<uint8> jpeg = fDevice.LastFrameBytes();
+	jpeg.resize(jpeg.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+	const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+	AVCodecContext* decoder = avcodec_alloc_context3(codec);
+	ASSERT_EQ(0, avcodec_open2(decoder, codec, nullptr));
+	AVPacket* packet = av_packet_alloc();
+	packet->data = jpeg.data();
+	packet->size = static_cast<int>(jpeg.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+	VideoFrameTestKit::Frame decoded(av_frame_alloc());
+	ASSERT_EQ(0, avcodec_send_packet(decoder, packet));
+	ASSERT_EQ(0, avcodec_receive_frame(decoder, decoded.get()));
+	av_packet_free(&packet);
+	avcodec_free_context(&decoder);
+	EXPECT_EQ(AVCOL_RANGE_JPEG, decoded->color_range);
+	// The filters take the frames they are given.
+	std::vector<VideoFrameTestKit::Frame> reference;
+	ReferenceFilter ffmpeg(decoded.get(), { 1, 25 }, "format=bgra");
+	ffmpeg.Add(VideoFrameTestKit::Frame(av_frame_clone(decoded.get())).get(), reference);
+	std::vector<VideoFrameTestKit::Frame> limited;
+	ReferenceFilter ignoringRange(decoded.get(), { 1, 25 }, "scale=in_range=tv,format=bgra");
+	ignoringRange.Add(VideoFrameTestKit::Frame(av_frame_clone(decoded.get())).get(), limited);
+	ASSERT_EQ(1u, reference.size());
+	ASSERT_EQ(1u, limited.size());
+
+	int32 worst = 0;
+	int32 wrong = 0;
+	for (int32 y = 20; y < int32(fDevice.Height()) - 20; y += 9) {
+		for (int32 x = 20; x < int32(fDevice.Width()) - 20; x += 9) {
+			// Away from the edges between quadrants.
+			if (abs(x - int32(fDevice.Width()) / 2) < 12
+				|| abs(y - int32(fDevice.Height()) / 2) < 12)
+				continue;
+			rgb_color shown = fRig->ColorAt(x, y);
+			const uint8* want
+				= reference[0]->data[0] + size_t(y) * reference[0]->linesize[0] + x * 4;
+			const uint8* off = limited[0]->data[0] + size_t(y) * limited[0]->linesize[0] + x * 4;
+			worst = std::max({ worst, abs(shown.red - want[2]), abs(shown.green - want[1]),
+				abs(shown.blue - want[0]) });
+			wrong = std::max(
+				{ wrong, abs(off[2] - want[2]), abs(off[1] - want[1]), abs(off[0] - want[0]) });
+		}
+	}
+	EXPECT_LE(worst, 2);
+	// The range makes a difference the test would see.
+	EXPECT_GT(wrong, 6);
 }
 
 

@@ -298,3 +298,25 @@ TEST(VideoFrameConverterEdgeTest, WholeLinesGoStraightIntoTheTarget)
 	EXPECT_TRUE(clipped.Untouched(5, 15));
 	EXPECT_EQ(0, VideoFrameTestKit::ReadPixel(clipped.Pixel(11, 15), B_RGB32).red);
 }
+
+
+// A target of the same size elsewhere in memory (the window moved, the
+// buffer is another) gets the next frame, and the first keeps what it had.
+TEST(VideoFrameConverterEdgeTest, EachFrameGoesIntoTheTargetItIsGiven)
+{
+	VideoFrameTestKit::Frame source = VideoFrameTestKit::MakeQuadrants(AV_PIX_FMT_YUV420P, 64, 48);
+	VideoFrameConverter converter;
+	Target first(B_RGB32, 64, 48, 0);
+	ASSERT_EQ(B_OK, converter.Convert(source.get(), first.target));
+	memset(first.target.base, 0, first.target.sizeAvailable);
+	Target second(B_RGB32, 64, 48, 0);
+	ASSERT_EQ(B_OK, converter.Convert(source.get(), second.target));
+	EXPECT_EQ(0,
+		VideoFrameTestKit::NearestQuadrant(
+			VideoFrameTestKit::ReadPixel(second.Pixel(8, 8), B_RGB32), false));
+	EXPECT_EQ(3,
+		VideoFrameTestKit::NearestQuadrant(
+			VideoFrameTestKit::ReadPixel(second.Pixel(56, 40), B_RGB32), false));
+	EXPECT_EQ(0, VideoFrameTestKit::ReadPixel(first.Pixel(56, 40), B_RGB32).red);
+	EXPECT_EQ(0, second.CountTouchedGuardBytes());
+}

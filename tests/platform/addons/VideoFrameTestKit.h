@@ -50,9 +50,9 @@ struct ClipSpec {
 	// leaves it unsaid.
 	AVRational sampleAspect = { 0, 1 };
 	AVRational containerAspect = { 0, 1 };
-	// A display matrix that turns the picture by this many degrees
-	// counter-clockwise (av_display_rotation_set), and mirrors it left to
-	// right after; none when both are left.
+	// A display matrix av_display_rotation_set() makes of this angle (the
+	// picture is shown turned clockwise by it), mirrored left to right when
+	// asked; none when both are left.
 	double rotation = 0;
 	bool mirrored = false;
 	// Colour tags, and the matrix and range the pixels are made in.

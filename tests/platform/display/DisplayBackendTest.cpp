@@ -8,14 +8,18 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <InterfaceDefs.h>
 
 #include <gtest/gtest.h>
 
+#include "AreaPrivate.h"
 #include "HeadlessDisplay.h"
+#include "HostCursor.h"
 #include "HostDesktop.h"
+#include "HostWait.h"
 #include "MemoryScreen.h"
 #include "Painter.h"
 #include "PixelFormat.h"
@@ -37,6 +41,39 @@ public:
 		painter.FillRect(BRect(0, 0, width - 1, height - 1), make_color(51, 102, 152));
 		painter.FillRect(BRect(10, 10, 29, 19), make_color(255, 203, 0));
 	}
+};
+
+
+// A screen in a guarded area, laid out as the window server's frame buffer
+// is: rows padded to 64 bytes, the pixels against the guard behind them.
+class AreaScreen {
+public:
+	AreaScreen(int32 width, int32 height, color_space space)
+	{
+		int32 bytesPerRow = (width * PixelFormat::BytesPerPixel(space) + 63) / 64 * 64;
+		size_t size = (size_t)bytesPerRow * height;
+		void* address = nullptr;
+		fArea = create_guarded_area("test screen", &address, size);
+		area_info info;
+		if (fArea < 0 || get_area_info(fArea, &info) != B_OK)
+			return;
+		fBuffer = PixelBuffer { (uint8*)info.address + (info.size - size), bytesPerRow, width,
+			height, space };
+		Painter(fBuffer).FillRect(BRect(0, 0, width - 1, height - 1), make_color(51, 102, 152));
+	}
+
+	~AreaScreen()
+	{
+		if (fArea >= 0)
+			delete_area(fArea);
+	}
+
+	const PixelBuffer& Buffer() const { return fBuffer; }
+	void Fill(BRect rect, rgb_color color) { Painter(fBuffer).FillRect(rect, color); }
+
+private:
+	area_id fArea = -1;
+	PixelBuffer fBuffer;
 };
 
 
@@ -328,8 +365,9 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 	}
 	sdl.Invalidate(changed);
 	for (const clipping_rect& change : kChanges) {
-		EXPECT_TRUE(HostDesktop::WaitForPixel(
-			name, host, change.left + 5, change.top + 5, 0x00c864, 10000000))
+		EXPECT_EQ(B_OK,
+			HostDesktop::WaitForShownColor(
+				name, host, change.left + 5, change.top + 5, make_color(0, 200, 100), 10000000))
 			<< change.left << "," << change.top;
 	}
 
@@ -411,6 +449,129 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 	ASSERT_TRUE(client.WaitFor([&] { return client.fQuitRequests == 1; }));
 
 	sdl.Stop();
+}
+
+
+// The X server shows the screen from the screen's own memory: what was
+// drawn and damaged reaches the host window, what was not damaged does not
+// (nothing is put but the damage), the pointer is laid over the picture and
+// never written into it. A 16-bit screen on the 24-bit host goes the
+// copying way, and the next 32-bit screen is shared again.
+TEST(DisplayBackendTest, XServerShowsTheFrameBufferItself)
+{
+	std::string server = VirtualDisplay::FindServer();
+	if (server.empty())
+		GTEST_SKIP() << "Xvfb is not installed";
+	// SDL's video, once up, stays with the X server it found first.
+	if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+		GTEST_SKIP() << "one test of the host window per process (CTest runs each alone)";
+	VirtualDisplay virtualDisplay;
+	std::string name = virtualDisplay.Start(server);
+	ASSERT_FALSE(name.empty());
+	ScopedVariable display("DISPLAY", name.c_str());
+	ScopedVariable noWayland("WAYLAND_DISPLAY", nullptr);
+	ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+	const rgb_color desktop = make_color(51, 102, 152);
+	const rgb_color red = make_color(255, 0, 0);
+	const bigtime_t kTimeout = 10000000;
+
+	AreaScreen screen(640, 480, B_RGB32);
+	screen.Fill(BRect(10, 10, 29, 19), make_color(255, 203, 0));
+	RecordingClient client;
+	SdlDisplay sdl;
+	sdl.SetScreen(screen.Buffer());
+	ASSERT_EQ(B_OK, sdl.Start(&client));
+	ASSERT_EQ(B_OK, sdl.WaitForPresentedColor(20, 15, make_color(255, 203, 0), kTimeout));
+	EXPECT_TRUE(sdl.SharesScreen());
+	unsigned long window = HostDesktop::FindMappedWindow(name, "Vix2", kTimeout);
+	ASSERT_NE(0UL, window);
+	EXPECT_EQ(B_OK,
+		HostDesktop::WaitForShownColor(name, window, 20, 15, make_color(255, 203, 0), kTimeout));
+
+	// Drawn and damaged: shown. Drawn without damage: not put.
+	screen.Fill(BRect(300, 300, 309, 309), make_color(0, 255, 0));
+	screen.Fill(BRect(100, 100, 149, 149), red);
+	sdl.Invalidate(clipping_rect { 100, 100, 149, 149 });
+	EXPECT_EQ(B_OK, HostDesktop::WaitForShownColor(name, window, 120, 120, red, kTimeout));
+	rgb_color shown;
+	EXPECT_EQ(B_TIMED_OUT,
+		HostDesktop::WaitForShownColor(
+			name, window, 305, 305, make_color(0, 255, 0), 200000, &shown));
+	EXPECT_EQ(desktop, shown);
+
+	// The pointer over the picture, then gone from it again.
+	BPoint pointer(120, 120);
+	sdl.SetCursor(pointer, true);
+	EXPECT_EQ(B_OK,
+		HostDesktop::WaitForShownColor(
+			name, window, 121, 123, make_color(255, 255, 255), kTimeout));
+	EXPECT_EQ(B_OK, sdl.WaitForPresentedColor(121, 123, make_color(255, 255, 255), kTimeout));
+	EXPECT_EQ(B_OK, HostDesktop::WaitForShownColor(name, window, 130, 140, red, kTimeout));
+	sdl.SetCursor(BPoint(400, 400), true);
+	EXPECT_EQ(B_OK, HostDesktop::WaitForShownColor(name, window, 121, 123, red, kTimeout));
+	sdl.SetCursor(BPoint(400, 400), false);
+
+	// A 16-bit screen is copied into the host's 24-bit window.
+	AreaScreen deep(320, 200, B_RGB16);
+	deep.Fill(BRect(300, 180, 319, 199), make_color(255, 255, 255));
+	sdl.SetScreen(deep.Buffer());
+	ASSERT_EQ(B_OK, sdl.WaitForPresentedColor(310, 190, make_color(255, 255, 255), kTimeout));
+	EXPECT_FALSE(sdl.SharesScreen());
+	EXPECT_EQ(B_OK,
+		HostDesktop::WaitForShownColor(
+			name, window, 310, 190, make_color(255, 255, 255), kTimeout));
+
+	AreaScreen wide(800, 600, B_RGB32);
+	wide.Fill(BRect(700, 500, 799, 599), red);
+	sdl.SetScreen(wide.Buffer());
+	ASSERT_EQ(B_OK, sdl.WaitForPresentedColor(750, 550, red, kTimeout));
+	EXPECT_TRUE(sdl.SharesScreen());
+	EXPECT_EQ(B_OK, HostDesktop::WaitForShownColor(name, window, 750, 550, red, kTimeout));
+	sdl.Stop();
+}
+
+
+// A wake from another thread ends the display thread's wait for the host
+// inside the process: it comes while the X server answers nothing.
+TEST(DisplayBackendTest, HostWaitWakesWithoutTheXServer)
+{
+	std::string server = VirtualDisplay::FindServer();
+	if (server.empty())
+		GTEST_SKIP() << "Xvfb is not installed";
+	if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+		GTEST_SKIP() << "one test of the host window per process (CTest runs each alone)";
+	VirtualDisplay virtualDisplay;
+	std::string name = virtualDisplay.Start(server);
+	ASSERT_FALSE(name.empty());
+	ScopedVariable display("DISPLAY", name.c_str());
+	ScopedVariable noWayland("WAYLAND_DISPLAY", nullptr);
+	ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+	ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_VIDEO));
+	SDL_Window* window = SDL_CreateWindow("wait", 0, 0, 64, 64, 0);
+	ASSERT_NE(nullptr, window);
+	HostWait wait;
+	wait.Prepare(window);
+	ASSERT_TRUE(wait.WakesInProcess());
+	SDL_Event event;
+	while (wait.NextEvent(&event, 100)) {
+	}
+
+	virtualDisplay.Pause();
+	std::thread waker([&] {
+		snooze(50000);
+		wait.Wake();
+	});
+	bigtime_t start = system_time();
+	EXPECT_FALSE(wait.NextEvent(&event, 5000));
+	EXPECT_LT(system_time() - start, 2000000);
+	waker.join();
+	virtualDisplay.Resume();
+
+	// With nothing to wake it, the wait runs out.
+	start = system_time();
+	EXPECT_FALSE(wait.NextEvent(&event, 100));
+	EXPECT_GE(system_time() - start, 90000);
+	SDL_DestroyWindow(window);
 }
 
 }

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,32 @@ TEST(AreaTest, GuardedAreaHasItsWholeSizeAndClonesAlias)
 	EXPECT_EQ(0x22, static_cast<uint8*>(address)[info.size - 1]);
 	delete_area(clone);
 	delete_area(area);
+}
+
+
+// Another process sees the area's pages through the file descriptor, from
+// the area's first byte, also after the area has gone; an id that names no
+// area has none.
+TEST(AreaTest, ItsMemoryCanBeHandedOnAsAFile)
+{
+	void* address = nullptr;
+	area_id area = create_guarded_area("shared", &address, 3 * B_PAGE_SIZE);
+	ASSERT_GT(area, 0);
+	int file = dup_area_memory(area);
+	ASSERT_GE(file, 0);
+	EXPECT_NE(-1, fcntl(file, F_GETFD));
+	EXPECT_NE(0, fcntl(file, F_GETFD) & FD_CLOEXEC);
+	void* mapped = mmap(nullptr, 3 * B_PAGE_SIZE, PROT_READ, MAP_SHARED, file, 0);
+	ASSERT_NE(MAP_FAILED, mapped);
+	static_cast<uint8*>(address)[0] = 0x31;
+	static_cast<uint8*>(address)[3 * B_PAGE_SIZE - 1] = 0x32;
+	EXPECT_EQ(0x31, static_cast<uint8*>(mapped)[0]);
+	EXPECT_EQ(0x32, static_cast<uint8*>(mapped)[3 * B_PAGE_SIZE - 1]);
+	delete_area(area);
+	EXPECT_EQ(0x32, static_cast<uint8*>(mapped)[3 * B_PAGE_SIZE - 1]);
+	munmap(mapped, 3 * B_PAGE_SIZE);
+	close(file);
+	EXPECT_LT(dup_area_memory(area), 0);
 }
 
 

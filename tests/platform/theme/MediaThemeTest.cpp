@@ -240,6 +240,29 @@ protected:
 };
 
 
+TEST(MediaThemeTest, OnlyASwitchOfTwoIsACheckBox)
+{
+	// A device with two formats, as many webcams have.
+	BParameterWeb* web = new BParameterWeb;
+	BParameterGroup* capture = web->MakeGroup("Capture");
+	BDiscreteParameter* format
+		= capture->MakeDiscreteParameter(kMode, B_MEDIA_RAW_VIDEO, "Format", B_VIDEO_FORMAT);
+	format->AddItem(0, "YUYV 4:2:2");
+	format->AddItem(1, "Motion-JPEG");
+	BDiscreteParameter* enabled
+		= capture->MakeDiscreteParameter(kEnabled, B_MEDIA_RAW_VIDEO, "Enabled", B_ENABLE);
+	enabled->AddItem(0, "Off");
+	enabled->AddItem(1, "On");
+	BView* view = BMediaTheme::ViewFor(web);
+	ASSERT_NE(view, nullptr);
+	BMenuField* formats = FindKind<BMenuField>(view, "Format");
+	ASSERT_NE(formats, nullptr);
+	EXPECT_EQ(formats->Menu()->CountItems(), 2);
+	EXPECT_NE(FindKind<BCheckBox>(view, "Enabled"), nullptr);
+	delete view;
+}
+
+
 TEST_F(MediaThemeNodeTest, ControlsShowTheNodesValuesAndSetThemOnItsControlThread)
 {
 	ProbeNode* probe = new ProbeNode();

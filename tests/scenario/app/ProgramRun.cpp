@@ -134,6 +134,23 @@ ProgramRun::ThreadOf(BWindow* window)
 }
 
 
+BWindow*
+ProgramRun::StartWithDefaultInput()
+{
+	Start();
+	BWindow* selection = WaitForWindow("Select Node");
+	if (selection == nullptr)
+		return nullptr;
+	thread_id selectionThread = ThreadOf(selection);
+	ServerTesting::Type("\n");
+	WaitForWindowToGo(selectionThread);
+	BWindow* video = WaitForWindow("Vix2");
+	if (video != nullptr && ServerTesting::WaitForIdle() != B_OK)
+		return nullptr;
+	return video;
+}
+
+
 void
 ProgramRun::WaitForWindowToGo(thread_id windowThread)
 {

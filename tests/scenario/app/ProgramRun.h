@@ -27,6 +27,10 @@ public:
 
 	// Starts main(); returns once the application object exists.
 	void Start();
+	// Starts main() and takes the default video input in the selection
+	// window, as a user does with Enter: the video window once it is shown
+	// and the screen shows it, nullptr when it does not come.
+	BWindow* StartWithDefaultInput();
 	// Waits for main() to return and gives its result.
 	int32 Wait();
 	bool HasEnded();

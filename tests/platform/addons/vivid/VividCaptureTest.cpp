@@ -3,10 +3,14 @@
 // capture node as the default video input, and the picture read back from
 // the frame buffer at the video window's place.
 #include <errno.h>
+#include <fcntl.h>
 #include <linux/videodev2.h>
+#include <math.h>
 #include <memory>
 #include <string.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include "ProgramRun.h"
 #include "ServerTesting.h"
 #include "VideoFrameTestKit.h"
+#include "VideoProducerNode.h"
 #include "WaitUntil.h"
 
 using BPrivate::MediaServer;
@@ -49,6 +54,22 @@ const uint32 kHeight = 180;
 // How far down the picture the bars are looked at: below the lines of text
 // vivid writes over the upper part of its picture.
 const float kBarLine = float(kHeight - 15) / kHeight;
+// vivid's inputs: a webcam, and an analog TV input, PAL here.
+const uint32 kWebcamInput = 0;
+const uint32 kTVInput = 1;
+// The 720x576 PAL picture with vivid's pixels, 59:54.
+const float kPALAspect = 720.0f * 59 / (54 * 576);
+// vivid's horizontal colour bars at full strength, top to bottom.
+const rgb_color kHorizontalBars[8] = {
+	{ 255, 255, 255, 255 },
+	{ 255, 255, 0, 255 },
+	{ 0, 255, 255, 255 },
+	{ 0, 255, 0, 255 },
+	{ 255, 0, 255, 255 },
+	{ 255, 0, 0, 255 },
+	{ 0, 0, 255, 255 },
+	{ 0, 0, 0, 255 },
+};
 
 
 class VividCaptureTest : public testing::Test {
@@ -56,6 +77,9 @@ protected:
 	void SetUp() override
 	{
 		program_invocation_short_name = const_cast<char*>("vix2");
+		// Before the media server makes its node for the device, as another
+		// program might leave it.
+		ASSERT_NO_FATAL_FAILURE(Prepare(Input(), Field()));
 		ASSERT_EQ(B_OK, ServerTesting::Start("1024x768x32"));
 		MediaServer::ResetForTesting("running");
 		status_t error = B_OK;
@@ -71,16 +95,128 @@ protected:
 		ServerTesting::Stop();
 	}
 
-	// The screen at a point of the picture, in fractions of its width and
-	// height: the 16:9 picture lies across the middle of the 4:3 window.
-	rgb_color ColorAt(float x, float y) const
+	// The input the test takes, and for the TV input its field mode.
+	virtual uint32 Input() const { return kWebcamInput; }
+	virtual uint32 Field() const { return V4L2_FIELD_NONE; }
+
+	// Sets vivid up as another program might before the producer opens it:
+	// its input, and for the TV input PAL, YUYV in `field`, and a picture
+	// of horizontal bars without text.
+	void Prepare(uint32 input, uint32 field = V4L2_FIELD_NONE)
+	{
+		int fd = open("/dev/video0", O_RDWR);
+		ASSERT_GE(fd, 0) << strerror(errno);
+		int index = static_cast<int>(input);
+		EXPECT_EQ(0, ioctl(fd, VIDIOC_S_INPUT, &index)) << strerror(errno);
+		if (input == kTVInput) {
+			v4l2_std_id standard = V4L2_STD_PAL;
+			EXPECT_EQ(0, ioctl(fd, VIDIOC_S_STD, &standard)) << strerror(errno);
+			v4l2_format format = {};
+			format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+			format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+			format.fmt.pix.width = 720;
+			format.fmt.pix.height = field == V4L2_FIELD_ALTERNATE ? 288 : 576;
+			format.fmt.pix.field = field;
+			EXPECT_EQ(0, ioctl(fd, VIDIOC_S_FMT, &format)) << strerror(errno);
+			EXPECT_EQ(field, format.fmt.pix.field);
+			// vivid keeps the crop rectangle of the mode before, a field's
+			// after alternating fields: the whole picture, into the whole
+			// buffer.
+			for (uint32 target : { V4L2_SEL_TGT_CROP, V4L2_SEL_TGT_COMPOSE }) {
+				v4l2_selection selection = {};
+				selection.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+				selection.target = target;
+				selection.r = { 0, 0, 720, format.fmt.pix.height };
+				if (target == V4L2_SEL_TGT_CROP)
+					selection.r.height = 576;
+				ioctl(fd, VIDIOC_S_SELECTION, &selection);
+			}
+		}
+		close(fd);
+		if (input == kTVInput) {
+			SetControl("Test Pattern", 3);
+			SetControl("OSD Text Mode", 2);
+			SetControl("Horizontal Movement", 3);
+		}
+		fAspect = input == kTVInput ? kPALAspect : 16.0f / 9;
+	}
+
+	void SetControl(const char* name, int32 value)
+	{
+		KernelCaptureDeviceIO io;
+		CaptureDevice device(io);
+		ASSERT_EQ(B_OK, device.Open("/dev/video0"));
+		for (const CaptureControl& control : device.Controls()) {
+			if (control.name == name) {
+				EXPECT_EQ(B_OK, device.SetControl(control.id, value)) << name;
+				return;
+			}
+		}
+		ADD_FAILURE() << "vivid has no control " << name;
+	}
+
+	// The user takes the default input in the selection window.
+	void StartProgram()
+	{
+		fProgram = std::make_unique<ProgramRun>();
+		fVideo = fProgram->StartWithDefaultInput();
+		ASSERT_NE(nullptr, fVideo);
+	}
+
+	// Where the picture lies in the window's content: as wide as the window,
+	// as high as its aspect makes it, across the middle.
+	BRect Picture() const
 	{
 		BRect frame = fVideo->Frame();
 		float width = frame.Width() + 1;
-		float height = width * 9 / 16;
-		float top = frame.top + (frame.Height() + 1 - height) / 2;
-		return FrameBufferWatch::ColorAt(
-			ServerTesting::FrameBuffer(), int32(frame.left + x * width), int32(top + y * height));
+		float height = roundf(width / fAspect);
+		float top = frame.top + floorf((frame.Height() + 1 - height) / 2);
+		return BRect(frame.left, top, frame.left + width - 1, top + height - 1);
+	}
+
+	// The screen at a point of the picture, in fractions of its width and
+	// height.
+	rgb_color ColorAt(float x, float y) const
+	{
+		BRect picture = Picture();
+		return FrameBufferWatch::ColorAt(ServerTesting::FrameBuffer(),
+			int32(picture.left + x * picture.IntegerWidth()),
+			int32(picture.top + y * picture.IntegerHeight()));
+	}
+
+	bool ShowsHorizontalBars() const
+	{
+		for (int32 bar = 0; bar < 8; bar++) {
+			for (float x = 0.1f; x < 1; x += 0.2f) {
+				if (VideoFrameTestKit::NearestOf(
+						ColorAt(x, (bar * 2 + 1) / 16.0f), kHorizontalBars, 8)
+					!= bar) {
+					return false;
+				}
+			}
+		}
+		return true;
+	}
+
+	// How far each line of the picture stands from the mean of its
+	// neighbours, on average: the teeth of woven fields' moving edges.
+	double Combing() const
+	{
+		PixelBuffer screen = ServerTesting::FrameBuffer();
+		BRect picture = Picture();
+		double sum = 0;
+		int64 count = 0;
+		auto luma = [&](int32 x, int32 y) {
+			rgb_color color = FrameBufferWatch::ColorAt(screen, x, y);
+			return (color.red + 2 * color.green + color.blue) / 4.0;
+		};
+		for (int32 y = int32(picture.top) + 10; y < int32(picture.bottom) - 10; y++) {
+			for (int32 x = int32(picture.left); x <= int32(picture.right); x += 2) {
+				sum += fabs(luma(x, y) - (luma(x, y - 1) + luma(x, y + 1)) / 2);
+				count++;
+			}
+		}
+		return sum / count;
 	}
 
 	bool ShowsBars() const
@@ -146,6 +282,8 @@ protected:
 	// The web of the program's producer, as the controls window sets it.
 	std::unique_ptr<CaptureRig> fWeb;
 	BWindow* fVideo = nullptr;
+	// The display aspect of the picture the test expects.
+	float fAspect = 16.0f / 9;
 };
 
 } // namespace
@@ -175,17 +313,7 @@ TEST_F(VividCaptureTest, ShowsVividsPictureOnTheScreenAndTakesItsControlsAndMode
 	ASSERT_TRUE(fWeb->Choose(format, fWeb->ItemNamed(format, "YUYV 4:2:2")));
 	ASSERT_TRUE(fWeb->Choose(size, fWeb->ItemNamed(size, "320x180")));
 
-	// The user takes the default input in the selection window.
-	fProgram = std::make_unique<ProgramRun>();
-	fProgram->Start();
-	BWindow* selection = fProgram->WaitForWindow("Select Node");
-	ASSERT_NE(nullptr, selection);
-	thread_id selectionThread = ProgramRun::ThreadOf(selection);
-	ServerTesting::Type("\n");
-	ProgramRun::WaitForWindowToGo(selectionThread);
-	fVideo = fProgram->WaitForWindow("Vix2");
-	ASSERT_NE(nullptr, fVideo);
-	ASSERT_EQ(B_OK, ServerTesting::WaitForIdle());
+	ASSERT_NO_FATAL_FAILURE(StartProgram());
 
 	EXPECT_TRUE(PictureComes([this] { return ShowsBars(); })) << Describe();
 	// Frame after frame lands inside the window's content and nowhere else.
@@ -225,3 +353,67 @@ TEST_F(VividCaptureTest, ShowsVividsPictureOnTheScreenAndTakesItsControlsAndMode
 	EXPECT_TRUE(ShowsRed()) << Describe();
 	EXPECT_EQ(0, FrameBufferWatch::CountChangedOutside(screen, visible, kGuard));
 }
+
+
+namespace {
+
+class VividTVTest : public VividCaptureTest, public testing::WithParamInterface<uint32> {
+protected:
+	uint32 Input() const override { return kTVInput; }
+	uint32 Field() const override { return GetParam(); }
+};
+
+} // namespace
+
+
+TEST_P(VividTVTest, TheTVInputInTheFieldModeLeftByAnotherProgramGivesWholeDeinterlacedPictures)
+{
+	uint32 field = GetParam();
+	ASSERT_NO_FATAL_FAILURE(StartProgram());
+	media_node input;
+	ASSERT_EQ(B_OK, fRoster->GetVideoInput(&input));
+	fWeb = std::make_unique<CaptureRig>(fRoster, input);
+	// The input has no progressive frames: the producer streams in the
+	// mode it found.
+	KernelCaptureDeviceIO io;
+	CaptureDevice device(io);
+	ASSERT_EQ(B_OK, device.Open("/dev/video0"));
+	CaptureMode mode;
+	ASSERT_EQ(B_OK, device.CurrentMode(&mode));
+	EXPECT_EQ(field, mode.field);
+	device.Close();
+
+	// Whole: every bar in its place, none stacked or stretched, the PAL
+	// picture at its shape with black above and below.
+	EXPECT_TRUE(PictureComes([this] { return ShowsHorizontalBars(); })) << Describe();
+	BRect frame = fVideo->Frame();
+
+	EXPECT_EQ(kHorizontalBars[7].red,
+		FrameBufferWatch::ColorAt(
+			ServerTesting::FrameBuffer(), int32(frame.left) + 100, int32(frame.top) + 1)
+			.red);
+
+	// Deinterlaced: moving bars without teeth, where the woven fields show
+	// them.
+	int32 pattern = fWeb->ParameterNamed("Test Pattern");
+	int32 movement = fWeb->ParameterNamed("Horizontal Movement");
+	ASSERT_GE(pattern, 0);
+	ASSERT_GE(movement, 0);
+	ASSERT_TRUE(fWeb->Choose(pattern, fWeb->ItemNamed(pattern, "75% Colorbar")));
+	ASSERT_TRUE(fWeb->Choose(movement, fWeb->ItemNamed(movement, "Move Left Fast")));
+	WaitForFrames(10);
+	double deinterlaced = Combing();
+	ASSERT_TRUE(fWeb->Choose(VideoProducerNode::kDeinterlaceParameter, 2));
+	WaitForFrames(10);
+	double woven = Combing();
+	EXPECT_LT(deinterlaced, woven / 4) << deinterlaced << " against " << woven;
+}
+
+
+INSTANTIATE_TEST_SUITE_P(FieldModes, VividTVTest,
+	testing::Values(V4L2_FIELD_INTERLACED, V4L2_FIELD_ALTERNATE, V4L2_FIELD_SEQ_TB),
+	[](const testing::TestParamInfo<uint32>& info) {
+		return std::string(info.param == V4L2_FIELD_INTERLACED ? "Interlaced"
+				: info.param == V4L2_FIELD_ALTERNATE           ? "Alternate"
+															   : "SequentialTopFirst");
+	});
