@@ -87,6 +87,20 @@ TEST(FrameReaderTest, LengthsOutsideTheBoundAreRefusedBeforeAnythingIsSetAside)
 }
 
 
+TEST(FrameReaderTest, WhatCameWithARefusedLengthIsLetGo)
+{
+	FrameReader reader;
+	std::vector<char> bytes = LengthOf(0xffffffff);
+	bytes.resize(bytes.size() + 256 * 1024, 'x');
+	reader.Append(bytes.data(), bytes.size());
+	std::vector<char> frame;
+	EXPECT_EQ(reader.Next(&frame), B_BAD_DATA);
+	EXPECT_LT(reader.BufferedCapacity(), size_t(64));
+	reader.Append(bytes.data(), bytes.size());
+	EXPECT_LT(reader.BufferedCapacity(), size_t(64)) << "nothing is taken in after it";
+}
+
+
 TEST(FrameReaderTest, FramesComeOutWholeHoweverTheBytesArrive)
 {
 	std::vector<char> first;
@@ -198,6 +212,11 @@ TEST(MessageFrameTest, EnvelopesThatBreakTheRulesAreRefused)
 	BMessage halfAddress = envelope('send');
 	halfAddress.AddInt32("reply team", 4);
 	cases.push_back({ "half a reply address", halfAddress });
+	BMessage noTeam = envelope('send');
+	noTeam.AddInt32("reply port", 5);
+	noTeam.AddInt32("reply token", -2);
+	noTeam.AddInt32("reply team", -1);
+	cases.push_back({ "a reply address in no team", noTeam });
 
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -208,4 +227,14 @@ TEST(MessageFrameTest, EnvelopesThatBreakTheRulesAreRefused)
 	const char garbage[] = "V2MF but not really";
 	MessageFrame frame;
 	EXPECT_EQ(frame.Read(garbage, sizeof(garbage)), B_BAD_DATA);
+}
+
+
+TEST(MessageFrameTest, AMessageTooBigForAFrameIsNotWritten)
+{
+	MessageFrame frame = SampleRequest();
+	std::vector<char> bytes(FrameReader::kMaxFrameSize, 'x');
+	frame.message.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
+	std::vector<char> written;
+	EXPECT_EQ(frame.Write(&written), B_BAD_VALUE);
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,7 @@ TEST_F(RemoteMessagingTest, ARequestIsAnsweredAcrossProcessesWithEveryKindOfFiel
 	EXPECT_EQ(reply.FindInt32("team", &team), B_OK);
 	EXPECT_EQ(team, peer.Pid());
 	EXPECT_TRUE(BoolOf(reply, "remote", false));
+	EXPECT_TRUE(reply.IsSourceRemote());
 
 	BMessage inner('innr');
 	inner.AddString("text", "inside");
@@ -216,9 +218,12 @@ TEST_F(RemoteMessagingTest, RepliesFindTheirWayBackInBothDirections)
 	EXPECT_EQ(answer.what, uint32('pong'));
 	EXPECT_EQ(Int32Of(answer, "team", -1), getpid());
 
-	// A message handled without an answer tells the waiting sender so.
+	// A message handled without an answer tells the waiting sender so; an
+	// answer that no frame holds, that it failed.
 	ASSERT_EQ(messenger.SendMessage('drop', &reply), B_OK);
 	EXPECT_EQ(reply.what, uint32(B_NO_REPLY));
+	BMessage big('big!');
+	EXPECT_EQ(messenger.SendMessage(&big, &reply, B_INFINITE_TIMEOUT, 10000000), B_BAD_VALUE);
 
 	// An asynchronous message whose reply goes to a handler here.
 	BMessage ping('ping');
@@ -240,6 +245,21 @@ TEST_F(RemoteMessagingTest, ATargetThatNeverAnswersTimesOut)
 	EXPECT_EQ(messenger.SendMessage(&mute, &reply, B_INFINITE_TIMEOUT, 200000), B_TIMED_OUT);
 	// The connection is as good as before.
 	ExpectPeerAnswers();
+
+	// A target that goes while a sender waits for it fails the wait at once.
+	status_t waited = B_OK;
+	std::thread sender([&] {
+		BMessage held('mute');
+		BMessage lost;
+		waited = messenger.SendMessage(&held, &lost, B_INFINITE_TIMEOUT, 20000000);
+	});
+	// Answered after it, so the peer holds the first.
+	ExpectPeerAnswers();
+	bigtime_t killed = system_time();
+	peer.Kill(SIGKILL);
+	sender.join();
+	EXPECT_EQ(waited, B_BAD_PORT_ID);
+	EXPECT_LT(system_time() - killed, bigtime_t(10000000));
 }
 
 
