@@ -581,7 +581,7 @@ SimulatedCaptureDeviceIO::_QueryControl(void* argument)
 	memset(query, 0, sizeof(*query));
 	query->id = found->id;
 	query->type = found->type;
-	Copy(query->name, sizeof(query->name), found->name);
+	Copy(query->name, sizeof(query->name), found->name.c_str());
 	query->minimum = found->minimum;
 	query->maximum = found->maximum;
 	query->step = found->step;
@@ -944,6 +944,25 @@ SimulatedCaptureDeviceIO::ChangeControlRange(uint32 id, int32 minimum, int32 max
 		changes |= V4L2_EVENT_CTRL_CH_VALUE;
 	}
 	_QueueEvent(id, changes);
+}
+
+
+void
+SimulatedCaptureDeviceIO::AddControls(int32 count)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	for (int32 number = 1; number <= count; number++) {
+		fControls.push_back({ ExtraControlID(number), V4L2_CTRL_TYPE_INTEGER,
+			"Extra " + std::to_string(number), 0, 100, 1, 50, 50 });
+	}
+}
+
+
+uint32
+SimulatedCaptureDeviceIO::ExtraControlID(int32 number)
+{
+	// A driver's own controls of the user class, as vivid has them.
+	return V4L2_CID_USER_BASE + 0x1000 + (uint32)number;
 }
 
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,6 +72,12 @@ public:
 	// as a driver does when another setting makes it mean something else.
 	void ChangeControlRange(uint32 id, int32 minimum, int32 maximum);
 	void ChangeControlFlags(uint32 id, uint32 flags);
+	// Adds count integer controls after the user controls, "Extra 1" to
+	// "Extra <count>", 0 to 100 at 50, for webs as large as a test wants;
+	// before the device is opened.
+	void AddControls(int32 count);
+	// The id of the extra control of that number, from 1.
+	static uint32 ExtraControlID(int32 number);
 
 	// Malformed answers: bytes per line and image size that S_FMT and
 	// G_FMT report, and the length QUERYBUF reports (0: the true ones).
@@ -124,7 +131,7 @@ private:
 	struct Control {
 		uint32 id;
 		uint32 type;
-		const char* name;
+		std::string name;
 		int32 minimum;
 		int32 maximum;
 		int32 step;

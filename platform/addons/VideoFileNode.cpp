@@ -41,7 +41,7 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fPosition(0),
 	  fReportedPosition(0),
 	  fLastChange(0),
-	  fState(VideoFileReader::kPlaying),
+	  fLosses(0),
 	  fReopenings(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
@@ -174,17 +174,17 @@ void
 VideoFileNode::_FollowStatus()
 {
 	VideoFileReader::Status status = fReader.StreamStatus();
+	if (status.losses != fLosses) {
+		fLosses = status.losses;
+		fprintf(stderr, "%s (%s): the stream was lost (%s); opening it again\n", Name(),
+			fURL.c_str(), status.lossReason.c_str());
+	}
 	if (status.reopenings != fReopenings) {
 		fReopenings = status.reopenings;
 		// The stream's clock starts anew.
 		fBased = false;
 		fprintf(stderr, "%s (%s): the stream is back\n", Name(), fURL.c_str());
 	}
-	if (status.state == VideoFileReader::kReconnecting && fState != status.state) {
-		fprintf(stderr, "%s (%s): the stream was lost (%s); opening it again\n", Name(),
-			fURL.c_str(), status.reason.c_str());
-	}
-	fState = status.state;
 	std::string text = _StateText(status);
 	if (text != fStateText) {
 		fStateText = text;

@@ -84,7 +84,7 @@ private:
 	bigtime_t fLastChange;
 	// What the web and the standard error stream last said of the stream.
 	std::string fStateText;
-	VideoFileReader::State fState;
+	int32 fLosses;
 	int32 fReopenings;
 };
 

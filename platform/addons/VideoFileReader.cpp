@@ -391,6 +391,11 @@ void
 VideoFileReader::_Reopen(const std::string& reason)
 {
 	std::string why = reason;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fStatus.losses++;
+		fStatus.lossReason = reason;
+	}
 	for (int32 failures = 0; !fQuit; failures++) {
 		{
 			std::unique_lock<std::mutex> locker(fLock);

@@ -54,7 +54,11 @@ public:
 		bigtime_t retryAt = 0;
 		// Why it was lost, ended or failed.
 		std::string reason;
-		// Counts the times the stream was opened again.
+		// Counts the times the stream was lost, with why it was last, and
+		// the times it was opened again: a loss and its reopening may both
+		// come between two looks.
+		int32 losses = 0;
+		std::string lossReason;
 		int32 reopenings = 0;
 	};
 

@@ -32,6 +32,10 @@ enum {
 	B_8_BIT_640x400 = 0x80000000u
 };
 
+enum orientation { B_HORIZONTAL, B_VERTICAL };
+
+enum border_style { B_PLAIN_BORDER, B_FANCY_BORDER, B_NO_BORDER };
+
 // Sets screen index to the mode one of the constants above names (one bit
 // only); the window server carries it out. B_OK on success.
 status_t set_screen_space(int32 index, uint32 space, bool makeDefault = true);

@@ -13,6 +13,8 @@
 
 class BMessage;
 class BBitmap;
+class BScrollBar;
+class BScrollView;
 class BWindow;
 
 namespace BPrivate {
@@ -144,6 +146,17 @@ public:
 	virtual void GetPreferredSize(float* width, float* height);
 	virtual void ResizeToPreferred();
 
+	// Moves the view's contents so that where is at the frame's top-left
+	// corner: Bounds() starts there. The scroll bars that scroll the view
+	// follow.
+	virtual void ScrollTo(BPoint where);
+	void ScrollTo(float x, float y);
+	void ScrollBy(float dx, float dy);
+	// The scroll bar of that direction that scrolls this view, or null.
+	BScrollBar* ScrollBar(orientation direction) const;
+	// Told when a scroll view takes this view as its target.
+	virtual void TargetedByScrollView(BScrollView* scrollView);
+
 	virtual void Show();
 	virtual void Hide();
 	bool IsHidden() const;
@@ -222,6 +235,7 @@ public:
 
 private:
 	friend class BWindow;
+	friend class BScrollBar;
 
 	void _Attach(BWindow* window);
 	void _Detach();
@@ -229,6 +243,9 @@ private:
 	void _CallAllDetached();
 	void _ParentResized(float dx, float dy);
 	bool _IsVisible() const;
+	// Where the view's own coordinates begin in its parent's.
+	BPoint _OffsetInParent() const;
+	void _SetScrollBar(BScrollBar* bar, orientation direction);
 	// The view's origin and its visible area in screen coordinates.
 	BPoint _ScreenOrigin() const;
 	void _VisibleRect(BRegion* region) const;

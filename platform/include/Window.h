@@ -128,6 +128,8 @@ public:
 
 	// The content area in screen coordinates, and in its own.
 	BRect Frame() const;
+	// The frame with the border and the tab around it.
+	BRect DecoratorFrame() const;
 	BRect Bounds() const;
 
 	const char* Title() const;

@@ -15,6 +15,8 @@ target_sources(platform_interface PRIVATE
 	${CMAKE_CURRENT_LIST_DIR}/MenuWindow.cpp
 	${CMAKE_CURRENT_LIST_DIR}/ModalWait.cpp
 	${CMAKE_CURRENT_LIST_DIR}/PopUpMenu.cpp
+	${CMAKE_CURRENT_LIST_DIR}/ScrollBar.cpp
+	${CMAKE_CURRENT_LIST_DIR}/ScrollView.cpp
 	${CMAKE_CURRENT_LIST_DIR}/Slider.cpp
 	${CMAKE_CURRENT_LIST_DIR}/StringView.cpp
 	${CMAKE_CURRENT_LIST_DIR}/TabView.cpp

@@ -9,6 +9,7 @@
 #include <Bitmap.h>
 #include <Message.h>
 #include <PropertyInfo.h>
+#include <ScrollBar.h>
 #include <Window.h>
 
 #include "Painter.h"
@@ -34,6 +35,12 @@ struct ViewState {
 	// Set while Draw runs: drawing is cut to it (screen coordinates).
 	const BRegion* updateRegion = nullptr;
 	uint32 eventMask = 0;
+	// Where Bounds() begins: the part of the view's own coordinates that its
+	// frame shows, moved by scrolling.
+	BPoint scrollOrigin;
+	// The scroll bars that scroll this view.
+	BScrollBar* horizontalBar = nullptr;
+	BScrollBar* verticalBar = nullptr;
 };
 
 }
@@ -102,6 +109,10 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 
 BView::~BView()
 {
+	for (BScrollBar* bar : { fState->horizontalBar, fState->verticalBar }) {
+		if (bar != nullptr)
+			bar->SetTarget(nullptr);
+	}
 	if (fParent != nullptr)
 		fParent->RemoveChild(this);
 	for (BView* child : std::vector<BView*>(fChildren)) {
@@ -305,7 +316,8 @@ BView::_Detach()
 BRect
 BView::Bounds() const
 {
-	return BRect(0, 0, fFrame.Width(), fFrame.Height());
+	BPoint origin = fState->scrollOrigin;
+	return BRect(origin.x, origin.y, origin.x + fFrame.Width(), origin.y + fFrame.Height());
 }
 
 
@@ -317,11 +329,18 @@ BView::Frame() const
 
 
 BPoint
+BView::_OffsetInParent() const
+{
+	return fFrame.LeftTop() - fState->scrollOrigin;
+}
+
+
+BPoint
 BView::_ScreenOrigin() const
 {
-	BPoint origin = fFrame.LeftTop();
+	BPoint origin = _OffsetInParent();
 	for (const BView* view = fParent; view != nullptr; view = view->fParent)
-		origin += view->fFrame.LeftTop();
+		origin += view->_OffsetInParent();
 	if (fWindow != nullptr)
 		origin += fWindow->Frame().LeftTop();
 	return origin;
@@ -331,56 +350,56 @@ BView::_ScreenOrigin() const
 void
 BView::ConvertToParent(BPoint* point) const
 {
-	*point += fFrame.LeftTop();
+	*point += _OffsetInParent();
 }
 
 
 BPoint
 BView::ConvertToParent(BPoint point) const
 {
-	return point + fFrame.LeftTop();
+	return point + _OffsetInParent();
 }
 
 
 void
 BView::ConvertFromParent(BPoint* point) const
 {
-	*point -= fFrame.LeftTop();
+	*point -= _OffsetInParent();
 }
 
 
 BPoint
 BView::ConvertFromParent(BPoint point) const
 {
-	return point - fFrame.LeftTop();
+	return point - _OffsetInParent();
 }
 
 
 void
 BView::ConvertToParent(BRect* rect) const
 {
-	rect->OffsetBy(fFrame.LeftTop());
+	rect->OffsetBy(_OffsetInParent());
 }
 
 
 BRect
 BView::ConvertToParent(BRect rect) const
 {
-	return rect.OffsetByCopy(fFrame.LeftTop());
+	return rect.OffsetByCopy(_OffsetInParent());
 }
 
 
 void
 BView::ConvertFromParent(BRect* rect) const
 {
-	rect->OffsetBy(-fFrame.LeftTop());
+	rect->OffsetBy(-_OffsetInParent());
 }
 
 
 BRect
 BView::ConvertFromParent(BRect rect) const
 {
-	return rect.OffsetByCopy(-fFrame.LeftTop());
+	return rect.OffsetByCopy(-_OffsetInParent());
 }
 
 
@@ -572,6 +591,57 @@ BView::ResizeToPreferred()
 
 
 void
+BView::ScrollTo(BPoint where)
+{
+	where.x = roundf(where.x);
+	where.y = roundf(where.y);
+	if (where == fState->scrollOrigin)
+		return;
+	fState->scrollOrigin = where;
+	// The bars follow; their moving back to this place ends there.
+	if (fState->horizontalBar != nullptr)
+		fState->horizontalBar->SetValue(where.x);
+	if (fState->verticalBar != nullptr)
+		fState->verticalBar->SetValue(where.y);
+	Invalidate();
+}
+
+
+void
+BView::ScrollTo(float x, float y)
+{
+	ScrollTo(BPoint(x, y));
+}
+
+
+void
+BView::ScrollBy(float dx, float dy)
+{
+	ScrollTo(fState->scrollOrigin + BPoint(dx, dy));
+}
+
+
+BScrollBar*
+BView::ScrollBar(orientation direction) const
+{
+	return direction == B_HORIZONTAL ? fState->horizontalBar : fState->verticalBar;
+}
+
+
+void
+BView::_SetScrollBar(BScrollBar* bar, orientation direction)
+{
+	(direction == B_HORIZONTAL ? fState->horizontalBar : fState->verticalBar) = bar;
+}
+
+
+void
+BView::TargetedByScrollView(BScrollView*)
+{
+}
+
+
+void
 BView::Show()
 {
 	fShowLevel--;
@@ -626,20 +696,18 @@ BView::_VisibleRect(BRegion* region) const
 	region->MakeEmpty();
 	if (!_IsVisible())
 		return;
-	BRect rect = Bounds();
-	rect.OffsetBy(_ScreenOrigin());
-	BPoint parentOrigin = _ScreenOrigin() - fFrame.LeftTop();
+	BPoint origin = _ScreenOrigin();
+	BRect rect = Bounds().OffsetByCopy(origin);
+	BPoint parentOrigin = origin - _OffsetInParent();
 	for (const BView* view = fParent; view != nullptr; view = view->fParent) {
-		BRect parentRect = view->Bounds().OffsetByCopy(parentOrigin);
-		rect = rect & parentRect;
-		parentOrigin -= view->fFrame.LeftTop();
+		rect = rect & view->Bounds().OffsetByCopy(parentOrigin);
+		parentOrigin -= view->_OffsetInParent();
 	}
 	if (!rect.IsValid())
 		return;
 	region->Set(rect);
 	if ((fFlags & B_DRAW_ON_CHILDREN) != 0)
 		return;
-	BPoint origin = _ScreenOrigin();
 	for (const BView* child : fChildren) {
 		if (child->fShowLevel <= 0)
 			region->Exclude(child->fFrame.OffsetByCopy(origin));
@@ -668,7 +736,7 @@ BView::_ViewAt(BPoint point)
 	for (auto child = fChildren.rbegin(); child != fChildren.rend(); child++) {
 		BView* view = *child;
 		if (view->fShowLevel <= 0 && view->fFrame.Contains(point))
-			return view->_ViewAt(point - view->fFrame.LeftTop());
+			return view->_ViewAt(view->ConvertFromParent(point));
 	}
 	return this;
 }
@@ -680,6 +748,16 @@ BView::_ViewAt(BPoint point)
 void
 BView::MessageReceived(BMessage* message)
 {
+	// The wheel scrolls the innermost view under the pointer that has
+	// scroll bars.
+	if (message->what == B_MOUSE_WHEEL_CHANGED
+		&& (fState->horizontalBar != nullptr || fState->verticalBar != nullptr)) {
+		if (fState->verticalBar != nullptr)
+			fState->verticalBar->MessageReceived(message);
+		if (fState->horizontalBar != nullptr)
+			fState->horizontalBar->MessageReceived(message);
+		return;
+	}
 	if (message->HasSpecifiers()) {
 		int32 index;
 		BMessage specifier;

@@ -357,6 +357,14 @@ BWindow::IsFront() const
 
 
 BRect
+BWindow::DecoratorFrame() const
+{
+	std::shared_ptr<ServerLink> server = ServerLink::Current();
+	return server ? server->DecoratorFrame(fPrivate->token) : BRect();
+}
+
+
+BRect
 BWindow::Frame() const
 {
 	std::shared_ptr<ServerLink> server = ServerLink::Current();
@@ -1171,6 +1179,19 @@ BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			if (handler == this) {
 				_HandleMouse(message);
 				return;
+			}
+			break;
+		case B_MOUSE_WHEEL_CHANGED:
+			// To the view under the pointer, which hands it to its parent
+			// when it scrolls nothing itself.
+			if (handler == this) {
+				BPoint where;
+				BView* under
+					= message->FindPoint("where", &where) == B_OK ? FindView(where) : nullptr;
+				if (under != nullptr) {
+					under->MessageReceived(message);
+					return;
+				}
 			}
 			break;
 		case B_KEY_DOWN:

@@ -4,12 +4,27 @@
 #include <time.h>
 
 
-std::string
-DeskbarClock::Text(const std::string& fixed)
+static const bigtime_t kMinute = 60000000;
+
+
+DeskbarClock::DeskbarClock()
+	: fWallClock(&SystemWallClock)
 {
-	if (!fixed.empty())
-		return fixed;
-	time_t now = time(nullptr);
+}
+
+
+DeskbarClock::DeskbarClock(WallClock wallClock)
+	: fWallClock(std::move(wallClock))
+{
+}
+
+
+std::string
+DeskbarClock::Text() const
+{
+	if (IsFixed())
+		return fFixedText;
+	time_t now = (time_t)(fWallClock() / 1000000);
 	struct tm local;
 	localtime_r(&now, &local);
 	char text[16];
@@ -18,9 +33,24 @@ DeskbarClock::Text(const std::string& fixed)
 }
 
 
-int32_t
-DeskbarClock::SecondsToNextMinute()
+int64
+DeskbarClock::Minute() const
 {
-	time_t now = time(nullptr);
-	return (int32_t)(60 - now % 60 + 1);
+	return fWallClock() / kMinute;
+}
+
+
+bigtime_t
+DeskbarClock::TimeToNextMinute() const
+{
+	return kMinute - fWallClock() % kMinute;
+}
+
+
+bigtime_t
+DeskbarClock::SystemWallClock()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_REALTIME, &now);
+	return (bigtime_t)now.tv_sec * 1000000 + now.tv_nsec / 1000;
 }

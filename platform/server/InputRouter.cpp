@@ -88,6 +88,7 @@ InputRouter::HandleEvent(const display_event& event)
 				break;
 			BMessage* message = new BMessage(B_MOUSE_WHEEL_CHANGED);
 			message->AddInt64("when", event.when);
+			message->AddPoint("where", event.where - window->frame.LeftTop());
 			message->AddFloat("be:wheel_delta_x", event.wheelX);
 			message->AddFloat("be:wheel_delta_y", event.wheelY);
 			_PostToWindow(*window, message);

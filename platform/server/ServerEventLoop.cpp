@@ -6,12 +6,11 @@
 #include <Application.h>
 #include <Message.h>
 
-#include "DeskbarClock.h"
 #include "ServerWindow.h"
 
 
-ServerEventLoop::ServerEventLoop(const ServerSettings& settings, Hooks hooks)
-	: fSettings(settings),
+ServerEventLoop::ServerEventLoop(const DeskbarClock& clock, Hooks hooks)
+	: fClock(clock),
 	  fHooks(std::move(hooks)),
 	  fRepaintPending(false),
 	  fBusy(false),
@@ -66,20 +65,25 @@ ServerEventLoop::_ThreadEntry(void* data)
 void
 ServerEventLoop::_Run()
 {
+	// The minute the Deskbar shows, looked at on every turn of the loop:
+	// input or repaints that never pause for a minute must not keep the
+	// clock from turning.
+	int64 shownMinute = -1;
 	std::unique_lock<std::mutex> lock(fQueueLock);
 	while (!fQuitting) {
+		if (!fClock.IsFixed() && fClock.Minute() != shownMinute) {
+			shownMinute = fClock.Minute();
+			fBusy = true;
+			lock.unlock();
+			fHooks.clockTick();
+			lock.lock();
+			continue;
+		}
 		if (fEvents.empty() && !fRepaintPending) {
 			fBusy = false;
 			fQueueChanged.notify_all();
-			if (fSettings.clock.empty()) {
-				// Wake for the clock when the minute turns.
-				fQueueChanged.wait_for(
-					lock, std::chrono::seconds(DeskbarClock::SecondsToNextMinute()));
-				if (fEvents.empty() && !fRepaintPending && !fQuitting) {
-					lock.unlock();
-					fHooks.clockTick();
-					lock.lock();
-				}
+			if (!fClock.IsFixed()) {
+				fQueueChanged.wait_for(lock, std::chrono::microseconds(fClock.TimeToNextMinute()));
 			} else
 				fQueueChanged.wait(lock);
 			continue;

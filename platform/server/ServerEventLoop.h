@@ -10,8 +10,8 @@
 #include <Messenger.h>
 #include <OS.h>
 
+#include "DeskbarClock.h"
 #include "DisplayClient.h"
-#include "ServerSettings.h"
 
 // The window server's thread: input events handled in the order they
 // came, repaints when asked for, the Deskbar's clock when the minute turns,
@@ -31,7 +31,7 @@ public:
 		std::function<std::vector<BMessenger>()> windowsToSync;
 	};
 
-	ServerEventLoop(const ServerSettings& settings, Hooks hooks);
+	ServerEventLoop(const DeskbarClock& clock, Hooks hooks);
 	~ServerEventLoop();
 
 	status_t Start();
@@ -57,7 +57,7 @@ private:
 	static int32 _ThreadEntry(void* data);
 	void _Run();
 
-	const ServerSettings& fSettings;
+	const DeskbarClock& fClock;
 	Hooks fHooks;
 	std::mutex fQueueLock;
 	std::condition_variable fQueueChanged;

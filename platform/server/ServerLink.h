@@ -54,6 +54,8 @@ public:
 	virtual status_t Minimize(int32 token, bool minimize) = 0;
 
 	virtual BRect WindowFrame(int32 token) = 0;
+	// The window with its border and tab.
+	virtual BRect DecoratorFrame(int32 token) = 0;
 	virtual uint32 WindowWorkspaces(int32 token) = 0;
 	virtual bool IsActive(int32 token) = 0;
 	virtual bool IsFront(int32 token) = 0;

@@ -12,7 +12,6 @@
 
 #include "AppResources.h"
 #include "AppServerHooks.h"
-#include "DeskbarClock.h"
 #include "DirectNoticeBroker.h"
 #include "DisplayBackend.h"
 #include "Look.h"
@@ -94,7 +93,7 @@ const BPrivate::app_server_hooks kHooks = {
 
 WindowServer::WindowServer()
 	: fNextToken(1),
-	  fLoop(fSettings,
+	  fLoop(fClock,
 		  { [this](const display_event& event) { fInput.HandleEvent(event); },
 			  [this] {
 				  std::lock_guard<std::mutex> screenLock(fLock);
@@ -183,6 +182,7 @@ status_t
 WindowServer::_Init(const ServerSettings& settings)
 {
 	fSettings = settings;
+	fClock.SetFixedText(settings.clock);
 	fModes = DisplayModes::FromSettings(settings.modes.c_str(), settings.screen.c_str());
 	for (const std::string& error : fModes.Errors())
 		fprintf(stderr, "vix2: %s\n", error.c_str());
@@ -397,7 +397,7 @@ WindowServer::_LoadIcons()
 void
 WindowServer::_UpdateDeskbarEntries()
 {
-	std::string clock = DeskbarClock::Text(fSettings.clock);
+	std::string clock = fClock.Text();
 	std::lock_guard<std::mutex> lock(fLock);
 	if (fDeskbar.UpdateEntries(program_invocation_short_name, clock)) {
 		fDirty.Include(fDeskbar.Frame());
@@ -719,6 +719,15 @@ WindowServer::WindowFrame(int32 token)
 	std::lock_guard<std::mutex> lock(fLock);
 	ServerWindow* window = _Find(token);
 	return window != nullptr ? window->frame : BRect();
+}
+
+
+BRect
+WindowServer::DecoratorFrame(int32 token)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	ServerWindow* window = _Find(token);
+	return window != nullptr ? window->decorator.WindowRegion().Frame() : BRect();
 }
 
 

@@ -13,6 +13,7 @@
 #include <Rect.h>
 #include <Region.h>
 
+#include "DeskbarClock.h"
 #include "DeskbarPanel.h"
 #include "DirectAccessClient.h"
 #include "DirectNoticeBroker.h"
@@ -83,6 +84,7 @@ public:
 	void ActivateApplication();
 
 	BRect WindowFrame(int32 token) override;
+	BRect DecoratorFrame(int32 token) override;
 	uint32 WindowWorkspaces(int32 token) override;
 	bool IsActive(int32 token) override;
 	bool IsFront(int32 token) override;
@@ -163,6 +165,7 @@ private:
 	std::mutex fChangeLock;
 	std::mutex fLock;
 	ServerSettings fSettings;
+	DeskbarClock fClock;
 	DisplayModes fModes;
 	FrameBuffer fFrameBuffer;
 	ProducerDamage fProducerDamage;

@@ -85,6 +85,23 @@ ServerTesting::MouseUp(BPoint where, uint32 buttons, uint32 modifiers)
 
 
 void
+ServerTesting::Wheel(BPoint where, float dx, float dy)
+{
+	std::shared_ptr<WindowServer> server = WindowServer::Current();
+	if (!server)
+		return;
+	Inject(B_DISPLAY_MOUSE_MOVED, where, 0, 0);
+	display_event event;
+	event.type = B_DISPLAY_MOUSE_WHEEL;
+	event.when = system_time();
+	event.where = where;
+	event.wheelX = dx;
+	event.wheelY = dy;
+	server->DisplayEvent(event);
+}
+
+
+void
 ServerTesting::Click(BPoint where, uint32 buttons)
 {
 	MouseDown(where, buttons);

@@ -26,6 +26,9 @@ public:
 	static void MouseDown(
 		BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON_VALUE, uint32 modifiers = 0);
 	static void MouseUp(BPoint where, uint32 buttons = 0, uint32 modifiers = 0);
+	// Wheel steps with the pointer at where, positive to the right and
+	// downwards.
+	static void Wheel(BPoint where, float dx, float dy);
 	// Down and up at one place.
 	static void Click(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON_VALUE);
 	static void KeyDown(const char* bytes, int32 key = 0, uint32 modifiers = 0);

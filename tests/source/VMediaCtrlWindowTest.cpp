@@ -21,6 +21,8 @@
 #include <MenuItem.h>
 #include <Message.h>
 #include <ParameterWeb.h>
+#include <Screen.h>
+#include <ScrollBar.h>
 #include <Slider.h>
 #include <TabView.h>
 #include <View.h>
@@ -175,7 +177,7 @@ protected:
 		EXPECT_EQ(fRoster->RegisterNode(fCamera), B_OK);
 		VMediaCtrlWindow* window = Open(fCamera->Node());
 		if (page > 0 && window->Lock()) {
-			dynamic_cast<BTabView*>(window->ChildAt(0))->Select(page);
+			dynamic_cast<BTabView*>(window->FindView("Controls"))->Select(page);
 			window->Unlock();
 		}
 		EXPECT_EQ(ServerTesting::WaitForIdle(), B_OK);
@@ -274,7 +276,7 @@ protected:
 		std::string note;
 		if (!window->Lock())
 			return note;
-		BTabView* tabs = dynamic_cast<BTabView*>(window->ChildAt(0));
+		BTabView* tabs = dynamic_cast<BTabView*>(window->FindView("Controls"));
 		if (tabs != nullptr && tabs->CountTabs() == 2) {
 			BView* page = tabs->TabAt(1)->View();
 			if (page != nullptr && page->CountChildren() > 0)
@@ -459,4 +461,153 @@ TEST_F(ControlsWindowTest, RatesAreCountedInFrameOrFrames)
 	EXPECT_NE(std::find(rates.begin(), rates.end(), "5 frames/s"), rates.end());
 
 	CloseCamera(window);
+}
+
+
+// The screen position of a rectangle of view, and whether all of it can be
+// seen: inside the window and inside every view around it.
+static bool
+ShowsWhole(BWindow* window, const char* name, BRect* onScreen = nullptr)
+{
+	bool whole = false;
+	if (!window->Lock())
+		return whole;
+	if (BView* view = window->FindView(name)) {
+		BRegion clipping;
+		view->GetClippingRegion(&clipping);
+		whole = clipping.Frame() == view->Bounds();
+		if (onScreen != nullptr)
+			*onScreen = view->ConvertToScreen(view->Bounds());
+	}
+	window->Unlock();
+	return whole;
+}
+
+
+// A web far taller than the screen: the window fits on the screen, tab and
+// all, and its last control is scrolled to by the wheel and the scroll
+// bar's thumb and then changed by hand; a rebuild keeps the place. A web
+// that fits keeps the frame it was given, with no scroll bars.
+TEST_F(ControlsWindowTest, AWebTallerThanTheScreenScrollsInAWindowThatFits)
+{
+	{
+		SimulatedCaptureDeviceIO device;
+		VMediaCtrlWindow* window = OpenCamera(device);
+		ASSERT_TRUE(window->Lock());
+		BView* view = window->FindView("Controls");
+		EXPECT_EQ(window->ChildAt(0), view) << "no scroll view around controls that fit";
+		EXPECT_EQ(window->Frame(), view->Bounds().OffsetByCopy(100, 100));
+		window->Unlock();
+		CloseCamera(window);
+	}
+
+	SimulatedCaptureDeviceIO device;
+	device.AddControls(40);
+	VMediaCtrlWindow* window = OpenCamera(device, 1);
+	ASSERT_TRUE(window->Lock());
+	BRect screen = BScreen(window).Frame();
+	BRect outer = window->DecoratorFrame();
+	BView* controls = window->FindView("Controls");
+	BView* viewport = controls->Parent();
+	ASSERT_NE(viewport, nullptr);
+	BScrollBar* bar = viewport->ScrollBar(B_VERTICAL);
+	ASSERT_NE(bar, nullptr);
+	EXPECT_GT(controls->Bounds().Height(), 2 * screen.Height()) << "the web is as tall as asked";
+	window->Unlock();
+	EXPECT_TRUE(screen.Contains(outer)) << "the window with its tab is on the screen";
+	EXPECT_GE(outer.Height(), screen.Height() - 1) << "and uses its height";
+	EXPECT_FALSE(ShowsWhole(window, "Extra 40"));
+	ASSERT_TRUE(ShowsWhole(window, "Brightness"));
+
+	// The wheel over the controls scrolls them.
+	BPoint middle = MiddleOf(window, "Brightness");
+	ServerTesting::Wheel(middle, 0, 2);
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_GT(viewport->Bounds().top, 0);
+	EXPECT_EQ(viewport->Bounds().top, bar->Value());
+	BRect thumb = bar->ConvertToScreen(bar->ThumbFrame());
+	window->Unlock();
+
+	// The thumb dragged to the bottom brings the last control into view.
+	BPoint grab((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+	ServerTesting::MouseDown(grab);
+	ServerTesting::MouseMove(BPoint(grab.x, screen.bottom), 1);
+	ServerTesting::MouseUp(BPoint(grab.x, screen.bottom));
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BRect last;
+	ASSERT_TRUE(ShowsWhole(window, "Extra 40", &last));
+	EXPECT_TRUE(screen.Contains(last));
+
+	// And it takes the user's hand.
+	EXPECT_EQ(Shown(window, "Extra 40"), "50");
+	BPoint knob = MiddleOf(window, "Extra 40");
+	ServerTesting::MouseDown(knob);
+	ServerTesting::MouseMove(knob + BPoint(400, 0), 1);
+	ServerTesting::MouseUp(knob + BPoint(400, 0));
+	uint32 id = SimulatedCaptureDeviceIO::ExtraControlID(40);
+	WaitUntil([&] { return device.ControlValue(id) == 100; });
+
+	// A new web from the device keeps the window scrolled where it was.
+	float scrolled = bar->Value();
+	device.ChangeControlRange(SimulatedCaptureDeviceIO::ExtraControlID(1), 0, 50);
+	WaitUntil([&] { return ShownSlider(window, "Extra 1") == "0..50 at 50"; });
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(viewport->Bounds().top, scrolled);
+	EXPECT_NE(window->FindView("Controls"), controls) << "rebuilt";
+	window->Unlock();
+	EXPECT_TRUE(ShowsWhole(window, "Extra 40"));
+
+	const char* shots = getenv("VIX2_CONTROLS_SHOTS");
+	if (shots != nullptr)
+		ServerTesting::WriteScreenShot(
+			(std::string(shots) + "/controls-window-scrolled.png").c_str());
+	CloseCamera(window);
+}
+
+
+// Controls that a rebuild makes larger than the window: it grows to them
+// where the screen has room, keeping its place, and scrolls only beyond.
+TEST_F(ControlsWindowTest, ARebuildThatNoLongerFitsGrowsTheWindowAsFarAsTheScreenAllows)
+{
+	VMediaCtrlWindow* window = Open();
+	ASSERT_TRUE(window->Lock());
+	dynamic_cast<BTabView*>(window->FindView("Controls"))->Select(1);
+	window->Unlock();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	BRect before = window->Frame();
+
+	std::string wider(60, 'w');
+	fNode->ChangeWeb(wider.c_str());
+	WaitUntil([&] { return ShownNote(window) == wider; });
+	ASSERT_TRUE(window->Lock());
+	BView* view = window->FindView("Controls");
+	EXPECT_EQ(window->ChildAt(0), view) << "no scroll bars where the screen has room";
+	EXPECT_EQ(window->Frame().LeftTop(), before.LeftTop());
+	EXPECT_EQ(window->Bounds().Width(), view->Bounds().Width()) << "as wide as the new controls";
+	window->Unlock();
+	EXPECT_TRUE(ShowsWhole(window, wider.c_str()));
+
+	// Smaller again: the window keeps its size, and the controls fill it.
+	BRect grown = window->Frame();
+	fNode->ChangeWeb("Small");
+	WaitUntil([&] { return ShownNote(window) == "Small"; });
+	EXPECT_EQ(window->Frame(), grown);
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->FindView("Controls")->Frame(), window->Bounds());
+	window->Unlock();
+
+	// Wider than the screen: as wide as it, moved in, and scrolled.
+	std::string widest(200, 'w');
+	fNode->ChangeWeb(widest.c_str());
+	WaitUntil([&] { return ShownNote(window) == widest; });
+	ASSERT_TRUE(window->Lock());
+	BRect screen = BScreen(window).Frame();
+	EXPECT_TRUE(screen.Contains(window->DecoratorFrame()));
+	EXPECT_GE(window->DecoratorFrame().Width(), screen.Width() - 1);
+	EXPECT_NE(window->FindView("Controls")->Parent(), nullptr) << "in a viewport";
+	window->Unlock();
+
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
 }

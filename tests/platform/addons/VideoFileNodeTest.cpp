@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -503,6 +506,31 @@ TEST_F(VideoFileNodeTest, TruncatedAndCorruptedCopiesEndCleanly)
 
 namespace {
 
+sockaddr_in
+Loopback(int port)
+{
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	address.sin_port = htons(port);
+	return address;
+}
+
+
+// A port of the loopback address that nobody listens on now.
+int
+FreePort(int type)
+{
+	int socket = ::socket(AF_INET, type, 0);
+	sockaddr_in address = Loopback(0);
+	socklen_t length = sizeof(address);
+	bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+	getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+	close(socket);
+	return ntohs(address.sin_port);
+}
+
+
 // A live stream of quadrants the test serves on the loopback address, in
 // real time, until it is stopped; it can be started again.
 class LoopbackSender {
@@ -518,7 +546,7 @@ public:
 class UdpSender : public LoopbackSender {
 public:
 	UdpSender()
-		: fPort(20000 + getpid() % 20000)
+		: fPort(FreePort(SOCK_DGRAM))
 	{
 	}
 
@@ -550,39 +578,27 @@ private:
 };
 
 
-// MPEG-TS over HTTP: a server on a port of its own that answers each
-// request with a stream written straight into the connection; stopping it
-// closes the connection and the port.
-class HttpSender : public LoopbackSender {
+// An HTTP server on a port of its own that answers one request a
+// connection; stopping it closes the connection it is answering and the
+// port.
+class LoopbackHttpServer : public LoopbackSender {
 public:
-	HttpSender()
+	LoopbackHttpServer()
+		: fPort(FreePort(SOCK_STREAM))
 	{
-		int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in address = _Loopback(0);
-		socklen_t length = sizeof(address);
-		bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-		getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-		fPort = ntohs(address.sin_port);
-		close(socket);
 	}
 
-	~HttpSender() override { Stop(); }
-
-	std::string URL() const override
-	{
-		return "http://127.0.0.1:" + std::to_string(fPort) + "/live.ts";
-	}
+	~LoopbackHttpServer() override { Stop(); }
 
 	void Start() override
 	{
-		// The stream is written into the connection as into a pipe: a
-		// client that went costs that write, not the process.
+		// A client that went costs the write, not the process.
 		signal(SIGPIPE, SIG_IGN);
 		fStop = false;
 		fListener = ::socket(AF_INET, SOCK_STREAM, 0);
 		int reuse = 1;
 		setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
-		sockaddr_in address = _Loopback(fPort);
+		sockaddr_in address = Loopback(fPort);
 		ASSERT_EQ(bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 		ASSERT_EQ(listen(fListener, 4), 0);
 		fThread = std::thread([this]() { _Serve(); });
@@ -602,16 +618,14 @@ public:
 		fListener = -1;
 	}
 
-private:
-	static sockaddr_in _Loopback(int port)
-	{
-		sockaddr_in address = {};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		address.sin_port = htons(port);
-		return address;
-	}
+protected:
+	std::string Address() const { return "http://127.0.0.1:" + std::to_string(fPort); }
+	// Answers the request (its first line) on client.
+	virtual void Answer(int client, const std::string& request) = 0;
 
+	std::atomic<bool> fStop { false };
+
+private:
 	void _Serve()
 	{
 		while (!fStop) {
@@ -619,14 +633,11 @@ private:
 			if (client < 0)
 				return;
 			char request[2048];
-			ssize_t got = recv(client, request, sizeof(request), 0);
-			const char header[] = "HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\n\r\n";
-			if (got > 0 && send(client, header, sizeof(header) - 1, MSG_NOSIGNAL) > 0) {
+			ssize_t got = recv(client, request, sizeof(request) - 1, 0);
+			if (got > 0) {
 				fClient = client;
-				// Until the client goes or the server stops.
-				std::string target = "pipe:" + std::to_string(client);
-				VideoFrameTestKit::WriteClip(
-					target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &fStop);
+				request[got] = '\0';
+				Answer(client, std::string(request, strcspn(request, "\r\n")));
 			}
 			if (fClient.exchange(-1) >= 0 || got <= 0)
 				shutdown(client, SHUT_RDWR);
@@ -637,8 +648,250 @@ private:
 	int fPort = 0;
 	int fListener = -1;
 	std::atomic<int> fClient { -1 };
-	std::atomic<bool> fStop { false };
 	std::thread fThread;
+};
+
+
+// MPEG-TS over HTTP: each request is answered with a stream written
+// straight into the connection.
+class HttpSender : public LoopbackHttpServer {
+public:
+	std::string URL() const override { return Address() + "/live.ts"; }
+
+protected:
+	void Answer(int client, const std::string&) override
+	{
+		const char header[] = "HTTP/1.0 200 OK\r\nContent-Type: video/mp2t\r\n\r\n";
+		if (send(client, header, sizeof(header) - 1, MSG_NOSIGNAL) <= 0)
+			return;
+		// Until the client goes or the server stops.
+		std::string target = "pipe:" + std::to_string(client);
+		VideoFrameTestKit::WriteClip(
+			target.c_str(), "mpegts", kWidth, kHeight, 25, -1, true, &fStop);
+	}
+};
+
+
+// HLS: a folder that the hls muxer keeps writing, served file by file.
+// Live, its playlist never ends and only the server stops and starts;
+// otherwise it is written whole first, and ends.
+class HlsSender : public LoopbackHttpServer {
+public:
+	explicit HlsSender(bool live = true)
+	{
+		char pattern[] = "/tmp/vix2-hls-XXXXXX";
+		EXPECT_NE(nullptr, mkdtemp(pattern));
+		fFolder = pattern;
+		VideoFrameTestKit::ClipSpec clip;
+		clip.container = "hls";
+		clip.width = kWidth;
+		clip.height = kHeight;
+		clip.rate = 25;
+		clip.frames = live ? -1 : 50;
+		clip.containerOptions = live
+			? "hls_time=0.5:hls_list_size=6:hls_flags=delete_segments+omit_endlist"
+			: "hls_time=0.5:hls_playlist_type=vod";
+		std::string playlist = fFolder + "/live.m3u8";
+		if (!live) {
+			EXPECT_EQ(B_OK, VideoFrameTestKit::WriteClip(playlist.c_str(), clip));
+			return;
+		}
+		fWriter = std::thread([this, clip, playlist]() {
+			VideoFrameTestKit::WriteClip(playlist.c_str(), clip, true, &fWriterStop);
+		});
+		// A playlist with a few segments to start from.
+		bigtime_t deadline = system_time() + 10000000;
+		while (CountOf(playlist, ".ts") < 3 && system_time() < deadline)
+			snooze(20000);
+	}
+
+	~HlsSender() override
+	{
+		Stop();
+		fWriterStop = true;
+		if (fWriter.joinable())
+			fWriter.join();
+		std::string command = "rm -rf '" + fFolder + "'";
+		system(command.c_str());
+	}
+
+	std::string URL() const override { return Address() + "/live.m3u8"; }
+
+protected:
+	void Answer(int client, const std::string& request) override
+	{
+		// "GET /name HTTP/1.1", a name of the folder's and nothing else.
+		std::string name;
+		if (request.compare(0, 5, "GET /") == 0)
+			name = request.substr(5, request.find(' ', 5) - 5);
+		std::string body;
+		bool found = !name.empty() && name.find('/') == std::string::npos
+			&& ReadWhole(fFolder + "/" + name, &body);
+		std::string answer = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+		answer
+			+= "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+		answer += body;
+		send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+	}
+
+private:
+	static bool ReadWhole(const std::string& path, std::string* contents)
+	{
+		std::ifstream file(path, std::ios::binary);
+		if (!file)
+			return false;
+		contents->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+		return true;
+	}
+
+	static int32 CountOf(const std::string& path, const char* part)
+	{
+		std::string text;
+		if (!ReadWhole(path, &text))
+			return 0;
+		int32 count = 0;
+		for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+			count++;
+		return count;
+	}
+
+	std::string fFolder;
+	std::atomic<bool> fWriterStop { false };
+	std::thread fWriter;
+};
+
+
+// Two neighbouring ports of the loopback address that nobody uses now, for
+// RTP and RTCP; the first.
+int
+FreePortPair()
+{
+	for (int32 attempt = 0; attempt < 100; attempt++) {
+		int port = FreePort(SOCK_DGRAM);
+		int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+		sockaddr_in address = Loopback(port + 1);
+		bool free = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+		close(socket);
+		if (free)
+			return port;
+	}
+	return FreePort(SOCK_DGRAM);
+}
+
+
+// The server of Debian's rtsp-server-perl, started as that program starts
+// it, but for two things: its library goes back to RTP ports from 20000
+// whenever it has no stream, whatever it was told, and servers of tests
+// that run at once would share them; and it ends with the test, even one
+// that was killed.
+const char* const kRtspServerScript = "$RTSP::Server::RTP_START_PORT = shift @ARGV;"
+									  "my $parent = getppid();"
+									  "my $watch = AnyEvent->timer(after => 1, interval => 1,"
+									  "	cb => sub { exit 0 if getppid() != $parent });"
+									  "RTSP::Server->new_with_options->listen;"
+									  "AnyEvent->condvar->recv;";
+
+
+// RTSP: Debian's RTSP::Server on ports of its own, as a relay that the
+// test pushes a stream to; stopping it ends the server and the push.
+class RtspSender : public LoopbackSender {
+public:
+	RtspSender()
+		: fClientPort(FreePort(SOCK_STREAM)),
+		  fSourcePort(FreePort(SOCK_STREAM)),
+		  fRtpPort(FreePortPair())
+	{
+	}
+
+	~RtspSender() override { Stop(); }
+
+	std::string URL() const override
+	{
+		return "rtsp://127.0.0.1:" + std::to_string(fClientPort) + "/live";
+	}
+
+	void Start() override
+	{
+		std::vector<std::string> arguments = { "perl", "-MAnyEvent", "-MRTSP::Server", "-e",
+			kRtspServerScript, std::to_string(fRtpPort), "--clientport",
+			std::to_string(fClientPort), "--serverport", std::to_string(fSourcePort),
+			"--rtp_start_port", std::to_string(fRtpPort), "--client_listen_address", "127.0.0.1",
+			"--source_listen_address", "127.0.0.1", "--loglevel", "0" };
+		std::vector<char*> argv;
+		for (std::string& argument : arguments)
+			argv.push_back(argument.data());
+		argv.push_back(nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+		int spawned = posix_spawnp(&fServer, argv[0], &actions, nullptr, argv.data(), environ);
+		posix_spawn_file_actions_destroy(&actions);
+		ASSERT_EQ(spawned, 0) << "perl is not installed";
+		// The server takes a moment to start; the push follows once it
+		// listens.
+		bigtime_t deadline = system_time() + 10000000;
+		while (!_Listens(fSourcePort) && system_time() < deadline)
+			snooze(20000);
+		ASSERT_TRUE(_Listens(fSourcePort))
+			<< "RTSP::Server did not start (librtsp-server-perl, in tools/install-deps)";
+		fStop = false;
+		fPusher = std::thread([this]() {
+			std::string target = "rtsp://127.0.0.1:" + std::to_string(fSourcePort) + "/live";
+			VideoFrameTestKit::WriteClip(
+				target.c_str(), "rtsp", kWidth, kHeight, 25, -1, true, &fStop);
+		});
+		// Played once the push records: the server takes its RTP port then,
+		// after it has answered players' DESCRIBE and before their SETUP
+		// can succeed. Looked at without binding it, which would take it.
+		while (!_Records() && system_time() < deadline)
+			snooze(20000);
+		ASSERT_TRUE(_Records()) << "the push did not reach the RTSP server";
+	}
+
+	void Stop() override
+	{
+		fStop = true;
+		if (fPusher.joinable())
+			fPusher.join();
+		if (fServer > 0) {
+			kill(fServer, SIGTERM);
+			int status;
+			waitpid(fServer, &status, 0);
+			fServer = -1;
+		}
+	}
+
+private:
+	static bool _Listens(int port)
+	{
+		int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+		sockaddr_in address = Loopback(port);
+		bool listens = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+		close(socket);
+		return listens;
+	}
+
+	// Something has the server's first RTP port on the loopback address.
+	bool _Records() const
+	{
+		char local[32];
+		snprintf(local, sizeof(local), " 0100007F:%04X ", fRtpPort);
+		std::ifstream sockets("/proc/net/udp");
+		std::string line;
+		while (std::getline(sockets, line)) {
+			if (line.find(local) != std::string::npos)
+				return true;
+		}
+		return false;
+	}
+
+	int fClientPort;
+	int fSourcePort;
+	int fRtpPort;
+	pid_t fServer = -1;
+	std::atomic<bool> fStop { false };
+	std::thread fPusher;
 };
 
 
@@ -659,6 +912,8 @@ TEST_F(VideoFileNodeTest, ALiveStreamThatIsLostComesBackByItself)
 	const SenderCase cases[] = {
 		{ "udp", [] { return std::make_unique<UdpSender>(); } },
 		{ "http", [] { return std::make_unique<HttpSender>(); } },
+		{ "hls", [] { return std::make_unique<HlsSender>(); } },
+		{ "rtsp", [] { return std::make_unique<RtspSender>(); } },
 	};
 	for (const SenderCase& entry : cases) {
 		SCOPED_TRACE(entry.name);
@@ -700,6 +955,23 @@ TEST_F(VideoFileNodeTest, ALiveStreamThatIsLostComesBackByItself)
 		sender->Stop();
 	}
 	VideoFileReader::SetPauseScaleForTesting(1.0);
+}
+
+
+// A playlist that ends (#EXT-X-ENDLIST) is a file that happens to be served
+// over HTTP: it plays to its end and ends there, without a loss.
+TEST_F(VideoFileNodeTest, AnHlsPlaylistThatEndsIsAFile)
+{
+	HlsSender sender(false);
+	sender.Start();
+	testing::internal::CaptureStderr();
+	Play(sender.URL());
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_TRUE(fRig->WaitForFrame());
+	WaitUntilState("State: ended");
+	std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(0, CountOf(errors, "the stream was lost")) << errors;
+	EXPECT_GE(fRig->Received(), 10) << "played on to the end";
 }
 
 

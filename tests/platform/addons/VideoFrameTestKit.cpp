@@ -178,7 +178,10 @@ WriteClip(const char* url, const ClipSpec& clip, bool realTime, const std::atomi
 		encoder->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
 		encoder->field_order = clip.fields;
 	}
-	if (output->oformat->flags & AVFMT_GLOBALHEADER)
+	// The hls muxer asks for headers apart, but its segments are MPEG-TS,
+	// which carries them only in the stream: a reader that joins a live
+	// playlist finds them there.
+	if ((output->oformat->flags & AVFMT_GLOBALHEADER) != 0 && strcmp(clip.container, "hls") != 0)
 		encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 	stream->sample_aspect_ratio = clip.containerAspect;
 	if (clip.rotation != 0 || clip.mirrored) {
@@ -196,7 +199,12 @@ WriteClip(const char* url, const ClipSpec& clip, bool realTime, const std::atomi
 		stream->time_base = encoder->time_base;
 		bool opened = (output->oformat->flags & AVFMT_NOFILE) != 0
 			|| avio_open(&output->pb, url, AVIO_FLAG_WRITE) >= 0;
-		if (opened && avformat_write_header(output, nullptr) >= 0) {
+		AVDictionary* options = nullptr;
+		if (clip.containerOptions != nullptr)
+			av_dict_parse_string(&options, clip.containerOptions, "=", ":", 0);
+		int written = opened ? avformat_write_header(output, &options) : -1;
+		av_dict_free(&options);
+		if (written >= 0) {
 			status = B_OK;
 			int64_t begin = av_gettime_relative();
 			auto drain = [&]() {

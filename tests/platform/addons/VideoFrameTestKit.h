@@ -65,6 +65,8 @@ struct ClipSpec {
 	// taken a field apart, the first on the top or the bottom lines, coded
 	// interlaced (MPEG-2 or another codec that can).
 	AVFieldOrder fields = AV_FIELD_PROGRESSIVE;
+	// The container's own options, "name=value:name=value".
+	const char* containerOptions = nullptr;
 };
 
 // The picture of frame `index` of a clip, in `format`.

@@ -471,7 +471,7 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 	ASSERT_NE(controls, nullptr);
 	EXPECT_EQ(controls->Frame().LeftTop(), VUtility::StandardWindowLocation());
 	ASSERT_TRUE(controls->Lock());
-	BTabView* tabs = dynamic_cast<BTabView*>(controls->ChildAt(0));
+	BTabView* tabs = dynamic_cast<BTabView*>(controls->FindView("Controls"));
 	ASSERT_NE(tabs, nullptr);
 	EXPECT_EQ(tabs->CountTabs(), 2);
 	controls->Unlock();
@@ -507,7 +507,7 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 	auto selection = [&] {
 		int32 selected = -1;
 		if (controls->Lock()) {
-			if (BTabView* current = dynamic_cast<BTabView*>(controls->ChildAt(0)))
+			if (BTabView* current = dynamic_cast<BTabView*>(controls->FindView("Controls")))
 				selected = current->Selection();
 			controls->Unlock();
 		}
@@ -515,7 +515,7 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 	};
 	WaitUntil([&] { return selection() == 1; });
 	ASSERT_TRUE(controls->Lock());
-	BMenuField* pattern = FindChild<BMenuField>(controls->ChildAt(0), "Pattern");
+	BMenuField* pattern = FindChild<BMenuField>(controls->FindView("Controls"), "Pattern");
 	controls->Unlock();
 	ASSERT_NE(pattern, nullptr);
 	ChooseFromMenuField(controls, pattern, "Ramps", true);
@@ -523,8 +523,8 @@ TEST_F(ProgramTest, ControlsWindowShowsFollowsAndLetsGoOfTheProducersControls)
 	WaitUntil([&] {
 		bool rebuilt = false;
 		if (controls->Lock()) {
-			rebuilt = controls->ChildAt(0) != nullptr
-				&& FindChild<BView>(controls->ChildAt(0), note) != nullptr;
+			BView* view = controls->FindView("Controls");
+			rebuilt = view != nullptr && FindChild<BView>(view, note) != nullptr;
 			controls->Unlock();
 		}
 		return rebuilt;

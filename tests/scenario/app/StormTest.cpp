@@ -209,7 +209,7 @@ TEST_F(StormTest, ControlsWindowOpenedChangedAndClosedWhileTheWebChanges)
 		// Changed as a user changes it: another tab, now and then; the
 		// window may be between a view and the next.
 		if (random() % 2 == 0 && controls->Lock()) {
-			if (BTabView* tabs = dynamic_cast<BTabView*>(controls->ChildAt(0)))
+			if (BTabView* tabs = dynamic_cast<BTabView*>(controls->FindView("Controls")))
 				tabs->Select(random() % tabs->CountTabs());
 			controls->Unlock();
 		}
