@@ -423,6 +423,7 @@ Vix2Consumer::SwitchContext(direct_buffer_info* info)
 		case B_DIRECT_START:
 			_SetDirectLive(true);
 			DirectModify(info);
+			_PaintBlackUnlessConnected(info);
 			_StartUnlessReset(info);
 			break;
 		case B_DIRECT_STOP:
@@ -433,6 +434,7 @@ Vix2Consumer::SwitchContext(direct_buffer_info* info)
 			StopProducerOutput();
 			_SetDirectLive(true);
 			DirectModify(info);
+			_PaintBlackUnlessConnected(info);
 			_StartUnlessReset(info);
 			break;
 		default:
@@ -587,6 +589,50 @@ Vix2Consumer::_StartUnlessReset(direct_buffer_info* info)
 	// application's new connection brings the new format.
 	if ((info->buffer_state & B_BUFFER_RESET) == 0)
 		StartProducerOutput();
+}
+
+
+void
+Vix2Consumer::_PaintBlackUnlessConnected(direct_buffer_info* info)
+{
+	if ((info->buffer_state & (B_CLIPPING_MODIFIED | B_BUFFER_RESIZED | B_BUFFER_MOVED)) == 0)
+		return;
+	// Held while painting, so that a connection being made meanwhile
+	// reaches its producer only afterwards: the producer paints last.
+	BAutolock lock(fGroupLock);
+	if (fInput.source != media_source::null)
+		return;
+
+	uint8* bits = static_cast<uint8*>(fDirectInfo.bits.load());
+	int32 bytesPerRow = fDirectInfo.bytes_per_row;
+	int32 pixelSize = int32(fDirectInfo.bits_per_pixel + 7) / 8;
+	if (bits == nullptr || bytesPerRow <= 0 || pixelSize < 1 || pixelSize > 4)
+		return;
+	// Black as the producers paint it: all colour bits clear, alpha full,
+	// and the palette's own index for black.
+	uint8 black[4] = { 0, 0, 0, 0 };
+	if (fDirectInfo.pixel_format == B_CMAP8)
+		black[0] = system_colors()->index_map[0];
+	else if (pixelSize == 4)
+		black[3] = 0xff;
+	clipping_rect bounds = fDirectInfo.window_bounds;
+	std::vector<uint8> row;
+	for (uint32 i = 0; i < fDirectInfo.clip_list_count; i++) {
+		clipping_rect rect = fDirectInfo.clip_list[i];
+		rect.left = max_c(rect.left, bounds.left);
+		rect.top = max_c(rect.top, bounds.top);
+		rect.right = min_c(rect.right, bounds.right);
+		rect.bottom = min_c(rect.bottom, bounds.bottom);
+		if (rect.left < 0 || rect.top < 0 || rect.right < rect.left)
+			continue;
+		size_t rowBytes = size_t(rect.right - rect.left + 1) * pixelSize;
+		while (row.size() < rowBytes)
+			row.insert(row.end(), black, black + pixelSize);
+		for (int32 y = rect.top; y <= rect.bottom; y++) {
+			memcpy(
+				bits + int64(y) * bytesPerRow + int64(rect.left) * pixelSize, row.data(), rowBytes);
+		}
+	}
 }
 
 

@@ -98,6 +98,9 @@ public:
 
 private:
 	void _StartUnlessReset(direct_buffer_info* info);
+	// With no producer to paint it, the visible content is made black: the
+	// window never shows what lay there before.
+	void _PaintBlackUnlessConnected(direct_buffer_info* info);
 	void _FillFreeInput(bool withScreenValues);
 	// The connection's row stride from the latest notice; whether it
 	// changed.

@@ -556,7 +556,7 @@ CaptureNode::_WithFields(const CaptureMode& wanted)
 
 
 void
-CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
+CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
@@ -576,6 +576,7 @@ CaptureNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 			}
 			break;
 		default:
+			VideoProducerNode::HandleEvent(event, lateness, realTimeEvent);
 			break;
 	}
 }

@@ -45,12 +45,13 @@ ScanningAddOn::InstantiateNodeFor(const flavor_info* info, BMessage*, status_t* 
 	std::string source;
 	const flavor_info* flavor = nullptr;
 	{
+		// A flavour's id is its place among all ever found.
 		std::lock_guard<std::mutex> locker(fLock);
-		for (const Flavor& known : fFlavors) {
-			if (info != nullptr && info->internal_id == known.info.internal_id) {
-				source = known.source;
-				flavor = &known.info;
-			}
+		if (info != nullptr && info->internal_id >= 0
+			&& size_t(info->internal_id) < fFlavors.size()) {
+			const Flavor& known = fFlavors[info->internal_id];
+			source = known.source;
+			flavor = &known.info;
 		}
 	}
 	BMediaNode* node = nullptr;
@@ -64,11 +65,7 @@ ScanningAddOn::InstantiateNodeFor(const flavor_info* info, BMessage*, status_t* 
 void
 ScanningAddOn::OfferFlavor(const std::string& name, const std::string& source)
 {
-	Flavor* flavor = nullptr;
-	for (Flavor& known : fFlavors) {
-		if (known.source == source && known.name == name)
-			flavor = &known;
-	}
+	Flavor*& flavor = fIndex[std::make_pair(source, name)];
 	if (flavor == nullptr) {
 		fFlavors.emplace_back();
 		flavor = &fFlavors.back();

@@ -2,6 +2,7 @@
 #define _SCANNING_ADD_ON_H
 
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ private:
 
 	std::mutex fLock;
 	std::deque<Flavor> fFlavors;
+	// Each flavour by its source and name, so that a scan takes time in
+	// proportion to what it finds.
+	std::map<std::pair<std::string, std::string>, Flavor*> fIndex;
 	std::vector<Flavor*> fPresent;
 	media_format fOutputFormat;
 };

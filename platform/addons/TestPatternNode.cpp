@@ -28,6 +28,8 @@ TestPatternNode::TestPatternNode(BMediaAddOn* addOn, const flavor_info* flavor, 
 		  kProcessingLatency, kMaximumProcessingLatency),
 	  fStartTime(0),
 	  fFrame(0),
+	  fPaintedFrame(0),
+	  fPainted(false),
 	  fLastChange(0)
 {
 	fPainter.SetPattern(pattern);
@@ -194,7 +196,7 @@ TestPatternNode::_MakeWeb() const
 
 
 void
-TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool)
+TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
@@ -213,6 +215,7 @@ TestPatternNode::HandleEvent(const media_timed_event* event, bigtime_t lateness,
 			_ScheduleFrame(lateness);
 			break;
 		default:
+			VideoProducerNode::HandleEvent(event, lateness, realTimeEvent);
 			break;
 	}
 }
@@ -223,22 +226,32 @@ TestPatternNode::_ProduceFrame(const media_timed_event* event)
 {
 	VideoFrameTarget target;
 	if (BBuffer* buffer = NextBuffer(&target)) {
-		_Paint(target);
+		fPainted = _Paint(target, fFrame) == B_OK;
+		fPaintedFrame = fFrame;
 		SendPainted(buffer, event->event_time, fFrame);
 	}
 	// The screen's frame goes first: keeping costs it nothing.
 	if (BBuffer* picture = NextPicture(&target)) {
-		_Paint(target);
+		_Paint(target, fFrame);
 		SendPicture(picture, event->event_time, fFrame);
 	}
 }
 
 
-void
-TestPatternNode::_Paint(const VideoFrameTarget& target)
+status_t
+TestPatternNode::_Paint(const VideoFrameTarget& target, uint32 frame)
 {
-	fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
-		target.bytesPerRow, target.space, target.clip, fFrame);
+	return fPainter.Paint(target.base, target.sizeAvailable, target.lineWidth, target.lineCount,
+		target.bytesPerRow, target.space, target.clip, frame);
+}
+
+
+status_t
+TestPatternNode::PaintPicture(const VideoFrameTarget& target)
+{
+	if (!fPainted)
+		return VideoProducerNode::PaintPicture(target);
+	return _Paint(target, fPaintedFrame);
 }
 
 

@@ -45,18 +45,22 @@ protected:
 
 	void HandleEvent(
 		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
+	status_t PaintPicture(const VideoFrameTarget& target) override;
 
 private:
 	enum { kFrameEvent = BTimedEventQueue::B_USER_EVENT + 1 };
 
 	BParameterWeb* _MakeWeb() const;
 	void _ProduceFrame(const media_timed_event* event);
-	void _Paint(const VideoFrameTarget& target);
+	status_t _Paint(const VideoFrameTarget& target, uint32 frame);
 	void _ScheduleFrame(bigtime_t lateness);
 
 	TestPatternPainter fPainter;
 	bigtime_t fStartTime;
 	uint32 fFrame;
+	// The frame painted last; none before the first.
+	uint32 fPaintedFrame;
+	bool fPainted;
 	bigtime_t fLastChange;
 };
 

@@ -35,6 +35,7 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fFailed(false),
 	  fRunning(false),
 	  fPaused(false),
+	  fStillPending(false),
 	  fLoops(false),
 	  fBase(0),
 	  fBased(false),
@@ -45,6 +46,10 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fReopenings(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
+	// The position's slider ends where the file does; its packets are
+	// read before anything is decoded.
+	if (fInitStatus == B_OK)
+		fReader.MeasureEnd();
 	// A file whose video never decodes fails here, when it is chosen; a
 	// live stream's first frames come once it plays, from wherever it is.
 	if (fInitStatus == B_OK && !fReader.StreamInfo().live)
@@ -106,7 +111,7 @@ VideoFileNode::_PerformanceTimeOf(double seconds) const
 
 
 void
-VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
+VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t lateness, bool realTimeEvent)
 {
 	switch (event->type) {
 		case BTimedEventQueue::B_START:
@@ -128,6 +133,7 @@ VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 			_ScheduleNext();
 			break;
 		default:
+			VideoProducerNode::HandleEvent(event, lateness, realTimeEvent);
 			break;
 	}
 }
@@ -136,8 +142,10 @@ VideoFileNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 void
 VideoFileNode::_PresentDue()
 {
-	if (fPaused)
+	if (fPaused) {
+		_PresentStill();
 		return;
+	}
 	bigtime_t now = TimeSource()->Now();
 	AVFrame* newest = nullptr;
 	double newestSeconds = 0;
@@ -167,6 +175,23 @@ VideoFileNode::_PresentDue()
 		fFailed = true;
 		fprintf(stderr, "%s (%s): playing stopped: %s\n", Name(), fURL.c_str(), failure.c_str());
 	}
+}
+
+
+void
+VideoFileNode::_PresentStill()
+{
+	// Paused, a new position shows its frame at once, and only that one.
+	double seconds;
+	if (!fStillPending || !fReader.PeekTime(&seconds))
+		return;
+	AVFrame* frame = fReader.TakeFrame(&seconds);
+	fStillPending = false;
+	fPosition = seconds;
+	// Playing goes on from this frame.
+	fBased = false;
+	SendFrame(frame, TimeSource()->Now() + EventLatency());
+	av_frame_free(&frame);
 }
 
 
@@ -241,6 +266,7 @@ VideoFileNode::_Restart(double seconds)
 {
 	fReader.Seek(seconds);
 	fBased = false;
+	fStillPending = fPaused;
 	fPosition = seconds;
 	fReportedPosition = seconds;
 }
@@ -358,8 +384,10 @@ VideoFileNode::SetParameterValue(int32 id, bigtime_t when, const void* value, si
 				return;
 			fPaused = choice != 0;
 			// Playing on from where it stood.
-			if (!fPaused)
+			if (!fPaused) {
 				fBased = false;
+				fStillPending = false;
+			}
 			break;
 		case kLoopParameter:
 			fLoops = choice != 0;

@@ -57,6 +57,7 @@ private:
 
 	BParameterWeb* _MakeWeb() const;
 	void _PresentDue();
+	void _PresentStill();
 	void _ScheduleNext();
 	bigtime_t _PerformanceTimeOf(double seconds) const;
 	void _Restart(double seconds);
@@ -73,6 +74,8 @@ private:
 
 	bool fRunning;
 	bool fPaused;
+	// A position was set while paused, and its frame is not shown yet.
+	bool fStillPending;
 	bool fLoops;
 	// The performance time at which the stream's time 0 is shown, and the
 	// time of the last frame shown.

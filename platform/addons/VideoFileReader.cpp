@@ -36,6 +36,15 @@ const int32 kMaximumDecodeErrors = 50;
 // The pauses between attempts to open a lost stream again.
 const bigtime_t kFirstPause = 1000000;
 const bigtime_t kLongestPause = 30000000;
+// A picture this little after a seek's position still lies at it: time
+// bases round.
+const double kPositionTolerance = 0.0005;
+// Finding a file's end reads at most this many packets from a point, and
+// halves the doubt this often where the index claims more than there is;
+// all within this time.
+const int32 kEndPackets = 2000;
+const int32 kEndSearchSteps = 24;
+const bigtime_t kEndSearchTime = 1000000;
 
 std::atomic<double> sPauseScale(1.0);
 
@@ -65,6 +74,8 @@ VideoFileReader::VideoFileReader()
 	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
 	  fLoops(false),
 	  fSeekTo(-1),
+	  fSeekPosition(-1),
+	  fBeforePosition { nullptr, 0 },
 	  fEnded(false)
 {
 }
@@ -242,6 +253,127 @@ VideoFileReader::_ReadDisplayShape(const AVStream* stream, Info* info)
 
 
 void
+VideoFileReader::MeasureEnd()
+{
+	if (!fInfo.seekable || fFormat == nullptr || fThread.joinable()
+		|| fURL.compare(0, 5, "file:") != 0) {
+		return;
+	}
+	// On a reading of its own, so that the one the pictures come from stays
+	// where the probe left it (a transport stream sought back to its start
+	// may not start with its first picture).
+	fReadDeadline = system_time() + std::min(fReadTimeout, kEndSearchTime);
+	AVFormatContext* format = avformat_alloc_context();
+	if (format == nullptr)
+		return;
+	format->interrupt_callback = fFormat->interrupt_callback;
+	AVDictionary* options = nullptr;
+	av_dict_set(&options, "protocol_whitelist", "file,crypto,data", 0);
+	int opened = avformat_open_input(&format, fURL.c_str(), nullptr, &options);
+	av_dict_free(&options);
+	if (opened < 0)
+		return;
+	if (fStream < int(format->nb_streams))
+		_MeasureEndIn(format);
+	avformat_close_input(&format);
+}
+
+
+void
+VideoFileReader::_MeasureEndIn(AVFormatContext* format)
+{
+	double claimed = fInfo.duration;
+	double end = -1;
+	bool measured = _LastEndFrom(format, claimed, &end);
+	if (measured && end < 0) {
+		// The index names packets the file does not hold (a copy cut short
+		// whose index came first): the last time that still reads.
+		double low = 0;
+		double high = claimed;
+		for (int32 step = 0; step < kEndSearchSteps; step++) {
+			double middle = (low + high) / 2;
+			if (_ReadsPacketAt(format, middle))
+				low = middle;
+			else
+				high = middle;
+		}
+		measured = _LastEndFrom(format, low, &end);
+	}
+	// Only ever shorter: a claim beyond the packets is a file cut short, a
+	// last packet beyond the claim more likely a broken time.
+	if (measured && end > 0 && end < claimed)
+		fInfo.duration = end;
+	fReadDeadline = system_time() + fReadTimeout;
+}
+
+
+bool
+VideoFileReader::_LastEndFrom(AVFormatContext* format, double seconds, double* outEnd)
+{
+	*outEnd = -1;
+	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
+	if (av_seek_frame(format, fStream, target, AVSEEK_FLAG_BACKWARD) < 0)
+		return false;
+	AVPacket* packet = av_packet_alloc();
+	if (packet == nullptr)
+		return false;
+	double framePeriod = 1.0 / fInfo.frameRate;
+	bool reachedEnd = false;
+	for (int32 count = 0; count < kEndPackets; count++) {
+		int result = av_read_frame(format, packet);
+		if (result == AVERROR(EAGAIN))
+			continue;
+		if (result < 0) {
+			// Whatever stops the reading but the deadline is the end of
+			// what the file holds.
+			reachedEnd = result != AVERROR_EXIT;
+			break;
+		}
+		int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+		if (packet->stream_index == fStream && (packet->flags & AV_PKT_FLAG_CORRUPT) == 0
+			&& time != AV_NOPTS_VALUE) {
+			double duration = packet->duration > 0 ? packet->duration * fTimeBase : framePeriod;
+			*outEnd = std::max(*outEnd, _SecondsOf(time) + duration);
+		}
+		av_packet_unref(packet);
+	}
+	av_packet_free(&packet);
+	return reachedEnd;
+}
+
+
+bool
+VideoFileReader::_ReadsPacketAt(AVFormatContext* format, double seconds)
+{
+	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
+	if (av_seek_frame(format, fStream, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+		return false;
+	AVPacket* packet = av_packet_alloc();
+	if (packet == nullptr)
+		return false;
+	bool reads = false;
+	for (int32 count = 0; count < kEndPackets; count++) {
+		if (av_read_frame(format, packet) < 0)
+			break;
+		bool ours = packet->stream_index == fStream;
+		reads = ours && (packet->flags & AV_PKT_FLAG_CORRUPT) == 0;
+		av_packet_unref(packet);
+		if (ours)
+			break;
+	}
+	av_packet_free(&packet);
+	return reads;
+}
+
+
+double
+VideoFileReader::_SecondsOf(int64_t timestamp) const
+{
+	return timestamp * fTimeBase - fStartSeconds;
+}
+
+
+void
 VideoFileReader::_Close()
 {
 	av_packet_free(&fPacket);
@@ -275,6 +407,8 @@ VideoFileReader::Stop()
 	fPictures.Reset();
 	std::lock_guard<std::mutex> locker(fLock);
 	_Clear();
+	av_frame_free(&fBeforePosition.frame);
+	fSeekPosition = -1;
 }
 
 
@@ -324,8 +458,16 @@ VideoFileReader::_SpareFrame()
 void
 VideoFileReader::SetLoops(bool loops)
 {
-	std::lock_guard<std::mutex> locker(fLock);
-	fLoops = loops;
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fLoops = loops;
+		if (!loops || !fEnded || !fFailure.empty() || !fInfo.seekable)
+			return;
+		fEnded = false;
+		fSeekTo = 0;
+		fStatus.state = kPlaying;
+	}
+	fChanged.notify_all();
 }
 
 
@@ -343,6 +485,8 @@ VideoFileReader::Seek(double seconds)
 		std::lock_guard<std::mutex> locker(fLock);
 		fSeekTo = seconds < 0 ? 0 : seconds;
 		fEnded = false;
+		if (fStatus.state == kEnded)
+			fStatus.state = kPlaying;
 		_Clear();
 	}
 	fChanged.notify_all();
@@ -568,11 +712,7 @@ VideoFileReader::_Run()
 				double seconds = fSeekTo;
 				fSeekTo = -1;
 				locker.unlock();
-				fReadDeadline = system_time() + fReadTimeout;
-				int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
-				av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
-				avcodec_flush_buffers(fDecoder);
-				fPictures.Reset();
+				_SeekTo(seconds);
 				continue;
 			}
 		}
@@ -605,11 +745,13 @@ VideoFileReader::_Run()
 				_Keep(picture.frame);
 			continue;
 		}
-		fFrames.insert(fFrames.end(), pictures.begin(), pictures.end());
+		for (Queued& picture : pictures)
+			_Deliver(picture);
 		if (got)
 			continue;
 		if (fQuit)
 			break;
+		_EndOfSeek();
 		if (failure.empty() && fLoops && fInfo.seekable) {
 			fSeekTo = 0;
 			continue;
@@ -664,4 +806,46 @@ VideoFileReader::_TakePictures(std::vector<Queued>& pictures)
 	bigtime_t time;
 	while (AVFrame* picture = fPictures.Take(&time))
 		pictures.push_back({ picture, time / 1000000.0 });
+}
+
+
+void
+VideoFileReader::_SeekTo(double seconds)
+{
+	fReadDeadline = system_time() + fReadTimeout;
+	int64_t target = static_cast<int64_t>((seconds + fStartSeconds) / fTimeBase);
+	av_seek_frame(fFormat, fStream, target, AVSEEK_FLAG_BACKWARD);
+	avcodec_flush_buffers(fDecoder);
+	fPictures.Reset();
+	std::lock_guard<std::mutex> locker(fLock);
+	fSeekPosition = seconds;
+	av_frame_free(&fBeforePosition.frame);
+}
+
+
+void
+VideoFileReader::_Deliver(const Queued& picture)
+{
+	if (fSeekPosition >= 0) {
+		// Decoded only to reach the picture shown at the position: the
+		// latest at or before it, known once the next one comes.
+		if (picture.seconds <= fSeekPosition + kPositionTolerance) {
+			av_frame_free(&fBeforePosition.frame);
+			fBeforePosition = picture;
+			return;
+		}
+		_EndOfSeek();
+	}
+	fFrames.push_back(picture);
+}
+
+
+void
+VideoFileReader::_EndOfSeek()
+{
+	fSeekPosition = -1;
+	if (fBeforePosition.frame == nullptr)
+		return;
+	fFrames.push_back(fBeforePosition);
+	fBeforePosition.frame = nullptr;
 }

@@ -26,7 +26,9 @@ struct AVStream;
 // turned upright and deinterlaced as the stream says (a picture for every
 // field). Every read is bounded: a stream that stalls makes the read fail
 // after a time, and Stop() ends a read at once. At the end of a file the
-// reader starts again from the beginning when it loops, else it ends.
+// reader starts again from the beginning when it loops, else it ends. A
+// seek decodes from the key frame before the position on, and hands on
+// pictures from the one shown at the position.
 class VideoFileReader {
 public:
 	struct Info {
@@ -37,7 +39,9 @@ public:
 		int32 displayHeight = 0;
 		float frameRate = 0;
 		std::string codec;
-		// Seconds; 0 when unknown (a live stream).
+		// Seconds; 0 when unknown (a live stream). Where the container
+		// claims more than the file holds (a copy cut short), MeasureEnd()
+		// makes it where the video really ends.
 		double duration = 0;
 		bool seekable = false;
 		// A network stream without an end of its own: a loss is followed
@@ -77,10 +81,14 @@ public:
 	// timeout, so that a source whose video never decodes fails here
 	// (B_BAD_DATA) rather than once it is shown.
 	status_t ReadFirstFrame();
+	// Finds where the video of a file ends, from its last packets, and
+	// takes that as the duration; before Start(), within the read timeout.
+	void MeasureEnd();
 	const Info& StreamInfo() const { return fInfo; }
 
 	void Start();
 	void Stop();
+	// Looping switched on after the end starts again from the beginning.
 	void SetLoops(bool loops);
 	void SetDeinterlacing(PictureFilter::Deinterlacing mode);
 	// Starts again at `seconds`; the frames read ahead are dropped.
@@ -124,6 +132,21 @@ private:
 	status_t _OpenInput(const char* url, Info* info);
 	void _ReadDisplayShape(const AVStream* stream, Info* info);
 	void _Run();
+	void _SeekTo(double seconds);
+	// Queues a picture, or keeps it back while a seek's position is not
+	// reached yet; with the lock held.
+	void _Deliver(const Queued& picture);
+	// The position is reached, or the end: the picture kept back goes on
+	// (a seek past the last picture shows the last).
+	void _EndOfSeek();
+	// From the stream's start.
+	double _SecondsOf(int64_t timestamp) const;
+	void _MeasureEndIn(AVFormatContext* format);
+	// Where the packets `format` reads from near `seconds` on end (-1 when
+	// none could be read); false when the reading stopped short of the
+	// file's end.
+	bool _LastEndFrom(AVFormatContext* format, double seconds, double* outEnd);
+	bool _ReadsPacketAt(AVFormatContext* format, double seconds);
 	// After a loss: waits and opens the stream again until it is back, or
 	// the reader stops.
 	void _Reopen(const std::string& reason);
@@ -164,6 +187,10 @@ private:
 	std::vector<AVFrame*> fSpareFrames;
 	bool fLoops;
 	double fSeekTo;
+	// The reader thread's own: the position a seek goes to, -1 when
+	// reached, and the latest picture decoded up to it.
+	double fSeekPosition;
+	Queued fBeforePosition;
 	bool fEnded;
 	std::string fFailure;
 	Status fStatus;

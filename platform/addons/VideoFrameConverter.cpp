@@ -221,6 +221,55 @@ WritesExactlyTheLines(SwsContext* context, const AVFrame* source, AVPixelFormat 
 }
 
 
+bool
+IsWritable(const VideoFrameTarget& target)
+{
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
+	return target.base != nullptr && pixelSize != 0 && target.bytesPerRow <= INT_MAX
+		&& target.lineWidth <= B_INT16_MAX * 2u && target.lineCount <= B_INT16_MAX * 2u
+		&& uint64(target.bytesPerRow) >= uint64(target.lineWidth) * pixelSize;
+}
+
+
+// The target's lines of which at least a byte lies inside its buffer.
+int32
+LinesInside(const VideoFrameTarget& target)
+{
+	if (target.bytesPerRow == 0)
+		return 0;
+	return static_cast<int32>(std::min<uint64>(
+		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
+}
+
+
+// Calls paint(y, left, right) for every visible run of the target's lines
+// before lastLine, cut to the lines' width: the whole lines without clip
+// runs.
+template <typename Paint>
+void
+ForEachRun(const VideoFrameTarget& target, int32 lastLine, Paint paint)
+{
+	int32 width = static_cast<int32>(target.lineWidth);
+	if (target.clip == nullptr) {
+		for (int32 y = 0; y < lastLine; y++)
+			paint(y, 0, width - 1);
+		return;
+	}
+	const BPrivate::ClipRuns& clip = *target.clip;
+	for (int32 index = 0; index < clip.CountGroups(); index++) {
+		const BPrivate::ClipLineGroup& group = clip.GroupAt(index);
+		const BPrivate::ClipSpan* spans = clip.SpansOf(group);
+		int32 top = std::max(group.top, 0);
+		int32 end
+			= static_cast<int32>(std::min<int64>(int64(group.top) + group.lineCount, lastLine));
+		for (int32 y = top; y < end; y++) {
+			for (int32 i = 0; i < group.spanCount; i++)
+				paint(y, std::max(spans[i].left, 0), std::min(spans[i].right, width - 1));
+		}
+	}
+}
+
+
 // Whether one span of the group holds all of left to right, and whether
 // any reaches into it.
 bool
@@ -276,12 +325,9 @@ VideoFrameConverter::~VideoFrameConverter()
 status_t
 VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& target)
 {
-	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
-	if (target.base == nullptr || pixelSize == 0 || target.bytesPerRow > INT_MAX
-		|| target.lineWidth > B_INT16_MAX * 2u || target.lineCount > B_INT16_MAX * 2u
-		|| uint64(target.bytesPerRow) < uint64(target.lineWidth) * pixelSize) {
+	if (!IsWritable(target))
 		return B_BAD_VALUE;
-	}
+	int32 pixelSize = PixelFormat::BytesPerPixel(target.space);
 	if (source == nullptr || source->width <= 0 || source->height <= 0
 		|| source->data[0] == nullptr) {
 		return B_MEDIA_BAD_FORMAT;
@@ -295,10 +341,7 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 	int32 height = static_cast<int32>(target.lineCount);
 	fPicture = PictureFit::For(
 		source->width, source->height, source->sample_aspect_ratio, width, height, fKeepAspect);
-	// Target lines of which at least a byte lies inside the buffer.
-	int32 lastTargetLine = static_cast<int32>(std::min<uint64>(
-		target.lineCount, (target.sizeAvailable + target.bytesPerRow - 1) / target.bytesPerRow));
-	_PaintBorder(target, lastTargetLine);
+	_PaintBorder(target, LinesInside(target));
 
 	// The picture's lines start at its top-left pixel: those of them whose
 	// every pixel lies inside the buffer, and those of which a byte does.
@@ -349,6 +392,18 @@ VideoFrameConverter::Convert(const AVFrame* source, const VideoFrameTarget& targ
 	}
 	if (!fPartialBands.empty())
 		return _ConvertPartial(input, target, lastLine);
+	return B_OK;
+}
+
+
+status_t
+VideoFrameConverter::PaintBlack(const VideoFrameTarget& target)
+{
+	if (!IsWritable(target))
+		return B_BAD_VALUE;
+	uint32 black = PixelFormat::PixelFor(target.space, make_color(0, 0, 0));
+	ForEachRun(target, LinesInside(target),
+		[&](int32 y, int32 left, int32 right) { _FillRun(target, y, left, right, black); });
 	return B_OK;
 }
 
@@ -618,39 +673,20 @@ VideoFrameConverter::_PaintBorder(const VideoFrameTarget& target, int32 lastLine
 		return;
 	uint32 black = PixelFormat::PixelFor(target.space, make_color(0, 0, 0));
 	int32 pictureRight = fPicture.left + fPicture.width - 1;
-	auto paint = [&](int64 top, int64 count, const BPrivate::ClipSpan* spans, int32 spanCount) {
-		int32 end = static_cast<int32>(std::min<int64>(top + count, lastLine));
-		for (int32 y = static_cast<int32>(std::max<int64>(top, 0)); y < end; y++) {
-			bool besidePicture = y >= fPicture.top && y < fPicture.top + fPicture.height;
-			for (int32 i = 0; i < spanCount; i++) {
-				int32 left = std::max(spans[i].left, 0);
-				int32 right = std::min(spans[i].right, width - 1);
-				if (!besidePicture) {
-					_FillRun(target, y, left, right, black);
-					continue;
-				}
-				_FillRun(target, y, left, std::min(right, fPicture.left - 1), black);
-				_FillRun(target, y, std::max(left, pictureRight + 1), right, black);
-			}
+	ForEachRun(target, lastLine, [&](int32 y, int32 left, int32 right) {
+		if (y < fPicture.top || y >= fPicture.top + fPicture.height) {
+			_FillRun(target, y, left, right, black);
+			return;
 		}
-	};
-	if (target.clip == nullptr) {
-		BPrivate::ClipSpan whole = { 0, width - 1 };
-		paint(0, lastLine, &whole, 1);
-		return;
-	}
-	for (int32 index = 0; index < target.clip->CountGroups(); index++) {
-		const BPrivate::ClipLineGroup& group = target.clip->GroupAt(index);
-		if (group.top >= lastLine)
-			break;
-		paint(group.top, group.lineCount, target.clip->SpansOf(group), group.spanCount);
-	}
+		_FillRun(target, y, left, std::min(right, fPicture.left - 1), black);
+		_FillRun(target, y, std::max(left, pictureRight + 1), right, black);
+	});
 }
 
 
 void
 VideoFrameConverter::_FillRun(
-	const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel) const
+	const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel)
 {
 	if (left > right)
 		return;

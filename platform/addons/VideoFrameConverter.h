@@ -65,6 +65,10 @@ public:
 	// the scaler refuses.
 	status_t Convert(const AVFrame* source, const VideoFrameTarget& target);
 
+	// Paints the target black: its runs, or all of it without any. The
+	// same refusals as Convert().
+	static status_t PaintBlack(const VideoFrameTarget& target);
+
 	void SetKeepAspect(bool keep) { fKeepAspect = keep; }
 	bool KeepsAspect() const { return fKeepAspect; }
 
@@ -103,8 +107,8 @@ private:
 	void _AddBand(std::vector<Band>& bands, int32 top, int32 count);
 	status_t _ConvertPartial(const AVFrame* source, const VideoFrameTarget& target, int32 lastLine);
 	void _PaintBorder(const VideoFrameTarget& target, int32 lastLine) const;
-	void _FillRun(
-		const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel) const;
+	static void _FillRun(
+		const VideoFrameTarget& target, int32 y, int32 left, int32 right, uint32 pixel);
 	void _CopyRun(const VideoFrameTarget& target, const uint8* pixels, int32 y, int32 left,
 		int32 right) const;
 

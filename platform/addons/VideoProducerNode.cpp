@@ -11,11 +11,17 @@
 
 #include "PixelFormat.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 
 namespace {
 
 const int32 kOwnBufferCount = 3;
 const float kFallbackRate = 25.0f;
+// A repaint that finds the buffer still out looks again this much later.
+const bigtime_t kRepaintRetry = 5000;
 
 // The outputs: to the screen, the whole pictures, the stream as it came.
 enum { kScreenOutput = 0, kPicturesOutput = 1, kStreamOutput = 2 };
@@ -41,6 +47,10 @@ VideoProducerNode::VideoProducerNode(const char* name, BMediaAddOn* addOn, int32
 	  fStreamSequence(0),
 	  fProducing(false),
 	  fConvertedFrame(0),
+	  fLastSequence(0),
+	  fLastFrame(av_frame_alloc()),
+	  fHasLastFrame(false),
+	  fShownAll(false),
 	  fProcessingLatency(processingLatency),
 	  fMaximumProcessingLatency(maximumProcessingLatency),
 	  fDownstreamLatency(0)
@@ -53,6 +63,7 @@ VideoProducerNode::~VideoProducerNode()
 {
 	Quit();
 	delete fOwnGroup;
+	av_frame_free(&fLastFrame);
 }
 
 
@@ -128,6 +139,14 @@ VideoProducerNode::HandleMessage(int32 message, const void* data, size_t size)
 }
 
 
+void
+VideoProducerNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
+{
+	if (event->type == kRepaintEvent)
+		_Repaint();
+}
+
+
 bigtime_t
 VideoProducerNode::FramePeriod() const
 {
@@ -185,9 +204,12 @@ VideoProducerNode::SetPictureControl(int32 id, bigtime_t when, const void* value
 		return true;
 	int32 choice;
 	memcpy(&choice, value, sizeof(choice));
-	if (id == kKeepAspectParameter)
+	if (id == kKeepAspectParameter) {
 		fConverter.SetKeepAspect(choice != 0);
-	else {
+		// A paused picture shows the change too.
+		_Forget();
+		_RepaintSoon();
+	} else {
 		if (choice < PictureFilter::kDeinterlaceAuto || choice > PictureFilter::kDeinterlaceOff)
 			return true;
 		fDeinterlacing = static_cast<PictureFilter::Deinterlacing>(choice);
@@ -207,20 +229,27 @@ VideoProducerNode::DeinterlacingChanged()
 void
 VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
 {
+	_KeepFrame(frame);
 	uint32 sequence = fConvertedFrame++;
 	VideoFrameTarget target;
-	if (BBuffer* buffer = NextBuffer(&target)) {
-		if (fConverter.Convert(frame, target) == B_OK)
-			SendPainted(buffer, startTime, sequence);
-		else
+	BBuffer* buffer = NextBuffer(&target);
+	if (buffer != nullptr && fConverter.Convert(frame, target) == B_OK)
+		SendPainted(buffer, startTime, sequence);
+	else {
+		if (buffer != nullptr)
 			buffer->Recycle();
+		// The picture is this frame now, and nothing shows it yet. Where
+		// frames follow, the next one shows instead; where none does (a seek
+		// while paused), this one goes up a frame period later.
+		_Forget();
+		_RepaintAt(TimeSource()->Now() + FramePeriod());
 	}
 	// The screen's frame goes first: keeping costs it nothing.
-	if (BBuffer* buffer = NextPicture(&target)) {
+	if (BBuffer* picture = NextPicture(&target)) {
 		if (fPictureConverter.Convert(frame, target) == B_OK)
-			SendPicture(buffer, startTime, sequence);
+			SendPicture(picture, startTime, sequence);
 		else
-			buffer->Recycle();
+			picture->Recycle();
 	}
 }
 
@@ -353,12 +382,18 @@ VideoProducerNode::_ProducingMayHaveChanged()
 BBuffer*
 VideoProducerNode::NextBuffer(VideoFrameTarget* target)
 {
+	// A buffer the consumer has not given back yet costs this frame, never
+	// the node's answers.
+	return _NextBuffer(target, std::min<bigtime_t>(FramePeriod() / 2, 20000));
+}
+
+
+BBuffer*
+VideoProducerNode::_NextBuffer(VideoFrameTarget* target, bigtime_t wait)
+{
 	BBufferGroup* group = fConsumerGroup != nullptr ? fConsumerGroup : fOwnGroup;
 	if (!fConnected || !fEnabled || group == nullptr)
 		return nullptr;
-	// A buffer the consumer has not given back yet costs this frame, never
-	// the node's answers.
-	bigtime_t wait = std::min<bigtime_t>(FramePeriod() / 2, 20000);
 	BBuffer* buffer = group->RequestBuffer(static_cast<size_t>(0), wait);
 	if (buffer == nullptr)
 		return nullptr;
@@ -389,8 +424,133 @@ VideoProducerNode::SendPainted(BBuffer* buffer, bigtime_t startTime, uint32 sequ
 	header->u.raw_video.field_sequence = sequence;
 	header->u.raw_video.field_number = 0;
 	header->u.raw_video.line_count = static_cast<uint16>(display.line_count);
+	fLastSequence = sequence;
+	fShownAll = true;
+	fShown.MakeEmpty();
 	if (SendBuffer(buffer, fOutput.source, fOutput.destination) != B_OK)
 		buffer->Recycle();
+}
+
+
+status_t
+VideoProducerNode::PaintPicture(const VideoFrameTarget& target)
+{
+	if (!fHasLastFrame)
+		return VideoFrameConverter::PaintBlack(target);
+	return fConverter.Convert(fLastFrame, target);
+}
+
+
+void
+VideoProducerNode::_KeepFrame(const AVFrame* frame)
+{
+	if (fLastFrame == nullptr || frame == nullptr)
+		return;
+	if (frame->buf[0] != nullptr) {
+		av_frame_unref(fLastFrame);
+		fHasLastFrame = av_frame_ref(fLastFrame, frame) >= 0;
+		return;
+	}
+	// Memory the frame only points into (a capture device's buffer, which
+	// goes back to the device) is copied, into the copy before when it fits.
+	bool fits = fHasLastFrame && av_frame_is_writable(fLastFrame)
+		&& fLastFrame->format == frame->format && fLastFrame->width == frame->width
+		&& fLastFrame->height == frame->height;
+	if (!fits) {
+		av_frame_unref(fLastFrame);
+		fLastFrame->format = frame->format;
+		fLastFrame->width = frame->width;
+		fLastFrame->height = frame->height;
+		if (av_frame_get_buffer(fLastFrame, 0) < 0) {
+			av_frame_unref(fLastFrame);
+			fHasLastFrame = false;
+			return;
+		}
+	}
+	fHasLastFrame
+		= av_frame_copy(fLastFrame, frame) >= 0 && av_frame_copy_props(fLastFrame, frame) >= 0;
+}
+
+
+BRegion
+VideoProducerNode::_Visible()
+{
+	const media_video_display_info& display = fOutput.format.u.raw_video.display;
+	clipping_rect bounds = { 0, 0, static_cast<int32>(display.line_width) - 1,
+		static_cast<int32>(display.line_count) - 1 };
+	BRegion visible(bounds);
+	const BPrivate::ClipRuns* runs
+		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
+			display.bytes_per_row, PixelFormat::BytesPerPixel(display.format), &fCrop);
+	if (runs != nullptr)
+		visible.IntersectWith(runs->Region());
+	return visible;
+}
+
+
+void
+VideoProducerNode::_Forget()
+{
+	fShownAll = false;
+	fShown.MakeEmpty();
+}
+
+
+void
+VideoProducerNode::_RepaintSoon()
+{
+	// Handled once the messages waiting now are, so that the rest of a
+	// notice's requests (buffers, clipping, output on) make one repaint.
+	_RepaintAt(TimeSource()->Now());
+}
+
+
+void
+VideoProducerNode::_RepaintAt(bigtime_t performanceTime)
+{
+	// Only where there is somewhere to paint: connecting and switching the
+	// output on ask again.
+	if (!fConnected || !fEnabled)
+		return;
+	BTimedEventQueue* queue = EventQueue();
+	const media_timed_event* queued
+		= queue->FindFirstMatch(0, BTimedEventQueue::B_ALWAYS, true, kRepaintEvent);
+	if (queued != nullptr) {
+		if (queued->event_time <= performanceTime)
+			return;
+		queue->RemoveEvent(queued);
+	}
+	queue->AddEvent(media_timed_event(performanceTime, kRepaintEvent));
+}
+
+
+void
+VideoProducerNode::_Repaint()
+{
+	if (fShownAll || !fConnected || !fEnabled)
+		return;
+	BRegion unshown = _Visible();
+	unshown.Exclude(&fShown);
+	if (unshown.CountRects() == 0) {
+		fShownAll = true;
+		return;
+	}
+	VideoFrameTarget target;
+	BBuffer* buffer = _NextBuffer(&target, 0);
+	if (buffer == nullptr) {
+		// The buffer comes back when the frame sent last is due.
+		_RepaintAt(TimeSource()->Now() + kRepaintRetry);
+		return;
+	}
+	fRepaintRuns.SetTo(unshown);
+	target.clip = &fRepaintRuns;
+	// Something must show there, if not the picture then black.
+	if (PaintPicture(target) != B_OK && VideoFrameConverter::PaintBlack(target) != B_OK) {
+		buffer->Recycle();
+		fShownAll = true;
+		return;
+	}
+	SendPainted(buffer, TimeSource()->Now(), fLastSequence);
 }
 
 
@@ -503,6 +663,8 @@ VideoProducerNode::FormatChangeRequested(const media_source& source,
 	fFormatChangedBeforeConnect = !fConnected;
 	*ioFormat = format;
 	SetBufferDuration(FramePeriod());
+	_Forget();
+	_RepaintSoon();
 	if (fConnected && fConsumerGroup == nullptr) {
 		delete fOwnGroup;
 		fOwnGroup = nullptr;
@@ -558,6 +720,9 @@ VideoProducerNode::SetBufferGroup(const media_source& forSource, BBufferGroup* g
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
 	fConsumerGroup = group;
+	// Other memory: nothing of it shows the picture yet.
+	_Forget();
+	_RepaintSoon();
 	if (group != nullptr) {
 		// Buffers of it still out come back to it and go then.
 		delete fOwnGroup;
@@ -577,12 +742,19 @@ VideoProducerNode::VideoClippingChanged(const media_source& forSource, int16 num
 		return B_OK;
 	if (forSource != fOutput.source)
 		return B_MEDIA_BAD_SOURCE;
+	// What stays visible keeps its pixels; what the clipping newly gives
+	// shows whatever lay there before, until it is painted again.
+	if (fShownAll)
+		fShown = _Visible();
+	fShownAll = false;
 	status_t status = fClip.SetTo(clipData, numShorts * static_cast<int32>(sizeof(int16)));
 	if (status != B_OK) {
 		// Nothing is painted rather than something in the wrong place.
 		fClip.MakeEmpty();
 	}
 	fClipped = true;
+	fShown.IntersectWith(_Visible());
+	_RepaintSoon();
 	return status;
 }
 
@@ -651,6 +823,10 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 	fFormatChangedBeforeConnect = false;
 	fConnected = true;
 	snprintf(ioName, B_MEDIA_NAME_LENGTH, "%s", fOutput.name);
+	// A new connection's picture: the last frame at its size, black before
+	// the first.
+	_Forget();
+	_RepaintSoon();
 
 	bigtime_t latency = 0;
 	media_node_id timeSource = -1;
@@ -684,6 +860,7 @@ VideoProducerNode::Disconnect(const media_source& what, const media_destination&
 	fOwnGroup = nullptr;
 	fClipped = false;
 	fClip.MakeEmpty();
+	_Forget();
 	_ProducingMayHaveChanged();
 }
 
@@ -701,10 +878,15 @@ VideoProducerNode::LateNoticeReceived(const media_source& what, bigtime_t howMuc
 void
 VideoProducerNode::EnableOutput(const media_source& what, bool enabled, int32*)
 {
-	if (KeepingOutput* kept = _KeepingFor(what))
+	if (KeepingOutput* kept = _KeepingFor(what)) {
 		kept->EnableOutput(enabled);
-	else if (what == fOutput.source)
-		fEnabled = enabled;
+		return;
+	}
+	if (what != fOutput.source)
+		return;
+	fEnabled = enabled;
+	if (enabled)
+		_RepaintSoon();
 }
 
 

@@ -4,6 +4,7 @@
 #include <BufferProducer.h>
 #include <Controllable.h>
 #include <MediaEventLooper.h>
+#include <Region.h>
 
 #include "ClipData.h"
 #include "KeepingOutput.h"
@@ -30,6 +31,16 @@ struct AVFrame;
 // or a recording that encodes them), and, where the source is compressed
 // already, its stream as it came (for a recording that keeps it as it is).
 // Nothing is made for them while nothing is connected to them.
+//
+// The node answers for its part of the window from the first notice to the
+// last, whether frames come or not (paused, at a file's end, stalled, the
+// device gone): it keeps the last frame it sent, and whatever of the
+// buffer the consumer newly shows (a new buffer, a cover gone, output
+// switched on again) it paints again at once from that frame, or black
+// before the first. Painting happens only on the control thread, so the
+// consumer's switching the output off holds back a repaint as it holds
+// back a frame. A subclass that forwards the timed events it does not know
+// to HandleEvent() gets this for nothing.
 class VideoProducerNode : public BBufferProducer, public BControllable, public BMediaEventLooper {
 public:
 	// Frames are made this much ahead of their time: converting one takes
@@ -58,6 +69,8 @@ protected:
 
 	void NodeRegistered() override;
 	status_t HandleMessage(int32 message, const void* data, size_t size) override;
+	void HandleEvent(
+		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
 
 	status_t FormatSuggestionRequested(
 		media_type type, int32 quality, media_format* format) override;
@@ -97,15 +110,23 @@ protected:
 	bool IsConnected() const { return fConnected; }
 	const media_format& OutputFormat() const { return fOutput.format; }
 	// Converts `frame` into the next buffer and sends it, stamped with
-	// `startTime`; nothing while there is nowhere to paint.
+	// `startTime`; nothing while there is nowhere to paint. The frame is
+	// kept as the picture that repaints show, so it is the picture as it
+	// is meant to be seen: a step that makes pictures out of the source's
+	// frames (deinterlacing) comes before this.
 	void SendFrame(const AVFrame* frame, bigtime_t startTime);
 	// The next buffer to paint a frame into, and in `target` where in it
 	// the picture goes and which of its pixels may be painted; nullptr
 	// while there is nowhere to paint. The buffer goes back through
 	// SendPainted(), or Recycle() when nothing was painted.
 	BBuffer* NextBuffer(VideoFrameTarget* target);
-	// Sends `buffer` as field `sequence`, stamped with `startTime`.
+	// Sends `buffer`, painted through everything NextBuffer() named, as
+	// field `sequence`, stamped with `startTime`.
 	void SendPainted(BBuffer* buffer, bigtime_t startTime, uint32 sequence);
+	// Paints the node's picture as it stands into `target`, only where its
+	// runs say: the last frame SendFrame() was given, or black before the
+	// first. A node that paints its frames itself paints its latest again.
+	virtual status_t PaintPicture(const VideoFrameTarget& target);
 	// A consumer keeps the source's whole pictures: NextPicture() gives a
 	// buffer to paint one into, upright at the natural size in B_RGB32 and
 	// unclipped, or null when none is free; it goes back through
@@ -132,8 +153,20 @@ protected:
 	void RateChanged();
 
 private:
+	// Subclasses number their own events from B_USER_EVENT + 1.
+	enum { kRepaintEvent = BTimedEventQueue::B_USER_EVENT + 0x100 };
+
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
+	BBuffer* _NextBuffer(VideoFrameTarget* target, bigtime_t wait);
+	// What of the buffer is visible, in the picture's own coordinates.
+	BRegion _Visible();
+	void _KeepFrame(const AVFrame* frame);
+	// Nothing of the buffer shows the picture as it stands.
+	void _Forget();
+	void _RepaintSoon();
+	void _RepaintAt(bigtime_t performanceTime);
+	void _Repaint();
 	// What the keeping outputs offer now.
 	void _OfferKept();
 	KeepingOutput* _KeepingFor(const media_source& source);
@@ -161,8 +194,17 @@ private:
 	VideoFrameConverter fPictureConverter;
 	uint32 fStreamSequence;
 	bool fProducing;
-	// The field sequence of the next frame SendFrame() sends.
+	// The field sequence of the next frame SendFrame() sends, and of the
+	// last one sent.
 	uint32 fConvertedFrame;
+	uint32 fLastSequence;
+	AVFrame* fLastFrame;
+	bool fHasLastFrame;
+	// Whether all that is visible of the buffer shows the picture as it
+	// stands; if not, the part that does.
+	bool fShownAll;
+	BRegion fShown;
+	BPrivate::ClipRuns fRepaintRuns;
 	bigtime_t fProcessingLatency;
 	const bigtime_t fMaximumProcessingLatency;
 	bigtime_t fDownstreamLatency;

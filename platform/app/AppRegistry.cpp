@@ -37,11 +37,18 @@ std::string sOwnEntryPath;
 class RegistryLock {
 public:
 	RegistryLock(const std::string& folder, int operation)
-		: fFile(open(
-			(folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+		: fFile(open((folder + "/registry.lock").c_str(),
+			O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600))
 	{
 		if (fFile < 0)
 			return;
+		struct stat status;
+		if (fstat(fFile, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != getuid()) {
+			fprintf(stderr, "vix2: the application registry's lock is not a file of this user's\n");
+			close(fFile);
+			fFile = -1;
+			return;
+		}
 		// Holders only read or write a few small files; one that keeps the
 		// lock longer is stopped or hung, and is not waited for.
 		bigtime_t deadline = system_time() + kLockTimeout;
@@ -174,7 +181,7 @@ AppRegistry::_ListLocked(const std::string& folder, std::vector<app_info>* appli
 		if (end == file->d_name || strcmp(end, kEntrySuffix) != 0 || team <= 0)
 			continue;
 		std::string path = _EntryPath(folder, team_id(team));
-		int entry = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+		int entry = _OpenEntry(path);
 		if (entry < 0)
 			continue;
 		if (flock(entry, LOCK_SH | LOCK_NB) == 0) {
@@ -191,6 +198,38 @@ AppRegistry::_ListLocked(const std::string& folder, std::vector<app_info>* appli
 	}
 	closedir(directory);
 	return B_OK;
+}
+
+
+int
+AppRegistry::_OpenEntry(const std::string& path)
+{
+	// Whatever else has been put there under an entry's name (a FIFO, a
+	// link, a socket, a folder) is neither waited on nor followed.
+	int entry = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+	struct stat status;
+	const char* problem = nullptr;
+	if (entry < 0) {
+		if (errno == ENOENT)
+			return -1;
+		problem = errno == ELOOP ? "a symbolic link"
+			: errno == ENXIO     ? "a socket"
+								 : strerror(errno);
+	} else if (fstat(entry, &status) != 0)
+		problem = strerror(errno);
+	else if (!S_ISREG(status.st_mode))
+		problem = S_ISFIFO(status.st_mode) ? "a FIFO"
+			: S_ISDIR(status.st_mode)      ? "a folder"
+										   : "not a file";
+	else if (status.st_uid != getuid())
+		problem = "another user's";
+	if (problem == nullptr)
+		return entry;
+	fprintf(stderr, "vix2: skipped the roster entry %s: it is %s, not a file of this user's own\n",
+		path.c_str(), problem);
+	if (entry >= 0)
+		close(entry);
+	return -1;
 }
 
 

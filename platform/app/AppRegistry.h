@@ -29,6 +29,9 @@ public:
 
 private:
 	static status_t _ListLocked(const std::string& folder, std::vector<app_info>* applications);
+	// The entry opened for reading, or -1 (with one line) for anything that
+	// is not a regular file of this user's own.
+	static int _OpenEntry(const std::string& path);
 	static bool _ReadEntry(int entry, team_id team, app_info* info);
 	static status_t _WriteEntry(const std::string& folder, const app_info& info);
 	static std::string _EntryPath(const std::string& folder, team_id team);

@@ -1,6 +1,9 @@
 #include "LooperState.h"
 
+#include <AppDefs.h>
 #include <Message.h>
+
+#include "ModalCancel.h"
 
 
 namespace BPrivate {
@@ -57,6 +60,7 @@ status_t
 LooperState::Post(BMessage* message)
 {
 	bool wake;
+	bool quit = message->what == B_QUIT_REQUESTED;
 	{
 		std::lock_guard<std::mutex> lock(fQueueLock);
 		if (!fOpen)
@@ -71,6 +75,10 @@ LooperState::Post(BMessage* message)
 	}
 	if (wake)
 		fQueueChanged.notify_one();
+	// An alert that holds the looper's thread would keep the quit from
+	// being read until the user closed it.
+	if (quit)
+		ModalCancel::CancelWaitsOf(Thread());
 	return B_OK;
 }
 

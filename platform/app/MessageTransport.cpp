@@ -4,13 +4,19 @@
 #include <inttypes.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <Message.h>
 
+#include "FrameBudget.h"
 #include "LooperState.h"
 #include "LooperTable.h"
 #include "MessageFrame.h"
@@ -23,6 +29,25 @@ namespace BPrivate {
 
 
 namespace {
+
+// The keys under which the poll reports its own descriptors; connections
+// come after.
+const uint64 kWakeKey = 0;
+const uint64 kListenKey = 1;
+const uint64 kFirstConnectionKey = 2;
+// How long accepting rests when the process has no descriptor left.
+const bigtime_t kAcceptPause = 100000;
+
+
+int
+PollTimeout(bigtime_t deadline)
+{
+	if (deadline == B_INFINITE_TIMEOUT)
+		return -1;
+	bigtime_t left = deadline - system_time();
+	return left <= 0 ? 0 : int(std::min<bigtime_t>((left + 999) / 1000, 3600000));
+}
+
 
 bool
 SetSocketPath(struct sockaddr_un* address, const std::string& path)
@@ -58,12 +83,14 @@ ForwardReply(const std::weak_ptr<RemoteConnection>& weakConnection, int64 serial
 	answer.kind = MessageFrame::kReply;
 	answer.serial = serial;
 	answer.message = owned ? std::move(*owned) : BMessage(B_NO_REPLY);
-	if (connection->Write(answer, RemoteConnection::kPeerTimeout) == B_BAD_VALUE) {
+	// Queued, never waited for: a peer that lets its queue stay full loses
+	// the connection, not the replier its time.
+	if (connection->Send(answer) == B_BAD_VALUE) {
 		// Too big for a frame: the sender learns that much rather than
 		// waiting in vain.
 		answer.kind = MessageFrame::kFailure;
 		answer.status = B_BAD_VALUE;
-		connection->Write(answer, RemoteConnection::kPeerTimeout);
+		connection->Send(answer);
 	}
 }
 
@@ -73,8 +100,8 @@ ForwardReply(const std::weak_ptr<RemoteConnection>& weakConnection, int64 serial
 MessageTransport&
 MessageTransport::Default()
 {
-	// Never destroyed: at exit its threads may still wait on their sockets,
-	// and the kernel's thread records they use are gone before any static
+	// Never destroyed: at exit its thread may still wait on its sockets,
+	// and the kernel's thread records it uses are gone before any static
 	// destructor would run. The application shuts it down when it goes.
 	static MessageTransport* sTransport = new MessageTransport;
 	return *sTransport;
@@ -82,15 +109,28 @@ MessageTransport::Default()
 
 
 MessageTransport::MessageTransport()
-	: fListenSocket(-1),
-	  fListenThread(-1)
+	: fPoll(epoll_create1(EPOLL_CLOEXEC)),
+	  fWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+	  fThread(-1),
+	  fStopping(false),
+	  fListenSocket(-1),
+	  fAcceptResumes(-1),
+	  fIncomingCount(0),
+	  fNextKey(kFirstConnectionKey)
 {
+	struct epoll_event event = {};
+	event.events = EPOLLIN;
+	event.data.u64 = kWakeKey;
+	if (fPoll >= 0 && fWake >= 0)
+		epoll_ctl(fPoll, EPOLL_CTL_ADD, fWake, &event);
 }
 
 
 MessageTransport::~MessageTransport()
 {
 	Shutdown();
+	close(fPoll);
+	close(fWake);
 }
 
 
@@ -118,30 +158,32 @@ MessageTransport::Listen()
 		return B_NAME_TOO_LONG;
 	}
 
-	int listenSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	int listenSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 	if (listenSocket < 0)
 		return B_NO_MORE_FDS;
 	// A socket under this team's name can only be left over from a process
 	// that had the same id before.
 	unlink(path.c_str());
 	if (bind(listenSocket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0
-		|| chmod(path.c_str(), 0600) != 0 || listen(listenSocket, 16) != 0) {
+		|| chmod(path.c_str(), 0600) != 0 || listen(listenSocket, 128) != 0) {
 		fprintf(stderr, "vix2: cannot listen on %s: %s\n", path.c_str(), strerror(errno));
 		close(listenSocket);
 		unlink(path.c_str());
 		return B_ERROR;
 	}
-
+	struct epoll_event event = {};
+	event.events = EPOLLIN;
+	event.data.u64 = kListenKey;
+	status = _StartThread();
+	if (status == B_OK && epoll_ctl(fPoll, EPOLL_CTL_ADD, listenSocket, &event) != 0)
+		status = B_NO_MEMORY;
+	if (status != B_OK) {
+		close(listenSocket);
+		unlink(path.c_str());
+		return status;
+	}
 	fListenSocket = listenSocket;
 	fSocketPath = path;
-	fListenThread = spawn_thread(_ListenThread, "remote listener", B_NORMAL_PRIORITY, this);
-	if (fListenThread < 0 || resume_thread(fListenThread) != B_OK) {
-		close(fListenSocket);
-		unlink(path.c_str());
-		fListenSocket = -1;
-		fListenThread = -1;
-		return B_NO_MORE_THREADS;
-	}
 	return B_OK;
 }
 
@@ -149,43 +191,44 @@ MessageTransport::Listen()
 void
 MessageTransport::Shutdown()
 {
-	int listenSocket;
-	thread_id listenThread;
-	std::string path;
-	std::map<team_id, std::shared_ptr<RemoteConnection>> outgoing;
-	std::vector<std::shared_ptr<RemoteConnection>> incoming;
+	thread_id thread;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
+		thread = fThread;
+		fStopping = true;
+	}
+	_Wake();
+	if (thread >= 0) {
+		status_t result;
+		wait_for_thread(thread, &result);
+	}
+
+	std::map<uint64, Entry> connections;
+	int listenSocket;
+	std::string path;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fThread = -1;
+		fStopping = false;
 		listenSocket = fListenSocket;
-		listenThread = fListenThread;
 		path = fSocketPath;
 		fListenSocket = -1;
-		fListenThread = -1;
+		fAcceptResumes = -1;
 		fSocketPath.clear();
-		if (listenSocket >= 0)
-			shutdown(listenSocket, SHUT_RDWR);
-		outgoing.swap(fOutgoing);
-		incoming.swap(fIncoming);
-	}
-	if (listenThread >= 0) {
-		status_t result;
-		wait_for_thread(listenThread, &result);
-	}
-	// The listener may have let one more in before it stopped.
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		for (auto& connection : fIncoming)
-			incoming.push_back(connection);
-		fIncoming.clear();
+		connections.swap(fConnections);
+		fOutgoing.clear();
+		fIncomingCount = 0;
 	}
 	if (listenSocket >= 0) {
+		epoll_ctl(fPoll, EPOLL_CTL_DEL, listenSocket, nullptr);
 		close(listenSocket);
 		unlink(path.c_str());
 	}
-	for (auto& [team, connection] : outgoing)
-		connection->Close();
-	for (auto& connection : incoming)
-		connection->Close();
+	for (auto& [key, entry] : connections) {
+		epoll_ctl(fPoll, EPOLL_CTL_DEL, entry.connection->Socket(), nullptr);
+		entry.connection->Close();
+		entry.connection->ReleaseMemory();
+	}
 }
 
 
@@ -194,7 +237,7 @@ MessageTransport::Post(team_id team, port_id port, int32 token, const BMessage& 
 	port_id replyPort, int32 replyToken, team_id replyTeam, bigtime_t deliveryTimeout)
 {
 	status_t status;
-	std::shared_ptr<RemoteConnection> connection = _ConnectionTo(team, &status);
+	std::shared_ptr<RemoteConnection> connection = _ConnectionTo(team, deliveryTimeout, &status);
 	if (!connection)
 		return status;
 	MessageFrame frame;
@@ -206,7 +249,7 @@ MessageTransport::Post(team_id team, port_id port, int32 token, const BMessage& 
 		frame.replyTeam = replyTeam;
 	}
 	frame.message = message;
-	return connection->Write(frame, deliveryTimeout);
+	return connection->Send(frame, deliveryTimeout);
 }
 
 
@@ -215,7 +258,7 @@ MessageTransport::Request(team_id team, port_id port, int32 token, const BMessag
 	bigtime_t deliveryTimeout, bigtime_t replyTimeout, BMessage* reply)
 {
 	status_t status;
-	std::shared_ptr<RemoteConnection> connection = _ConnectionTo(team, &status);
+	std::shared_ptr<RemoteConnection> connection = _ConnectionTo(team, deliveryTimeout, &status);
 	if (!connection)
 		return status;
 	auto slot = std::make_shared<ReplySlot>();
@@ -224,7 +267,9 @@ MessageTransport::Request(team_id team, port_id port, int32 token, const BMessag
 	frame.targetToken = token;
 	frame.serial = connection->AddWaiter(slot);
 	frame.message = message;
-	status = connection->Write(frame, deliveryTimeout);
+	status = connection->Send(frame, deliveryTimeout);
+	if (status == B_WOULD_BLOCK)
+		status = B_TIMED_OUT;
 	if (status == B_OK)
 		status = slot->Wait(replyTimeout, reply);
 	connection->RemoveWaiter(frame.serial);
@@ -232,57 +277,130 @@ MessageTransport::Request(team_id team, port_id port, int32 token, const BMessag
 }
 
 
-std::shared_ptr<RemoteConnection>
-MessageTransport::_ConnectionTo(team_id team, status_t* status)
+size_t
+MessageTransport::CountConnections()
 {
-	std::shared_ptr<RemoteConnection> stale;
 	std::lock_guard<std::mutex> lock(fLock);
-	auto known = fOutgoing.find(team);
-	if (known != fOutgoing.end()) {
-		if (known->second->IsOpen())
-			return known->second;
-		stale = std::move(known->second);
-		fOutgoing.erase(known);
-	}
+	return fConnections.size();
+}
 
-	*status = B_BAD_PORT_ID;
-	std::string folder;
-	struct sockaddr_un address;
-	if (team < 0 || RuntimeFolder::Find(&folder) != B_OK
-		|| !SetSocketPath(&address, SocketPath(folder, team)))
-		return nullptr;
-	int connectionSocket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (connectionSocket < 0)
-		return nullptr;
-	struct ucred credentials;
-	if (connect(connectionSocket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
-			!= 0
-		|| !PeerCredentials(connectionSocket, &credentials)) {
-		close(connectionSocket);
-		return nullptr;
-	}
-	if (credentials.uid != getuid() || credentials.pid != team) {
-		fprintf(stderr, "vix2: the socket of team %" PRId32 " belongs to another process\n", team);
-		close(connectionSocket);
-		*status = B_NOT_ALLOWED;
-		return nullptr;
-	}
-	std::shared_ptr<RemoteConnection> connection = _Adopt(connectionSocket, team);
-	if (!connection)
-		return nullptr;
-	fOutgoing[team] = connection;
-	*status = B_OK;
-	return connection;
+
+status_t
+MessageTransport::_StartThread()
+{
+	if (fThread >= 0)
+		return B_OK;
+	if (fPoll < 0 || fWake < 0)
+		return B_NO_MORE_FDS;
+	thread_id thread = spawn_thread(_Thread, "remote transport", B_NORMAL_PRIORITY, this);
+	if (thread < 0)
+		return B_NO_MORE_THREADS;
+	fThread = thread;
+	resume_thread(thread);
+	return B_OK;
 }
 
 
 std::shared_ptr<RemoteConnection>
-MessageTransport::_Adopt(int socket, team_id peer)
+MessageTransport::_ConnectionTo(team_id team, bigtime_t timeout, status_t* status)
 {
-	auto connection = std::make_shared<RemoteConnection>(socket, peer);
-	auto handler = [this](RemoteConnection& from, MessageFrame& frame) { _Deliver(from, frame); };
-	if (connection->Start(handler) != B_OK)
+	std::shared_ptr<RemoteConnection> stale;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto known = fOutgoing.find(team);
+		if (known != fOutgoing.end()) {
+			if (known->second->IsOpen())
+				return known->second;
+			stale = std::move(known->second);
+			fOutgoing.erase(known);
+		}
+	}
+
+	// Connecting waits for nobody's lock: a peer that does not accept
+	// holds up only this sender.
+	int connectionSocket;
+	*status = _Connect(team, timeout, &connectionSocket);
+	if (*status != B_OK)
 		return nullptr;
+
+	std::lock_guard<std::mutex> lock(fLock);
+	auto known = fOutgoing.find(team);
+	if (known != fOutgoing.end() && known->second->IsOpen()) {
+		close(connectionSocket);
+		return known->second;
+	}
+	std::shared_ptr<RemoteConnection> connection;
+	*status = _StartThread();
+	if (*status == B_OK)
+		connection = _Add(connectionSocket, team, false);
+	else
+		close(connectionSocket);
+	if (!connection) {
+		if (*status == B_OK)
+			*status = B_NO_MEMORY;
+		return nullptr;
+	}
+	fOutgoing[team] = connection;
+	return connection;
+}
+
+
+status_t
+MessageTransport::_Connect(team_id team, bigtime_t timeout, int* connectionSocket)
+{
+	std::string folder;
+	struct sockaddr_un address;
+	if (team < 0 || RuntimeFolder::Find(&folder) != B_OK
+		|| !SetSocketPath(&address, SocketPath(folder, team)))
+		return B_BAD_PORT_ID;
+	int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+	if (connection < 0)
+		return B_NO_MORE_FDS;
+
+	// A peer whose backlog is full is asked again until the sender's
+	// patience, and never longer than a peer is given, runs out.
+	bigtime_t patience = std::min(std::max<bigtime_t>(timeout, 0), RemoteConnection::kPeerTimeout);
+	bigtime_t deadline = system_time() + patience;
+	while (
+		connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)) != 0) {
+		if (errno == EINTR)
+			continue;
+		if (errno != EAGAIN || system_time() >= deadline) {
+			close(connection);
+			return errno == EAGAIN ? status_t(B_TIMED_OUT) : status_t(B_BAD_PORT_ID);
+		}
+		snooze(2000);
+	}
+
+	struct ucred credentials;
+	if (!PeerCredentials(connection, &credentials)) {
+		close(connection);
+		return B_BAD_PORT_ID;
+	}
+	if (credentials.uid != getuid() || credentials.pid != team) {
+		fprintf(stderr, "vix2: the socket of team %" PRId32 " belongs to another process\n", team);
+		close(connection);
+		return B_NOT_ALLOWED;
+	}
+	*connectionSocket = connection;
+	return B_OK;
+}
+
+
+std::shared_ptr<RemoteConnection>
+MessageTransport::_Add(int socket, team_id peer, bool incoming)
+{
+	auto connection = std::make_shared<RemoteConnection>(
+		socket, peer, &FrameBudget::Default(), [this] { _Wake(); });
+	uint64 key = fNextKey++;
+	struct epoll_event event = {};
+	event.events = EPOLLIN | EPOLLRDHUP;
+	event.data.u64 = key;
+	if (epoll_ctl(fPoll, EPOLL_CTL_ADD, socket, &event) != 0)
+		return nullptr;
+	fConnections[key] = Entry { connection, incoming, false };
+	if (incoming)
+		fIncomingCount++;
 	return connection;
 }
 
@@ -297,7 +415,7 @@ MessageTransport::_Deliver(RemoteConnection& connection, MessageFrame& frame)
 			failure.kind = MessageFrame::kFailure;
 			failure.serial = frame.serial;
 			failure.status = B_BAD_PORT_ID;
-			connection.Write(failure, RemoteConnection::kPeerTimeout);
+			connection.Send(failure);
 		}
 		return;
 	}
@@ -328,36 +446,81 @@ MessageTransport::_Deliver(RemoteConnection& connection, MessageFrame& frame)
 }
 
 
-int32
-MessageTransport::_ListenThread(void* data)
+void
+MessageTransport::_Wake()
 {
-	MessageTransport* transport = static_cast<MessageTransport*>(data);
-	int listenSocket;
-	{
-		std::lock_guard<std::mutex> lock(transport->fLock);
-		listenSocket = transport->fListenSocket;
-	}
-	transport->_AcceptLoop(listenSocket);
+	uint64 one = 1;
+	ssize_t written = write(fWake, &one, sizeof(one));
+	(void)written;
+}
+
+
+int32
+MessageTransport::_Thread(void* data)
+{
+	static_cast<MessageTransport*>(data)->_Loop();
 	return B_OK;
 }
 
 
 void
-MessageTransport::_AcceptLoop(int listenSocket)
+MessageTransport::_Loop()
 {
 	while (true) {
-		int connectionSocket = accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+		bigtime_t deadline = _Tend();
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			if (fStopping)
+				return;
+		}
+		_WaitForEvents(deadline);
+	}
+}
+
+
+bool
+MessageTransport::_WaitForEvents(bigtime_t deadline)
+{
+	struct epoll_event events[64];
+	int count = epoll_wait(fPoll, events, 64, PollTimeout(deadline));
+	if (count < 0)
+		return errno == EINTR;
+	for (int i = 0; i < count; i++) {
+		uint64 key = events[i].data.u64;
+		if (key == kWakeKey) {
+			uint64 wakes;
+			ssize_t got = read(fWake, &wakes, sizeof(wakes));
+			(void)got;
+		} else if (key == kListenKey)
+			_AcceptAll();
+		else
+			_Serve(key, events[i].events);
+	}
+	return true;
+}
+
+
+void
+MessageTransport::_AcceptAll()
+{
+	while (true) {
+		int listenSocket;
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			listenSocket = fListenSocket;
+		}
+		if (listenSocket < 0)
+			return;
+		int connectionSocket
+			= accept4(listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
 		if (connectionSocket < 0) {
 			if (errno == EINTR || errno == ECONNABORTED)
 				continue;
-			if (errno == EMFILE || errno == ENFILE) {
-				snooze(100000);
-				continue;
-			}
-			// Shut down.
+			if (errno == EMFILE || errno == ENFILE)
+				_PauseAccepting();
 			return;
 		}
-		struct ucred credentials;
+		struct ucred credentials = { 0, uid_t(-1), gid_t(-1) };
 		if (!PeerCredentials(connectionSocket, &credentials) || credentials.uid != getuid()) {
 			fprintf(stderr,
 				"vix2: refused a connection from uid %u: only this user's applications may "
@@ -367,24 +530,112 @@ MessageTransport::_AcceptLoop(int listenSocket)
 			continue;
 		}
 
-		std::vector<std::shared_ptr<RemoteConnection>> ended;
 		std::lock_guard<std::mutex> lock(fLock);
-		if (fListenSocket != listenSocket) {
+		if (fIncomingCount >= kMaxIncoming) {
+			fprintf(stderr,
+				"vix2: refused a connection from team %" PRId32 ": %zu connections from other "
+				"programs are open already\n",
+				credentials.pid, kMaxIncoming);
 			close(connectionSocket);
-			return;
-		}
-		std::shared_ptr<RemoteConnection> connection = _Adopt(connectionSocket, credentials.pid);
-		if (!connection)
 			continue;
-		// Connections that have ended are forgotten as new ones come.
-		std::erase_if(fIncoming, [&ended](const std::shared_ptr<RemoteConnection>& known) {
-			if (known->IsOpen())
-				return false;
-			ended.push_back(known);
-			return true;
-		});
-		fIncoming.push_back(connection);
+		}
+		_Add(connectionSocket, credentials.pid, true);
 	}
+}
+
+
+void
+MessageTransport::_PauseAccepting()
+{
+	// The peers wait in the backlog until descriptors come back; the rest
+	// is served meanwhile.
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fListenSocket < 0)
+		return;
+	struct epoll_event event = {};
+	event.data.u64 = kListenKey;
+	epoll_ctl(fPoll, EPOLL_CTL_MOD, fListenSocket, &event);
+	fAcceptResumes = system_time() + kAcceptPause;
+}
+
+
+void
+MessageTransport::_Serve(uint64 key, uint32 events)
+{
+	std::shared_ptr<RemoteConnection> connection;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		auto found = fConnections.find(key);
+		if (found == fConnections.end())
+			return;
+		connection = found->second.connection;
+	}
+	if (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) {
+		connection->ReadAvailable(
+			[this](RemoteConnection& from, MessageFrame& frame) { _Deliver(from, frame); });
+	}
+	if (events & EPOLLOUT)
+		connection->WriteQueued();
+}
+
+
+bigtime_t
+MessageTransport::_Tend()
+{
+	bigtime_t now = system_time();
+	bigtime_t deadline = B_INFINITE_TIMEOUT;
+	std::vector<std::pair<uint64, std::shared_ptr<RemoteConnection>>> ended;
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fAcceptResumes >= 0) {
+		if (now >= fAcceptResumes) {
+			struct epoll_event event = {};
+			event.events = EPOLLIN;
+			event.data.u64 = kListenKey;
+			if (fListenSocket >= 0)
+				epoll_ctl(fPoll, EPOLL_CTL_MOD, fListenSocket, &event);
+			fAcceptResumes = -1;
+		} else
+			deadline = fAcceptResumes;
+	}
+	for (auto& [key, entry] : fConnections) {
+		RemoteConnection& connection = *entry.connection;
+		connection.CheckDeadlines(now);
+		if (!connection.IsOpen()) {
+			ended.emplace_back(key, entry.connection);
+			continue;
+		}
+		bool wantsWrites = connection.HasQueued();
+		if (wantsWrites != entry.watchingWrites) {
+			struct epoll_event event = {};
+			event.events = EPOLLIN | EPOLLRDHUP | (wantsWrites ? uint32(EPOLLOUT) : 0u);
+			event.data.u64 = key;
+			epoll_ctl(fPoll, EPOLL_CTL_MOD, connection.Socket(), &event);
+			entry.watchingWrites = wantsWrites;
+		}
+		deadline = std::min(deadline, connection.Deadline());
+	}
+	for (auto& [key, connection] : ended)
+		_Forget(key, connection);
+	return deadline;
+}
+
+
+void
+MessageTransport::_Forget(uint64 key, const std::shared_ptr<RemoteConnection>& connection)
+{
+	// Called with the lock held. What the connection's frames held goes
+	// back now, whoever still holds the connection itself.
+	epoll_ctl(fPoll, EPOLL_CTL_DEL, connection->Socket(), nullptr);
+	connection->ReleaseMemory();
+	auto found = fConnections.find(key);
+	if (found != fConnections.end()) {
+		if (found->second.incoming)
+			fIncomingCount--;
+		fConnections.erase(found);
+	}
+	auto outgoing = fOutgoing.find(connection->Peer());
+	if (outgoing != fOutgoing.end() && outgoing->second == connection)
+		fOutgoing.erase(outgoing);
 }
 
 

@@ -170,8 +170,10 @@ BMessenger::_Deliver(BMessage* message) const
 	if (_IsRemote()) {
 		const BMessage::ReplyAddress& replyTo = message->fReplyTo;
 		team_id replyTeam = replyTo.port < 0 ? -1 : replyTo.team >= 0 ? replyTo.team : getpid();
-		status_t status = BPrivate::MessageTransport::Default().Post(fTeam, fPort, fHandlerToken,
-			*message, replyTo.port, replyTo.token, replyTeam, B_INFINITE_TIMEOUT);
+		// A reply is queued or lost, never waited for: the replier may be a
+		// looper, and the peer's readiness is not its business.
+		status_t status = BPrivate::MessageTransport::Default().Post(
+			fTeam, fPort, fHandlerToken, *message, replyTo.port, replyTo.token, replyTeam, 0);
 		delete message;
 		return status;
 	}

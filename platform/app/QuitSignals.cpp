@@ -1,6 +1,7 @@
 #include "QuitSignals.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,13 +10,19 @@
 #include <AppDefs.h>
 
 #include "SignalThread.h"
+#include "Thread.h"
 
 using BPrivate::SignalThread;
+using BPrivate::Thread;
 
 
 namespace {
 
 std::atomic<int> gQuitSignals(0);
+
+// Interrupted at the terminal, ended by a service manager or a logout, or
+// the terminal gone: each asks for the ordinary quit.
+const int kQuitSignals[] = { SIGINT, SIGTERM, SIGHUP };
 
 const char kShotUsage[] = "vix2: SIGUSR1 ignored: set VIX2_SHOT to a file path before starting "
 						  "vix2, and SIGUSR1 writes the screen there as PNG\n";
@@ -44,7 +51,8 @@ HandleShotSignal(int)
 
 
 QuitSignals::QuitSignals()
-	: fStarted(false)
+	: fStarted(false),
+	  fMasked(false)
 {
 	static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs it");
 }
@@ -63,17 +71,29 @@ QuitSignals::Start(const BMessenger& application)
 		return B_BUSY;
 	fApplication = application;
 	auto askToQuit = [this](int) { fApplication.SendMessage(B_QUIT_REQUESTED); };
-	status_t status = SignalThread::Watch(SIGINT, askToQuit, &CountQuitSignal);
-	if (status != B_OK)
-		return status;
 	gQuitSignals.store(0);
-	status = SignalThread::Watch(SIGTERM, askToQuit, &CountQuitSignal);
-	if (status != B_OK) {
-		SignalThread::Unwatch(SIGINT);
-		return status;
+	for (size_t i = 0; i < sizeof(kQuitSignals) / sizeof(kQuitSignals[0]); i++) {
+		status_t status = SignalThread::Watch(kQuitSignals[i], askToQuit, &CountQuitSignal);
+		if (status != B_OK) {
+			while (i-- > 0)
+				SignalThread::Unwatch(kQuitSignals[i]);
+			return status;
+		}
 	}
 	fStarted = true;
 	_InstallShotUsage();
+	// A reader of the standard error stream that has gone (a closed
+	// terminal, a pipe whose end quit) costs the lines written to it, not
+	// the process; so does a peer's socket or the X connection.
+	signal(SIGPIPE, SIG_IGN);
+	// Spawned threads leave the requests of other processes to the signal
+	// thread; so does the application's, which is busy more than any other:
+	// under the thread sanitizer, a signal it took while busy was at times
+	// never handed to its handler (one quit in fifteen was lost).
+	sigset_t requests;
+	Thread::RequestSignals(&requests);
+	fMaskedThread = pthread_self();
+	fMasked = pthread_sigmask(SIG_BLOCK, &requests, &fPreviousMask) == 0;
 	return B_OK;
 }
 
@@ -83,8 +103,11 @@ QuitSignals::Stop()
 {
 	if (!fStarted)
 		return;
-	SignalThread::Unwatch(SIGINT);
-	SignalThread::Unwatch(SIGTERM);
+	for (int quitSignal : kQuitSignals)
+		SignalThread::Unwatch(quitSignal);
+	if (fMasked && pthread_equal(fMaskedThread, pthread_self()))
+		pthread_sigmask(SIG_SETMASK, &fPreviousMask, nullptr);
+	fMasked = false;
 	fStarted = false;
 }
 

@@ -2,14 +2,17 @@
 
 #include <errno.h>
 #include <inttypes.h>
-#include <poll.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <Message.h>
 
+#include "FrameBudget.h"
 #include "MessageFrame.h"
 #include "ReplySlot.h"
 
@@ -19,22 +22,19 @@ namespace BPrivate {
 
 namespace {
 
-// Milliseconds for poll().
-int
-PollTimeout(bigtime_t deadline)
-{
-	bigtime_t left = deadline - system_time();
-	return left <= 0 ? 0 : int((left + 999) / 1000);
-}
+// What one connection may read before the others get their turn.
+const size_t kFairShare = 256 * 1024;
 
 }
 
 
-RemoteConnection::RemoteConnection(int socket, team_id peer)
+RemoteConnection::RemoteConnection(int socket, team_id peer, FrameBudget* budget, Waker waker)
 	: fSocket(socket),
 	  fPeer(peer),
+	  fWaker(std::move(waker)),
 	  fOpen(true),
-	  fThread(-1),
+	  fReader(FrameReader::kMaxFrameSize, budget),
+	  fFrameBegun(-1),
 	  fNextSerial(1)
 {
 }
@@ -48,75 +48,67 @@ RemoteConnection::~RemoteConnection()
 
 
 status_t
-RemoteConnection::Start(FrameHandler handler)
-{
-	fHandler = std::move(handler);
-	fThread = spawn_thread(_ReadThread, "remote connection", B_NORMAL_PRIORITY, this);
-	if (fThread < 0) {
-		fOpen.store(false);
-		return fThread;
-	}
-	return resume_thread(fThread);
-}
-
-
-void
-RemoteConnection::Close()
-{
-	fOpen.store(false);
-	shutdown(fSocket, SHUT_RDWR);
-	std::lock_guard<std::mutex> lock(fCloseLock);
-	if (fThread >= 0 && fThread != find_thread(nullptr)) {
-		status_t result;
-		wait_for_thread(fThread, &result);
-		fThread = -1;
-	}
-	_FailWaiters();
-}
-
-
-status_t
-RemoteConnection::Write(const MessageFrame& frame, bigtime_t timeout)
+RemoteConnection::Send(const MessageFrame& frame, bigtime_t timeout)
 {
 	std::vector<char> bytes;
 	status_t status = frame.Write(&bytes);
 	if (status != B_OK)
 		return status;
 
-	// Even a sender that would wait for ever gives up on a peer that takes
-	// nothing in for kPeerTimeout: it is stopped or hung.
 	bool forever = timeout == B_INFINITE_TIMEOUT;
-	bigtime_t deadline = system_time() + (forever ? kPeerTimeout : max_c(timeout, 0));
-	std::lock_guard<std::mutex> lock(fWriteLock);
-	size_t written = 0;
-	while (written < bytes.size()) {
+	auto until = std::chrono::steady_clock::now()
+		+ std::chrono::microseconds(forever ? 0 : std::max<bigtime_t>(timeout, 0));
+	auto roomOrClosed = [this] { return !fQueue.IsFull() || !fOpen.load(); };
+	std::unique_lock<std::mutex> lock(fQueueLock);
+	bigtime_t now;
+	bool wasEmpty;
+	while (true) {
 		if (!fOpen.load())
 			return B_BAD_PORT_ID;
-		ssize_t sent = send(
-			fSocket, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
-		if (sent > 0) {
-			written += sent;
-			if (forever)
-				deadline = system_time() + kPeerTimeout;
-			continue;
-		}
-		if (sent < 0 && errno == EINTR)
-			continue;
-		if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-			struct pollfd descriptor = { fSocket, POLLOUT, 0 };
-			int ready = poll(&descriptor, 1, PollTimeout(deadline));
-			if (ready > 0 || (ready < 0 && errno == EINTR))
-				continue;
-			if (written == 0)
-				return B_TIMED_OUT;
-			// The peer has half a frame and nothing can make it whole.
-			_Drop("the peer stopped taking in a frame");
+		now = system_time();
+		wasEmpty = fQueue.IsEmpty();
+		if (fQueue.Push(std::move(bytes), now))
+			break;
+		// Full: the peer's time for making room may have begun.
+		lock.unlock();
+		fWaker();
+		lock.lock();
+		if (timeout <= 0)
+			return B_WOULD_BLOCK;
+		if (forever)
+			fRoomMade.wait(lock, roomOrClosed);
+		else if (!fRoomMade.wait_until(lock, until, roomOrClosed))
 			return B_TIMED_OUT;
-		}
-		_Drop(written == 0 ? std::string() : "the connection broke in the middle of a frame");
+	}
+
+	// Behind frames already waiting the transport's thread writes it; on
+	// its own it goes at once, as far as the socket takes it.
+	status = wasEmpty ? fQueue.WriteTo(fSocket, now) : B_WOULD_BLOCK;
+	bool leftOver = !fQueue.IsEmpty();
+	bool midFrame = fQueue.IsMidFrame();
+	lock.unlock();
+	if (status == B_IO_ERROR) {
+		_Drop(midFrame ? "the connection broke in the middle of a frame" : "");
 		return B_BAD_PORT_ID;
 	}
+	if (leftOver)
+		fWaker();
 	return B_OK;
+}
+
+
+void
+RemoteConnection::Close()
+{
+	if (fOpen.exchange(false)) {
+		shutdown(fSocket, SHUT_RDWR);
+		fWaker();
+	}
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		fRoomMade.notify_all();
+	}
+	_FailWaiters();
 }
 
 
@@ -138,68 +130,128 @@ RemoteConnection::RemoveWaiter(int64 serial)
 }
 
 
-int32
-RemoteConnection::_ReadThread(void* data)
+void
+RemoteConnection::ReadAvailable(const FrameHandler& handler)
 {
-	static_cast<RemoteConnection*>(data)->_ReadLoop();
-	return B_OK;
+	char buffer[64 * 1024];
+	size_t share = kFairShare;
+	while (fOpen.load() && share > 0) {
+		ssize_t received = recv(fSocket, buffer, sizeof(buffer), MSG_DONTWAIT);
+		if (received < 0 && errno == EINTR)
+			continue;
+		if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+			return;
+		if (received <= 0) {
+			bool midFrame = fReader.IsInFrame() && fOpen.load();
+			_Drop(midFrame ? "the peer went away in the middle of a frame" : std::string());
+			return;
+		}
+		share -= std::min(share, size_t(received));
+
+		bool wasInFrame = fReader.IsInFrame();
+		status_t status = fReader.Append(buffer, size_t(received));
+		int whole = 0;
+		FrameBody body;
+		while (fReader.Next(&body) == B_OK) {
+			whole++;
+			if (!_HandleFrame(body, handler))
+				return;
+		}
+		// A frame's time runs from its first byte.
+		if (!fReader.IsInFrame())
+			fFrameBegun = -1;
+		else if (!wasInFrame || whole > 0)
+			fFrameBegun = system_time();
+		if (status != B_OK) {
+			_ReadFailed(status);
+			return;
+		}
+	}
 }
 
 
 void
-RemoteConnection::_ReadLoop()
+RemoteConnection::WriteQueued()
 {
-	char buffer[64 * 1024];
-	std::vector<char> body;
-	while (fOpen.load()) {
-		// A frame that has begun must be finished in time; between frames the
-		// peer may stay silent as long as it likes.
-		bigtime_t timeout = fReader.IsInFrame() ? kPeerTimeout : -1;
-		struct pollfd descriptor = { fSocket, POLLIN, 0 };
-		int ready = poll(&descriptor, 1, timeout < 0 ? -1 : int(timeout / 1000));
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready == 0) {
-			_Drop("the peer stopped in the middle of a frame");
-			break;
-		}
-		ssize_t received = ready < 0 ? -1 : recv(fSocket, buffer, sizeof(buffer), 0);
-		if (received < 0 && errno == EINTR)
-			continue;
-		if (received <= 0) {
-			bool midFrame = fReader.IsInFrame() && fOpen.load();
-			_Drop(midFrame ? "the peer went away in the middle of a frame" : std::string());
-			break;
-		}
-		fReader.Append(buffer, received);
-		status_t status;
-		while ((status = fReader.Next(&body)) == B_OK) {
-			if (!_HandleFrame(body))
-				break;
-		}
-		if (status == B_BAD_DATA) {
-			char reason[96];
-			snprintf(reason, sizeof(reason),
-				"a frame of %" PRIu32 " bytes (at most %" PRIu32 " are taken)",
-				fReader.RefusedLength(), FrameReader::kMaxFrameSize);
-			_Drop(reason);
-			break;
-		}
-	}
-	_FailWaiters();
+	std::unique_lock<std::mutex> lock(fQueueLock);
+	if (!fOpen.load())
+		return;
+	size_t before = fQueue.CountFrames();
+	status_t status = fQueue.WriteTo(fSocket, system_time());
+	bool midFrame = fQueue.IsMidFrame();
+	if (fQueue.CountFrames() < before)
+		fRoomMade.notify_all();
+	lock.unlock();
+	if (status == B_IO_ERROR)
+		_Drop(midFrame ? "the connection broke in the middle of a frame" : "");
 }
 
 
 bool
-RemoteConnection::_HandleFrame(const std::vector<char>& body)
+RemoteConnection::HasQueued()
+{
+	std::lock_guard<std::mutex> lock(fQueueLock);
+	return !fQueue.IsEmpty();
+}
+
+
+bigtime_t
+RemoteConnection::Deadline()
+{
+	bigtime_t deadline;
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		deadline = fQueue.Deadline(kPeerTimeout);
+	}
+	if (fFrameBegun >= 0 && fFrameBegun + kPeerTimeout < deadline)
+		deadline = fFrameBegun + kPeerTimeout;
+	return deadline;
+}
+
+
+void
+RemoteConnection::CheckDeadlines(bigtime_t now)
+{
+	if (!fOpen.load())
+		return;
+	if (fFrameBegun >= 0 && now >= fFrameBegun + kPeerTimeout) {
+		_Drop("the peer stopped in the middle of a frame (a frame must come whole within 5 s "
+			  "of its first byte)");
+		return;
+	}
+	bool midFrame;
+	bigtime_t deadline;
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		midFrame = fQueue.IsMidFrame();
+		deadline = fQueue.Deadline(kPeerTimeout);
+	}
+	if (now < deadline)
+		return;
+	_Drop(midFrame ? "the peer stopped taking in a frame for 5 s"
+				   : "the peer left its replies unread, its queue full for 5 s");
+}
+
+
+void
+RemoteConnection::ReleaseMemory()
+{
+	fReader.Reset();
+	std::lock_guard<std::mutex> lock(fQueueLock);
+	fQueue.Clear();
+}
+
+
+bool
+RemoteConnection::_HandleFrame(const FrameBody& body, const FrameHandler& handler)
 {
 	MessageFrame frame;
-	if (frame.Read(body.data(), body.size()) != B_OK) {
+	if (frame.Read(body.Data(), body.Size()) != B_OK) {
 		_Drop("a malformed frame");
 		return false;
 	}
 	if (frame.kind == MessageFrame::kSend)
-		fHandler(*this, frame);
+		handler(*this, frame);
 	else
 		_Answer(frame);
 	return fOpen.load();
@@ -233,6 +285,23 @@ RemoteConnection::_Answer(const MessageFrame& frame)
 
 
 void
+RemoteConnection::_ReadFailed(status_t status)
+{
+	char reason[128];
+	if (status == B_BAD_DATA) {
+		snprintf(reason, sizeof(reason),
+			"a frame of %" PRIu32 " bytes (at most %" PRIu32 " are taken)", fReader.RefusedLength(),
+			FrameReader::kMaxFrameSize);
+	} else {
+		snprintf(reason, sizeof(reason),
+			"its frame would take the unfinished frames of all peers past %zu MiB",
+			FrameBudget::kDefaultLimit / (1024 * 1024));
+	}
+	_Drop(reason);
+}
+
+
+void
 RemoteConnection::_Drop(const std::string& reason)
 {
 	if (!fOpen.exchange(false))
@@ -242,6 +311,12 @@ RemoteConnection::_Drop(const std::string& reason)
 			reason.c_str());
 	}
 	shutdown(fSocket, SHUT_RDWR);
+	{
+		std::lock_guard<std::mutex> lock(fQueueLock);
+		fRoomMade.notify_all();
+	}
+	_FailWaiters();
+	fWaker();
 }
 
 

@@ -1,15 +1,13 @@
 #include "PngWriter.h"
 
-#include <errno.h>
 #include <png.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "PixelFormat.h"
+#include "SafeFileWriter.h"
+
+using BPrivate::SafeFileWriter;
 
 
 namespace {
@@ -67,26 +65,14 @@ PngWriter::WriteRgb(const char* path, const uint8* rgb, int32 width, int32 heigh
 	if (path == nullptr || path[0] == '\0' || rgb == nullptr || width <= 0 || height <= 0)
 		return B_BAD_VALUE;
 
-	std::string temporary = std::string(path) + ".XXXXXX";
-	int fd = mkstemp(temporary.data());
-	if (fd < 0)
-		return errno == EACCES ? B_PERMISSION_DENIED : B_IO_ERROR;
-	FILE* file = fdopen(fd, "wb");
-	if (file == nullptr) {
-		close(fd);
-		unlink(temporary.c_str());
+	SafeFileWriter writer;
+	status_t status = writer.Open(path);
+	if (status != B_OK)
+		return status;
+	FILE* file = writer.Stream();
+	if (file == nullptr)
 		return B_NO_MEMORY;
-	}
-	bool written = Encode(file, rgb, width, height);
-	if (fflush(file) != 0 || fsync(fileno(file)) != 0)
-		written = false;
-	if (fclose(file) != 0)
-		written = false;
-	// mkstemp makes the file private; a screenshot is an ordinary file.
-	chmod(temporary.c_str(), 0644);
-	if (!written || rename(temporary.c_str(), path) != 0) {
-		unlink(temporary.c_str());
+	if (!Encode(file, rgb, width, height))
 		return B_IO_ERROR;
-	}
-	return B_OK;
+	return writer.Commit();
 }

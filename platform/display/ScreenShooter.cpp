@@ -4,8 +4,10 @@
 #include <stdio.h>
 
 #include "DisplayBackend.h"
+#include "SafeFileWriter.h"
 #include "SignalThread.h"
 
+using BPrivate::SafeFileWriter;
 using BPrivate::SignalThread;
 
 
@@ -82,7 +84,13 @@ void
 ScreenShooter::_TakeShot()
 {
 	status_t status = fBackend->WriteScreenShot(fPath.c_str());
-	if (status != B_OK) {
+	if (status == B_NOT_ALLOWED || status == B_IS_A_DIRECTORY) {
+		// Something that is not the program's to replace stands there.
+		std::string refusal;
+		SafeFileWriter::CheckTarget(fPath.c_str(), &refusal);
+		fprintf(stderr, "vix2: VIX2_SHOT: \"%s\" %s; it is left as it is and no picture written\n",
+			fPath.c_str(), refusal.empty() ? status_text(status) : refusal.c_str());
+	} else if (status != B_OK) {
 		fprintf(stderr, "vix2: VIX2_SHOT: could not write \"%s\" (%s)\n", fPath.c_str(),
 			status_text(status));
 	}

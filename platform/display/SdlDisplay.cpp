@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+
+#include <string>
 #include <vector>
 
 #include <InterfaceDefs.h>
@@ -431,17 +433,13 @@ SdlDisplay::_OpenWindow()
 		"Vix2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
 	if (fWindow == nullptr)
 		return false;
-	fHostWatch.Watch(fWindow);
-	fHostWatch.OnConnectionLost(&_ConnectionLost, this);
-	fHostWait.Prepare(fWindow);
-	_SetWindowIcon();
 
 	// The window's surface needs no graphics card; a renderer only when
 	// SDL_RENDER_DRIVER names one.
 	const char* renderDriver = getenv("SDL_RENDER_DRIVER");
 	if (renderDriver != nullptr && renderDriver[0] != '\0'
 		&& strcmp(renderDriver, "software") != 0) {
-		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+		fRenderer = _MakeNamedRenderer(renderDriver);
 	}
 	if (fRenderer == nullptr && SDL_GetWindowSurface(fWindow) == nullptr)
 		fRenderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_SOFTWARE);
@@ -450,6 +448,14 @@ SdlDisplay::_OpenWindow()
 		fWindow = nullptr;
 		return false;
 	}
+	// Watched only now: for an OpenGL renderer, and for the surface when
+	// SDL_FRAMEBUFFER_ACCELERATION sends it through one, SDL makes the host
+	// window again, and the first one's end is not the window going away.
+	fHostWatch.Watch(fWindow);
+	fHostWatch.OnConnectionLost(&_ConnectionLost, this);
+	// On the window SDL made last.
+	fHostWait.Prepare(fWindow);
+	_SetWindowIcon();
 
 	SDL_DisplayMode hostMode;
 	if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(fWindow), &hostMode) == 0
@@ -461,6 +467,31 @@ SdlDisplay::_OpenWindow()
 	SDL_ShowWindow(fWindow);
 	SDL_StartTextInput();
 	return true;
+}
+
+
+SDL_Renderer*
+SdlDisplay::_MakeNamedRenderer(const char* name)
+{
+	// SDL takes the first renderer that works when the one named does not.
+	SDL_Renderer* renderer = SDL_CreateRenderer(fWindow, -1, SDL_RENDERER_PRESENTVSYNC);
+	SDL_RendererInfo info;
+	if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0
+		&& strcasecmp(info.name, name) == 0)
+		return renderer;
+	std::string reason = renderer == nullptr ? SDL_GetError() : "";
+	if (renderer != nullptr)
+		SDL_DestroyRenderer(renderer);
+	std::string known;
+	for (int i = 0; i < SDL_GetNumRenderDrivers(); i++) {
+		if (SDL_GetRenderDriverInfo(i, &info) == 0)
+			known += std::string(known.empty() ? "" : ", ") + info.name;
+	}
+	fprintf(stderr,
+		"vix2: SDL_RENDER_DRIVER: SDL cannot show the screen through \"%s\" here%s%s%s (it has "
+		"%s); the window's own surface is used\n",
+		name, reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")", known.c_str());
+	return nullptr;
 }
 
 

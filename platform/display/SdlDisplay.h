@@ -32,7 +32,8 @@ struct SDL_Window;
 // surfaces off (SDL_FRAMEBUFFER_ACCELERATION still decides when set).
 // SDL_RENDER_DRIVER naming a renderer other than "software" shows the
 // screen through that renderer instead, uploading the changed rectangles
-// of a texture. Other threads wake this one inside the process
+// of a texture; when SDL cannot make that one, one line says so and the
+// window's surface is used. Other threads wake this one inside the process
 // (HostWait), never through the X server.
 class SdlDisplay : public DisplayBackend {
 public:
@@ -83,6 +84,9 @@ private:
 	static int32 _ThreadEntry(void* data);
 	void _Run();
 	bool _OpenWindow();
+	// The renderer SDL_RENDER_DRIVER names, or null with one line saying
+	// why not.
+	SDL_Renderer* _MakeNamedRenderer(const char* name);
 	void _CloseWindow();
 	void _SetWindowIcon();
 	void _HandleEvents(int timeout);

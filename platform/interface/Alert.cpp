@@ -6,6 +6,7 @@
 #include <Button.h>
 #include <Invoker.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Screen.h>
 
 #include "AlertView.h"
@@ -114,8 +115,21 @@ BAlert::Go()
 		return -1;
 	}
 	sem_id done = outcome->done;
+	// Asked to quit meanwhile, the caller's looper takes the way out: the
+	// button whose shortcut is escape, else the first, which is where an
+	// alert has its "Cancel", "Quit" or only "OK".
+	int32 wayOut = 0;
+	for (size_t i = 0; i < fShortcuts.size(); i++) {
+		if (fShortcuts[i] == B_ESCAPE)
+			wayOut = int32(i);
+	}
+	BMessenger alert(this);
 	Show();
-	WaitModally(done);
+	WaitModally(done, [alert, wayOut] {
+		BMessage press(kButtonPressed);
+		press.AddInt32("which", wayOut);
+		alert.SendMessage(&press);
+	});
 	return outcome->which;
 }
 

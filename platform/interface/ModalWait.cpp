@@ -3,6 +3,8 @@
 #include <Looper.h>
 #include <Window.h>
 
+#include "ModalCancel.h"
+
 
 namespace BPrivate {
 
@@ -14,8 +16,12 @@ const bigtime_t kUpdateInterval = 50000;
 
 
 void
-WaitModally(sem_id sem)
+WaitModally(sem_id sem, std::function<void()> cancel)
 {
+	thread_id thread = find_thread(nullptr);
+	bool cancellable = bool(cancel);
+	if (cancellable)
+		ModalCancel::Begin(thread, std::move(cancel));
 	BWindow* window = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread(nullptr)));
 	if (window == nullptr) {
 		while (acquire_sem(sem) == B_INTERRUPTED) {
@@ -30,6 +36,8 @@ WaitModally(sem_id sem)
 			break;
 		}
 	}
+	if (cancellable)
+		ModalCancel::End(thread);
 	delete_sem(sem);
 }
 

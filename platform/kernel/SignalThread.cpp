@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+
+#include "Thread.h"
 
 
 namespace BPrivate {
@@ -88,6 +91,10 @@ int32
 RunThread(void* data)
 {
 	State& state = *static_cast<State*>(data);
+	// The one spawned thread that takes the requests of other processes.
+	sigset_t requests;
+	Thread::RequestSignals(&requests);
+	pthread_sigmask(SIG_UNBLOCK, &requests, nullptr);
 	while (true) {
 		struct pollfd wait = { state.pipe[0], POLLIN, 0 };
 		if (poll(&wait, 1, -1) < 0) {

@@ -2,6 +2,7 @@
 
 #include <inttypes.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -153,6 +154,15 @@ Thread::Current()
 }
 
 
+void
+Thread::RequestSignals(sigset_t* signals)
+{
+	sigemptyset(signals);
+	for (int signal : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2 })
+		sigaddset(signals, signal);
+}
+
+
 thread_id
 Thread::Spawn(thread_func function, const char* name, int32 priority, void* data)
 {
@@ -167,8 +177,17 @@ Thread::Spawn(thread_func function, const char* name, int32 priority, void* data
 	pthread_attr_t attributes;
 	pthread_attr_init(&attributes);
 	pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+	// The requests other processes send are taken by the signal thread (or
+	// the main thread), never by a thread that happens to run: a handler
+	// then always runs where it is expected, and no other wait is broken
+	// off by them. The new thread starts with them blocked.
+	sigset_t requests;
+	sigset_t previous;
+	RequestSignals(&requests);
+	pthread_sigmask(SIG_BLOCK, &requests, &previous);
 	pthread_t handle;
 	int error = pthread_create(&handle, &attributes, &_Entry, reference);
+	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 	pthread_attr_destroy(&attributes);
 	if (error != 0) {
 		delete reference;

@@ -1,6 +1,8 @@
 #ifndef VIX2_KERNEL_THREAD_H
 #define VIX2_KERNEL_THREAD_H
 
+#include <signal.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -34,6 +36,10 @@ public:
 	static Thread* Current();
 
 	static thread_id Spawn(thread_func function, const char* name, int32 priority, void* data);
+	// The signals other processes send to ask something of this one
+	// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2): spawned threads
+	// start with them blocked, and only the signal thread takes them.
+	static void RequestSignals(sigset_t* signals);
 	static std::shared_ptr<Thread> Find(thread_id id);
 	static thread_id FindByName(const char* name);
 	static status_t WaitFor(thread_id id, status_t* _returnValue);

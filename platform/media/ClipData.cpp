@@ -328,6 +328,43 @@ ClipRuns::_SetTo(const void* data, int32 size)
 
 
 void
+ClipRuns::SetTo(const BRegion& region)
+{
+	MakeEmpty();
+	int32 count = region.CountRects();
+	int32 index = 0;
+	while (index < count) {
+		// A region's rectangles come in bands of one top and bottom, left to
+		// right.
+		clipping_rect first = region.RectAtInt(index);
+		int32 firstSpan = static_cast<int32>(fSpans.size());
+		for (; index < count; index++) {
+			clipping_rect rect = region.RectAtInt(index);
+			if (rect.top != first.top || rect.bottom != first.bottom)
+				break;
+			fSpans.push_back(ClipSpan { rect.left, rect.right });
+		}
+		_AddGroup(first.top, first.bottom - first.top + 1, firstSpan);
+	}
+}
+
+
+BRegion
+ClipRuns::Region() const
+{
+	BRegion region;
+	for (const ClipLineGroup& group : fGroups) {
+		const ClipSpan* spans = SpansOf(group);
+		for (int32 i = 0; i < group.spanCount; i++) {
+			region.Include(clipping_rect {
+				spans[i].left, group.top, spans[i].right, group.top + group.lineCount - 1 });
+		}
+	}
+	return region;
+}
+
+
+void
 ClipRuns::MakeEmpty()
 {
 	fGroups.clear();

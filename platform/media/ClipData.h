@@ -73,6 +73,8 @@ public:
 	// is there: malformed data yields B_BAD_DATA and keeps the groups read
 	// before the fault; data without its origin shows nothing.
 	status_t SetTo(const void* data, int32 size);
+	// The region's pixels, band by band.
+	void SetTo(const BRegion& region);
 	// Nothing visible.
 	void MakeEmpty();
 
@@ -84,6 +86,8 @@ public:
 	}
 
 	bool Contains(int32 x, int32 y) const;
+	// What the runs name, as a region.
+	BRegion Region() const;
 	// The number of visible pixels inside (0, 0) - (width - 1, height - 1).
 	int64 CountPixels(int32 width, int32 height) const;
 

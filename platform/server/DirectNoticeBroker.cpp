@@ -29,7 +29,7 @@ DirectNoticeBroker::Collect(const Layout& current, Layout& next, const FrameBuff
 		for (const ServerWindow& window : next.windows)
 			kept |= window.token == old.token;
 		if (!kept) {
-			PendingNotice pending { old.token, old.direct, DirectNotice(), old.title };
+			PendingNotice pending { old.token, old.direct, DirectNotice(), old.title, BRegion() };
 			Fill(old, B_DIRECT_STOP, frameBuffer, &pending.notice);
 			before->push_back(std::move(pending));
 		}
@@ -39,7 +39,8 @@ DirectNoticeBroker::Collect(const Layout& current, Layout& next, const FrameBuff
 		if (window.direct == nullptr)
 			continue;
 		bool visible = WindowStack::IsShown(window, next.workspace) && frameBuffer.IsValid();
-		PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
+		PendingNotice pending { window.token, window.direct, DirectNotice(), window.title,
+			BRegion() };
 		if (window.directConnected && !visible) {
 			Fill(window, B_DIRECT_STOP, frameBuffer, &pending.notice);
 			window.directConnected = false;
@@ -51,6 +52,7 @@ DirectNoticeBroker::Collect(const Layout& current, Layout& next, const FrameBuff
 			window.directConnected = true;
 			window.directBounds = BRegion::ToClippingRect(window.frame);
 			window.directClip = window.visibleContent;
+			pending.given = window.visibleContent;
 			after->push_back(std::move(pending));
 		} else if (window.directConnected)
 			_CollectModify(window, frameBuffer, before, after);
@@ -127,10 +129,11 @@ DirectNoticeBroker::_CollectModify(ServerWindow& window, const FrameBuffer& fram
 	if (!takes && !gives)
 		return;
 
-	PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
+	PendingNotice pending { window.token, window.direct, DirectNotice(), window.title, given };
 	if (takes && gives) {
 		// First down to what it keeps, where it is now.
 		PendingNotice shrink = pending;
+		shrink.given.MakeEmpty();
 		_Fill(B_DIRECT_MODIFY | B_CLIPPING_MODIFIED, window.directBounds, kept, frameBuffer,
 			&shrink.notice);
 		before->push_back(std::move(shrink));

@@ -9,12 +9,14 @@
 #include "ServerWindow.h"
 
 // A notice on its way to a direct window, with the title to name the
-// window by if it does not answer.
+// window by if it does not answer, and what of the screen it gives the
+// window (screen coordinates).
 struct PendingNotice {
 	int32 token;
 	DirectAccessClient* client;
 	DirectNotice notice;
 	std::string title;
+	BRegion given;
 };
 
 // The direct-access notice protocol: what each direct window must be told

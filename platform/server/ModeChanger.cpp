@@ -62,7 +62,8 @@ ModeChanger::SetMode(const display_mode& mode)
 		for (ServerWindow& window : next.windows) {
 			if (window.direct == nullptr || !window.directConnected)
 				continue;
-			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title };
+			PendingNotice pending { window.token, window.direct, DirectNotice(), window.title,
+				BRegion() };
 			DirectNoticeBroker::Fill(window, B_DIRECT_STOP, fFrameBuffer, &pending.notice);
 			pending.notice.modeChanged = true;
 			window.directConnected = false;

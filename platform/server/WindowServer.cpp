@@ -439,6 +439,14 @@ WindowServer::_Change(const std::function<status_t(Layout&)>& change)
 		_Commit(next);
 	}
 	DirectNoticeBroker::Deliver(after, kDirectTimeout, &unanswered);
+	// What a direct window's own thread painted while it handled its notice
+	// (its content black, when nothing else paints there) shows, as it would
+	// on a frame buffer the display scans out.
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		for (const PendingNotice& pending : after)
+			_Drew(pending.given);
+	}
 	return B_OK;
 }
 

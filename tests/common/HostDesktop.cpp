@@ -17,6 +17,23 @@ extern char** environ;
 
 namespace {
 
+// Windows come and go while another client looks at them (SDL makes its
+// window again for OpenGL): an error about one that has gone is an answer,
+// not the end of the test, which Xlib's own handler would make it.
+class IgnoredErrors {
+public:
+	IgnoredErrors()
+		: fPrevious(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }))
+	{
+	}
+
+	~IgnoredErrors() { XSetErrorHandler(fPrevious); }
+
+private:
+	XErrorHandler fPrevious;
+};
+
+
 unsigned long
 MappedWindowNamed(Display* display, Window parent, const char* title)
 {
@@ -56,6 +73,7 @@ HostDesktop::FindMappedWindow(const std::string& name, const char* title, bigtim
 		return 0;
 	unsigned long found = 0;
 	bigtime_t deadline = system_time() + timeout;
+	IgnoredErrors ignored;
 	WaitUntil([&] {
 		found = MappedWindowNamed(display, DefaultRootWindow(display), title);
 		return found != 0 || system_time() >= deadline;
@@ -201,4 +219,27 @@ HostDesktop::Xdotool(const std::string& display, const char* command, unsigned l
 	int status = 0;
 	waitpid(pid, &status, 0);
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+
+bool
+HostDesktop::ReadPixel(const std::string& name, unsigned long window, int32 x, int32 y, uint8* red,
+	uint8* green, uint8* blue)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return false;
+	// What the X server holds for the window, however the client drew it.
+	IgnoredErrors ignored;
+	XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+	bool read = image != nullptr;
+	if (read) {
+		unsigned long pixel = XGetPixel(image, 0, 0);
+		*red = uint8((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+		*green = uint8((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+		*blue = uint8((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+		XDestroyImage(image);
+	}
+	XCloseDisplay(display);
+	return read;
 }

@@ -32,6 +32,10 @@ public:
 		int32 height, bigtime_t timeout);
 	// What a desktop's close box sends: WM_DELETE_WINDOW.
 	static bool SendCloseRequest(const std::string& display, unsigned long window);
+	// The colour the X server holds at (x, y) of the window, a 24-bit
+	// visual's; false when it cannot be read.
+	static bool ReadPixel(const std::string& display, unsigned long window, int32 x, int32 y,
+		uint8* red, uint8* green, uint8* blue);
 	// xdotool's command (windowclose, windowkill, ...) on the window; its
 	// exit code, or -1 when it could not run.
 	static int Xdotool(const std::string& display, const char* command, unsigned long window);

@@ -1,5 +1,7 @@
 #include "StormSettings.h"
 
+#include <errno.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -9,12 +11,36 @@
 
 namespace {
 
+// Longer than any storm runs, and within what the counters hold.
+const uint64 kMaxSteps = 100000000;
+
+
 // An empty value counts as unset, as for every other setting.
 const char*
 Setting(const char* name)
 {
 	const char* text = getenv(name);
 	return text != nullptr && text[0] != '\0' ? text : nullptr;
+}
+
+
+// The whole number the setting holds, from 0 to maximum; anything else ends
+// the run at once with one line, as the program's own settings do, rather
+// than running a storm other than the one asked for.
+uint64
+Number(const char* name, const char* text, uint64 minimum, uint64 maximum)
+{
+	bool digits = text[0] != '\0';
+	for (const char* character = text; *character != '\0'; character++)
+		digits = digits && *character >= '0' && *character <= '9';
+	errno = 0;
+	unsigned long long value = digits ? strtoull(text, nullptr, 10) : 0;
+	if (!digits || errno == ERANGE || value < minimum || value > maximum) {
+		fprintf(stderr, "%s: \"%s\" is not a whole number from %llu to %llu\n", name, text,
+			(unsigned long long)minimum, (unsigned long long)maximum);
+		exit(2);
+	}
+	return value;
 }
 
 }
@@ -26,7 +52,8 @@ uint32
 Seed()
 {
 	const char* text = Setting("VIX2_STORM_SEED");
-	return text != nullptr ? (uint32)strtoul(text, nullptr, 10) : (uint32)system_time();
+	return text != nullptr ? uint32(Number("VIX2_STORM_SEED", text, 0, UINT32_MAX))
+						   : (uint32)system_time();
 }
 
 
@@ -34,10 +61,7 @@ int32
 Steps(int32 ciSteps)
 {
 	const char* text = Setting("VIX2_STORM_STEPS");
-	if (text == nullptr)
-		return ciSteps;
-	long steps = strtol(text, nullptr, 10);
-	return steps > 0 ? (int32)steps : ciSteps;
+	return text != nullptr ? int32(Number("VIX2_STORM_STEPS", text, 1, kMaxSteps)) : ciSteps;
 }
 
 

@@ -5,11 +5,13 @@
 
 // What every storm test shares: a seed that VIX2_STORM_SEED replays (the
 // time when it is unset or empty), a length that VIX2_STORM_STEPS sets for
-// a full run (tools/storm), and the figures each run prints.
+// a full run (tools/storm), and the figures each run prints. A value that is
+// no whole number in range ends the run with one line naming the setting,
+// and exit code 2.
 namespace StormSettings {
 
 uint32 Seed();
-// ciSteps unless VIX2_STORM_STEPS names a length above 0.
+// ciSteps unless VIX2_STORM_STEPS names a length, from 1 to 100,000,000.
 int32 Steps(int32 ciSteps);
 // The process's peak resident memory so far.
 long PeakMemoryMegabytes();

@@ -14,6 +14,7 @@
 #include <BufferGroup.h>
 #include <InterfaceDefs.h>
 #include <MediaRoster.h>
+#include <Messenger.h>
 #include <Screen.h>
 #include <TimeSource.h>
 #include <Window.h>
@@ -814,6 +815,10 @@ TEST_F(ConsumerTest, GroupsGoOnceNoProducerCanHoldThemAndAFrameBegunInOneStillEn
 	WaitForRequests(2);
 	BWindow* video = FindWindow("Vix2");
 	ASSERT_NE(video, nullptr);
+	// The window's loop has started, and with it its pulse thread: the
+	// count below holds what the window keeps.
+	BMessage reply;
+	ASSERT_EQ(BMessenger(video).SendMessage('ping', &reply), B_OK);
 	BPrivate::KernelCensus before = BPrivate::KernelCensus::Take();
 
 	// An even number of rounds, so that the screen ends in the mode it

@@ -12,10 +12,13 @@
 
 #include <Message.h>
 
+#include "FrameBudget.h"
 #include "FrameReader.h"
 #include "MessageFrame.h"
 
 
+using BPrivate::FrameBody;
+using BPrivate::FrameBudget;
 using BPrivate::FrameReader;
 using BPrivate::MessageFrame;
 
@@ -39,9 +42,9 @@ CheckRoundTrip(const MessageFrame& frame)
 		__builtin_trap();
 	FrameReader reader;
 	reader.Append(written.data(), written.size());
-	std::vector<char> body;
+	FrameBody body;
 	MessageFrame again;
-	if (reader.Next(&body) != B_OK || again.Read(body.data(), body.size()) != B_OK)
+	if (reader.Next(&body) != B_OK || again.Read(body.Data(), body.Size()) != B_OK)
 		__builtin_trap();
 	if (again.kind != frame.kind || again.serial != frame.serial
 		|| again.targetPort != frame.targetPort || again.targetToken != frame.targetToken
@@ -62,22 +65,31 @@ LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	data++;
 	size--;
 
-	FrameReader reader;
-	std::vector<char> body;
+	// A budget smaller than the largest frame, so that running out of it is
+	// met too.
+	FrameBudget budget(1024 * 1024);
+	FrameReader reader(FrameReader::kMaxFrameSize, &budget);
+	FrameBody body;
 	for (size_t offset = 0; offset < size; offset += piece) {
 		reader.Append(data + offset, std::min(piece, size - offset));
+		// Memory is only ever taken for bytes that came.
+		if (reader.MemoryInUse() > offset + piece + FrameBody::kMappedLength)
+			__builtin_trap();
 		status_t status;
 		while ((status = reader.Next(&body)) == B_OK) {
 			MessageFrame frame;
-			if (frame.Read(body.data(), body.size()) == B_OK)
+			if (frame.Read(body.Data(), body.Size()) == B_OK)
 				CheckRoundTrip(frame);
 		}
-		if (status == B_BAD_DATA) {
-			// Refused lengths are never set aside.
-			if (reader.BufferedCapacity() > FrameReader::kMaxFrameSize)
+		if (status != B_WOULD_BLOCK) {
+			// A broken stream holds nothing.
+			if (reader.MemoryInUse() != 0 || budget.InUse() != 0)
 				__builtin_trap();
 			break;
 		}
 	}
+	reader.Reset();
+	if (budget.InUse() != 0)
+		__builtin_trap();
 	return 0;
 }

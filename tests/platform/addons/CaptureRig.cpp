@@ -28,6 +28,8 @@ CaptureRig::CaptureRig(BMediaRoster* roster, const media_node& producer)
 	  fWidth(0),
 	  fHeight(0),
 	  fStride(0),
+	  fSize(0),
+	  fReceivedBefore(0),
 	  fConnected(false)
 {
 }
@@ -52,15 +54,15 @@ CaptureRig::Connect(color_space space, uint32 width, uint32 height)
 	fHeight = height;
 	int32 pixelSize = PixelFormat::BytesPerPixel(space);
 	fStride = (width + 8) * pixelSize;
-	size_t size = (size_t(fStride) * height + B_PAGE_SIZE - 1) / B_PAGE_SIZE * B_PAGE_SIZE;
+	fSize = (size_t(fStride) * height + B_PAGE_SIZE - 1) / B_PAGE_SIZE * B_PAGE_SIZE;
 	void* address = nullptr;
 	fArea = create_area(
-		"capture rig", &address, B_ANY_ADDRESS, size, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+		"capture rig", &address, B_ANY_ADDRESS, fSize, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
 	EXPECT_GE(fArea, 0);
 	if (fArea < 0)
 		return false;
 	fBits = static_cast<uint8*>(address);
-	memset(fBits, kUntouched, size);
+	memset(fBits, kUntouched, fSize);
 	fGroup = new BBufferGroup;
 	buffer_clone_info clone;
 	clone.area = fArea;
@@ -83,7 +85,24 @@ CaptureRig::Connect(color_space space, uint32 width, uint32 height)
 		= fRoster->Connect(fOutput.source, fInput.destination, &format, &fOutput, &fInput);
 	EXPECT_EQ(B_OK, status);
 	fConnected = status == B_OK;
-	return fConnected;
+	if (!fConnected)
+		return false;
+
+	bool black = WaitForFrameAfter(0);
+	EXPECT_TRUE(black) << "nothing shown before the first frame";
+	for (uint32 y = 0; y < height && black; y++) {
+		for (uint32 x = 0; x < width && black; x++) {
+			rgb_color color = ColorAt(x, y);
+			black = color.red == 0 && color.green == 0 && color.blue == 0;
+			EXPECT_TRUE(black) << "at " << x << ", " << y;
+		}
+	}
+	// Nothing is painted again while the buffer is wiped: the picture
+	// shows already, and the node is not started yet.
+	WaitUntilBufferIsBack();
+	Wipe();
+	fReceivedBefore = fConsumer->fReceived.load();
+	return black;
 }
 
 
@@ -143,6 +162,20 @@ CaptureRig::WaitUntilBufferIsBack()
 }
 
 
+void
+CaptureRig::Wipe()
+{
+	memset(fBits, kUntouched, fSize);
+}
+
+
+void
+CaptureRig::WatchBuffers(std::function<void()> watcher)
+{
+	fConsumer->WatchBuffers([watcher](const BBuffer*) { watcher(); });
+}
+
+
 bigtime_t
 CaptureRig::LastStartTime() const
 {
@@ -163,7 +196,7 @@ CaptureRig::Disconnect()
 int32
 CaptureRig::Received() const
 {
-	return fConsumer != nullptr ? fConsumer->fReceived.load() : 0;
+	return fConsumer != nullptr ? fConsumer->fReceived.load() - fReceivedBefore : 0;
 }
 
 

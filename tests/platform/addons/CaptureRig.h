@@ -29,6 +29,9 @@ public:
 	~CaptureRig();
 
 	// Each of these returns false, after a test failure, when it fails.
+	// A new connection shows black until the first frame: Connect() waits
+	// for that picture, checks it, and wipes it, so that a test sees only
+	// what frames paint and counts only the buffers sent after it.
 	bool Connect(color_space space, uint32 width, uint32 height);
 	bool Clip(const BRegion& visible);
 	bool Start();
@@ -42,6 +45,11 @@ public:
 	// Until the consumer has given its one buffer back, so that the producer
 	// gets it at once for the next frame.
 	bool WaitUntilBufferIsBack();
+	// Calls `watcher` with each buffer as it arrives, before it is given
+	// back: it may read the pixels the producer painted into it.
+	void WatchBuffers(std::function<void()> watcher);
+	// Makes every pixel untouched again, while the producer paints nothing.
+	void Wipe();
 	// The start time of the last buffer the consumer received.
 	bigtime_t LastStartTime() const;
 	void Disconnect();
@@ -79,6 +87,9 @@ private:
 	uint32 fWidth;
 	uint32 fHeight;
 	uint32 fStride;
+	size_t fSize;
+	// The buffers received before Connect() returned.
+	int32 fReceivedBefore;
 	media_output fOutput;
 	media_input fInput;
 	bool fConnected;

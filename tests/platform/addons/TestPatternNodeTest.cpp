@@ -10,7 +10,9 @@ using BPrivate::MediaServer;
 
 namespace {
 
-// The node's connection hooks, called as the roster calls them.
+// The node's connection hooks, called as the roster calls them, but on the
+// test's thread: the node's own thread handles none of its timed work (a
+// repaint of a new connection) meanwhile.
 class OpenTestPattern : public TestPatternNode {
 public:
 	OpenTestPattern()
@@ -18,6 +20,8 @@ public:
 		  TestPatternNode(nullptr, nullptr, 0)
 	{
 	}
+
+	void HandleEvent(const media_timed_event*, bigtime_t, bool) override { }
 
 	using BMediaEventLooper::BufferDuration;
 	using TestPatternNode::Connect;

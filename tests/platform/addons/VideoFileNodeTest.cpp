@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
@@ -28,11 +29,13 @@
 
 #include "CaptureRig.h"
 #include "MediaServer.h"
+#include "NumberedClip.h"
 #include "ParameterWatcher.h"
 #include "VideoFileAddOn.h"
 #include "VideoFileNode.h"
 #include "VideoFileReader.h"
 #include "VideoFrameTestKit.h"
+#include "WaitUntil.h"
 
 using BPrivate::MediaServer;
 
@@ -151,8 +154,9 @@ protected:
 		system(command.c_str());
 	}
 
-	// Plays `url`, connected to a rig in `space`.
-	void Play(const std::string& url, color_space space = B_RGB32)
+	// Plays `url`, connected to a rig in `space`, at twice the clip's size.
+	void Play(const std::string& url, color_space space = B_RGB32, int32 width = kWidth,
+		int32 height = kHeight)
 	{
 		memset(&fFlavor, 0, sizeof(fFlavor));
 		fFlavor.name = const_cast<char*>("clip");
@@ -160,7 +164,45 @@ protected:
 		ASSERT_EQ(B_OK, fNode->InitCheck());
 		ASSERT_EQ(B_OK, fRoster->RegisterNode(fNode));
 		fRig = std::make_unique<CaptureRig>(fRoster, fNode->Node());
-		ASSERT_TRUE(fRig->Connect(space, 2 * kWidth, 2 * kHeight));
+		ASSERT_TRUE(fRig->Connect(space, 2 * width, 2 * height));
+	}
+
+	// Plays a numbered clip and notes the number of every picture sent.
+	void PlayNumbered(const std::string& path)
+	{
+		Play("file:" + path, B_RGB32, NumberedClip::kWidth, NumberedClip::kHeight);
+		fRig->WatchBuffers([this]() {
+			int32 number = NumberedClip::Read(
+				[this](int32 x, int32 y) { return fRig->ColorAt(2 * x + 1, 2 * y + 1); });
+			std::lock_guard<std::mutex> locker(fNumbersLock);
+			fNumbers.push_back(number);
+		});
+	}
+
+	std::vector<int32> Numbers()
+	{
+		std::lock_guard<std::mutex> locker(fNumbersLock);
+		return fNumbers;
+	}
+
+	// The end of the position's slider.
+	float LastPosition()
+	{
+		BParameterWeb* web = nullptr;
+		EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fNode->Node(), &web));
+		float last = -1;
+		for (int32 i = 0; web != nullptr && i < web->CountParameters(); i++) {
+			BParameter* parameter = web->ParameterAt(i);
+			if (parameter->ID() == VideoFileNode::kPositionParameter)
+				last = static_cast<BContinuousParameter*>(parameter)->MaxValue();
+		}
+		delete web;
+		return last;
+	}
+
+	bool SetPosition(float seconds)
+	{
+		return fRig->SetParameter(VideoFileNode::kPositionParameter, &seconds, sizeof(seconds));
 	}
 
 	// The state line of the Stream tab.
@@ -201,6 +243,8 @@ protected:
 	flavor_info fFlavor;
 	EventCountingFileNode* fNode = nullptr;
 	std::unique_ptr<CaptureRig> fRig;
+	std::mutex fNumbersLock;
+	std::vector<int32> fNumbers;
 };
 
 
@@ -462,6 +506,202 @@ TEST_F(VideoFileNodeTest, ThePositionReadsBackInSecondsWithinTheClip)
 	float far = 1e6f;
 	ASSERT_TRUE(fRig->SetParameter(VideoFileNode::kPositionParameter, &far, sizeof(far)));
 	EXPECT_LE(position(), 3.0f);
+}
+
+
+namespace {
+
+const int32 kSeekRate = 25;
+const int32 kSeekTarget = 5 * kSeekRate;
+
+
+// Ten seconds of numbered frames with one key frame, the first: a position
+// is reached only by decoding on from there.
+class VideoFileSeekTest : public VideoFileNodeTest {
+protected:
+	void SetUp() override
+	{
+		VideoFileNodeTest::SetUp();
+		fLong = fFolder + "/long.mkv";
+		ASSERT_EQ(
+			B_OK, NumberedClip::Write(fLong.c_str(), "matroska", kSeekRate, 10 * kSeekRate, 1000));
+		ASSERT_EQ(1, NumberedClip::CountKeyFrames(fLong.c_str()));
+	}
+
+	// The numbers sent from `index` on.
+	std::vector<int32> NumbersFrom(size_t index)
+	{
+		std::vector<int32> numbers = Numbers();
+		return std::vector<int32>(numbers.begin() + std::min(index, numbers.size()), numbers.end());
+	}
+
+	std::string fLong;
+};
+
+} // namespace
+
+
+TEST_F(VideoFileSeekTest, APositionSetWhilePausedShowsItsFrameAtOnce)
+{
+	PlayNumbered(fLong);
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_TRUE(fRig->WaitForFrame());
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
+	// Whatever was on its way has come.
+	while (fRig->WaitForFrame(3 * 1000000 / kSeekRate)) {
+	}
+	size_t before = Numbers().size();
+
+	ASSERT_TRUE(SetPosition(5.0f));
+	ASSERT_TRUE(fRig->WaitForFrame());
+	std::vector<int32> shown = NumbersFrom(before);
+	ASSERT_FALSE(shown.empty());
+	EXPECT_NEAR(kSeekTarget, shown.front(), 1);
+	// Still paused: that frame, and no other.
+	EXPECT_FALSE(fRig->WaitForFrame(5 * 1000000 / kSeekRate));
+	for (int32 number : NumbersFrom(before))
+		EXPECT_EQ(shown.front(), number);
+}
+
+
+TEST_F(VideoFileSeekTest, APositionSetWhilePlayingIsWhereThePlayingGoesOn)
+{
+	PlayNumbered(fLong);
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_TRUE(fRig->WaitForFrame());
+	ASSERT_TRUE(SetPosition(5.0f));
+	// Frames on their way before the seek are the clip's first second.
+	size_t jump = 0;
+	for (int32 i = 0; i < 100 && jump == 0; i++) {
+		ASSERT_TRUE(fRig->WaitForFrame());
+		std::vector<int32> numbers = Numbers();
+		for (size_t index = 0; index < numbers.size() && jump == 0; index++) {
+			if (numbers[index] > 2 * kSeekRate)
+				jump = index;
+		}
+	}
+	ASSERT_NE(0u, jump) << "the seek never showed";
+	std::vector<int32> numbers = Numbers();
+	EXPECT_NEAR(kSeekTarget, numbers[jump], 1);
+	// From there it plays on, frame after frame.
+	for (int32 i = 0; i < 3; i++)
+		ASSERT_TRUE(fRig->WaitForFrame());
+	numbers = NumbersFrom(jump);
+	EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+	EXPECT_LT(numbers.back(), kSeekTarget + 20);
+}
+
+
+TEST_F(VideoFileNodeTest, ASeekPastTheLastFrameGivesTheLastFrame)
+{
+	// Such a position is in the slider where the container's duration
+	// takes in a longer sound.
+	std::string path = fFolder + "/short.mkv";
+	ASSERT_EQ(B_OK, NumberedClip::Write(path.c_str(), "matroska", 25, 10, 5));
+	VideoFileReader reader;
+	ASSERT_EQ(B_OK, reader.Open(("file:" + path).c_str(), 2000000));
+	reader.Seek(60);
+	reader.Start();
+	double seconds = -1;
+	AVFrame* frame = nullptr;
+	WaitUntil(
+		[&]() { return (frame = reader.TakeFrame(&seconds)) != nullptr || reader.Ended(nullptr); });
+	ASSERT_NE(nullptr, frame);
+	av_frame_free(&frame);
+	EXPECT_NEAR(0.36, seconds, 0.001);
+	reader.Stop();
+}
+
+
+TEST_F(VideoFileNodeTest, LoopTickedAfterTheEndPlaysTheFileAgain)
+{
+	std::string path = fFolder + "/short.mkv";
+	ASSERT_EQ(B_OK, NumberedClip::Write(path.c_str(), "matroska", 25, 10, 5));
+	PlayNumbered(path);
+	ASSERT_TRUE(fRig->Start());
+	// Played to its end.
+	while (fRig->WaitForFrame(500000)) {
+	}
+	std::vector<int32> played = Numbers();
+	ASSERT_FALSE(played.empty());
+	EXPECT_EQ(9, played.back());
+
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kLoopParameter, 1));
+	ASSERT_TRUE(fRig->WaitForFrame(5000000));
+	std::vector<int32> again = Numbers();
+	ASSERT_GT(again.size(), played.size());
+	EXPECT_EQ(0, again[played.size()]);
+}
+
+
+TEST_F(VideoFileNodeTest, ACopyCutShortEndsItsSliderWhereItsVideoEnds)
+{
+	struct Case {
+		const char* name;
+		const char* container;
+	};
+	for (const Case& test : { Case { "cut.mkv", "matroska" }, Case { "cut.mp4", "mp4" } }) {
+		SCOPED_TRACE(test.container);
+		std::string whole = fFolder + "/whole-" + test.name;
+		ASSERT_EQ(B_OK, NumberedClip::Write(whole.c_str(), test.container, kRate, 40, 5));
+		std::ifstream file(whole, std::ios::binary);
+		std::vector<char> bytes(
+			(std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+		std::string cut = fFolder + "/" + test.name;
+		std::ofstream(cut, std::ios::binary).write(bytes.data(), bytes.size() * 6 / 10);
+		double end = NumberedClip::DecodedEnd(cut.c_str());
+		ASSERT_GT(end, 0.2);
+		ASSERT_LT(end, 3.5);
+
+		for (const std::string& path : { whole, cut }) {
+			SCOPED_TRACE(path);
+			Play("file:" + path, B_RGB32, NumberedClip::kWidth, NumberedClip::kHeight);
+			double expected = path == whole ? 4.0 : end;
+			EXPECT_NEAR(expected, LastPosition(), 1.0 / kRate + 0.001);
+			fRig.reset();
+			EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
+			fNode = nullptr;
+		}
+	}
+}
+
+
+TEST_F(VideoFileNodeTest, WhatTheClippingGivesBackIsPaintedAgainFromTheLastFrameAndNothingElse)
+{
+	Play("file:" + fClip);
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_TRUE(fRig->WaitForFrame());
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
+	while (fRig->WaitForFrame(3 * 1000000 / kRate)) {
+	}
+	// A window comes over the middle: what stays visible still shows the
+	// picture, so nothing is painted.
+	BRegion whole(clipping_rect { 0, 0, 2 * kWidth - 1, 2 * kHeight - 1 });
+	clipping_rect hole = { 30, 20, 90, 70 };
+	BRegion covered = whole;
+	covered.Exclude(hole);
+	ASSERT_TRUE(fRig->Clip(covered));
+	EXPECT_FALSE(fRig->WaitForFrame(3 * 1000000 / kRate));
+	// It goes: only what it covered is painted again, with the last frame.
+	fRig->Wipe();
+	ASSERT_TRUE(fRig->Clip(whole));
+	ASSERT_TRUE(fRig->WaitForFrame());
+	int32 misplaced = 0;
+	for (int32 y = 0; y < 2 * kHeight; y++) {
+		for (int32 x = 0; x < 2 * kWidth + 8; x++) {
+			bool inHole = x >= hole.left && x <= hole.right && y >= hole.top && y <= hole.bottom;
+			if (!inHole) {
+				misplaced += fRig->Untouched(x, y) ? 0 : 1;
+				continue;
+			}
+			if (abs(x - kWidth) < 6 || abs(y - kHeight) < 6)
+				continue;
+			int32 expected = (y / kHeight) * 2 + x / kWidth;
+			if (VideoFrameTestKit::NearestQuadrant(fRig->ColorAt(x, y), false) != expected)
+				misplaced++;
+		}
+	}
+	EXPECT_EQ(0, misplaced);
 }
 
 

@@ -43,14 +43,16 @@ TEST(QuitSignalsTest, EachQuitSignalAsksTheApplicationToQuit)
 		QuitSignals signals;
 		ASSERT_EQ(B_OK, signals.Start(BMessenger(counter)));
 		EXPECT_EQ(B_BUSY, QuitSignals().Start(BMessenger(counter)));
-		raise(SIGTERM);
+		// As another process sends it: this thread leaves it to the signal
+		// thread now.
+		kill(getpid(), SIGTERM);
 		EXPECT_EQ(B_OK, counter->WaitForRequest());
 	}
 	// Stopped, the process is back to the signal's own action; a new start
 	// counts from one again.
 	QuitSignals again;
 	ASSERT_EQ(B_OK, again.Start(BMessenger(counter)));
-	raise(SIGINT);
+	kill(getpid(), SIGINT);
 	EXPECT_EQ(B_OK, counter->WaitForRequest());
 	again.Stop();
 	counter->Lock();
@@ -64,8 +66,11 @@ TEST(QuitSignalsTest, ASecondQuitSignalEndsTheProcessAtOnce)
 	auto signalTimes = [](int count) {
 		QuitSignals signals;
 		signals.Start(BMessenger());
-		for (int i = 0; i < count; i++)
-			raise(SIGTERM);
+		// Each is taken by the signal thread; the pause lets it.
+		for (int i = 0; i < count; i++) {
+			kill(getpid(), SIGTERM);
+			snooze(200000);
+		}
 		_exit(7);
 	};
 	EXPECT_EXIT(signalTimes(1), ::testing::ExitedWithCode(7), "");

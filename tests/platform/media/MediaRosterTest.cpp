@@ -722,6 +722,8 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	media_input input;
 	media_node producer;
 	ASSERT_EQ(ConnectInput(consumer, &format, &output, &input, &producer), B_OK);
+	// Unclipped still, the new connection shows black at once.
+	ASSERT_TRUE(consumer->WaitForBuffer());
 
 	BRegion visible(clipping_rect { 0, 0, kWidth - 1, kHeight - 1 });
 	visible.Exclude(kHole);
@@ -733,6 +735,9 @@ TEST_P(GuardedPaintTest, NeverWritesOutsideItsRuns)
 	media_request_info info;
 	ASSERT_TRUE(consumer->WaitForCompletion(&info));
 	ASSERT_EQ(info.status, B_OK);
+	// What the clipping keeps shows the black still: nothing is painted
+	// again until the frames come.
+	memset(bits, 0xa5, kStride * kLines);
 
 	StartBoth(producer, consumer->Node());
 	for (int i = 0; i < 3; i++)

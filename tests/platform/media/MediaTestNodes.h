@@ -2,6 +2,7 @@
 #define VIX2_TESTS_MEDIA_TEST_NODES_H
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -114,6 +115,15 @@ public:
 
 	void BlockLatencyOn(sem_id sem) { fBlock = sem; }
 
+	// Called with each buffer as it arrives, on the control thread, before
+	// it waits for its time: the producer has finished painting it, and
+	// gets it back only afterwards.
+	void WatchBuffers(std::function<void(const BBuffer*)> watcher)
+	{
+		std::lock_guard<std::mutex> locker(fLock);
+		fWatcher = std::move(watcher);
+	}
+
 	std::atomic<int32> fWrongThread { 0 };
 	std::atomic<int32> fEarly { 0 };
 	std::atomic<int32> fReceived { 0 };
@@ -170,10 +180,14 @@ protected:
 		_Check();
 		const media_header* header = buffer->Header();
 		fLastStartTime = header->start_time;
+		std::function<void(const BBuffer*)> watcher;
 		{
 			std::lock_guard<std::mutex> locker(fLock);
 			fStamps.emplace_back(header->start_time, header->u.raw_video.field_sequence);
+			watcher = fWatcher;
 		}
+		if (watcher)
+			watcher(buffer);
 		fReceived++;
 		EventQueue()->AddEvent(media_timed_event(buffer->Header()->start_time,
 			BTimedEventQueue::B_HANDLE_BUFFER, buffer, BTimedEventQueue::B_RECYCLE_BUFFER));
@@ -276,6 +290,7 @@ private:
 	media_input fInput;
 	std::vector<media_request_info> fCompleted;
 	std::vector<std::pair<bigtime_t, uint32>> fStamps;
+	std::function<void(const BBuffer*)> fWatcher;
 	size_t fTaken = 0;
 };
 

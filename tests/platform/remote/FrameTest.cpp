@@ -1,4 +1,6 @@
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,10 +9,15 @@
 
 #include <Message.h>
 
+#include "FrameBudget.h"
+#include "FrameQueue.h"
 #include "FrameReader.h"
 #include "MessageFrame.h"
 
 
+using BPrivate::FrameBody;
+using BPrivate::FrameBudget;
+using BPrivate::FrameQueue;
 using BPrivate::FrameReader;
 using BPrivate::MessageFrame;
 
@@ -72,9 +79,10 @@ TEST(FrameReaderTest, LengthsOutsideTheBoundAreRefusedBeforeAnythingIsSetAside)
 		FrameReader reader;
 		std::vector<char> header = LengthOf(test.length);
 		reader.Append(header.data(), header.size());
-		std::vector<char> frame;
+		FrameBody frame;
 		EXPECT_EQ(reader.Next(&frame), test.expected);
-		EXPECT_LT(reader.BufferedCapacity(), size_t(64));
+		// A long frame's memory is taken as its bytes come, not before.
+		EXPECT_LT(reader.MemoryInUse(), size_t(64));
 		if (test.expected == B_BAD_DATA) {
 			EXPECT_EQ(reader.RefusedLength(), test.length);
 			// Nothing after a refused length is read as a frame.
@@ -92,12 +100,13 @@ TEST(FrameReaderTest, WhatCameWithARefusedLengthIsLetGo)
 	FrameReader reader;
 	std::vector<char> bytes = LengthOf(0xffffffff);
 	bytes.resize(bytes.size() + 256 * 1024, 'x');
-	reader.Append(bytes.data(), bytes.size());
-	std::vector<char> frame;
+	EXPECT_EQ(reader.Append(bytes.data(), bytes.size()), B_BAD_DATA);
+	FrameBody frame;
 	EXPECT_EQ(reader.Next(&frame), B_BAD_DATA);
-	EXPECT_LT(reader.BufferedCapacity(), size_t(64));
-	reader.Append(bytes.data(), bytes.size());
-	EXPECT_LT(reader.BufferedCapacity(), size_t(64)) << "nothing is taken in after it";
+	EXPECT_EQ(reader.MemoryInUse(), size_t(0));
+	EXPECT_EQ(reader.Append(bytes.data(), bytes.size()), B_BAD_DATA)
+		<< "nothing is taken in after it";
+	EXPECT_EQ(reader.MemoryInUse(), size_t(0));
 }
 
 
@@ -115,11 +124,11 @@ TEST(FrameReaderTest, FramesComeOutWholeHoweverTheBytesArrive)
 	// One byte at a time.
 	FrameReader trickle;
 	std::vector<std::vector<char>> frames;
-	std::vector<char> frame;
+	FrameBody frame;
 	for (char byte : stream) {
-		trickle.Append(&byte, 1);
+		EXPECT_EQ(trickle.Append(&byte, 1), B_OK);
 		while (trickle.Next(&frame) == B_OK)
-			frames.push_back(frame);
+			frames.emplace_back(frame.Data(), frame.Data() + frame.Size());
 	}
 	ASSERT_EQ(frames.size(), 2u);
 	EXPECT_FALSE(trickle.IsInFrame());
@@ -128,14 +137,148 @@ TEST(FrameReaderTest, FramesComeOutWholeHoweverTheBytesArrive)
 	FrameReader flood;
 	flood.Append(stream.data(), stream.size());
 	ASSERT_EQ(flood.Next(&frame), B_OK);
-	EXPECT_EQ(frame, frames[0]);
+	EXPECT_EQ(std::vector<char>(frame.Data(), frame.Data() + frame.Size()), frames[0]);
 	ASSERT_EQ(flood.Next(&frame), B_OK);
-	EXPECT_EQ(frame, frames[1]);
+	EXPECT_EQ(std::vector<char>(frame.Data(), frame.Data() + frame.Size()), frames[1]);
 	EXPECT_EQ(flood.Next(&frame), B_WOULD_BLOCK);
 
 	MessageFrame read;
 	ASSERT_EQ(read.Read(frames[1].data(), frames[1].size()), B_OK);
 	EXPECT_EQ(read.serial, 43);
+}
+
+
+// The unfinished frames of all readers share one budget: the reader whose
+// bytes would pass it breaks and gives back what it held; a frame that
+// comes whole gives back its share.
+TEST(FrameReaderTest, UnfinishedFramesTogetherStayWithinTheirBudget)
+{
+	const size_t kPage = size_t(sysconf(_SC_PAGESIZE));
+	FrameBudget budget(1024 * 1024);
+	std::vector<char> chunk(256 * 1024, 'x');
+	std::vector<char> header = LengthOf(FrameReader::kMaxFrameSize);
+
+	FrameReader first(FrameReader::kMaxFrameSize, &budget);
+	ASSERT_EQ(first.Append(header.data(), header.size()), B_OK);
+	EXPECT_EQ(budget.InUse(), 0u) << "announcing a length costs nothing";
+	for (int i = 0; i < 3; i++)
+		ASSERT_EQ(first.Append(chunk.data(), chunk.size()), B_OK);
+	EXPECT_EQ(budget.InUse(), 3 * chunk.size());
+	EXPECT_EQ(first.MemoryInUse(), 3 * chunk.size());
+
+	FrameReader second(FrameReader::kMaxFrameSize, &budget);
+	ASSERT_EQ(second.Append(header.data(), header.size()), B_OK);
+	ASSERT_EQ(second.Append(chunk.data(), 1), B_OK);
+	EXPECT_EQ(budget.InUse(), 3 * chunk.size() + kPage);
+	EXPECT_EQ(second.Append(chunk.data(), chunk.size()), B_NO_MEMORY);
+	EXPECT_EQ(budget.InUse(), 3 * chunk.size());
+	EXPECT_EQ(second.MemoryInUse(), 0u);
+	FrameBody frame;
+	EXPECT_EQ(second.Next(&frame), B_NO_MEMORY);
+	EXPECT_EQ(second.Append(header.data(), header.size()), B_NO_MEMORY)
+		<< "a broken stream takes nothing more";
+
+	// A short frame beside them is not charged at all.
+	FrameReader third(FrameReader::kMaxFrameSize, &budget);
+	std::vector<char> small = LengthOf(3);
+	for (char letter : std::string("abc"))
+		small.push_back(letter);
+	ASSERT_EQ(third.Append(small.data(), small.size()), B_OK);
+	ASSERT_EQ(third.Next(&frame), B_OK);
+	EXPECT_EQ(std::string(frame.Data(), frame.Size()), "abc");
+	EXPECT_EQ(budget.InUse(), 3 * chunk.size());
+
+	first.Reset();
+	EXPECT_EQ(budget.InUse(), 0u);
+	{
+		FrameReader last(FrameReader::kMaxFrameSize, &budget);
+		ASSERT_EQ(last.Append(header.data(), header.size()), B_OK);
+		ASSERT_EQ(last.Append(chunk.data(), chunk.size()), B_OK);
+	}
+	EXPECT_EQ(budget.InUse(), 0u) << "a reader that goes gives back what it held";
+}
+
+
+// Frames go out in order as the socket takes them; a queue that is full
+// (by frames or by bytes) refuses more, and both a full queue and a frame
+// half taken in start the peer's deadline.
+TEST(FrameQueueTest, BoundedAndWrittenInOrderAsThePeerReads)
+{
+	const bigtime_t kPatience = 5000000;
+	struct Case {
+		size_t frameSize;
+		size_t bound;
+	};
+	const Case kCases[] = {
+		{ 100, FrameQueue::kMaxFrames },
+		{ 20000, (FrameQueue::kMaxBytes + 19999) / 20000 },
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(test.frameSize);
+		int sockets[2];
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, sockets), 0);
+		// Far less than the queue holds, so that a long frame stays half
+		// written.
+		int small = 8192;
+		setsockopt(sockets[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+		FrameQueue queue;
+		EXPECT_EQ(queue.Deadline(kPatience), B_INFINITE_TIMEOUT);
+		size_t pushed = 0;
+		while (queue.Push(std::vector<char>(test.frameSize, char(pushed)), 10))
+			pushed++;
+		EXPECT_EQ(pushed, test.bound);
+		EXPECT_TRUE(queue.IsFull());
+		EXPECT_EQ(queue.Deadline(kPatience), 10 + kPatience);
+
+		// The peer takes nothing in: what the socket holds goes. Short frames
+		// go whole, and room is made; a long one is cut off half-way, and
+		// the queue stays full.
+		bool longFrames = test.frameSize > 10000;
+		EXPECT_EQ(queue.WriteTo(sockets[0], 20), B_WOULD_BLOCK);
+		EXPECT_EQ(queue.IsMidFrame(), longFrames);
+		EXPECT_EQ(queue.IsFull(), longFrames);
+		EXPECT_EQ(queue.Deadline(kPatience), longFrames ? 10 + kPatience : B_INFINITE_TIMEOUT);
+
+		// It reads everything: every byte arrives once, in order.
+		std::vector<char> received;
+		while (true) {
+			char buffer[65536];
+			ssize_t got = recv(sockets[1], buffer, sizeof(buffer), 0);
+			if (got > 0)
+				received.insert(received.end(), buffer, buffer + got);
+			status_t status = queue.WriteTo(sockets[0], 30);
+			if (status == B_OK && got <= 0)
+				break;
+			ASSERT_TRUE(status == B_OK || status == B_WOULD_BLOCK);
+		}
+		ASSERT_EQ(received.size(), pushed * test.frameSize);
+		for (size_t i = 0; i < received.size(); i++)
+			ASSERT_EQ(received[i], char(i / test.frameSize)) << i;
+		EXPECT_TRUE(queue.IsEmpty());
+		EXPECT_EQ(queue.Deadline(kPatience), B_INFINITE_TIMEOUT);
+		close(sockets[0]);
+		close(sockets[1]);
+	}
+
+	// A frame half taken in has a deadline of its own; an empty queue takes
+	// a frame over its byte bound; a broken socket is told apart from a
+	// full one.
+	int sockets[2];
+	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, sockets), 0);
+	int small = 8192;
+	setsockopt(sockets[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+	FrameQueue queue;
+	EXPECT_TRUE(queue.Push(std::vector<char>(100000), 10));
+	EXPECT_FALSE(queue.IsFull());
+	EXPECT_EQ(queue.WriteTo(sockets[0], 20), B_WOULD_BLOCK);
+	EXPECT_TRUE(queue.IsMidFrame());
+	EXPECT_EQ(queue.Deadline(kPatience), 20 + kPatience);
+	queue.Clear();
+	EXPECT_TRUE(queue.Push(std::vector<char>(FrameQueue::kMaxBytes + 1), 40));
+	EXPECT_FALSE(queue.Push(std::vector<char>(1), 40));
+	close(sockets[1]);
+	EXPECT_EQ(queue.WriteTo(sockets[0], 50), B_IO_ERROR);
+	close(sockets[0]);
 }
 
 
@@ -156,10 +299,10 @@ TEST(MessageFrameTest, EveryKindOfFrameIsReadBackAsItWasWritten)
 		ASSERT_EQ(written.Write(&bytes), B_OK);
 		FrameReader reader;
 		reader.Append(bytes.data(), bytes.size());
-		std::vector<char> body;
+		FrameBody body;
 		ASSERT_EQ(reader.Next(&body), B_OK);
 		MessageFrame read;
-		ASSERT_EQ(read.Read(body.data(), body.size()), B_OK);
+		ASSERT_EQ(read.Read(body.Data(), body.Size()), B_OK);
 		EXPECT_EQ(read.kind, written.kind);
 		EXPECT_EQ(read.targetPort, written.targetPort);
 		EXPECT_EQ(read.targetToken, written.targetToken);

@@ -21,8 +21,13 @@
 #include <OS.h>
 #include <Roster.h>
 
+#include "MessageTransport.h"
+#include "RemoteConnection.h"
 #include "RemoteTest.h"
 #include "WaitUntil.h"
+
+
+using BPrivate::RemoteConnection;
 
 
 namespace {
@@ -117,22 +122,6 @@ protected:
 		fCallee->Quit();
 		fApplication.reset();
 		RemoteTest::TearDown();
-	}
-
-	// A raw connection to the peer's socket.
-	int Connect(team_id team)
-	{
-		int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		struct sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		std::string path = fFolder + "/" + std::to_string(team) + ".sock";
-		strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-		if (connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
-			!= 0) {
-			close(connection);
-			return -1;
-		}
-		return connection;
 	}
 
 	void ExpectPeerAnswers(const char* signature = kPeerSignature)
@@ -357,7 +346,7 @@ TEST_F(RemoteMessagingTest, ABadPeerCostsOnlyItsOwnConnection)
 	int complaints = 0;
 	for (const Case& test : kCases) {
 		SCOPED_TRACE(test.name);
-		int connection = Connect(peer.Pid());
+		int connection = ConnectTo(peer.Pid());
 		ASSERT_GE(connection, 0);
 		ASSERT_EQ(send(connection, test.bytes.data(), test.bytes.size(), MSG_NOSIGNAL),
 			ssize_t(test.bytes.size()));
@@ -452,12 +441,16 @@ TEST_F(RemoteMessagingTest, ASocketUnderATeamsNameThatAnotherProcessHoldsIsRefus
 }
 
 
-TEST_F(RemoteMessagingTest, ASenderGivesUpOnAPeerThatTakesNothingIn)
+// Sending never waits for the peer: the frame is queued, and a peer that
+// leaves it half taken in loses the connection after its time.
+TEST_F(RemoteMessagingTest, ASenderNeverWaitsForAPeerThatTakesNothingIn)
 {
 	PeerProcess peer;
 	ASSERT_TRUE(StartPeer(peer));
 	BMessenger messenger(kPeerSignature);
 	ExpectPeerAnswers();
+	BPrivate::MessageTransport& transport = BPrivate::MessageTransport::Default();
+	size_t connections = transport.CountConnections();
 
 	// Bigger than what the socket holds, so that it stays half sent.
 	BMessage big('blob');
@@ -465,8 +458,14 @@ TEST_F(RemoteMessagingTest, ASenderGivesUpOnAPeerThatTakesNothingIn)
 	big.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
 	peer.Kill(SIGSTOP);
 	bigtime_t start = system_time();
-	EXPECT_EQ(messenger.SendMessage(&big), B_TIMED_OUT);
-	EXPECT_GE(system_time() - start, bigtime_t(4000000));
+	EXPECT_EQ(messenger.SendMessage(&big), B_OK);
+	// The queue holds that much already: a sender that gives room a tenth
+	// of a second gets none.
+	EXPECT_EQ(messenger.SendMessage(&big, (BHandler*)nullptr, 100000), B_TIMED_OUT);
+	EXPECT_LT(system_time() - start, bigtime_t(RemoteConnection::kPeerTimeout));
+
+	WaitUntil([&] { return transport.CountConnections() < connections; });
+	EXPECT_GE(system_time() - start, RemoteConnection::kPeerTimeout - 500000);
 	peer.Kill(SIGCONT);
 
 	// The half frame costs the peer that connection; a new one works.

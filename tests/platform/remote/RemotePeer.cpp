@@ -4,7 +4,8 @@
 //
 // With --gate, it makes its application only once the test opens FIFO for
 // writing, so that several start at the same moment. It prints "ready PID" once its message loop
-// runs and "activated" whenever another program activates it; a constructor that fails prints
+// runs and "activated" whenever another program activates it; 'cnt?' is
+// answered with the connections its transport holds; a constructor that fails prints
 // "refused" and the error, and the program returns 1.
 
 #include <fcntl.h>
@@ -18,6 +19,8 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <Window.h>
+
+#include "MessageTransport.h"
 
 
 namespace {
@@ -79,6 +82,13 @@ public:
 				std::vector<char> bytes(5 * 1024 * 1024, 'x');
 				big.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
 				message->SendReply(&big);
+				break;
+			}
+			case 'cnt?': {
+				BMessage count('cnt!');
+				count.AddInt32(
+					"connections", int32(BPrivate::MessageTransport::Default().CountConnections()));
+				message->SendReply(&count);
 				break;
 			}
 			case 'mute':

@@ -7,6 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <Application.h>
@@ -15,6 +19,7 @@
 #include <Messenger.h>
 #include <Roster.h>
 
+#include "OtherAccount.h"
 #include "RemoteTest.h"
 
 
@@ -167,6 +172,61 @@ TEST_F(RemoteTest, ASecondSingleLaunchInstanceActivatesTheFirstAndReturnsOne)
 }
 
 
+// Things planted in the runtime folder under the names of roster entries are
+// neither waited on nor followed nor removed: a look-up skips each with a
+// line and returns at once, and single launch still finds the first.
+TEST_F(RemoteTest, EntriesThatAreNoFilesOfTheUsersAreSkipped)
+{
+	PeerProcess first;
+	ASSERT_TRUE(StartPeer(first, SINGLE_LAUNCH_PEER));
+	struct Plant {
+		const char* kind;
+		std::function<int(const std::string&)> make;
+	};
+	const Plant kPlants[] = {
+		{ "a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600); } },
+		{ "a folder", [](const std::string& path) { return mkdir(path.c_str(), 0700); } },
+		{ "a symbolic link",
+			[](const std::string& path) { return symlink("/dev/zero", path.c_str()); } },
+		{ "a socket",
+			[](const std::string& path) {
+				int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+				struct sockaddr_un address = {};
+				address.sun_family = AF_UNIX;
+				strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+				int result = bind(listening, (struct sockaddr*)&address, sizeof(address));
+				close(listening);
+				return result;
+			} },
+	};
+	// Teams that no process has now: whatever stands there is planted.
+	team_id team = 4000000;
+	std::vector<std::string> planted;
+	for (const Plant& plant : kPlants) {
+		planted.push_back(fFolder + "/" + Entry(team++));
+		ASSERT_EQ(plant.make(planted.back()), 0) << plant.kind;
+	}
+
+	PeerProcess second;
+	ASSERT_TRUE(second.Start({ SINGLE_LAUNCH_PEER, kPeerSignature }));
+	EXPECT_TRUE(second.WaitForLine("refused Already running"));
+	EXPECT_EQ(second.Wait(), 1);
+	for (size_t i = 0; i < planted.size(); i++) {
+		SCOPED_TRACE(kPlants[i].kind);
+		EXPECT_NE(second.ErrorOutput().find("skipped the roster entry " + planted[i] + ": it is "
+					  + kPlants[i].kind + ", not a file of this user's own"),
+			std::string::npos)
+			<< second.ErrorOutput();
+		struct stat info;
+		EXPECT_EQ(lstat(planted[i].c_str(), &info), 0) << "left where it was";
+	}
+	BList teams;
+	be_roster->GetAppList(kPeerSignature, &teams);
+	EXPECT_EQ(teams.CountItems(), 1);
+	EXPECT_TRUE(ListHolds(teams, first.Pid()));
+}
+
+
 TEST_F(RemoteTest, OfSingleLaunchInstancesStartedAtOnceExactlyOneRuns)
 {
 	const int kInstances = 6;
@@ -217,10 +277,11 @@ TEST_F(RemoteTest, AnotherUsersSingleLaunchInstanceRunsBesideThisOne)
 	PeerProcess mine;
 	ASSERT_TRUE(StartPeer(mine, SINGLE_LAUNCH_PEER));
 
-	const uid_t kOther = 65534;
+	OtherAccount other;
+	ASSERT_TRUE(other.IsAvailable());
 	PeerProcess theirs;
-	ASSERT_TRUE(theirs.Start(
-		{ SINGLE_LAUNCH_PEER, kPeerSignature }, { "XDG_RUNTIME_DIR", "HOME=/tmp" }, kOther));
+	ASSERT_TRUE(
+		theirs.Start({ SINGLE_LAUNCH_PEER, kPeerSignature }, other.Environment(), other.Id()));
 	EXPECT_TRUE(theirs.WaitForLine("ready")) << theirs.ErrorOutput();
 
 	BList teams;

@@ -73,7 +73,7 @@ ProgramProcess::~ProgramProcess()
 
 
 bool
-ProgramProcess::Start(const std::vector<std::string>& settings)
+ProgramProcess::Start(const std::vector<std::string>& settings, bool errorReaderGone)
 {
 	if (fFolder.empty())
 		return false;
@@ -89,7 +89,15 @@ ProgramProcess::Start(const std::vector<std::string>& settings)
 		pointers.push_back(entry.data());
 	pointers.push_back(nullptr);
 	const char* arguments[] = { VIX2_PROGRAM, nullptr };
-	int error = open(fErrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	int error = -1;
+	if (errorReaderGone) {
+		int pipeEnds[2];
+		if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+			return false;
+		close(pipeEnds[0]);
+		error = pipeEnds[1];
+	} else
+		error = open(fErrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	if (error < 0)
 		return false;
 
@@ -124,6 +132,13 @@ ProgramProcess::WaitUntilRunning(bigtime_t timeout)
 {
 	return WaitUntilOrTimeout(
 		[this] { return _CatchesQuitSignals() && _HasThread("window server"); }, timeout);
+}
+
+
+bool
+ProgramProcess::WaitForWindow(const char* title, bigtime_t timeout)
+{
+	return WaitUntilOrTimeout([&] { return _HasThread(title); }, timeout);
 }
 
 

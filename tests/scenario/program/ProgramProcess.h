@@ -15,13 +15,18 @@ public:
 	ProgramProcess();
 	~ProgramProcess();
 
-	// settings are "NAME=value" entries.
-	bool Start(const std::vector<std::string>& settings);
+	// settings are "NAME=value" entries. With errorReaderGone, the error
+	// stream is a pipe whose reader has closed it, as when the terminal or
+	// the program it was piped to has gone; nothing of it is kept then.
+	bool Start(const std::vector<std::string>& settings, bool errorReaderGone = false);
 	pid_t Pid() const { return fPid; }
 
 	// Until the program catches the quit signals and its window server
 	// runs, or the time is up.
 	bool WaitUntilRunning(bigtime_t timeout);
+	// Until a window with the title runs (its thread is named after it), or
+	// the time is up.
+	bool WaitForWindow(const char* title, bigtime_t timeout);
 	// Until the error stream holds text, or the time is up.
 	bool WaitForError(const std::string& text, bigtime_t timeout);
 	// The exit code (128 + the signal for a program a signal ended), or -1

@@ -1,7 +1,11 @@
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,9 +18,25 @@
 #include "HostDesktop.h"
 #include "ProgramProcess.h"
 #include "VirtualDisplay.h"
+#include "WaitUntil.h"
 
 
 namespace {
+
+size_t
+CountEntries(const std::string& folder, const std::string& suffix)
+{
+	size_t count = 0;
+	std::error_code ignored;
+	for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+		const std::string name = entry.path().filename().string();
+		if (name.size() > suffix.size()
+			&& name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+			count++;
+	}
+	return count;
+}
+
 
 // Sanitizer builds start slowly and end slowly; the watchdog's minute is
 // longer still, so that a program that hangs fails here first.
@@ -64,7 +84,7 @@ TEST(ProgramTest, ReportsAndReplacesWhatItCannotUse)
 
 TEST(ProgramTest, SignalsWithoutAShotPathOrToQuit)
 {
-	for (int signal : { SIGTERM, SIGINT }) {
+	for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
 		SCOPED_TRACE(signal);
 		ProgramProcess program;
 		ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless" }));
@@ -75,6 +95,83 @@ TEST(ProgramTest, SignalsWithoutAShotPathOrToQuit)
 		EXPECT_EQ(0, program.WaitForExit(kTimeout));
 		EXPECT_FALSE(program.ReportsFault()) << program.ErrorOutput();
 	}
+}
+
+
+// The terminal goes: the lines written to its error stream are lost, the
+// program is not, and the hang-up quits it as SIGTERM does, its roster entry
+// removed.
+TEST(ProgramTest, AGoneErrorStreamAndAHangUp)
+{
+	// The test's own, which the program inherits.
+	std::string roster = std::string(getenv("XDG_RUNTIME_DIR")) + "/vix2";
+	ProgramProcess program;
+	ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless", "VIX2_VIDEO_INPUT=Nowhere" }, true));
+	ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+	// Each writes a line.
+	for (int i = 0; i < 3; i++)
+		kill(program.Pid(), SIGUSR1);
+	WaitUntil([&] { return CountEntries(roster, ".app") == 1; });
+	kill(program.Pid(), SIGHUP);
+	EXPECT_EQ(0, program.WaitForExit(kTimeout));
+	EXPECT_EQ(CountEntries(roster, ".app"), 0u);
+}
+
+
+// The sources are listed in time that grows with the list, not with its
+// square: a streams list of a hundred thousand lines opens the source
+// window as at once as an empty one, where it once took half a minute.
+TEST(ProgramTest, AHundredThousandStreamsAreOfferedAtOnce)
+{
+	char folder[] = "/tmp/vix2-streams-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(folder));
+	std::string config = folder;
+	ASSERT_EQ(0, mkdir((config + "/vix2").c_str(), 0700));
+	{
+		std::ofstream streams(config + "/vix2/streams");
+		for (int i = 0; i < 100000; i++)
+			streams << "Camera " << i << " rtsp://192.0.2.7:554/stream" << i << "\n";
+	}
+	ProgramProcess program;
+	ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless", "XDG_CONFIG_HOME=" + config }));
+	ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+	// Far more than the list takes even under a sanitizer, far less than
+	// the square of it took.
+	EXPECT_TRUE(program.WaitForWindow("Select Node", 10000000));
+	kill(program.Pid(), SIGTERM);
+	EXPECT_EQ(0, program.WaitForExit(kTimeout));
+	std::error_code ignored;
+	std::filesystem::remove_all(config, ignored);
+}
+
+
+// A screenshot never replaces what is not the program's: a FIFO at the
+// path stays a FIFO (nothing opens it, so nothing waits for a reader).
+TEST(ProgramTest, ShotRefusesAFifoAndGoesOn)
+{
+	char folder[] = "/tmp/vix2-shot-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(folder));
+	std::string path = std::string(folder) + "/shot.png";
+	ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+	ProgramProcess program;
+	ASSERT_TRUE(program.Start({ "VIX2_DISPLAY=headless", "VIX2_SHOT=" + path }));
+	ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+	// The screen shooter starts a little after the window server does.
+	std::string refusal
+		= "VIX2_SHOT: \"" + path + "\" is a FIFO, not a regular file; it is left as it is";
+	bigtime_t deadline = system_time() + kTimeout;
+	do
+		kill(program.Pid(), SIGUSR1);
+	while (!program.WaitForError(refusal, 200000) && system_time() < deadline);
+	EXPECT_TRUE(program.WaitForError(refusal, 0)) << program.ErrorOutput();
+	struct stat info;
+	ASSERT_EQ(0, lstat(path.c_str(), &info));
+	EXPECT_TRUE(S_ISFIFO(info.st_mode));
+	kill(program.Pid(), SIGTERM);
+	EXPECT_EQ(0, program.WaitForExit(kTimeout));
+	EXPECT_FALSE(program.ReportsFault()) << program.ErrorOutput();
+	unlink(path.c_str());
+	rmdir(folder);
 }
 
 
@@ -176,6 +273,57 @@ TEST_F(HostWindowTest, DisplayServerGone)
 {
 	fDisplay.Kill();
 	ExpectOrdinaryQuit();
+}
+
+
+// SDL's own settings for how the host window is drawn: through a renderer
+// it names, or with the window's surface sent through SDL's OpenGL. Either
+// way SDL makes the host window again once it has made it, which is not the
+// window going away: the picture shows, and the watch still knows the
+// window, so that closing it quits as ever.
+TEST(HostRendererTest, TheScreenShowsThroughTheRendererSdlIsAskedFor)
+{
+	std::string server = VirtualDisplay::FindServer();
+	std::string xdotool = VirtualDisplay::FindProgram("xdotool");
+	if (server.empty() || xdotool.empty())
+		GTEST_SKIP() << "Xvfb or xdotool is not installed";
+	for (const char* setting : { "SDL_RENDER_DRIVER=opengl", "SDL_FRAMEBUFFER_ACCELERATION=1" }) {
+		SCOPED_TRACE(setting);
+		VirtualDisplay display;
+		std::string name = display.Start(server);
+		ASSERT_FALSE(name.empty());
+		ProgramProcess program;
+		ASSERT_TRUE(program.Start({ "DISPLAY=" + name, "VIX2_DISPLAY=sdl", setting }));
+		ASSERT_TRUE(program.WaitUntilRunning(kTimeout));
+		unsigned long window = HostDesktop::FindMappedWindow(name, "Vix2", kTimeout);
+		ASSERT_NE(0UL, window) << program.ErrorOutput();
+
+		// The desktop's blue below the source window, and the Deskbar's
+		// grey in its corner.
+		uint8 desktop[3] = {};
+		uint8 deskbar[3] = {};
+		bigtime_t deadline = system_time() + kTimeout;
+		WaitUntil([&] {
+			HostDesktop::ReadPixel(name, window, 500, 600, &desktop[0], &desktop[1], &desktop[2]);
+			HostDesktop::ReadPixel(name, window, 1000, 75, &deskbar[0], &deskbar[1], &deskbar[2]);
+			return (desktop[0] == 51 && desktop[1] == 102 && desktop[2] == 152
+					   && deskbar[0] == deskbar[1] && deskbar[0] > 150)
+				|| system_time() > deadline;
+		});
+		EXPECT_EQ(desktop[0], 51);
+		EXPECT_EQ(desktop[1], 102);
+		EXPECT_EQ(desktop[2], 152);
+		EXPECT_EQ(deskbar[0], deskbar[1]);
+		EXPECT_GT(deskbar[0], 150);
+		EXPECT_EQ(program.ErrorOutput().find("went away"), std::string::npos)
+			<< program.ErrorOutput();
+		EXPECT_EQ(program.ErrorOutput().find("cannot show"), std::string::npos)
+			<< program.ErrorOutput();
+
+		EXPECT_EQ(0, HostDesktop::Xdotool(name, "windowclose", window));
+		EXPECT_EQ(0, program.WaitForExit(kTimeout)) << program.ErrorOutput();
+		EXPECT_FALSE(program.ReportsFault()) << program.ErrorOutput();
+	}
 }
 
 } // namespace

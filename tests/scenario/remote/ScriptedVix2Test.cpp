@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include <Resources.h>
 #include <Roster.h>
 
+#include "OtherAccount.h"
 #include "PeerProcess.h"
 #include "PngReader.h"
 #include "PrivateRuntimeFolder.h"
@@ -291,9 +295,11 @@ TEST_F(ScriptedVix2Test, AnotherUsersVix2RunsBesideThisOne)
 {
 	if (getuid() != 0)
 		GTEST_SKIP() << "switching to another user needs root";
-	const uid_t kOther = 65534;
-	const std::vector<std::string> kTheirs
-		= { "XDG_RUNTIME_DIR", "HOME=/tmp", "VIX2_DISPLAY=headless", "VIX2_SHOT" };
+	OtherAccount other;
+	ASSERT_TRUE(other.IsAvailable());
+	const uid_t kOther = other.Id();
+	std::vector<std::string> kTheirs = other.Environment();
+	kTheirs.insert(kTheirs.end(), { "VIX2_DISPLAY=headless", "VIX2_SHOT" });
 	PeerProcess theirs;
 	ASSERT_TRUE(theirs.Start({ VIX2_PROGRAM }, kTheirs, kOther));
 
@@ -311,4 +317,134 @@ TEST_F(ScriptedVix2Test, AnotherUsersVix2RunsBesideThisOne)
 	EXPECT_EQ(teams.CountItems(), 1);
 	EXPECT_TRUE(be_roster->IsRunning(kSignature));
 	theirs.Kill(SIGTERM);
+}
+
+
+// Without a runtime folder from the environment, the user's own folder is
+// in the home, where no other user can put anything: whatever another user
+// makes of the name the folder once had in /tmp, single launch and scripting
+// still find the running vix2.
+TEST_F(ScriptedVix2Test, APlantedRuntimeFolderInTmpTakesNothingAway)
+{
+	if (getuid() != 0)
+		GTEST_SKIP() << "two other accounts need root";
+	OtherAccount user(1);
+	OtherAccount planter(2);
+	ASSERT_TRUE(user.IsAvailable() && planter.IsAvailable());
+	std::vector<std::string> environment = user.Environment();
+	environment.insert(environment.end(), { "VIX2_DISPLAY=headless", "VIX2_SHOT" });
+	std::string planted = "/tmp/vix2-" + std::to_string(user.Id());
+
+	struct Plant {
+		const char* kind;
+		int (*make)(const std::string& path, const std::string& theirs);
+	};
+	const Plant kPlants[] = {
+		{ "a folder open to all",
+			[](const std::string& path, const std::string&) {
+				return mkdir(path.c_str(), 0777) == 0 ? chmod(path.c_str(), 0777) : -1;
+			} },
+		{ "a link to the planter's folder",
+			[](const std::string& path, const std::string& theirs) {
+				return symlink(theirs.c_str(), path.c_str());
+			} },
+		{ "a file",
+			[](const std::string& path, const std::string&) {
+				int file = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+				return file >= 0 ? close(file) : -1;
+			} },
+	};
+	for (const Plant& plant : kPlants) {
+		SCOPED_TRACE(plant.kind);
+		ASSERT_EQ(plant.make(planted, planter.Home()), 0);
+		ASSERT_EQ(lchown(planted.c_str(), planter.Id(), planter.Id()), 0);
+
+		PeerProcess first;
+		ASSERT_TRUE(first.Start({ VIX2_PROGRAM }, environment, user.Id()));
+		ToolRun title;
+		bigtime_t deadline = system_time() + PeerProcess::kPatience;
+		WaitUntil([&] {
+			PeerProcess tool;
+			tool.Start({ SCRIPT_TOOL, "Vix2", "get", "Title", "of", "Window", "0" }, environment,
+				user.Id());
+			title = { tool.Wait(), tool.Output(), tool.ErrorOutput() };
+			return title.exitCode == 0 || system_time() > deadline;
+		});
+		EXPECT_EQ(title.exitCode, 0) << title.error << first.ErrorOutput();
+		EXPECT_NE(title.output.find("\"Select Node\""), std::string::npos) << title.output;
+		PeerProcess second;
+		ASSERT_TRUE(second.Start({ VIX2_PROGRAM }, environment, user.Id()));
+		EXPECT_EQ(second.Wait(), 1) << second.ErrorOutput();
+
+		first.Kill(SIGTERM);
+		EXPECT_EQ(first.Wait(), 0) << first.ErrorOutput();
+		EXPECT_EQ(first.ErrorOutput().find("runtime folder"), std::string::npos)
+			<< first.ErrorOutput();
+		std::error_code ignored;
+		std::filesystem::remove_all(planted, ignored);
+	}
+}
+
+
+// An alert of the program holds its application's thread while it is up.
+bool
+HasAlertUp(pid_t program)
+{
+	// Its window's thread is named after its title, which is empty.
+	std::string folder = "/proc/" + std::to_string(program) + "/task";
+	std::error_code ignored;
+	for (const auto& task : std::filesystem::directory_iterator(folder, ignored)) {
+		std::ifstream name(task.path() / "comm");
+		std::string line;
+		if (std::getline(name, line) && line.empty())
+			return true;
+	}
+	return false;
+}
+
+
+// Whichever alert holds the application's thread, a quit signal or a
+// scripted quit closes it the way out and ends the program through its
+// ordinary quit at once, instead of waiting for the user.
+TEST_F(ScriptedVix2Test, AQuitIsAQuitWhileAnAlertIsUp)
+{
+	ASSERT_EQ(Run({ "Vix2", "quit" }).exitCode, 0);
+	ASSERT_EQ(fProgram.Wait(), 0);
+	// Far more than it takes, far less than the user would.
+	const bigtime_t kAtOnce = 3000000;
+	struct Case {
+		const char* alert;
+		const char* mediaServer;
+		bool bySignal;
+	};
+	const Case kCases[] = {
+		{ "the about box", "VIX2_MEDIA_SERVER=running", true },
+		{ "the about box", "VIX2_MEDIA_SERVER=running", false },
+		{ "the media server's alert", "VIX2_MEDIA_SERVER=stopped", true },
+		{ "the media server's alert", "VIX2_MEDIA_SERVER=stopped", false },
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(std::string(test.alert) + (test.bySignal ? ", SIGTERM" : ", scripted quit"));
+		PeerProcess program;
+		ASSERT_TRUE(program.Start({ VIX2_PROGRAM },
+			{ "VIX2_DISPLAY=headless", "VIX2_SHOT", "VIX2_SCREEN", test.mediaServer }));
+		if (strstr(test.mediaServer, "running") != nullptr) {
+			WaitUntil([&] { return be_roster->IsRunning(kSignature); });
+			ASSERT_EQ(BMessenger(kSignature).SendMessage(B_ABOUT_REQUESTED), B_OK);
+		}
+		WaitUntil([&] { return HasAlertUp(program.Pid()); });
+
+		bigtime_t start = system_time();
+		ToolRun quit;
+		if (test.bySignal)
+			program.Kill(SIGTERM);
+		else
+			quit = Run({ "Vix2", "quit" });
+		EXPECT_EQ(program.Wait(kAtOnce), 0) << program.ErrorOutput();
+		EXPECT_LT(system_time() - start, kAtOnce);
+		if (!test.bySignal) {
+			EXPECT_EQ(quit.exitCode, 0) << quit.output << quit.error;
+		}
+		EXPECT_FALSE(be_roster->IsRunning(kSignature));
+	}
 }

@@ -147,3 +147,22 @@ FrameBufferWatch::ColorAt(const PixelBuffer& screen, int32 x, int32 y)
 	CopyRun(screen.RowAt(y) + x * pixelSize, pixelSize, pixel);
 	return PixelFormat::ColorAt(screen.space, pixel);
 }
+
+
+int64
+FrameBufferWatch::CountPixelsUnlike(
+	const PixelBuffer& screen, const BRegion& region, rgb_color color)
+{
+	int64 unlike = 0;
+	for (int32 i = 0; i < region.CountRects(); i++) {
+		clipping_rect rect = region.RectAtInt(i);
+		for (int32 y = rect.top; y <= rect.bottom; y++) {
+			for (int32 x = rect.left; x <= rect.right; x++) {
+				rgb_color pixel = ColorAt(screen, x, y);
+				unlike += pixel.red != color.red || pixel.green != color.green
+					|| pixel.blue != color.blue;
+			}
+		}
+	}
+	return unlike;
+}

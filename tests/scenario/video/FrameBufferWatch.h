@@ -32,6 +32,9 @@ int32 CountRowsUnlikeTheOneAbove(
 // The colour of one pixel of the screen, read while the producer paints.
 rgb_color ColorAt(const PixelBuffer& screen, int32 x, int32 y);
 
+// How many pixels of the region are not of that colour.
+int64 CountPixelsUnlike(const PixelBuffer& screen, const BRegion& region, rgb_color color);
+
 }
 
 #endif

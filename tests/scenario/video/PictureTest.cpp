@@ -2,6 +2,7 @@
 // the headless screen, a clip the test makes as the default video input,
 // and the picture read back from the frame buffer at the window's place,
 // paused, against FFmpeg's own rendering of the same file.
+#include <algorithm>
 #include <errno.h>
 #include <math.h>
 #include <stdlib.h>
@@ -478,11 +479,20 @@ TEST_P(DeinterlaceTest, AMovingEdgeShowsNoCombingAndMatchesFFmpegsBwdif)
 	EXPECT_LT(LineDifference(shown), wovenDifference / 2);
 
 	// Told not to, it shows the woven frames, once those read ahead have
-	// been shown.
+	// been shown: whichever it stopped at, whose combing depends on where
+	// the bar lies (half of them comb less than the one measured above).
 	ASSERT_TRUE(fWeb->Choose(VideoProducerNode::kDeinterlaceParameter, 2));
 	Play();
 	WaitForFrames(10);
-	EXPECT_GT(Combing(Paused()), wovenCombing / 2);
+	Snapshot still = Paused();
+	double nearestWoven = 1e9;
+	double leastWovenCombing = 1e9;
+	for (const Snapshot& picture : woven) {
+		nearestWoven = std::min(nearestWoven, Difference(still, picture));
+		leastWovenCombing = std::min(leastWovenCombing, Combing(picture));
+	}
+	EXPECT_LT(nearestWoven, 1.0);
+	EXPECT_GT(Combing(still), leastWovenCombing / 2);
 }
 
 
