@@ -264,12 +264,7 @@ VideoProducerNode::NextPicture(VideoFrameTarget* target)
 	BBuffer* buffer = fPictures.RequestBuffer(size);
 	if (buffer == nullptr)
 		return nullptr;
-	target->base = buffer->Data();
-	target->sizeAvailable = buffer->SizeAvailable();
-	target->lineWidth = display.line_width;
-	target->lineCount = display.line_count;
-	target->bytesPerRow = display.bytes_per_row;
-	target->space = display.format;
+	_Describe(buffer, display, target);
 	target->clip = nullptr;
 	return buffer;
 }
@@ -318,6 +313,26 @@ VideoProducerNode::EndKeeping()
 {
 	_EndKept(fPictures, B_PRODUCER_STOPPED);
 	_EndKept(fStream, B_PRODUCER_STOPPED);
+}
+
+
+void
+VideoProducerNode::EndKeptStream()
+{
+	_EndKept(fStream, B_DATA_NOT_AVAILABLE);
+}
+
+
+void
+VideoProducerNode::_Describe(
+	BBuffer* buffer, const media_video_display_info& display, VideoFrameTarget* target)
+{
+	target->base = buffer->Data();
+	target->sizeAvailable = buffer->SizeAvailable();
+	target->lineWidth = display.line_width;
+	target->lineCount = display.line_count;
+	target->bytesPerRow = display.bytes_per_row;
+	target->space = display.format;
 }
 
 
@@ -399,12 +414,7 @@ VideoProducerNode::_NextBuffer(VideoFrameTarget* target, bigtime_t wait)
 		return nullptr;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
-	target->base = buffer->Data();
-	target->sizeAvailable = buffer->SizeAvailable();
-	target->lineWidth = display.line_width;
-	target->lineCount = display.line_count;
-	target->bytesPerRow = display.bytes_per_row;
-	target->space = display.format;
+	_Describe(buffer, display, target);
 	target->clip
 		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
 			display.bytes_per_row, PixelFormat::BytesPerPixel(display.format), &fCrop);
