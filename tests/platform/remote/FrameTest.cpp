@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "FrameQueue.h"
 #include "FrameReader.h"
 #include "MessageFrame.h"
+#include "RemoteConnection.h"
 
 
 using BPrivate::FrameBody;
@@ -20,6 +22,7 @@ using BPrivate::FrameBudget;
 using BPrivate::FrameQueue;
 using BPrivate::FrameReader;
 using BPrivate::MessageFrame;
+using BPrivate::RemoteConnection;
 
 
 namespace {
@@ -380,4 +383,76 @@ TEST(MessageFrameTest, AMessageTooBigForAFrameIsNotWritten)
 	frame.message.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
 	std::vector<char> written;
 	EXPECT_EQ(frame.Write(&written), B_BAD_VALUE);
+}
+
+
+// A frame's time runs from its own first byte, also when that came in the
+// same read as the end of the frame before.
+TEST(RemoteConnectionTest, AFrameBegunWhereTheLastEndedIsTimedFromThen)
+{
+	int sockets[2];
+	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
+	FrameBudget budget;
+	auto connection = std::make_shared<RemoteConnection>(sockets[0], 1, &budget, [] {});
+	int32 handled = 0;
+	auto count = [&](RemoteConnection&, MessageFrame&) { handled++; };
+	std::vector<char> frame;
+	ASSERT_EQ(SampleRequest().Write(&frame), B_OK);
+	size_t half = frame.size() / 2;
+	auto sendPart = [&](size_t from, size_t to) {
+		ASSERT_EQ(send(sockets[1], frame.data() + from, to - from, 0), ssize_t(to - from));
+	};
+
+	sendPart(0, half);
+	connection->ReadAvailable(count);
+	bigtime_t firstBegun = connection->Deadline() - RemoteConnection::kPeerTimeout;
+	snooze(50000);
+	// The first frame's end and the second's start in one read.
+	std::vector<char> joined(frame.begin() + half, frame.end());
+	joined.insert(joined.end(), frame.begin(), frame.begin() + half);
+	ASSERT_EQ(send(sockets[1], joined.data(), joined.size(), 0), ssize_t(joined.size()));
+	connection->ReadAvailable(count);
+	EXPECT_EQ(handled, 1);
+	EXPECT_GE(connection->Deadline(), firstBegun + 50000 + RemoteConnection::kPeerTimeout);
+
+	// Whole, it has no deadline.
+	sendPart(half, frame.size());
+	connection->ReadAvailable(count);
+	EXPECT_EQ(handled, 2);
+	EXPECT_EQ(connection->Deadline(), B_INFINITE_TIMEOUT);
+	EXPECT_TRUE(connection->IsOpen());
+	connection->Close();
+	close(sockets[1]);
+}
+
+
+// A peer that sends faster than its frames are read is read a share at a
+// time, so that the transport's thread goes on to the other connections.
+TEST(RemoteConnectionTest, AReadTakesAShareAndLeavesTheRestForTheNext)
+{
+	int sockets[2];
+	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
+	int room = 4 * 1024 * 1024;
+	setsockopt(sockets[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+	FrameBudget budget;
+	auto connection = std::make_shared<RemoteConnection>(sockets[0], 1, &budget, [] {});
+	std::vector<char> frame;
+	ASSERT_EQ(SampleRequest().Write(&frame), B_OK);
+	std::vector<char> flood;
+	while (flood.size() < 1024 * 1024)
+		flood.insert(flood.end(), frame.begin(), frame.end());
+	ASSERT_EQ(send(sockets[1], flood.data(), flood.size(), 0), ssize_t(flood.size()));
+	size_t sent = flood.size() / frame.size();
+
+	size_t handled = 0;
+	auto count = [&](RemoteConnection&, MessageFrame&) { handled++; };
+	connection->ReadAvailable(count);
+	EXPECT_GT(handled, 0u);
+	EXPECT_LT(handled, sent / 2);
+	for (int32 reads = 0; reads < 100 && handled < sent; reads++)
+		connection->ReadAvailable(count);
+	EXPECT_EQ(handled, sent);
+	EXPECT_TRUE(connection->IsOpen());
+	connection->Close();
+	close(sockets[1]);
 }
