@@ -15,6 +15,7 @@
 #include "FrameReader.h"
 #include "MessageFrame.h"
 #include "RemoteConnection.h"
+#include "ReplySlot.h"
 
 
 using BPrivate::FrameBody;
@@ -23,6 +24,7 @@ using BPrivate::FrameQueue;
 using BPrivate::FrameReader;
 using BPrivate::MessageFrame;
 using BPrivate::RemoteConnection;
+using BPrivate::ReplySlot;
 
 
 namespace {
@@ -454,5 +456,25 @@ TEST(RemoteConnectionTest, AReadTakesAShareAndLeavesTheRestForTheNext)
 	EXPECT_EQ(handled, sent);
 	EXPECT_TRUE(connection->IsOpen());
 	connection->Close();
+	close(sockets[1]);
+}
+
+
+// A connection that is closed (the application shuts its transport down)
+// fails every reply still awaited on it at once, and sends no more.
+TEST(RemoteConnectionTest, ClosingFailsTheRepliesAwaitedOnItAtOnce)
+{
+	int sockets[2];
+	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
+	FrameBudget budget;
+	auto connection = std::make_shared<RemoteConnection>(sockets[0], 1, &budget, [] {});
+	auto slot = std::make_shared<ReplySlot>();
+	connection->AddWaiter(slot);
+	connection->Close();
+	BMessage reply;
+	bigtime_t start = system_time();
+	EXPECT_EQ(slot->Wait(2000000, &reply), B_BAD_PORT_ID);
+	EXPECT_LT(system_time() - start, bigtime_t(1000000));
+	EXPECT_EQ(connection->Send(SampleRequest()), B_BAD_PORT_ID);
 	close(sockets[1]);
 }
