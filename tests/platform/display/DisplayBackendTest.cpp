@@ -371,6 +371,13 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 			<< change.left << "," << change.top;
 	}
 
+	// The pointer is laid over what is shown, and taken off it again.
+	const rgb_color kPointerWhite = make_color(255, 255, 255);
+	sdl.SetCursor(BPoint(200, 200), true);
+	EXPECT_EQ(B_OK, sdl.WaitForPresentedColor(201, 203, kPointerWhite, 10000000));
+	sdl.SetCursor(BPoint(200, 200), false);
+	EXPECT_EQ(B_OK, sdl.WaitForPresentedColor(201, 203, make_color(51, 102, 152), 10000000));
+
 	// A mode change resizes the host window; a CMAP8 screen is shown too.
 	TestScreen smaller(320, 200, B_CMAP8);
 	Painter(smaller.Buffer()).FillRect(BRect(300, 180, 319, 199), make_color(255, 255, 255));
