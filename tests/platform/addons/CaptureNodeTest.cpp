@@ -380,6 +380,7 @@ TEST_F(CaptureNodeTest, FramesADeviceSpoilsOrOverstatesAreNeverShownOrReadPast)
 	fDevice.AddFlags(V4L2_BUF_FLAG_ERROR);
 	ASSERT_TRUE(fDevice.DeliverFrame());
 	WaitUntil([this]() { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
+	EXPECT_FALSE(fRig->WaitForFrameAfter(before, 500000)) << "the spoilt frame was shown";
 	fDevice.AddFlags(0);
 	ASSERT_TRUE(NextFrame());
 	EXPECT_EQ(before + 1, fRig->Received());
@@ -433,7 +434,7 @@ TEST_F(CaptureNodeTest, ChoicesPastEitherEndOfTheirListsChangeNothing)
 }
 
 
-TEST_F(CaptureNodeTest, ANewFormatKeepsTheRateWhereItOffersItElseTakesItsFastest)
+TEST_F(CaptureNodeTest, ANewFormatKeepsTheRateAndSizeWhereItOffersThemElseTakesItsFirst)
 {
 	Connect(B_RGB32, 160, 120);
 	Start();
@@ -456,6 +457,16 @@ TEST_F(CaptureNodeTest, ANewFormatKeepsTheRateWhereItOffersItElseTakesItsFastest
 		Choose(CaptureNode::kFormatParameter, yuyv);
 		EXPECT_EQ(test.kept, fDevice.Rate());
 	}
+
+	// So does the size; one the new format lacks gives way to its first.
+	Choose(CaptureNode::kSizeParameter, ItemNamed(CaptureNode::kSizeParameter, "320x240"));
+	Choose(CaptureNode::kFormatParameter, jpeg);
+	EXPECT_EQ(320u, fDevice.Width());
+	EXPECT_EQ(240u, fDevice.Height());
+	Choose(CaptureNode::kSizeParameter, ItemNamed(CaptureNode::kSizeParameter, "1280x720"));
+	Choose(CaptureNode::kFormatParameter, yuyv);
+	EXPECT_EQ(640u, fDevice.Width());
+	EXPECT_EQ(480u, fDevice.Height());
 }
 
 
