@@ -480,6 +480,42 @@ TEST_F(VideoFileNodeTest, FramesGoOutOnTimeAfterAPauseAndAfterALoopWhichIsAnnoun
 }
 
 
+// The position's slider follows the playing of a clip that knows its
+// length; of one that does not (raw MPEG-4 video), there is no position to
+// tell.
+TEST_F(VideoFileNodeTest, OnlyAClipThatCanSeekTellsItsPosition)
+{
+	const struct {
+		const char* name;
+		const char* container;
+		bool tells;
+	} kCases[] = { { "clip.mkv", "matroska", true }, { "clip.m4v", "m4v", false } };
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.container);
+		std::string path = fFolder + "/told-" + test.name;
+		ASSERT_EQ(B_OK,
+			VideoFrameTestKit::WriteClip(path.c_str(), test.container, kWidth, kHeight, kRate, 30));
+		ParameterWatcher* watcher = new ParameterWatcher;
+		watcher->Run();
+		Play("file:" + path);
+		ASSERT_EQ(B_OK,
+			fRoster->StartWatching(
+				BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE));
+		ASSERT_TRUE(fRig->Start());
+		// A second of playing: past several steps of the slider.
+		for (int32 i = 0; i < kRate; i++)
+			ASSERT_TRUE(fRig->WaitForFrame());
+		EXPECT_EQ(test.tells, !watcher->FloatsOf(VideoFileNode::kPositionParameter).empty());
+		fRoster->StopWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+		ASSERT_TRUE(watcher->Lock());
+		watcher->Quit();
+		fRig.reset();
+		EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
+		fNode = nullptr;
+	}
+}
+
+
 TEST_F(VideoFileNodeTest, ThePositionReadsBackInSecondsWithinTheClip)
 {
 	Play("file:" + fClip);
