@@ -117,12 +117,17 @@ TEST_F(VideoFileReaderTest, EveryFrameComesOutInOrderFromTimeZeroTheLastOnesToo)
 
 TEST_F(VideoFileReaderTest, ASeekBackLeavesNothingOfWhatCameBefore)
 {
+	// Pictures large enough that a seek often comes while one is being
+	// decoded.
+	VideoFrameTestKit::ClipSpec clip = Spec("matroska");
+	clip.width = 640;
+	clip.height = 480;
 	VideoFileReader reader;
-	ASSERT_EQ(B_OK, reader.Open(Clip("clip.mkv", Spec("matroska")).c_str(), kReadTimeout));
+	ASSERT_EQ(B_OK, reader.Open(Clip("clip.mkv", clip).c_str(), kReadTimeout));
 	reader.Start();
 	// Frames read ahead, one being decoded, and frames the decoder holds:
 	// none of them comes after the seek.
-	for (int32 round = 0; round < 5; round++) {
+	for (int32 round = 0; round < 40; round++) {
 		SCOPED_TRACE(round);
 		double seconds = 0;
 		do
