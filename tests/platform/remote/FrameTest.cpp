@@ -388,93 +388,104 @@ TEST(MessageFrameTest, AMessageTooBigForAFrameIsNotWritten)
 }
 
 
+// One end of a socket pair as a connection, the other as its peer.
+class RemoteConnectionTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		int sockets[2];
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
+		fPeer = sockets[1];
+		fConnection = std::make_shared<RemoteConnection>(sockets[0], 1, &fBudget, [] {});
+	}
+
+	void TearDown() override
+	{
+		fConnection.reset();
+		close(fPeer);
+	}
+
+	// Reads what has come, counting the frames.
+	void Read()
+	{
+		fConnection->ReadAvailable([this](RemoteConnection&, MessageFrame&) { fHandled++; });
+	}
+
+	void Send(const char* data, size_t size)
+	{
+		ASSERT_EQ(send(fPeer, data, size, 0), ssize_t(size));
+	}
+
+	FrameBudget fBudget;
+	std::shared_ptr<RemoteConnection> fConnection;
+	int fPeer = -1;
+	size_t fHandled = 0;
+};
+
+
 // A frame's time runs from its own first byte, also when that came in the
 // same read as the end of the frame before.
-TEST(RemoteConnectionTest, AFrameBegunWhereTheLastEndedIsTimedFromThen)
+TEST_F(RemoteConnectionTest, AFrameBegunWhereTheLastEndedIsTimedFromThen)
 {
-	int sockets[2];
-	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
-	FrameBudget budget;
-	auto connection = std::make_shared<RemoteConnection>(sockets[0], 1, &budget, [] {});
-	int32 handled = 0;
-	auto count = [&](RemoteConnection&, MessageFrame&) { handled++; };
 	std::vector<char> frame;
 	ASSERT_EQ(SampleRequest().Write(&frame), B_OK);
 	size_t half = frame.size() / 2;
-	auto sendPart = [&](size_t from, size_t to) {
-		ASSERT_EQ(send(sockets[1], frame.data() + from, to - from, 0), ssize_t(to - from));
-	};
 
-	sendPart(0, half);
-	connection->ReadAvailable(count);
-	bigtime_t firstBegun = connection->Deadline() - RemoteConnection::kPeerTimeout;
+	Send(frame.data(), half);
+	Read();
+	bigtime_t firstBegun = fConnection->Deadline() - RemoteConnection::kPeerTimeout;
 	snooze(50000);
 	// The first frame's end and the second's start in one read.
 	std::vector<char> joined(frame.begin() + half, frame.end());
 	joined.insert(joined.end(), frame.begin(), frame.begin() + half);
-	ASSERT_EQ(send(sockets[1], joined.data(), joined.size(), 0), ssize_t(joined.size()));
-	connection->ReadAvailable(count);
-	EXPECT_EQ(handled, 1);
-	EXPECT_GE(connection->Deadline(), firstBegun + 50000 + RemoteConnection::kPeerTimeout);
+	Send(joined.data(), joined.size());
+	Read();
+	EXPECT_EQ(fHandled, 1u);
+	EXPECT_GE(fConnection->Deadline(), firstBegun + 50000 + RemoteConnection::kPeerTimeout);
 
 	// Whole, it has no deadline.
-	sendPart(half, frame.size());
-	connection->ReadAvailable(count);
-	EXPECT_EQ(handled, 2);
-	EXPECT_EQ(connection->Deadline(), B_INFINITE_TIMEOUT);
-	EXPECT_TRUE(connection->IsOpen());
-	connection->Close();
-	close(sockets[1]);
+	Send(frame.data() + half, frame.size() - half);
+	Read();
+	EXPECT_EQ(fHandled, 2u);
+	EXPECT_EQ(fConnection->Deadline(), B_INFINITE_TIMEOUT);
+	EXPECT_TRUE(fConnection->IsOpen());
 }
 
 
 // A peer that sends faster than its frames are read is read a share at a
 // time, so that the transport's thread goes on to the other connections.
-TEST(RemoteConnectionTest, AReadTakesAShareAndLeavesTheRestForTheNext)
+TEST_F(RemoteConnectionTest, AReadTakesAShareAndLeavesTheRestForTheNext)
 {
-	int sockets[2];
-	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
 	int room = 4 * 1024 * 1024;
-	setsockopt(sockets[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
-	FrameBudget budget;
-	auto connection = std::make_shared<RemoteConnection>(sockets[0], 1, &budget, [] {});
+	setsockopt(fPeer, SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
 	std::vector<char> frame;
 	ASSERT_EQ(SampleRequest().Write(&frame), B_OK);
 	std::vector<char> flood;
 	while (flood.size() < 1024 * 1024)
 		flood.insert(flood.end(), frame.begin(), frame.end());
-	ASSERT_EQ(send(sockets[1], flood.data(), flood.size(), 0), ssize_t(flood.size()));
+	Send(flood.data(), flood.size());
 	size_t sent = flood.size() / frame.size();
 
-	size_t handled = 0;
-	auto count = [&](RemoteConnection&, MessageFrame&) { handled++; };
-	connection->ReadAvailable(count);
-	EXPECT_GT(handled, 0u);
-	EXPECT_LT(handled, sent / 2);
-	for (int32 reads = 0; reads < 100 && handled < sent; reads++)
-		connection->ReadAvailable(count);
-	EXPECT_EQ(handled, sent);
-	EXPECT_TRUE(connection->IsOpen());
-	connection->Close();
-	close(sockets[1]);
+	Read();
+	EXPECT_GT(fHandled, 0u);
+	EXPECT_LT(fHandled, sent / 2);
+	for (int32 reads = 0; reads < 100 && fHandled < sent; reads++)
+		Read();
+	EXPECT_EQ(fHandled, sent);
+	EXPECT_TRUE(fConnection->IsOpen());
 }
 
 
 // A connection that is closed (the application shuts its transport down)
 // fails every reply still awaited on it at once, and sends no more.
-TEST(RemoteConnectionTest, ClosingFailsTheRepliesAwaitedOnItAtOnce)
+TEST_F(RemoteConnectionTest, ClosingFailsTheRepliesAwaitedOnItAtOnce)
 {
-	int sockets[2];
-	ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
-	FrameBudget budget;
-	auto connection = std::make_shared<RemoteConnection>(sockets[0], 1, &budget, [] {});
 	auto slot = std::make_shared<ReplySlot>();
-	connection->AddWaiter(slot);
-	connection->Close();
+	fConnection->AddWaiter(slot);
+	fConnection->Close();
 	BMessage reply;
 	bigtime_t start = system_time();
 	EXPECT_EQ(slot->Wait(2000000, &reply), B_BAD_PORT_ID);
 	EXPECT_LT(system_time() - start, bigtime_t(1000000));
-	EXPECT_EQ(connection->Send(SampleRequest()), B_BAD_PORT_ID);
-	close(sockets[1]);
+	EXPECT_EQ(fConnection->Send(SampleRequest()), B_BAD_PORT_ID);
 }
