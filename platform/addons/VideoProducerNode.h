@@ -159,6 +159,9 @@ private:
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
 	BBuffer* _NextBuffer(VideoFrameTarget* target, bigtime_t wait);
+	// The runs a frame is painted through: the clipping, or the crop,
+	// within what of the picture the buffer holds.
+	const BPrivate::ClipRuns* _Runs();
 	// What of the buffer is visible, in the picture's own coordinates.
 	BRegion _Visible();
 	void _KeepFrame(const AVFrame* frame);
@@ -186,6 +189,8 @@ private:
 	BPrivate::ClipRuns fClip;
 	// What of the picture fits rows narrower than it, when unclipped.
 	BPrivate::ClipRuns fCrop;
+	// The runs to paint when the buffer begins inside the picture.
+	BPrivate::ClipRuns fInsideRuns;
 	bool fClipped;
 	VideoFrameConverter fConverter;
 	PictureFilter::Deinterlacing fDeinterlacing;

@@ -363,7 +363,7 @@ TEST_F(ConsumerTest, OffersAndAgreesOnTheFrameBuffersOwnRows)
 }
 
 
-TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
+TEST_F(ConsumerTest, BufferStartsAtTheContentsFirstPixelOnTheScreen)
 {
 	MakeConsumer();
 	MakeProducer();
@@ -372,11 +372,21 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
 	struct Case {
 		int32 bytesPerRow;
 		uint32 bitsPerPixel;
+		clipping_rect content;
 		size_t offset;
+		// The picture's pixel at the buffer's first byte.
+		uint32 pixelOffset;
+		uint32 lineOffset;
 	};
 	const Case cases[] = {
-		{ 4096, 32, 205200 },
-		{ 2048, 16, 102600 },
+		{ 4096, 32, { 100, 50, 739, 529 }, 205200, 0, 0 },
+		{ 2048, 16, { 100, 50, 739, 529 }, 102600, 0, 0 },
+		// Reaching above the screen, left of it, or both: the content's
+		// corner lies before the frame buffer.
+		{ 4096, 32, { 772, -87, 1122, 152 }, 3088, 0, 87 },
+		{ 4096, 32, { -496, 60, 223, 539 }, 245760, 496, 0 },
+		{ 4096, 32, { -496, 0, 223, 479 }, 0, 496, 0 },
+		{ 2048, 16, { -30, -20, 609, 459 }, 0, 30, 20 },
 	};
 	area_info info;
 	void* address = nullptr;
@@ -392,10 +402,16 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
 		notice.info->bits = address;
 		notice.info->bytes_per_row = entry.bytesPerRow;
 		notice.info->bits_per_pixel = entry.bitsPerPixel;
-		notice.info->window_bounds = clipping_rect { 100, 50, 739, 529 };
+		notice.info->window_bounds = entry.content;
 		fConsumer->SwitchContext(notice.info);
 		WaitUntil([&] { return fProducer->BufferOffsets().size() > before; });
+		SCOPED_TRACE(testing::Message() << entry.content.left << "," << entry.content.top);
 		EXPECT_EQ(fProducer->BufferOffsets().back(), entry.offset);
+		// The format change that follows the buffers, done before the output
+		// is on again, says where they begin.
+		const media_video_display_info& display = fProducer->RequestedFormat().u.raw_video.display;
+		EXPECT_EQ(display.pixel_offset, entry.pixelOffset);
+		EXPECT_EQ(display.line_offset, entry.lineOffset);
 	}
 	delete_area(area);
 }
