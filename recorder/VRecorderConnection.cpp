@@ -1,20 +1,21 @@
 #include "VRecorderConnection.h"
 
+#include <algorithm>
+
 #include <MediaRoster.h>
 #include <TimeSource.h>
-
-#include "Vix2Recorder.h"
 
 
 namespace {
 
 const int32 kMostOutputs = 8;
+const int32 kMostInputs = 4;
 
 } // namespace
 
 
 VRecorderConnection::VRecorderConnection(
-	const media_node& producer, Vix2Recorder* recorder, int32 input)
+	const media_node& producer, const media_node& recorder, int32 input)
 	: fProducer(producer),
 	  fRecorder(recorder),
 	  fInput(input),
@@ -33,7 +34,7 @@ status_t
 VRecorderConnection::Connect(media_type type, media_format* outFormat)
 {
 	BMediaRoster* roster = BMediaRoster::CurrentRoster();
-	if (roster == nullptr || fRecorder == nullptr)
+	if (roster == nullptr || fRecorder == media_node::null)
 		return B_MEDIA_SYSTEM_FAILURE;
 	if (fConnected)
 		return B_MEDIA_ALREADY_CONNECTED;
@@ -43,12 +44,15 @@ VRecorderConnection::Connect(media_type type, media_format* outFormat)
 	roster->GetFreeOutputsFor(fProducer, outputs, kMostOutputs, &count, type);
 	if (count <= 0)
 		return B_MEDIA_BAD_SOURCE;
-	media_input input = fRecorder->Input(fInput);
+	media_input input;
+	status_t status = _FindInput(&input);
+	if (status != B_OK)
+		return status;
 	media_format format;
 	format.type = type;
 	if (type == B_MEDIA_RAW_VIDEO)
 		format.u.raw_video.display.format = B_RGB32;
-	status_t status = roster->Connect(
+	status = roster->Connect(
 		outputs[count - 1].source, input.destination, &format, &fConnectedOutput, &fConnectedInput);
 	if (status != B_OK)
 		return status;
@@ -57,9 +61,9 @@ VRecorderConnection::Connect(media_type type, media_format* outFormat)
 
 	media_node timeSource;
 	if (roster->GetTimeSource(&timeSource) == B_OK)
-		roster->SetTimeSourceFor(fRecorder->ID(), timeSource.node);
-	if (BTimeSource* source = roster->MakeTimeSourceFor(fRecorder->Node())) {
-		roster->StartNode(fRecorder->Node(), source->Now());
+		roster->SetTimeSourceFor(fRecorder.node, timeSource.node);
+	if (BTimeSource* source = roster->MakeTimeSourceFor(fRecorder)) {
+		roster->StartNode(fRecorder, source->Now());
 		source->Release();
 	}
 	return B_OK;
@@ -76,4 +80,36 @@ VRecorderConnection::Disconnect()
 		roster->Disconnect(fConnectedOutput.node.node, fConnectedOutput.source,
 			fConnectedInput.node.node, fConnectedInput.destination);
 	}
+}
+
+
+status_t
+VRecorderConnection::GetFormat(media_format* outFormat) const
+{
+	media_input input;
+	status_t status = _FindInput(&input);
+	if (status == B_OK)
+		*outFormat = input.format;
+	return status;
+}
+
+
+status_t
+VRecorderConnection::_FindInput(media_input* outInput) const
+{
+	BMediaRoster* roster = BMediaRoster::CurrentRoster();
+	if (roster == nullptr)
+		return B_MEDIA_SYSTEM_FAILURE;
+	media_input inputs[kMostInputs];
+	int32 count = 0;
+	status_t status = roster->GetAllInputsFor(fRecorder, inputs, kMostInputs, &count);
+	if (status != B_OK)
+		return status;
+	for (int32 i = 0; i < std::min(count, kMostInputs); i++) {
+		if (inputs[i].destination.id == fInput) {
+			*outInput = inputs[i];
+			return B_OK;
+		}
+	}
+	return B_MEDIA_BAD_DESTINATION;
 }

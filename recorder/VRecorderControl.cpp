@@ -12,6 +12,7 @@
 
 #include "VPictureSaver.h"
 #include "VRecorderConnection.h"
+#include "VRecorderOrders.h"
 #include "VRecording.h"
 #include "Vix2Recorder.h"
 
@@ -27,13 +28,14 @@ const uint32 kPictureTimedOut = 'ptmo';
 const bigtime_t kPictureWait = 3000000;
 // At quit, a recording is given this long to write what it holds.
 const bigtime_t kQuitWait = 10000000;
+// More pictures than this waiting to be written are not asked for.
+const int32 kMostUnsavedPictures = 8;
 
 } // namespace
 
 
 VRecorderControl::VRecorderControl(const BMessenger& application)
 	: fApplication(application),
-	  fRecorder(nullptr),
 	  fNode(media_node::null),
 	  fSaver(nullptr),
 	  fProducer(media_node::null),
@@ -41,7 +43,8 @@ VRecorderControl::VRecorderControl(const BMessenger& application)
 	  fStream(nullptr),
 	  fRecording(nullptr),
 	  fRecordingInput(-1),
-	  fPictureTimeout(nullptr)
+	  fPictureTimeout(nullptr),
+	  fPicturesUnsaved(0)
 {
 }
 
@@ -61,22 +64,23 @@ VRecorderControl::~VRecorderControl()
 status_t
 VRecorderControl::Init()
 {
-	if (fRecorder != nullptr)
+	if (fOrders != nullptr)
 		return B_OK;
 	BMediaRoster* roster = BMediaRoster::CurrentRoster();
 	if (roster == nullptr)
 		return B_MEDIA_SYSTEM_FAILURE;
 	fSaver = new VPictureSaver(fApplication);
 	fSaver->Run();
-	fRecorder = new Vix2Recorder(BMessenger(fSaver));
-	status_t status = roster->RegisterNode(fRecorder);
+	auto orders = std::make_shared<VRecorderOrders>();
+	Vix2Recorder* recorder = new Vix2Recorder(BMessenger(fSaver), orders);
+	status_t status = roster->RegisterNode(recorder);
 	if (status != B_OK) {
 		// Never registered, so the roster does not end it.
-		delete fRecorder;
-		fRecorder = nullptr;
+		delete recorder;
 		return status;
 	}
-	fNode = fRecorder->Node();
+	fNode = recorder->Node();
+	fOrders = orders;
 	return B_OK;
 }
 
@@ -89,14 +93,9 @@ VRecorderControl::SetProducer(const media_node& producer)
 	// A recording ends with its source, as the file that holds it does.
 	if (fRecording != nullptr)
 		_StopRecording(B_OK);
-	if (fRecorder != nullptr)
-		fRecorder->CancelPictures();
-	delete fPictureTimeout;
-	fPictureTimeout = nullptr;
-	delete fPictures;
-	fPictures = nullptr;
-	delete fStream;
-	fStream = nullptr;
+	if (fOrders != nullptr)
+		fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - fOrders->CancelPictures(), 0);
+	_Disconnect();
 	fProducer = producer;
 }
 
@@ -104,11 +103,16 @@ VRecorderControl::SetProducer(const media_node& producer)
 void
 VRecorderControl::SavePicture()
 {
-	if (fRecorder == nullptr || !HasProducer())
+	if (fOrders == nullptr || !HasProducer())
 		return;
+	if (fPicturesUnsaved >= kMostUnsavedPictures) {
+		fprintf(stderr, "vix2: %d pictures are still being saved; this one is not taken\n",
+			static_cast<int>(fPicturesUnsaved));
+		return;
+	}
 	std::string source = _SourceName();
 	if (fPictures == nullptr) {
-		fPictures = new VRecorderConnection(fProducer, fRecorder, Vix2Recorder::kPicturesInput);
+		fPictures = new VRecorderConnection(fProducer, fNode, Vix2Recorder::kPicturesInput);
 		media_format format;
 		status_t status = fPictures->Connect(B_MEDIA_RAW_VIDEO, &format);
 		if (status != B_OK) {
@@ -119,7 +123,8 @@ VRecorderControl::SavePicture()
 		}
 	}
 	fPictureSource = source;
-	fRecorder->AskForPicture(source.c_str());
+	fPicturesUnsaved++;
+	fOrders->AskForPicture(source.c_str());
 	delete fPictureTimeout;
 	BMessage timedOut(kPictureTimedOut);
 	fPictureTimeout = new BMessageRunner(fApplication, &timedOut, kPictureWait, 1);
@@ -139,7 +144,7 @@ VRecorderControl::ToggleRecording()
 void
 VRecorderControl::_StartRecording()
 {
-	if (fRecorder == nullptr || !HasProducer())
+	if (fOrders == nullptr || !HasProducer())
 		return;
 	// A compressed source is kept as it came; when it offers no stream, or
 	// the file cannot hold it, its pictures are encoded.
@@ -158,7 +163,7 @@ VRecorderControl::_Record(int32 input, media_type type)
 	bool made = false;
 	media_format format;
 	if (connection == nullptr) {
-		connection = new VRecorderConnection(fProducer, fRecorder, input);
+		connection = new VRecorderConnection(fProducer, fNode, input);
 		status_t status = connection->Connect(type, &format);
 		if (status != B_OK) {
 			delete connection;
@@ -166,8 +171,11 @@ VRecorderControl::_Record(int32 input, media_type type)
 			return status;
 		}
 		made = true;
-	} else
-		format = fRecorder->Input(input).format;
+	} else {
+		status_t status = connection->GetFormat(&format);
+		if (status != B_OK)
+			return status;
+	}
 
 	VRecording* recording = new VRecording(_SourceName().c_str(), fApplication);
 	status_t status = recording->Start(format);
@@ -181,7 +189,7 @@ VRecorderControl::_Record(int32 input, media_type type)
 	}
 	fRecording = recording;
 	fRecordingInput = input;
-	fRecorder->SetRecording(recording, input);
+	fOrders->SetRecording(recording, input);
 	return B_OK;
 }
 
@@ -191,7 +199,7 @@ VRecorderControl::_StopRecording(status_t reason)
 {
 	if (fRecording == nullptr)
 		return;
-	fRecorder->ForgetRecording(fRecording);
+	fOrders->ForgetRecording(fRecording);
 	fRecording->End(reason);
 	fEnding.push_back(fRecording);
 	fRecording = nullptr;
@@ -252,6 +260,7 @@ VRecorderControl::_RecordingEnded(BMessage* message)
 void
 VRecorderControl::_PictureSaved(BMessage* message)
 {
+	fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - 1, 0);
 	int32 error = B_OK;
 	if (message->FindInt32("error", &error) == B_OK && error != B_OK) {
 		const char* source = "the source";
@@ -259,7 +268,7 @@ VRecorderControl::_PictureSaved(BMessage* message)
 		_Alert(std::string("Vix2 could not save a picture of ") + source + ": " + strerror(error)
 			+ ".");
 	}
-	if (fRecorder != nullptr && fRecorder->CountPicturesAskedFor() == 0) {
+	if (fOrders != nullptr && fOrders->CountPicturesAskedFor() == 0) {
 		delete fPictureTimeout;
 		fPictureTimeout = nullptr;
 		_ReleasePictures();
@@ -272,7 +281,9 @@ VRecorderControl::_PictureTimedOut()
 {
 	delete fPictureTimeout;
 	fPictureTimeout = nullptr;
-	if (fRecorder == nullptr || fRecorder->CancelPictures() == 0)
+	int32 missed = fOrders != nullptr ? fOrders->CancelPictures() : 0;
+	fPicturesUnsaved = std::max<int32>(fPicturesUnsaved - missed, 0);
+	if (missed == 0)
 		return;
 	_ReleasePictures();
 	_Alert("No picture came from " + fPictureSource + ", so none was saved.");
@@ -284,7 +295,7 @@ VRecorderControl::_ReleasePictures()
 {
 	if (fPictures == nullptr || fRecordingInput == Vix2Recorder::kPicturesInput)
 		return;
-	if (fRecorder != nullptr && fRecorder->CountPicturesAskedFor() > 0)
+	if (fOrders != nullptr && fOrders->CountPicturesAskedFor() > 0)
 		return;
 	delete fPictures;
 	fPictures = nullptr;
@@ -304,12 +315,7 @@ VRecorderControl::Quit()
 		}
 	}
 	fEnding.clear();
-	delete fPictureTimeout;
-	fPictureTimeout = nullptr;
-	delete fPictures;
-	fPictures = nullptr;
-	delete fStream;
-	fStream = nullptr;
+	_Disconnect();
 	// The pictures asked for before the quit are saved before it ends.
 	if (fSaver != nullptr) {
 		thread_id thread = fSaver->Thread();
@@ -330,18 +336,28 @@ VRecorderControl::MediaServerQuit()
 			connection->Forget();
 	}
 	if (fRecording != nullptr) {
+		fOrders->ForgetRecording(fRecording);
 		fRecording->End(B_MEDIA_SYSTEM_FAILURE);
 		fEnding.push_back(fRecording);
 		fRecording = nullptr;
 	}
 	fRecordingInput = -1;
+	_Disconnect();
+	fOrders.reset();
+	fNode = media_node::null;
+	fProducer = media_node::null;
+}
+
+
+void
+VRecorderControl::_Disconnect()
+{
+	delete fPictureTimeout;
+	fPictureTimeout = nullptr;
 	delete fPictures;
 	fPictures = nullptr;
 	delete fStream;
 	fStream = nullptr;
-	fRecorder = nullptr;
-	fNode = media_node::null;
-	fProducer = media_node::null;
 }
 
 

@@ -1,6 +1,7 @@
 #ifndef V_RECORDER_CONTROL_H
 #define V_RECORDER_CONTROL_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ class BMessageRunner;
 class VPictureSaver;
 class VRecorderConnection;
 class VRecording;
-class Vix2Recorder;
+class VRecorderOrders;
 
 // The application's side of keeping what is seen: "Save Picture" and
 // "Start Recording" for the producer being shown. It owns the recorder
@@ -67,11 +68,15 @@ private:
 	// Drops the pictures' connection when neither pictures nor a recording
 	// need it any more.
 	void _ReleasePictures();
+	// Both connections go, and the wait for a picture.
+	void _Disconnect();
 	std::string _SourceName() const;
 	void _Alert(const std::string& text) const;
 
 	BMessenger fApplication;
-	Vix2Recorder* fRecorder;
+	// Shared with the recorder node, which the media server may take away
+	// at any time; the node itself is reached only through the roster.
+	std::shared_ptr<VRecorderOrders> fOrders;
 	media_node fNode;
 	VPictureSaver* fSaver;
 	media_node fProducer;
@@ -83,6 +88,9 @@ private:
 	std::vector<VRecording*> fEnding;
 	BMessageRunner* fPictureTimeout;
 	std::string fPictureSource;
+	// Pictures asked for whose news has not come: while the disk is slow,
+	// they wait in the saver, each a whole picture.
+	int32 fPicturesUnsaved;
 };
 
 #endif

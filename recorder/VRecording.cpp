@@ -145,12 +145,10 @@ VRecording::Start(const media_format& format)
 bool
 VRecording::Take(BBuffer* buffer)
 {
-	{
-		std::lock_guard<std::mutex> locker(fLock);
-		if (fEnding || fWriter < 0 || fQueue.size() >= kQueueLimit)
-			return false;
-		fQueue.push_back(buffer);
-	}
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fEnding || fWriter < 0 || fQueue.size() >= kQueueLimit)
+		return false;
+	fQueue.push_back(buffer);
 	fChanged.notify_one();
 	return true;
 }
@@ -159,13 +157,13 @@ VRecording::Take(BBuffer* buffer)
 void
 VRecording::End(status_t reason)
 {
-	{
-		std::lock_guard<std::mutex> locker(fLock);
-		if (fEnding)
-			return;
-		fEnding = true;
-		fReason = reason;
-	}
+	// Told under the lock: once the writer sees the end it may finish, and
+	// whoever it tells may delete this object at once.
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fEnding)
+		return;
+	fEnding = true;
+	fReason = reason;
 	fChanged.notify_one();
 }
 
@@ -238,9 +236,14 @@ VRecording::_Write(BBuffer* buffer)
 	media_encode_info info;
 	info.start_time = header->start_time - fFirstTime;
 	info.flags = keyFrame ? B_MEDIA_KEY_FRAME : 0;
-	// A picture that would show before the first, or (encoded) no later
-	// than the last, cannot be kept.
-	if (info.start_time < 0 || (fEncodes && info.start_time <= fLastTime))
+	// A picture that would show before the first cannot be kept. Pictures
+	// to encode come at most at the source's rate: a producer that starts
+	// its clock again when its connection to the screen is made anew (the
+	// window resized, full screen) sends one a moment after the last, which
+	// is left out.
+	if (info.start_time < 0)
+		return B_OK;
+	if (fEncodes && fFrames > 0 && info.start_time < fLastTime + _FramePeriod() / 2)
 		return B_OK;
 	status_t status;
 	if (fEncodes) {
@@ -258,6 +261,14 @@ VRecording::_Write(BBuffer* buffer)
 		fFrames++;
 	}
 	return status;
+}
+
+
+bigtime_t
+VRecording::_FramePeriod() const
+{
+	float rate = fFormat.u.raw_video.field_rate;
+	return rate > 0 ? static_cast<bigtime_t>(1000000.0 / rate) : 0;
 }
 
 

@@ -68,6 +68,8 @@ private:
 	static status_t _WriterEntry(void* data);
 	void _Run();
 	status_t _Write(BBuffer* buffer);
+	// Between two pictures of the source to encode; 0 when not known.
+	bigtime_t _FramePeriod() const;
 	// Ends the file, and what it leaves behind when it kept nothing.
 	status_t _CloseFile();
 	void _Report() const;

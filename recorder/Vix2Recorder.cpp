@@ -12,7 +12,7 @@
 #include <TimeSource.h>
 
 #include "VPictureSaver.h"
-#include "VRecording.h"
+#include "VRecorderOrders.h"
 
 
 namespace {
@@ -22,15 +22,13 @@ const char* const kInputNames[] = { "pictures", "stream" };
 } // namespace
 
 
-Vix2Recorder::Vix2Recorder(const BMessenger& saver)
+Vix2Recorder::Vix2Recorder(const BMessenger& saver, std::shared_ptr<VRecorderOrders> orders)
 	: BMediaNode("Vix2Recorder"),
 	  BBufferConsumer(B_MEDIA_RAW_VIDEO),
 	  BMediaEventLooper(),
 	  fLock("recorder"),
 	  fSaver(saver),
-	  fPicturesAskedFor(0),
-	  fRecording(nullptr),
-	  fRecordingInput(-1)
+	  fOrders(std::move(orders))
 {
 }
 
@@ -52,57 +50,12 @@ Vix2Recorder::AddOn(int32* internalID) const
 
 
 media_input
-Vix2Recorder::Input(int32 which)
+Vix2Recorder::_Input(int32 which)
 {
 	BAutolock locker(fLock);
 	if (which != kPicturesInput && which != kStreamInput)
 		return media_input();
 	return fInputs[which];
-}
-
-
-void
-Vix2Recorder::AskForPicture(const char* sourceName)
-{
-	BAutolock locker(fLock);
-	fPicturesAskedFor++;
-	fPictureSource = sourceName != nullptr ? sourceName : "";
-}
-
-
-int32
-Vix2Recorder::CancelPictures()
-{
-	BAutolock locker(fLock);
-	int32 asked = fPicturesAskedFor;
-	fPicturesAskedFor = 0;
-	return asked;
-}
-
-
-int32
-Vix2Recorder::CountPicturesAskedFor()
-{
-	BAutolock locker(fLock);
-	return fPicturesAskedFor;
-}
-
-
-void
-Vix2Recorder::SetRecording(VRecording* recording, int32 which)
-{
-	BAutolock locker(fLock);
-	fRecording = recording;
-	fRecordingInput = recording != nullptr ? which : -1;
-}
-
-
-void
-Vix2Recorder::ForgetRecording(VRecording* recording)
-{
-	BAutolock locker(fLock);
-	if (fRecording == recording)
-		SetRecording(nullptr, -1);
 }
 
 
@@ -177,7 +130,7 @@ Vix2Recorder::GetNextInput(int32* cookie, media_input* outInput)
 {
 	if (cookie == nullptr || outInput == nullptr || *cookie < 0 || *cookie > 1)
 		return B_BAD_INDEX;
-	*outInput = Input(*cookie);
+	*outInput = _Input(*cookie);
 	(*cookie)++;
 	return B_OK;
 }
@@ -199,10 +152,8 @@ Vix2Recorder::BufferReceived(BBuffer* buffer)
 	}
 	if (which == kPicturesInput)
 		_SavePicture(buffer);
-	BAutolock locker(fLock);
-	if (fRecording != nullptr && which == fRecordingInput && fRecording->Take(buffer))
-		return;
-	buffer->Recycle();
+	if (which < 0 || !fOrders->Record(buffer, which))
+		buffer->Recycle();
 }
 
 
@@ -210,15 +161,9 @@ void
 Vix2Recorder::_SavePicture(BBuffer* buffer)
 {
 	std::string source;
-	media_video_display_info display;
-	{
-		BAutolock locker(fLock);
-		if (fPicturesAskedFor == 0)
-			return;
-		fPicturesAskedFor--;
-		source = fPictureSource;
-		display = fInputs[kPicturesInput].format.u.raw_video.display;
-	}
+	if (!fOrders->TakePictureOrder(&source))
+		return;
+	media_video_display_info display = _Input(kPicturesInput).format.u.raw_video.display;
 	const media_header* header = buffer->Header();
 	size_t size = std::min<size_t>(header->size_used, buffer->SizeAvailable());
 	if (display.line_width == 0 || display.line_count == 0
@@ -248,18 +193,12 @@ Vix2Recorder::ProducerDataStatus(const media_destination& forWhom, int32 status,
 {
 	if (status != B_PRODUCER_STOPPED && status != B_DATA_NOT_AVAILABLE)
 		return;
-	BAutolock locker(fLock);
-	_EndRecordingFrom(_InputFor(forWhom), status);
-}
-
-
-void
-Vix2Recorder::_EndRecordingFrom(int32 which, status_t reason)
-{
-	if (fRecording == nullptr || which != fRecordingInput)
-		return;
-	fRecording->End(reason);
-	SetRecording(nullptr, -1);
+	int32 which;
+	{
+		BAutolock locker(fLock);
+		which = _InputFor(forWhom);
+	}
+	fOrders->EndRecordingFrom(which, status);
 }
 
 
@@ -299,7 +238,7 @@ Vix2Recorder::Disconnected(const media_source& producer, const media_destination
 		return;
 	// A recording still fed from here lost its source (it was deleted
 	// under the program).
-	_EndRecordingFrom(which, B_MEDIA_NOT_CONNECTED);
+	fOrders->EndRecordingFrom(which, B_MEDIA_NOT_CONNECTED);
 	fInputs[which].source = media_source::null;
 	fInputs[which].format = media_format();
 	fInputs[which].format.type
@@ -316,7 +255,7 @@ Vix2Recorder::FormatChanged(
 	if (which < 0)
 		return B_MEDIA_BAD_DESTINATION;
 	// A recording cannot change its pictures half-way.
-	_EndRecordingFrom(which, B_DATA_NOT_AVAILABLE);
+	fOrders->EndRecordingFrom(which, B_DATA_NOT_AVAILABLE);
 	fInputs[which].format = format;
 	return B_OK;
 }

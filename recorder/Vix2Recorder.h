@@ -1,14 +1,14 @@
 #ifndef VIX2_RECORDER_H
 #define VIX2_RECORDER_H
 
-#include <string>
+#include <memory>
 
 #include <BufferConsumer.h>
 #include <Locker.h>
 #include <MediaEventLooper.h>
 #include <Messenger.h>
 
-class VRecording;
+class VRecorderOrders;
 
 // The program's second media node, which keeps what the source makes: it
 // takes it from the producer's own outputs for keeping, never from the
@@ -17,34 +17,19 @@ class VRecording;
 // recording of a raw source encodes them. Its "stream" input takes a
 // compressed source's chunks, which a recording keeps as they came.
 //
-// Threads: the application thread makes the node, connects its inputs and
-// asks for pictures and recordings; the control thread runs every media
-// hook and hands each buffer on, a picture to the saver's thread and a
-// recording's buffers to the recording's writer. fLock guards what the two
-// threads share; the recording is called only under it.
+// Threads: the application thread makes the node and then reaches it only
+// through the roster and the orders it shares with it (the media server
+// takes the node with it when it quits); the control thread runs every
+// media hook and hands each buffer on, a picture to the saver's thread and
+// a recording's buffers to the recording's writer. fLock guards the inputs.
 class Vix2Recorder : public BBufferConsumer, public BMediaEventLooper {
 public:
+	// The inputs, by their destinations' ids.
 	enum { kPicturesInput = 0, kStreamInput = 1 };
 
-	// `saver` takes the pictures asked for (VPictureSaver).
-	explicit Vix2Recorder(const BMessenger& saver);
+	// `saver` takes the pictures `orders` asks for (VPictureSaver).
+	Vix2Recorder(const BMessenger& saver, std::shared_ptr<VRecorderOrders> orders);
 	~Vix2Recorder() override;
-
-	// Application side. The input, to connect a producer's output to.
-	media_input Input(int32 which);
-	// The next picture that comes in goes to the saver, named after
-	// `sourceName`.
-	void AskForPicture(const char* sourceName);
-	// The pictures asked for and not come yet are not wanted any more; how
-	// many there were.
-	int32 CancelPictures();
-	int32 CountPicturesAskedFor();
-	// From now on the buffers of input `which` go to `recording`, which
-	// stays the caller's; null: to none.
-	void SetRecording(VRecording* recording, int32 which);
-	// The recorder lets go of `recording` if it still has it: afterwards it
-	// never touches it again.
-	void ForgetRecording(VRecording* recording);
 
 	// BMediaNode
 	BMediaAddOn* AddOn(int32* internalID) const override;
@@ -73,19 +58,15 @@ protected:
 		const media_timed_event* event, bigtime_t lateness, bool realTimeEvent) override;
 
 private:
+	media_input _Input(int32 which);
 	// The input a destination names, or -1.
 	int32 _InputFor(const media_destination& destination) const;
 	void _SavePicture(BBuffer* buffer);
-	// The source ended what feeds the recording: it ends too.
-	void _EndRecordingFrom(int32 which, status_t reason);
 
 	BLocker fLock;
 	media_input fInputs[2];
 	BMessenger fSaver;
-	int32 fPicturesAskedFor;
-	std::string fPictureSource;
-	VRecording* fRecording;
-	int32 fRecordingInput;
+	std::shared_ptr<VRecorderOrders> fOrders;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <TimeSource.h>
 
 extern "C" {
+#include <libavcodec/packet.h>
 #include <libavutil/frame.h>
 }
 
@@ -43,7 +44,9 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fReportedPosition(0),
 	  fLastChange(0),
 	  fLosses(0),
-	  fReopenings(0)
+	  fReopenings(0),
+	  fKeptBase(0),
+	  fKeptBased(false)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
 	// The position's slider ends where the file does; its packets are
@@ -170,11 +173,63 @@ VideoFileNode::_PresentDue()
 		fReader.Recycle(newest);
 		_ReportPosition();
 	}
+	// Nothing of this while nothing keeps the stream.
+	fReader.SetKeepsPackets(WantsStream());
+	if (WantsStream())
+		_KeepPacketsUpTo(fPosition);
 	std::string failure;
 	if (fReader.Ended(&failure) && !failure.empty() && !fFailed) {
 		fFailed = true;
 		fprintf(stderr, "%s (%s): playing stopped: %s\n", Name(), fURL.c_str(), failure.c_str());
+		EndKeeping();
 	}
+}
+
+
+void
+VideoFileNode::_KeepPacketsUpTo(double seconds)
+{
+	// Packets go on as they came, once the frames they make are shown. The
+	// stream's times follow the performance time of its frames; where the
+	// two part (a pause, a loop, a seek), they are joined again at the next
+	// picture that decodes by itself, so that they only ever go forward.
+	VideoFileReader::KeptPacket kept;
+	while (fReader.TakePacket(seconds, &kept)) {
+		if (kept.keyFrame) {
+			fKeptBase = fBase;
+			fKeptBased = true;
+		}
+		if (fKeptBased) {
+			SendStreamChunk(kept.packet->data, static_cast<size_t>(kept.packet->size),
+				kept.keyFrame, fKeptBase + static_cast<bigtime_t>(kept.showAt * 1000000.0));
+		}
+		av_packet_free(&kept.packet);
+	}
+}
+
+
+bool
+VideoFileNode::StreamFormat(media_format* format) const
+{
+	const VideoFileReader::Info& info = fReader.StreamInfo();
+	if (info.codecID == 0 || info.width <= 0 || info.height <= 0)
+		return false;
+	*format = media_format();
+	format->type = B_MEDIA_ENCODED_VIDEO;
+	media_encoded_video_format& video = format->u.encoded_video;
+	video.encoding = static_cast<media_encoded_video_format::video_encoding>(info.codecID);
+	video.backward_history = static_cast<int16>(std::clamp<int32>(info.videoDelay, 0, 16));
+	video.output.field_rate = info.frameRate;
+	video.output.interlace = 1;
+	video.output.display.line_width = static_cast<uint32>(info.width);
+	video.output.display.line_count = static_cast<uint32>(info.height);
+	if (info.sampleAspectNumerator > 0 && info.sampleAspectDenominator > 0
+		&& info.sampleAspectNumerator <= 0xffff && info.sampleAspectDenominator <= 0xffff) {
+		video.output.pixel_width_aspect = static_cast<uint16>(info.sampleAspectNumerator);
+		video.output.pixel_height_aspect = static_cast<uint16>(info.sampleAspectDenominator);
+	}
+	format->SetMetaData(info.setUp.data(), info.setUp.size());
+	return true;
 }
 
 
@@ -206,8 +261,10 @@ VideoFileNode::_FollowStatus()
 	}
 	if (status.reopenings != fReopenings) {
 		fReopenings = status.reopenings;
-		// The stream's clock starts anew.
+		// The stream's clock starts anew, and what is kept of it as it came
+		// ends: the stream may be another one now.
 		fBased = false;
+		EndKeptStream();
 		fprintf(stderr, "%s (%s): the stream is back\n", Name(), fURL.c_str());
 	}
 	std::string text = _StateText(status);

@@ -39,6 +39,7 @@ public:
 
 protected:
 	void NaturalSize(uint32* outWidth, uint32* outHeight) const override;
+	bool StreamFormat(media_format* format) const override;
 	float NaturalRate() const override;
 	void DeinterlacingChanged() override;
 
@@ -62,6 +63,8 @@ private:
 	bigtime_t _PerformanceTimeOf(double seconds) const;
 	void _Restart(double seconds);
 	void _ReportPosition();
+	// Hands on the packets kept as they came that decode by `seconds`.
+	void _KeepPacketsUpTo(double seconds);
 	// Tells of a live stream's losses and returns, and keeps the state in
 	// the web.
 	void _FollowStatus();
@@ -89,6 +92,10 @@ private:
 	std::string fStateText;
 	int32 fLosses;
 	int32 fReopenings;
+	// The performance time at which the stream's time 0 is shown, for the
+	// packets kept as they came, from the last key frame on.
+	bigtime_t fKeptBase;
+	bool fKeptBased;
 };
 
 #endif

@@ -23,6 +23,8 @@ namespace {
 
 // Frames decoded ahead of the player.
 const size_t kReadAhead = 3;
+// Packets kept for a recording, read but not yet shown: a few seconds.
+const size_t kMostKeptPackets = 256;
 // Frames kept for reuse once the player gives them back: those read
 // ahead, the one shown and one the player keeps.
 const size_t kSpareFrames = kReadAhead + 2;
@@ -72,6 +74,8 @@ VideoFileReader::VideoFileReader()
 	  fQuit(false),
 	  fReconnectNow(false),
 	  fDeinterlacing(PictureFilter::kDeinterlaceAuto),
+	  fKeepsPackets(false),
+	  fPacketsBroken(false),
 	  fLoops(false),
 	  fSeekTo(-1),
 	  fSeekPosition(-1),
@@ -167,6 +171,17 @@ VideoFileReader::_OpenInput(const char* url, Info* info)
 	info->seekable = fFormat->pb != nullptr && (fFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0
 		&& info->duration > 0;
 	_ReadDisplayShape(stream, info);
+	const AVCodecParameters* parameters = stream->codecpar;
+	const int32_t* matrix = reinterpret_cast<const int32_t*>(
+		av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+	static const int32_t kUpright[9] = { 1 << 16, 0, 0, 0, 1 << 16, 0, 0, 0, 1 << 30 };
+	bool turned = matrix != nullptr && memcmp(matrix, kUpright, sizeof(kUpright)) != 0;
+	info->codecID = turned ? AV_CODEC_ID_NONE : parameters->codec_id;
+	info->setUp.assign(parameters->extradata, parameters->extradata + parameters->extradata_size);
+	info->videoDelay = std::max(parameters->video_delay, fDecoder->has_b_frames);
+	AVRational aspect = av_guess_sample_aspect_ratio(fFormat, stream, nullptr);
+	info->sampleAspectNumerator = aspect.num;
+	info->sampleAspectDenominator = aspect.den;
 	return B_OK;
 }
 
@@ -418,6 +433,67 @@ VideoFileReader::_Clear()
 	for (Queued& queued : fFrames)
 		_Keep(queued.frame);
 	fFrames.clear();
+	for (KeptPacket& kept : fPackets)
+		av_packet_free(&kept.packet);
+	fPackets.clear();
+	fPacketsBroken = true;
+}
+
+
+void
+VideoFileReader::SetKeepsPackets(bool keeps)
+{
+	if (fKeepsPackets.load() == keeps)
+		return;
+	std::lock_guard<std::mutex> locker(fLock);
+	fKeepsPackets = keeps;
+	// What is kept starts where it can be decoded.
+	for (KeptPacket& kept : fPackets)
+		av_packet_free(&kept.packet);
+	fPackets.clear();
+	fPacketsBroken = true;
+}
+
+
+bool
+VideoFileReader::TakePacket(double upTo, KeptPacket* outPacket)
+{
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fPackets.empty() || fPackets.front().decodeAt > upTo + 0.001)
+		return false;
+	*outPacket = fPackets.front();
+	fPackets.pop_front();
+	return true;
+}
+
+
+void
+VideoFileReader::_KeepPacket(const AVPacket* packet)
+{
+	bool keyFrame = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+	int64_t shown = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+	int64_t decoded = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+	if (shown == AV_NOPTS_VALUE)
+		return;
+	std::lock_guard<std::mutex> locker(fLock);
+	if (fPackets.size() >= kMostKeptPackets) {
+		// The player is that far behind: what was kept is of no use now.
+		for (KeptPacket& kept : fPackets)
+			av_packet_free(&kept.packet);
+		fPackets.clear();
+		fPacketsBroken = true;
+	}
+	if (fPacketsBroken && !keyFrame)
+		return;
+	fPacketsBroken = false;
+	KeptPacket kept;
+	kept.packet = av_packet_clone(packet);
+	if (kept.packet == nullptr)
+		return;
+	kept.showAt = shown * fTimeBase - fStartSeconds;
+	kept.decodeAt = decoded * fTimeBase - fStartSeconds;
+	kept.keyFrame = keyFrame;
+	fPackets.push_back(kept);
 }
 
 
@@ -666,6 +742,8 @@ VideoFileReader::_ReadFrame(
 			continue;
 		}
 		if (packet->stream_index == fStream) {
+			if (fKeepsPackets)
+				_KeepPacket(packet);
 			if (avcodec_send_packet(fDecoder, packet) < 0 && ++errors > kMaximumDecodeErrors) {
 				*outFailure = "the stream does not decode";
 				*outStatus = B_BAD_DATA;

@@ -48,6 +48,27 @@ public:
 		// by opening it again. A file, or a stream of known length (an HLS
 		// playlist that ends), ends at its end.
 		bool live = false;
+		// What a recording that keeps the stream as it is needs of it: the
+		// codec library's id of the codec (0 when the stream is to be
+		// turned before it is shown, which a recording of it as it came
+		// would lose), its set-up, how many pictures its decoder holds
+		// back, and the shape of its pixels (0/1 when not known).
+		int32 codecID = 0;
+		std::vector<uint8> setUp;
+		int32 videoDelay = 0;
+		int32 sampleAspectNumerator = 0;
+		int32 sampleAspectDenominator = 1;
+	};
+
+	// One of the stream's packets as it was read, for a recording that
+	// keeps the stream as it is; the taker frees it.
+	struct KeptPacket {
+		AVPacket* packet = nullptr;
+		// Seconds from the stream's start: when it is shown, and when it
+		// is decoded.
+		double showAt = 0;
+		double decodeAt = 0;
+		bool keyFrame = false;
 	};
 
 	enum State { kPlaying, kReconnecting, kEnded, kFailed };
@@ -111,6 +132,14 @@ public:
 	void Recycle(AVFrame* frame);
 	// The time of the next frame, without taking it; false when none.
 	bool PeekTime(double* outSeconds);
+	// While asked to, the reader keeps a copy of every packet of the video
+	// stream it reads (a few seconds of them at most: then it starts again
+	// at the next key frame); asked no more, it drops them.
+	void SetKeepsPackets(bool keeps);
+	// The next packet kept, in the order read, when it decodes by `upTo`;
+	// false when there is none.
+	bool TakePacket(double upTo, KeptPacket* outPacket);
+
 	// Whether the reader ended (the end of a file that does not loop, or
 	// a failure) and every frame was taken; the failure's text when it
 	// failed.
@@ -158,6 +187,7 @@ private:
 	void _TakePictures(std::vector<Queued>& pictures);
 	std::string _ReadFailureText(int error) const;
 	status_t _StatusOf(int error) const;
+	void _KeepPacket(const AVPacket* packet);
 	void _Clear();
 	void _Keep(AVFrame* frame);
 	AVFrame* _SpareFrame();
@@ -183,6 +213,10 @@ private:
 	std::mutex fLock;
 	std::condition_variable fChanged;
 	std::deque<Queued> fFrames;
+	std::atomic<bool> fKeepsPackets;
+	std::deque<KeptPacket> fPackets;
+	// After packets were dropped: none is kept before the next key frame.
+	bool fPacketsBroken;
 	// Frames given back, for the reader to decode into again.
 	std::vector<AVFrame*> fSpareFrames;
 	bool fLoops;

@@ -264,12 +264,7 @@ VideoProducerNode::NextPicture(VideoFrameTarget* target)
 	BBuffer* buffer = fPictures.RequestBuffer(size);
 	if (buffer == nullptr)
 		return nullptr;
-	target->base = buffer->Data();
-	target->sizeAvailable = buffer->SizeAvailable();
-	target->lineWidth = display.line_width;
-	target->lineCount = display.line_count;
-	target->bytesPerRow = display.bytes_per_row;
-	target->space = display.format;
+	_Describe(buffer, display, target);
 	target->clip = nullptr;
 	return buffer;
 }
@@ -318,6 +313,26 @@ VideoProducerNode::EndKeeping()
 {
 	_EndKept(fPictures, B_PRODUCER_STOPPED);
 	_EndKept(fStream, B_PRODUCER_STOPPED);
+}
+
+
+void
+VideoProducerNode::EndKeptStream()
+{
+	_EndKept(fStream, B_DATA_NOT_AVAILABLE);
+}
+
+
+void
+VideoProducerNode::_Describe(
+	BBuffer* buffer, const media_video_display_info& display, VideoFrameTarget* target)
+{
+	target->base = buffer->Data();
+	target->sizeAvailable = buffer->SizeAvailable();
+	target->lineWidth = display.line_width;
+	target->lineCount = display.line_count;
+	target->bytesPerRow = display.bytes_per_row;
+	target->space = display.format;
 }
 
 
@@ -405,18 +420,15 @@ VideoProducerNode::_NextBuffer(VideoFrameTarget* target, bigtime_t wait)
 		buffer->Recycle();
 		return nullptr;
 	}
+	_Describe(buffer, display, target);
 	// The buffer's first byte holds the picture's pixel (pixel_offset,
 	// line_offset): the lines above it and the pixels left of it lie off
 	// the screen, outside the buffer or on the rows of others, and the
 	// runs never name them.
 	size_t lead = size_t(display.line_offset) * display.bytes_per_row
 		+ size_t(display.pixel_offset) * PixelFormat::BytesPerPixel(display.format);
-	target->base = static_cast<uint8*>(buffer->Data()) - lead;
-	target->sizeAvailable = buffer->SizeAvailable() + lead;
-	target->lineWidth = display.line_width;
-	target->lineCount = display.line_count;
-	target->bytesPerRow = display.bytes_per_row;
-	target->space = display.format;
+	target->base = static_cast<uint8*>(target->base) - lead;
+	target->sizeAvailable += lead;
 	target->clip = _Runs();
 	return buffer;
 }

@@ -145,6 +145,9 @@ protected:
 	// The source has gone: the consumers that keep it are told
 	// (B_PRODUCER_STOPPED).
 	void EndKeeping();
+	// The stream as it came ends, the pictures go on (a live stream opened
+	// again may be another one).
+	void EndKeptStream();
 
 	// The time between two frames: the natural rate's, unless the
 	// subclass makes its frames at another.
@@ -158,6 +161,10 @@ private:
 
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
+	// A target of a buffer laid out as `display` says; the clipping is the
+	// caller's to set.
+	static void _Describe(
+		BBuffer* buffer, const media_video_display_info& display, VideoFrameTarget* target);
 	BBuffer* _NextBuffer(VideoFrameTarget* target, bigtime_t wait);
 	// The runs a frame is painted through: the clipping, or the crop,
 	// within what of the picture the buffer holds.

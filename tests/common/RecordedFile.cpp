@@ -127,10 +127,20 @@ RecordedFile::Read(const std::string& path)
 }
 
 
-double
-RecordedFile::FrameRate() const
+size_t
+RecordedFile::IndexOf(const std::vector<uint8>& data) const
 {
-	if (packets.size() < 2)
+	size_t index = 0;
+	while (index < packets.size() && packets[index].data != data)
+		index++;
+	return index;
+}
+
+
+int64
+RecordedFile::Span() const
+{
+	if (packets.empty())
 		return 0;
 	int64 first = packets.front().startTime;
 	int64 last = packets.front().startTime;
@@ -138,7 +148,15 @@ RecordedFile::FrameRate() const
 		first = std::min(first, packet.startTime);
 		last = std::max(last, packet.startTime);
 	}
-	if (last == first)
+	return last - first;
+}
+
+
+double
+RecordedFile::FrameRate() const
+{
+	int64 span = Span();
+	if (packets.size() < 2 || span == 0)
 		return 0;
-	return double(packets.size() - 1) * 1000000.0 / double(last - first);
+	return double(packets.size() - 1) * 1000000.0 / double(span);
 }

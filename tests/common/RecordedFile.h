@@ -40,8 +40,12 @@ struct RecordedFile {
 
 	static RecordedFile Read(const std::string& path);
 
-	// The spacing of the packets' start times, from the first to the last.
+	// The spacing of the packets' start times, from the first to the last,
+	// and the time between those two, in microseconds.
 	double FrameRate() const;
+	int64 Span() const;
+	// The first packet that holds these bytes, or the number of packets.
+	size_t IndexOf(const std::vector<uint8>& data) const;
 };
 
 #endif

@@ -21,9 +21,12 @@
 #include "KeepingConsumer.h"
 #include "MediaServer.h"
 #include "MediaTestNodes.h"
+#include "RecordedFile.h"
 #include "SimulatedCaptureDeviceIO.h"
+#include "TemporaryFolder.h"
 #include "TestPatternNode.h"
 #include "TestPatternPainter.h"
+#include "VideoFileNode.h"
 #include "VideoFrameTestKit.h"
 #include "WaitUntil.h"
 
@@ -298,4 +301,58 @@ TEST_F(KeepingOutputTest, ACameraKeepsItsMotionJPEGAsItCameAndSaysWhenItChangesO
 	WaitUntil([&] { return stream->Statuses().size() == 2; });
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(stream->Statuses()[1], B_PRODUCER_STOPPED);
+}
+
+
+TEST_F(KeepingOutputTest, AFileKeepsItsStreamAsItCameFromAPictureThatDecodesByItself)
+{
+	TemporaryFolder folder;
+	VideoFrameTestKit::ClipSpec clip;
+	clip.container = "mp4";
+	clip.codec = AV_CODEC_ID_H264;
+	clip.width = 160;
+	clip.height = 120;
+	clip.rate = 25;
+	clip.frames = 250;
+	clip.moving = true;
+	std::string path = folder.Path() + "/clip.mp4";
+	ASSERT_EQ(VideoFrameTestKit::WriteClip(path.c_str(), clip), B_OK);
+	// The clip's own packets, as a player reads them.
+	RecordedFile source = RecordedFile::Read(path);
+	ASSERT_EQ(source.codecName, "h264");
+
+	flavor_info flavor = {};
+	flavor.name = const_cast<char*>("clip.mp4");
+	VideoFileNode* file = new VideoFileNode(nullptr, &flavor, ("file:" + path).c_str());
+	ASSERT_EQ(file->InitCheck(), B_OK);
+	Register(file);
+	fRig = std::make_unique<CaptureRig>(fRoster, file->Node());
+	ASSERT_TRUE(fRig->Connect(B_RGB32, 160, 120));
+
+	std::vector<media_output> encoded = FreeOutputs(file->Node(), B_MEDIA_ENCODED_VIDEO);
+	ASSERT_EQ(encoded.size(), 1u);
+	const media_format& offered = encoded[0].format;
+	EXPECT_EQ(offered.u.encoded_video.encoding, AV_CODEC_ID_H264);
+	EXPECT_EQ(offered.Width(), 160u);
+	EXPECT_GT(offered.u.encoded_video.backward_history, 0) << "it has pictures held back";
+	EXPECT_GT(offered.MetaDataSize(), 0) << "its parameter sets";
+
+	KeepingConsumer* stream = new KeepingConsumer;
+	Register(stream);
+	ASSERT_TRUE(fRig->Start());
+	snooze(300000);
+	ASSERT_EQ(Keep(stream, encoded[0], Stream()), B_OK);
+	WaitUntil([&] { return stream->CountReceived() >= 60; });
+
+	std::vector<KeepingConsumer::Kept> chunks = stream->Received();
+	ASSERT_TRUE(chunks.front().keyFrame) << "what is kept starts where it decodes";
+	size_t first = source.IndexOf(chunks.front().data);
+	ASSERT_LT(first, source.packets.size()) << "a packet of the file";
+	for (size_t i = 0; i < chunks.size() && first + i < source.packets.size(); i++) {
+		ASSERT_EQ(chunks[i].data, source.packets[first + i].data) << "packet " << i;
+		// Shown a frame period apart, as in the file.
+		bigtime_t apart = chunks[i].startTime - chunks.front().startTime;
+		bigtime_t inFile = source.packets[first + i].startTime - source.packets[first].startTime;
+		EXPECT_NEAR(apart, inFile, 1000) << "packet " << i;
+	}
 }

@@ -185,6 +185,33 @@ TEST_F(FaultTest, TheMediaServerQuittingIsToldAndTheProgramQuits)
 }
 
 
+TEST_F(FaultTest, TheMediaServerQuittingWhileTheProgramIsBusyLeavesItNothingGoneToTouch)
+{
+	BWindow* video = StartStreaming();
+	ASSERT_NE(video, nullptr);
+	thread_id videoThread = ProgramRun::ThreadOf(video);
+
+	// The program hears of the nodes' going only once every one of its own
+	// has gone with the server.
+	ASSERT_TRUE(fProgram->Application()->Lock());
+	EXPECT_EQ(BPrivate::MediaServer::Default().Shutdown(), B_OK);
+	fProgram->Application()->Unlock();
+	ProgramRun::WaitForWindowToGo(videoThread);
+	BAlert* alert = dynamic_cast<BAlert*>(fProgram->WaitForWindow(""));
+	ASSERT_NE(alert, nullptr);
+	Post('psav');
+	Post('rtog');
+	ExpectAnswers(fProgram->Application());
+	ASSERT_TRUE(alert->Lock());
+	BButton* quit = alert->ButtonAt(0);
+	alert->Unlock();
+	ASSERT_NE(quit, nullptr);
+	PressButton(alert, quit);
+	EXPECT_EQ(fProgram->Wait(), 0);
+	ExpectNothingLeft();
+}
+
+
 TEST_F(FaultTest, AreasThatCannotBeMadeCostNoMoreThanWhatWouldLieInThem)
 {
 	BWindow* video = StartStreaming();

@@ -1,14 +1,19 @@
 // The context menu over the live picture: where it opens, what it holds,
 // and its marks and enabled states in every state of the window.
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <MediaRoster.h>
 #include <Menu.h>
 #include <MenuItem.h>
 #include <Screen.h>
 #include <Window.h>
 
+#include "ProgramRun.h"
 #include "ProgramTest.h"
 #include "ServerTesting.h"
 #include "Vix2Window.h"
@@ -172,4 +177,62 @@ TEST_F(ContextMenuTest, VideoControlsOpensTheProducersControls)
 	Choose("Video Controls");
 	EXPECT_NE(fRun.WaitForWindow("Video Controls"), nullptr);
 	ExpectLivePicture("controls open");
+}
+
+
+TEST_F(ContextMenuTest, SavingAndRecordingFollowTheSourceAndTheRecording)
+{
+	// A recording goes into a folder of the test's own.
+	char folder[] = "/tmp/vix2-menu-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	setenv("VIX2_VIDEO_DIR", folder, 1);
+
+	BMenu* menu = OpenMenu(PictureCentre());
+	ASSERT_NE(menu, nullptr);
+	EXPECT_TRUE(StateOf(menu, "Save Picture").enabled);
+	EXPECT_TRUE(StateOf(menu, "Start Recording").enabled);
+	CloseMenu(menu);
+
+	ClickItem(OpenMenu(PictureCentre()), "Start Recording");
+	WaitUntil([&] {
+		bool recording = false;
+		if (VideoWindow()->Lock()) {
+			recording = VideoWindow()->IsRecording();
+			VideoWindow()->Unlock();
+		}
+		return recording;
+	});
+	menu = OpenMenu(PictureCentre());
+	ASSERT_NE(menu, nullptr);
+	EXPECT_EQ(StateOf(menu, "Start Recording").enabled, false) << "no such item now";
+	ItemState stop = StateOf(menu, "Stop Recording");
+	EXPECT_TRUE(stop.enabled);
+	EXPECT_FALSE(stop.marked) << "its label says it";
+	CloseMenu(menu);
+
+	// The source is deleted under the program: nothing is left to keep.
+	BMediaRoster* roster = BMediaRoster::CurrentRoster();
+	media_node producer = ScenarioMedia::LiveNode("Test Pattern");
+	ASSERT_NE(producer, media_node::null);
+	for (int32 references = ScenarioMedia::References(producer); references > 0; references--)
+		ASSERT_EQ(roster->ReleaseNode(producer), B_OK);
+	WaitUntil([&] {
+		bool offered = true;
+		if (VideoWindow()->Lock()) {
+			offered = VideoWindow()->HasSource() || VideoWindow()->IsRecording();
+			VideoWindow()->Unlock();
+		}
+		return !offered;
+	});
+	menu = OpenMenu(PictureCentre());
+	ASSERT_NE(menu, nullptr);
+	EXPECT_FALSE(StateOf(menu, "Save Picture").enabled);
+	ItemState start = StateOf(menu, "Start Recording");
+	EXPECT_FALSE(start.enabled);
+	EXPECT_FALSE(start.marked);
+	CloseMenu(menu);
+
+	unsetenv("VIX2_VIDEO_DIR");
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
 }
