@@ -102,9 +102,9 @@ Vix2Consumer::GetNextInput(int32* cookie, media_input* outInput)
 			fInput.format.u.raw_video.display.bytes_per_row = _RowWidth();
 			snprintf(fInput.name, sizeof(fInput.name), "%s %ld", Name(), long(*cookie + 1));
 		}
+		// A move changes the connection's format under the lock.
+		*outInput = fInput;
 	}
-
-	*outInput = fInput;
 	(*cookie)++;
 	return B_OK;
 }
