@@ -349,9 +349,13 @@ status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
 	// A hand-over of buffers, or a fence: the producer has let go of the
-	// groups it was handed before.
+	// groups it was handed before, unless it refused the hand-over.
 	if (info.what == media_request_info::B_SET_OUTPUT_BUFFERS_FOR) {
-		fBufferGroups.Answered(reinterpret_cast<uintptr_t>(info.user_data));
+		uintptr_t serial = reinterpret_cast<uintptr_t>(info.user_data);
+		if (info.status == B_OK)
+			fBufferGroups.Answered(serial);
+		else
+			fBufferGroups.Refused(serial);
 		return BMediaNode::RequestCompleted(info);
 	}
 	// Only the output switches carry user data besides: their number. This

@@ -158,6 +158,8 @@ public:
 	void HandInKeptCompletion() { Vix2Consumer::RequestCompleted(fKeptInfo); }
 	// How many output switches have been completed.
 	int32 Completions() { return fCompletions; }
+	// How many hand-overs of buffers and fences have been answered.
+	int32 BufferAnswers() { return fBufferAnswers; }
 
 	void Start(bigtime_t performanceTime) override
 	{
@@ -175,6 +177,8 @@ public:
 		status_t status = Vix2Consumer::RequestCompleted(info);
 		if (info.user_data != nullptr)
 			fCompletions++;
+		if (info.what == media_request_info::B_SET_OUTPUT_BUFFERS_FOR)
+			fBufferAnswers++;
 		return status;
 	}
 
@@ -183,6 +187,7 @@ private:
 	std::atomic<bool> fKeepNext { false };
 	std::atomic<bool> fKept { false };
 	std::atomic<int32> fCompletions { 0 };
+	std::atomic<int32> fBufferAnswers { 0 };
 	media_request_info fKeptInfo;
 };
 
@@ -396,7 +401,8 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsFirstPixelOnTheScreen)
 	ASSERT_EQ(get_area_info(area, &info), B_OK);
 
 	for (const Case& entry : cases) {
-		size_t before = fProducer->BufferOffsets().size();
+		SCOPED_TRACE(testing::Message() << entry.content.left << "," << entry.content.top);
+		fProducer->ForgetRequests();
 		Notice notice;
 		notice.info->buffer_state = direct_buffer_state(B_DIRECT_MODIFY | B_BUFFER_MOVED);
 		notice.info->bits = address;
@@ -404,12 +410,12 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsFirstPixelOnTheScreen)
 		notice.info->bits_per_pixel = entry.bitsPerPixel;
 		notice.info->window_bounds = entry.content;
 		fConsumer->SwitchContext(notice.info);
-		WaitUntil([&] { return fProducer->BufferOffsets().size() > before; });
-		SCOPED_TRACE(testing::Message() << entry.content.left << "," << entry.content.top);
+		// The format change that follows the buffers says where they begin.
+		Requests requests = WaitForRequests(3);
+		requests.resize(3);
+		ASSERT_EQ(requests, (Requests { "off", "buffers", "format" }));
 		EXPECT_EQ(fProducer->BufferOffsets().back(), entry.offset);
-		// The format change that follows the buffers, done before the output
-		// is on again, says where they begin.
-		const media_video_display_info& display = fProducer->RequestedFormat().u.raw_video.display;
+		media_video_display_info display = fProducer->RequestedFormat().u.raw_video.display;
 		EXPECT_EQ(display.pixel_offset, entry.pixelOffset);
 		EXPECT_EQ(display.line_offset, entry.lineOffset);
 	}
@@ -911,4 +917,42 @@ TEST_F(ConsumerTest, AProducerThatStopsAnsweringKeepsItsBuffersUntilItAnswersAga
 	// Once it has seen the disconnection, nothing of the consumer's is its.
 	fProducer->ReleaseSwitches();
 	WaitUntil([&] { return fConsumer->CountBufferGroups() == 0; });
+}
+
+
+// A producer turns a hand-over down when its connection goes meanwhile:
+// it paints on into the group it has until it hears of that, so the group
+// stays; only a later group it takes up, or its disconnection, lets it go.
+TEST_F(ConsumerTest, AHandOverTheProducerRefusesLeavesItTheGroupItPaintsInto)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	ConnectThem();
+	WaitUntil([&] { return consumer->BufferAnswers() >= 1; });
+	BBufferGroup* held = fProducer->BufferGroup();
+	ASSERT_NE(held, nullptr);
+	BWindow* video = FindWindow("Vix2");
+	ASSERT_NE(video, nullptr);
+	auto move = [&]() {
+		int32 before = consumer->BufferAnswers();
+		ASSERT_TRUE(video->Lock());
+		video->MoveBy(7, 3);
+		video->Unlock();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		WaitUntil([&] { return consumer->BufferAnswers() > before; });
+	};
+
+	fProducer->RefuseBuffers(true);
+	move();
+	// The group it holds, and the one it turned down until the next.
+	EXPECT_EQ(fConsumer->CountBufferGroups(), 2);
+	BBuffer* buffer = held->RequestBuffer(size_t(0), 1000000);
+	ASSERT_NE(buffer, nullptr);
+	buffer->Recycle();
+
+	fProducer->RefuseBuffers(false);
+	move();
+	WaitUntil([&] { return fConsumer->CountBufferGroups() == 1; });
+	EXPECT_NE(fProducer->BufferGroup(), held);
 }
