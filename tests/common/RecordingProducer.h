@@ -42,6 +42,9 @@ public:
 	int32 HeldSwitches();
 	// The length, in values, of each clipping the consumer sent.
 	std::vector<int32> ClippingLengths();
+	// Disconnections that every producer of this process was told of; a
+	// count that outlives the producers, which go when released.
+	static int32 CountDisconnects();
 
 	// Sends buffer as though it had just been painted.
 	status_t Send(
