@@ -111,20 +111,27 @@ VRecorderControl::SavePicture()
 		return;
 	}
 	std::string source = _SourceName();
+	// A producer hands a new consumer of pictures the one it shows at once,
+	// which a paused or ended source sends no other way: unless a recording
+	// or a picture on its way holds them, they are connected anew, and the
+	// picture is asked for first.
+	_ReleasePictures();
+	fPictureSource = source;
+	fOrders->AskForPicture(source.c_str());
 	if (fPictures == nullptr) {
 		fPictures = new VRecorderConnection(fProducer, fNode, Vix2Recorder::kPicturesInput);
 		media_format format;
 		status_t status = fPictures->Connect(B_MEDIA_RAW_VIDEO, &format);
 		if (status != B_OK) {
+			// Nothing else waits on pictures while they are not connected.
+			fOrders->CancelPictures();
 			delete fPictures;
 			fPictures = nullptr;
 			_Alert("Vix2 could not save a picture of " + source + ": " + strerror(status) + ".");
 			return;
 		}
 	}
-	fPictureSource = source;
 	fPicturesUnsaved++;
-	fOrders->AskForPicture(source.c_str());
 	delete fPictureTimeout;
 	BMessage timedOut(kPictureTimedOut);
 	fPictureTimeout = new BMessageRunner(fApplication, &timedOut, kPictureWait, 1);

@@ -144,6 +144,8 @@ VideoProducerNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 {
 	if (event->type == kRepaintEvent)
 		_Repaint();
+	else if (event->type == kLastPictureEvent)
+		_SendLastPicture();
 }
 
 
@@ -448,6 +450,22 @@ VideoProducerNode::PaintPicture(const VideoFrameTarget& target)
 	if (!fHasLastFrame)
 		return VideoFrameConverter::PaintBlack(target);
 	return fConverter.Convert(fLastFrame, target);
+}
+
+
+void
+VideoProducerNode::_SendLastPicture()
+{
+	if (!fHasLastFrame)
+		return;
+	VideoFrameTarget target;
+	BBuffer* picture = NextPicture(&target);
+	if (picture == nullptr)
+		return;
+	if (fPictureConverter.Convert(fLastFrame, target) == B_OK)
+		SendPicture(picture, TimeSource()->Now(), fConvertedFrame - 1);
+	else
+		picture->Recycle();
 }
 
 
@@ -812,6 +830,8 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 {
 	if (KeepingOutput* kept = _KeepingFor(source)) {
 		kept->Connect(error, destination, format, ioName);
+		if (kept == &fPictures && kept->IsConnected())
+			EventQueue()->AddEvent(media_timed_event(TimeSource()->Now(), kLastPictureEvent));
 		_ProducingMayHaveChanged();
 		return;
 	}

@@ -157,7 +157,7 @@ protected:
 
 private:
 	// Subclasses number their own events from B_USER_EVENT + 1.
-	enum { kRepaintEvent = BTimedEventQueue::B_USER_EVENT + 0x100 };
+	enum { kRepaintEvent = BTimedEventQueue::B_USER_EVENT + 0x100, kLastPictureEvent };
 
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
@@ -174,6 +174,9 @@ private:
 	void _RepaintSoon();
 	void _RepaintAt(bigtime_t performanceTime);
 	void _Repaint();
+	// A consumer that has just begun to keep pictures is given the one shown
+	// now, since a paused, ended or stalled source sends no other.
+	void _SendLastPicture();
 	// What the keeping outputs offer now.
 	void _OfferKept();
 	KeepingOutput* _KeepingFor(const media_source& source);

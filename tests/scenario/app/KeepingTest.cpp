@@ -36,6 +36,7 @@
 #include "StreamingTest.h"
 #include "TemporaryFolder.h"
 #include "TestPatternPainter.h"
+#include "VideoFileNode.h"
 #include "VideoFrameTestKit.h"
 #include "Vix2Window.h"
 #include "WaitUntil.h"
@@ -216,6 +217,21 @@ protected:
 		delete web;
 	}
 
+	// Sets one of a node's discrete controls, as its controls window does.
+	void SetControl(const media_node& node, int32 id, int32 value)
+	{
+		BParameterWeb* web = nullptr;
+		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(node, &web), B_OK);
+		BParameter* parameter = nullptr;
+		for (int32 i = 0; i < web->CountParameters(); i++) {
+			if (web->ParameterAt(i)->ID() == id)
+				parameter = web->ParameterAt(i);
+		}
+		ASSERT_NE(parameter, nullptr);
+		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
+		delete web;
+	}
+
 	// A shown alert's text, without its blanks (which its lines break at).
 	std::string AlertText()
 	{
@@ -343,6 +359,34 @@ TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSize)
 	EXPECT_EQ(
 		picture.Quadrants(VideoFrameTestKit::kQuadrants), (std::vector<int32> { 0, 1, 2, 3 }));
 	EXPECT_NE(FilesIn(fPictures, ".png")[0].find("/quadrants.mkv 2"), std::string::npos);
+	ExpectQuitAndNothingLeft();
+}
+
+
+TEST_F(KeepingTest, APausedFileIsSavedAsItStands)
+{
+	ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
+	ASSERT_EQ(VideoFrameTestKit::WriteClip(
+				  (fVideos + "/quadrants.mkv").c_str(), "matroska", 320, 240, 25, 250),
+		B_OK);
+	BWindow* video = Start();
+	ASSERT_NE(video, nullptr);
+	ChooseSource("quadrants.mkv");
+	// A picture while it plays: frames have come.
+	Ask(video, 'psav');
+	WaitForPicture(1);
+	SetControl(LiveNode("quadrants.mkv"), VideoFileNode::kPauseParameter, 1);
+	snooze(200000);
+
+	// Paused, the file sends no frame; each picture asked for is the one
+	// that stands in the window.
+	for (size_t count = 2; count <= 3; count++) {
+		Ask(video, 'psav');
+		Picture picture = WaitForPicture(count);
+		EXPECT_EQ(picture.width, 320);
+		EXPECT_EQ(
+			picture.Quadrants(VideoFrameTestKit::kQuadrants), (std::vector<int32> { 0, 1, 2, 3 }));
+	}
 	ExpectQuitAndNothingLeft();
 }
 
