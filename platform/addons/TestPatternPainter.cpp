@@ -16,6 +16,8 @@ const size_t kLineAlignment = 64;
 // The widest move: one register of the widest processors, four of the
 // narrowest.
 const size_t kWideBytes = 64;
+// Longer copies in narrow moves are memcpy's.
+const size_t kShortCopy = 256;
 // Bands of whole lines are copied from blocks of identical lines about this
 // size, small enough to stay in the first-level cache.
 const size_t kBlockBytes = 32768;
@@ -119,12 +121,20 @@ StoreIntoLines(
 }
 
 
-// Line by line, in moves of kWideBytes.
+// Line by line in moves of kMoveBytes; in moves narrower than kWideBytes,
+// runs longer than a few hundred bytes by memcpy, which has better moves
+// for them there.
+template <size_t kMoveBytes>
 __attribute__((always_inline)) inline void
 CopyLines(uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
 {
+	if (kMoveBytes < kWideBytes && count > kShortCopy) {
+		for (int32 y = 0; y < lineCount; y++, target += bytesPerRow)
+			memcpy(target, source, count);
+		return;
+	}
 	for (int32 y = 0; y < lineCount; y++, target += bytesPerRow)
-		CopyWith<kWideBytes>(target, source, count);
+		CopyWith<kMoveBytes>(target, source, count);
 }
 
 
@@ -139,34 +149,38 @@ StoreIntoLinesOf(int chunks, uint8* target, size_t bytesPerRow, int32 lineCount,
 	else if constexpr (kChunks > 1)
 		StoreIntoLinesOf<kChunks - 1>(chunks, target, bytesPerRow, lineCount, source, count);
 	else
-		CopyLines(target, bytesPerRow, lineCount, source, count);
+		CopyLines<kWideBytes>(target, bytesPerRow, lineCount, source, count);
 }
 
 
 // The same bytes into `lineCount` lines `bytesPerRow` apart: from
 // registers where they hold them, with a few to spare, else copied line
-// by line.
-template <int kMaximumChunks>
+// by line in moves of kMoveBytes.
+template <int kMaximumChunks, size_t kMoveBytes>
 __attribute__((always_inline)) inline void
 CopyIntoLinesWith(
 	uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
 {
-	size_t chunks = (count + kWideBytes - 1) / kWideBytes;
-	if (lineCount > 1 && count >= kWideBytes && chunks <= kMaximumChunks) {
-		StoreIntoLinesOf<kMaximumChunks>(
-			static_cast<int>(chunks), target, bytesPerRow, lineCount, source, count);
-	} else
-		CopyLines(target, bytesPerRow, lineCount, source, count);
+	if constexpr (kMaximumChunks > 0) {
+		size_t chunks = (count + kWideBytes - 1) / kWideBytes;
+		if (lineCount > 1 && count >= kWideBytes && chunks <= kMaximumChunks) {
+			StoreIntoLinesOf<kMaximumChunks>(
+				static_cast<int>(chunks), target, bytesPerRow, lineCount, source, count);
+			return;
+		}
+	}
+	CopyLines<kMoveBytes>(target, bytesPerRow, lineCount, source, count);
 }
 
 
-// Sixteen registers of 16 bytes.
-const int kChunksInRegisters = 3;
+// Sixteen registers of 16 bytes hold too little of a line to be worth it,
+// and moves wider than a register go through the stack there.
+const int kChunksInRegisters = 0;
 
 void
 CopyIntoLines(uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
 {
-	CopyIntoLinesWith<kChunksInRegisters>(target, bytesPerRow, lineCount, source, count);
+	CopyIntoLinesWith<kChunksInRegisters, 16>(target, bytesPerRow, lineCount, source, count);
 }
 
 
@@ -181,7 +195,8 @@ __attribute__((target("avx512f,avx512bw"))) void
 CopyIntoLines512(
 	uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
 {
-	CopyIntoLinesWith<kChunksInRegisters512>(target, bytesPerRow, lineCount, source, count);
+	CopyIntoLinesWith<kChunksInRegisters512, kWideBytes>(
+		target, bytesPerRow, lineCount, source, count);
 }
 
 
@@ -189,7 +204,8 @@ __attribute__((target("avx2"))) void
 CopyIntoLines256(
 	uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
 {
-	CopyIntoLinesWith<kChunksInRegisters256>(target, bytesPerRow, lineCount, source, count);
+	CopyIntoLinesWith<kChunksInRegisters256, kWideBytes>(
+		target, bytesPerRow, lineCount, source, count);
 }
 #endif
 
@@ -718,7 +734,7 @@ TestPatternPainter::_ComposeCounterLine(const Layout& layout, int32 glyphRow)
 	for (int32 i = 0; layout.digits[i] != '\0' && offset < lineBytes; i++) {
 		const uint8* strip
 			= fGlyphStrips.data() + fGlyphStripBytes * ((layout.digits[i] - '0') * 7 + glyphRow);
-		CopyWith<kWideBytes>(fLine + offset, strip, std::min(fGlyphStripBytes, lineBytes - offset));
+		CopyWith<16>(fLine + offset, strip, std::min(fGlyphStripBytes, lineBytes - offset));
 		offset += fGlyphStripBytes;
 	}
 }
