@@ -521,9 +521,16 @@ MediaServer::_BreakConnectionsOf(media_node_id id)
 		FormatRequest request = {};
 		request.source = connection.source;
 		request.destination = connection.destination;
-		if (connection.producer == id)
+		if (connection.producer == id) {
+			// A producer that goes is told first, as when a connection is
+			// broken on purpose: its control thread may paint into the
+			// consumer's buffers until its delete comes, and the consumer
+			// lets go of them once it is told. Queued ahead of anything the
+			// consumer then sends it, and not waited for, so that a producer
+			// that has stopped answering holds up no one.
+			Post(connection.producerPort, kProducerDisconnect, &request, sizeof(request));
 			Call(connection.consumerPort, kConsumerDisconnected, &request, sizeof(request));
-		else
+		} else
 			Call(connection.producerPort, kProducerDisconnect, &request, sizeof(request));
 		Notify(B_MEDIA_CONNECTION_BROKEN, media_node::null);
 	}
