@@ -46,7 +46,8 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fLosses(0),
 	  fReopenings(0),
 	  fKeptBase(0),
-	  fKeptBased(false)
+	  fKeptBased(false),
+	  fLastKept(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
 	// The position's slider ends where the file does; its packets are
@@ -192,16 +193,24 @@ VideoFileNode::_KeepPacketsUpTo(double seconds)
 	// Packets go on as they came, once the frames they make are shown. The
 	// stream's times follow the performance time of its frames; where the
 	// two part (a pause, a loop, a seek), they are joined again at the next
-	// picture that decodes by itself, so that they only ever go forward.
+	// picture that decodes by itself, so that they only ever go forward: a
+	// position is decoded from the picture before it, which was due earlier
+	// than the position's own, maybe earlier than what was kept already.
 	VideoFileReader::KeptPacket kept;
 	while (fReader.TakePacket(seconds, &kept)) {
+		bigtime_t shownAt = static_cast<bigtime_t>(kept.showAt * 1000000.0);
 		if (kept.keyFrame) {
-			fKeptBase = fBase;
+			bigtime_t base = fBase;
+			if (fKeptBased && base + shownAt <= fLastKept)
+				base = fLastKept + FramePeriod() - shownAt;
+			fKeptBase = base;
 			fKeptBased = true;
 		}
 		if (fKeptBased) {
-			SendStreamChunk(kept.packet->data, static_cast<size_t>(kept.packet->size),
-				kept.keyFrame, fKeptBase + static_cast<bigtime_t>(kept.showAt * 1000000.0));
+			bigtime_t time = fKeptBase + shownAt;
+			SendStreamChunk(
+				kept.packet->data, static_cast<size_t>(kept.packet->size), kept.keyFrame, time);
+			fLastKept = std::max(fLastKept, time);
 		}
 		av_packet_free(&kept.packet);
 	}

@@ -96,6 +96,8 @@ private:
 	// packets kept as they came, from the last key frame on.
 	bigtime_t fKeptBase;
 	bool fKeptBased;
+	// The latest time a packet kept as it came was handed on with.
+	bigtime_t fLastKept;
 };
 
 #endif

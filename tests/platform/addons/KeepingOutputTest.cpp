@@ -356,3 +356,61 @@ TEST_F(KeepingOutputTest, AFileKeepsItsStreamAsItCameFromAPictureThatDecodesByIt
 		EXPECT_NEAR(apart, inFile, 1000) << "packet " << i;
 	}
 }
+
+
+TEST_F(KeepingOutputTest, AFileSoughtWhileItsStreamIsKeptGoesOnLaterThanWhatWasKept)
+{
+	// Pictures that decode by themselves two seconds apart: a position
+	// between two is decoded from the one before it, due well before the
+	// position's own picture.
+	TemporaryFolder folder;
+	VideoFrameTestKit::ClipSpec clip;
+	clip.container = "mp4";
+	clip.codec = AV_CODEC_ID_H264;
+	clip.width = 160;
+	clip.height = 120;
+	clip.rate = 25;
+	clip.frames = 250;
+	clip.keyInterval = 50;
+	clip.moving = true;
+	std::string path = folder.Path() + "/clip.mp4";
+	ASSERT_EQ(VideoFrameTestKit::WriteClip(path.c_str(), clip), B_OK);
+	RecordedFile source = RecordedFile::Read(path);
+
+	flavor_info flavor = {};
+	flavor.name = const_cast<char*>("clip.mp4");
+	VideoFileNode* file = new VideoFileNode(nullptr, &flavor, ("file:" + path).c_str());
+	ASSERT_EQ(file->InitCheck(), B_OK);
+	Register(file);
+	fRig = std::make_unique<CaptureRig>(fRoster, file->Node());
+	ASSERT_TRUE(fRig->Connect(B_RGB32, 160, 120));
+	std::vector<media_output> encoded = FreeOutputs(file->Node(), B_MEDIA_ENCODED_VIDEO);
+	ASSERT_EQ(encoded.size(), 1u);
+	KeepingConsumer* stream = new KeepingConsumer;
+	Register(stream);
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_EQ(Keep(stream, encoded[0], Stream()), B_OK);
+	WaitUntil([&] { return stream->CountReceived() >= 10; });
+
+	float position = 5.8f;
+	ASSERT_TRUE(fRig->SetParameter(VideoFileNode::kPositionParameter, &position, sizeof(position)));
+	int32 before = stream->CountReceived();
+	WaitUntil([&] { return stream->CountReceived() >= before + 60; });
+
+	// The stream goes on from the picture before the position, and every
+	// picture that decodes by itself comes later than all kept before it,
+	// as a file that holds the stream must have them.
+	std::vector<KeepingConsumer::Kept> chunks = stream->Received();
+	bool fromBefore = false;
+	bigtime_t latest = chunks.front().startTime;
+	for (size_t i = 1; i < chunks.size(); i++) {
+		if (chunks[i].keyFrame) {
+			EXPECT_GT(chunks[i].startTime, latest) << "chunk " << i;
+			size_t index = source.IndexOf(chunks[i].data);
+			fromBefore = fromBefore
+				|| (index < source.packets.size() && source.packets[index].startTime == 4000000);
+		}
+		latest = std::max(latest, chunks[i].startTime);
+	}
+	EXPECT_TRUE(fromBefore) << "the picture at 4 s, that the position decodes from";
+}
