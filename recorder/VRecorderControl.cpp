@@ -111,11 +111,16 @@ VRecorderControl::SavePicture()
 		return;
 	}
 	std::string source = _SourceName();
+	// Asked for before the pictures are connected: a source whose picture
+	// stands still (a paused or ended file, a camera that stalls) hands on
+	// the one it shows as soon as they are.
+	fOrders->AskForPicture(source.c_str());
 	if (fPictures == nullptr) {
 		fPictures = new VRecorderConnection(fProducer, fNode, Vix2Recorder::kPicturesInput);
 		media_format format;
 		status_t status = fPictures->Connect(B_MEDIA_RAW_VIDEO, &format);
 		if (status != B_OK) {
+			fOrders->CancelPictures();
 			delete fPictures;
 			fPictures = nullptr;
 			_Alert("Vix2 could not save a picture of " + source + ": " + strerror(status) + ".");
@@ -124,7 +129,6 @@ VRecorderControl::SavePicture()
 	}
 	fPictureSource = source;
 	fPicturesUnsaved++;
-	fOrders->AskForPicture(source.c_str());
 	delete fPictureTimeout;
 	BMessage timedOut(kPictureTimedOut);
 	fPictureTimeout = new BMessageRunner(fApplication, &timedOut, kPictureWait, 1);

@@ -271,6 +271,24 @@ VideoProducerNode::NextPicture(VideoFrameTarget* target)
 
 
 void
+VideoProducerNode::_SendLastPicture()
+{
+	// Whoever keeps the pictures has the one shown now at once, whether
+	// another follows or not (paused, ended, stalled).
+	if (!fHasLastFrame)
+		return;
+	VideoFrameTarget target;
+	BBuffer* picture = NextPicture(&target);
+	if (picture == nullptr)
+		return;
+	if (fPictureConverter.Convert(fLastFrame, target) == B_OK)
+		SendPicture(picture, TimeSource()->Now(), fConvertedFrame - 1);
+	else
+		picture->Recycle();
+}
+
+
+void
 VideoProducerNode::SendPicture(BBuffer* buffer, bigtime_t startTime, uint32 sequence)
 {
 	const media_video_display_info& display = fPictures.Format().u.raw_video.display;
@@ -814,6 +832,8 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 	if (KeepingOutput* kept = _KeepingFor(source)) {
 		kept->Connect(error, destination, format, ioName);
 		_ProducingMayHaveChanged();
+		if (kept == &fPictures)
+			_SendLastPicture();
 		return;
 	}
 	if (source != fOutput.source)

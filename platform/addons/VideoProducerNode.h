@@ -183,6 +183,7 @@ private:
 		uint32 sequence, bool keyFrame);
 	void _EndKept(KeepingOutput& output, int32 status);
 	void _ProducingMayHaveChanged();
+	void _SendLastPicture();
 
 	BMediaAddOn* fAddOn;
 	int32 fInternalID;

@@ -72,7 +72,7 @@ TEST_F(ProgramTest, SelectionWindowOffersTheSourcesAndEnterConnectsTheDefaultInp
 	BWindow* video = WaitForVideo();
 	ASSERT_NE(video, nullptr);
 	EXPECT_EQ(fProgram->FindWindow("Select Node"), nullptr);
-	ExpectConnectedAt(LiveNode(kDefaultInput), 640, 480);
+	ExpectConnectedAt(kDefaultInput, 640, 480);
 	ExpectLivePicture(video);
 
 	EXPECT_EQ(CloseVideoWindow(video), 0);
@@ -213,7 +213,7 @@ TEST_F(ProgramTest, WithNothingInstalledToOfferTheDefaultInputIsConnectedAtOnce)
 	BWindow* video = WaitForVideo();
 	ASSERT_NE(video, nullptr);
 	EXPECT_EQ(fProgram->FindWindow("Select Node"), nullptr);
-	ExpectConnectedAt(LiveNode(kDefaultInput), 640, 480);
+	ExpectConnectedAt(kDefaultInput, 640, 480);
 	media_format format;
 	EXPECT_FALSE(ConnectedFormat(running, &format));
 

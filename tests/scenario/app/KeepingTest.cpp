@@ -36,6 +36,7 @@
 #include "StreamingTest.h"
 #include "TemporaryFolder.h"
 #include "TestPatternPainter.h"
+#include "VideoFileNode.h"
 #include "VideoFrameTestKit.h"
 #include "Vix2Window.h"
 #include "WaitUntil.h"
@@ -122,7 +123,7 @@ protected:
 		ServerTesting::Type("\n");
 		BWindow* video = WaitForVideo();
 		EXPECT_NE(LiveNode(kCamera), media_node::null) << "the camera is the default input";
-		ExpectConnectedAt(LiveNode(kCamera), 640, 480);
+		ExpectConnectedAt(kCamera, 640, 480);
 		return video;
 	}
 
@@ -136,7 +137,7 @@ protected:
 		choose.AddData("dormant_node_info", B_RAW_TYPE, &info, sizeof(info));
 		PostToApplication(&choose);
 		WaitUntil([&] { return LiveNode(name) != media_node::null; });
-		ExpectConnectedAt(LiveNode(name), 640, 480);
+		ExpectConnectedAt(name, 640, 480);
 	}
 
 	// Asks as the menu's items do: the message to the video window.
@@ -198,21 +199,32 @@ protected:
 	// controls, as its controls window does.
 	void ChooseOfCamera(const media_node& camera, int32 id, const char* itemName)
 	{
+		SetControl(camera, id, [&](BDiscreteParameter* parameter) {
+			for (int32 i = 0; i < parameter->CountItems(); i++) {
+				if (strcmp(parameter->ItemNameAt(i), itemName) == 0)
+					return parameter->ItemValueAt(i);
+			}
+			ADD_FAILURE() << itemName;
+			return int32(-1);
+		});
+	}
+
+	// Sets one of a source's discrete controls, as its controls window
+	// does, to the value `valueOf` gives for it.
+	template <typename ValueOf> void SetControl(const media_node& node, int32 id, ValueOf valueOf)
+	{
 		BParameterWeb* web = nullptr;
-		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(camera, &web), B_OK);
+		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(node, &web), B_OK);
 		BDiscreteParameter* parameter = nullptr;
 		for (int32 i = 0; i < web->CountParameters(); i++) {
 			if (web->ParameterAt(i)->ID() == id)
 				parameter = dynamic_cast<BDiscreteParameter*>(web->ParameterAt(i));
 		}
 		ASSERT_NE(parameter, nullptr);
-		int32 value = -1;
-		for (int32 i = 0; i < parameter->CountItems(); i++) {
-			if (strcmp(parameter->ItemNameAt(i), itemName) == 0)
-				value = parameter->ItemValueAt(i);
+		int32 value = valueOf(parameter);
+		if (value >= 0) {
+			EXPECT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
 		}
-		ASSERT_GE(value, 0) << itemName;
-		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
 		delete web;
 	}
 
@@ -326,7 +338,7 @@ TEST_F(KeepingTest, APictureOfTheTestPatternIsItsWholeFrameWhateverCoversTheWind
 }
 
 
-TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSize)
+TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSizePlayingOrPaused)
 {
 	ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
 	ASSERT_EQ(VideoFrameTestKit::WriteClip(
@@ -343,6 +355,15 @@ TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSize)
 	EXPECT_EQ(
 		picture.Quadrants(VideoFrameTestKit::kQuadrants), (std::vector<int32> { 0, 1, 2, 3 }));
 	EXPECT_NE(FilesIn(fPictures, ".png")[0].find("/quadrants.mkv 2"), std::string::npos);
+
+	// Paused, no frame follows the one shown: that one is saved.
+	SetControl(LiveNode("quadrants.mkv"), VideoFileNode::kPauseParameter,
+		[](BDiscreteParameter*) { return int32(1); });
+	snooze(300000);
+	Ask(video, 'psav');
+	Picture paused = WaitForPicture(2);
+	EXPECT_EQ(paused.width, 320);
+	EXPECT_EQ(paused.Quadrants(VideoFrameTestKit::kQuadrants), (std::vector<int32> { 0, 1, 2, 3 }));
 	ExpectQuitAndNothingLeft();
 }
 
