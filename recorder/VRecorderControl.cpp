@@ -111,15 +111,19 @@ VRecorderControl::SavePicture()
 		return;
 	}
 	std::string source = _SourceName();
-	// Asked for before the pictures are connected: a source whose picture
-	// stands still (a paused or ended file, a camera that stalls) hands on
-	// the one it shows as soon as they are.
+	// A producer hands a new consumer of pictures the one it shows at once,
+	// which a paused or ended source sends no other way: unless a recording
+	// or a picture on its way holds them, they are connected anew, and the
+	// picture is asked for first.
+	_ReleasePictures();
+	fPictureSource = source;
 	fOrders->AskForPicture(source.c_str());
 	if (fPictures == nullptr) {
 		fPictures = new VRecorderConnection(fProducer, fNode, Vix2Recorder::kPicturesInput);
 		media_format format;
 		status_t status = fPictures->Connect(B_MEDIA_RAW_VIDEO, &format);
 		if (status != B_OK) {
+			// Nothing else waits on pictures while they are not connected.
 			fOrders->CancelPictures();
 			delete fPictures;
 			fPictures = nullptr;
@@ -127,7 +131,6 @@ VRecorderControl::SavePicture()
 			return;
 		}
 	}
-	fPictureSource = source;
 	fPicturesUnsaved++;
 	delete fPictureTimeout;
 	BMessage timedOut(kPictureTimedOut);

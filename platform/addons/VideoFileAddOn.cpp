@@ -12,6 +12,7 @@
 #include <Path.h>
 
 #include "FileLocks.h"
+#include "StreamAddress.h"
 #include "VideoFileNode.h"
 #include "VideoFileReader.h"
 
@@ -128,8 +129,8 @@ VideoFileAddOn::MakeNodeFor(const flavor_info* flavor, const std::string& url, B
 	VideoFileNode* node = new VideoFileNode(this, flavor, url.c_str());
 	status_t status = node->InitCheck();
 	if (status != B_OK) {
-		fprintf(stderr, "%s (%s): could not be opened: %s\n", flavor->name, url.c_str(),
-			strerror(status));
+		fprintf(stderr, "%s (%s): could not be opened: %s\n", flavor->name,
+			StreamAddress::Shown(url).c_str(), strerror(status));
 		delete node;
 		return status;
 	}

@@ -8,6 +8,8 @@
 #include <ParameterWeb.h>
 #include <TimeSource.h>
 
+#include "StreamAddress.h"
+
 extern "C" {
 #include <libavcodec/packet.h>
 #include <libavutil/frame.h>
@@ -185,7 +187,8 @@ VideoFileNode::_PresentDue()
 	std::string failure;
 	if (fReader.Ended(&failure) && !failure.empty() && !fFailed) {
 		fFailed = true;
-		fprintf(stderr, "%s (%s): playing stopped: %s\n", Name(), fURL.c_str(), failure.c_str());
+		fprintf(stderr, "%s (%s): playing stopped: %s\n", Name(),
+			StreamAddress::Shown(fURL).c_str(), failure.c_str());
 		EndKeeping();
 	}
 }
@@ -296,7 +299,7 @@ VideoFileNode::_FollowStatus()
 	if (status.losses != fLosses) {
 		fLosses = status.losses;
 		fprintf(stderr, "%s (%s): the stream was lost (%s); opening it again\n", Name(),
-			fURL.c_str(), status.lossReason.c_str());
+			StreamAddress::Shown(fURL).c_str(), status.lossReason.c_str());
 	}
 	if (status.reopenings != fReopenings) {
 		fReopenings = status.reopenings;
@@ -304,7 +307,8 @@ VideoFileNode::_FollowStatus()
 		// ends: the stream may be another one now.
 		fBased = false;
 		EndKeptStream();
-		fprintf(stderr, "%s (%s): the stream is back\n", Name(), fURL.c_str());
+		fprintf(
+			stderr, "%s (%s): the stream is back\n", Name(), StreamAddress::Shown(fURL).c_str());
 	}
 	std::string text = _StateText(status);
 	if (text != fStateText) {

@@ -144,6 +144,8 @@ VideoProducerNode::HandleEvent(const media_timed_event* event, bigtime_t, bool)
 {
 	if (event->type == kRepaintEvent)
 		_Repaint();
+	else if (event->type == kLastPictureEvent)
+		_SendLastPicture();
 }
 
 
@@ -267,24 +269,6 @@ VideoProducerNode::NextPicture(VideoFrameTarget* target)
 	_Describe(buffer, display, target);
 	target->clip = nullptr;
 	return buffer;
-}
-
-
-void
-VideoProducerNode::_SendLastPicture()
-{
-	// Whoever keeps the pictures has the one shown now at once, whether
-	// another follows or not (paused, ended, stalled).
-	if (!fHasLastFrame)
-		return;
-	VideoFrameTarget target;
-	BBuffer* picture = NextPicture(&target);
-	if (picture == nullptr)
-		return;
-	if (fPictureConverter.Convert(fLastFrame, target) == B_OK)
-		SendPicture(picture, TimeSource()->Now(), fConvertedFrame - 1);
-	else
-		picture->Recycle();
 }
 
 
@@ -467,6 +451,22 @@ VideoProducerNode::PaintPicture(const VideoFrameTarget& target)
 	if (!fHasLastFrame)
 		return VideoFrameConverter::PaintBlack(target);
 	return fConverter.Convert(fLastFrame, target);
+}
+
+
+void
+VideoProducerNode::_SendLastPicture()
+{
+	if (!fHasLastFrame)
+		return;
+	VideoFrameTarget target;
+	BBuffer* picture = NextPicture(&target);
+	if (picture == nullptr)
+		return;
+	if (fPictureConverter.Convert(fLastFrame, target) == B_OK)
+		SendPicture(picture, TimeSource()->Now(), fConvertedFrame - 1);
+	else
+		picture->Recycle();
 }
 
 
@@ -831,9 +831,9 @@ VideoProducerNode::Connect(status_t error, const media_source& source,
 {
 	if (KeepingOutput* kept = _KeepingFor(source)) {
 		kept->Connect(error, destination, format, ioName);
+		if (kept == &fPictures && kept->IsConnected())
+			EventQueue()->AddEvent(media_timed_event(TimeSource()->Now(), kLastPictureEvent));
 		_ProducingMayHaveChanged();
-		if (kept == &fPictures)
-			_SendLastPicture();
 		return;
 	}
 	if (source != fOutput.source)

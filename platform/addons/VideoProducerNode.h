@@ -159,7 +159,7 @@ protected:
 
 private:
 	// Subclasses number their own events from B_USER_EVENT + 1.
-	enum { kRepaintEvent = BTimedEventQueue::B_USER_EVENT + 0x100 };
+	enum { kRepaintEvent = BTimedEventQueue::B_USER_EVENT + 0x100, kLastPictureEvent };
 
 	bool _Complete(media_format* format) const;
 	status_t _MakeOwnGroup();
@@ -176,6 +176,9 @@ private:
 	void _RepaintSoon();
 	void _RepaintAt(bigtime_t performanceTime);
 	void _Repaint();
+	// A consumer that has just begun to keep pictures is given the one shown
+	// now, since a paused, ended or stalled source sends no other.
+	void _SendLastPicture();
 	// What the keeping outputs offer now.
 	void _OfferKept();
 	KeepingOutput* _KeepingFor(const media_source& source);
@@ -183,7 +186,6 @@ private:
 		uint32 sequence, bool keyFrame);
 	void _EndKept(KeepingOutput& output, int32 status);
 	void _ProducingMayHaveChanged();
-	void _SendLastPicture();
 
 	BMediaAddOn* fAddOn;
 	int32 fInternalID;

@@ -261,7 +261,9 @@ TEST_F(UnfriendlyPeerTest, AFrameThatTricklesInIsDroppedAtItsDeadline)
 	char byte;
 	ASSERT_TRUE(dropped) << "still connected after " << took << " µs";
 	EXPECT_EQ(recv(slow, &byte, 1, 0), 0) << "the peer must hang up";
+	// At the frame's deadline, not a gap's nor a later one.
 	EXPECT_GE(took, RemoteConnection::kPeerTimeout - 500000);
+	EXPECT_LT(took, RemoteConnection::kPeerTimeout + 2000000);
 	EXPECT_TRUE(fPeer.WaitForError("stopped in the middle of a frame")) << fPeer.ErrorOutput();
 	close(slow);
 	ExpectAnswerWithin(1000000);

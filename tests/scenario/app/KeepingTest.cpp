@@ -199,32 +199,36 @@ protected:
 	// controls, as its controls window does.
 	void ChooseOfCamera(const media_node& camera, int32 id, const char* itemName)
 	{
-		SetControl(camera, id, [&](BDiscreteParameter* parameter) {
-			for (int32 i = 0; i < parameter->CountItems(); i++) {
-				if (strcmp(parameter->ItemNameAt(i), itemName) == 0)
-					return parameter->ItemValueAt(i);
-			}
-			ADD_FAILURE() << itemName;
-			return int32(-1);
-		});
-	}
-
-	// Sets one of a source's discrete controls, as its controls window
-	// does, to the value `valueOf` gives for it.
-	template <typename ValueOf> void SetControl(const media_node& node, int32 id, ValueOf valueOf)
-	{
 		BParameterWeb* web = nullptr;
-		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(node, &web), B_OK);
+		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(camera, &web), B_OK);
 		BDiscreteParameter* parameter = nullptr;
 		for (int32 i = 0; i < web->CountParameters(); i++) {
 			if (web->ParameterAt(i)->ID() == id)
 				parameter = dynamic_cast<BDiscreteParameter*>(web->ParameterAt(i));
 		}
 		ASSERT_NE(parameter, nullptr);
-		int32 value = valueOf(parameter);
-		if (value >= 0) {
-			EXPECT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
+		int32 value = -1;
+		for (int32 i = 0; i < parameter->CountItems(); i++) {
+			if (strcmp(parameter->ItemNameAt(i), itemName) == 0)
+				value = parameter->ItemValueAt(i);
 		}
+		ASSERT_GE(value, 0) << itemName;
+		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
+		delete web;
+	}
+
+	// Sets one of a node's discrete controls, as its controls window does.
+	void SetControl(const media_node& node, int32 id, int32 value)
+	{
+		BParameterWeb* web = nullptr;
+		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(node, &web), B_OK);
+		BParameter* parameter = nullptr;
+		for (int32 i = 0; i < web->CountParameters(); i++) {
+			if (web->ParameterAt(i)->ID() == id)
+				parameter = web->ParameterAt(i);
+		}
+		ASSERT_NE(parameter, nullptr);
+		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
 		delete web;
 	}
 
@@ -338,7 +342,7 @@ TEST_F(KeepingTest, APictureOfTheTestPatternIsItsWholeFrameWhateverCoversTheWind
 }
 
 
-TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSizePlayingOrPaused)
+TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSize)
 {
 	ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
 	ASSERT_EQ(VideoFrameTestKit::WriteClip(
@@ -355,15 +359,34 @@ TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSizePlayingOrPaused)
 	EXPECT_EQ(
 		picture.Quadrants(VideoFrameTestKit::kQuadrants), (std::vector<int32> { 0, 1, 2, 3 }));
 	EXPECT_NE(FilesIn(fPictures, ".png")[0].find("/quadrants.mkv 2"), std::string::npos);
+	ExpectQuitAndNothingLeft();
+}
 
-	// Paused, no frame follows the one shown: that one is saved.
-	SetControl(LiveNode("quadrants.mkv"), VideoFileNode::kPauseParameter,
-		[](BDiscreteParameter*) { return int32(1); });
-	snooze(300000);
+
+TEST_F(KeepingTest, APausedFileIsSavedAsItStands)
+{
+	ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
+	ASSERT_EQ(VideoFrameTestKit::WriteClip(
+				  (fVideos + "/quadrants.mkv").c_str(), "matroska", 320, 240, 25, 250),
+		B_OK);
+	BWindow* video = Start();
+	ASSERT_NE(video, nullptr);
+	ChooseSource("quadrants.mkv");
+	// A picture while it plays: frames have come.
 	Ask(video, 'psav');
-	Picture paused = WaitForPicture(2);
-	EXPECT_EQ(paused.width, 320);
-	EXPECT_EQ(paused.Quadrants(VideoFrameTestKit::kQuadrants), (std::vector<int32> { 0, 1, 2, 3 }));
+	WaitForPicture(1);
+	SetControl(LiveNode("quadrants.mkv"), VideoFileNode::kPauseParameter, 1);
+	snooze(200000);
+
+	// Paused, the file sends no frame; each picture asked for is the one
+	// that stands in the window.
+	for (size_t count = 2; count <= 3; count++) {
+		Ask(video, 'psav');
+		Picture picture = WaitForPicture(count);
+		EXPECT_EQ(picture.width, 320);
+		EXPECT_EQ(
+			picture.Quadrants(VideoFrameTestKit::kQuadrants), (std::vector<int32> { 0, 1, 2, 3 }));
+	}
 	ExpectQuitAndNothingLeft();
 }
 

@@ -82,7 +82,8 @@ protected:
 		ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
 		ASSERT_EQ(mkdir((config + "/vix2").c_str(), 0700), 0);
 		std::ofstream(config + "/vix2/streams")
-			<< kRefused << " http://127.0.0.1:" << ClosedPort(SOCK_STREAM) << "/live.ts\n"
+			<< kRefused << " http://viewer:secret@127.0.0.1:" << ClosedPort(SOCK_STREAM)
+			<< "/live.ts\n"
 			<< kSilent << " udp://127.0.0.1:" << ClosedPort(SOCK_DGRAM) << "\n";
 		_WriteBrokenClip(videos + "/" + kBroken);
 		_Set("VIX2_VIDEO_DIR", videos.c_str());
@@ -219,8 +220,13 @@ TEST_F(SourceFailureTest, AFirstSourceThatFailsIsToldAndAnotherCanBeChosen)
 TEST_F(SourceFailureTest, QuitFromTheAlertEndsWithZeroAndLeavesNothing)
 {
 	StartProgram();
+	testing::internal::CaptureStderr();
 	ChooseInSelection(kRefused);
 	BAlert* alert = ExpectFailureAlert(kFailingSources[0].text);
+	std::string told = testing::internal::GetCapturedStderr();
+	EXPECT_NE(told.find("could not be opened"), std::string::npos) << told;
+	EXPECT_NE(told.find("http://viewer:***@127.0.0.1:"), std::string::npos) << told;
+	EXPECT_EQ(told.find("secret"), std::string::npos) << "the address's password is never told";
 	ASSERT_NE(alert, nullptr);
 	Press(alert, 0);
 	EXPECT_EQ(fProgram->Wait(), 0);

@@ -280,14 +280,26 @@ TEST_F(HostWindowTest, DisplayServerGone)
 // it names, or with the window's surface sent through SDL's OpenGL. Either
 // way SDL makes the host window again once it has made it, which is not the
 // window going away: the picture shows, and the watch still knows the
-// window, so that closing it quits as ever.
+// window, so that closing it quits as ever. A renderer SDL does not have is
+// said in one line, and the window's own surface shows the picture.
 TEST(HostRendererTest, TheScreenShowsThroughTheRendererSdlIsAskedFor)
 {
 	std::string server = VirtualDisplay::FindServer();
 	std::string xdotool = VirtualDisplay::FindProgram("xdotool");
 	if (server.empty() || xdotool.empty())
 		GTEST_SKIP() << "Xvfb or xdotool is not installed";
-	for (const char* setting : { "SDL_RENDER_DRIVER=opengl", "SDL_FRAMEBUFFER_ACCELERATION=1" }) {
+	struct Case {
+		const char* setting;
+		const char* refusal;
+	};
+	const Case kCases[] = {
+		{ "SDL_RENDER_DRIVER=opengl", nullptr },
+		{ "SDL_FRAMEBUFFER_ACCELERATION=1", nullptr },
+		{ "SDL_RENDER_DRIVER=nonsense",
+			"vix2: SDL_RENDER_DRIVER: SDL cannot show the screen through \"nonsense\" here" },
+	};
+	for (const Case& test : kCases) {
+		const char* setting = test.setting;
 		SCOPED_TRACE(setting);
 		VirtualDisplay display;
 		std::string name = display.Start(server);
@@ -317,8 +329,15 @@ TEST(HostRendererTest, TheScreenShowsThroughTheRendererSdlIsAskedFor)
 		EXPECT_GT(deskbar[0], 150);
 		EXPECT_EQ(program.ErrorOutput().find("went away"), std::string::npos)
 			<< program.ErrorOutput();
-		EXPECT_EQ(program.ErrorOutput().find("cannot show"), std::string::npos)
-			<< program.ErrorOutput();
+		if (test.refusal == nullptr) {
+			EXPECT_EQ(program.ErrorOutput().find("cannot show"), std::string::npos)
+				<< program.ErrorOutput();
+		} else {
+			// Once, not at every screen change.
+			const std::string& errors = program.ErrorOutput();
+			EXPECT_NE(errors.find(test.refusal), std::string::npos) << errors;
+			EXPECT_EQ(errors.find(test.refusal), errors.rfind(test.refusal)) << errors;
+		}
 
 		EXPECT_EQ(0, HostDesktop::Xdotool(name, "windowclose", window));
 		EXPECT_EQ(0, program.WaitForExit(kTimeout)) << program.ErrorOutput();
