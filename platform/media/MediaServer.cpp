@@ -475,7 +475,7 @@ MediaServer::Release(media_node_id id, port_id port)
 		if (entry.node == fSystemTimeSource)
 			fSystemTimeSource = nullptr;
 	}
-	_BreakConnectionsOf(id);
+	_BreakConnectionsOf(id, entry.node);
 	Notify(B_MEDIA_NODE_DELETED, entry.node->Node());
 
 	BMediaNode* node = entry.node;
@@ -507,7 +507,7 @@ MediaServer::Release(media_node_id id, port_id port)
 
 
 void
-MediaServer::_BreakConnectionsOf(media_node_id id)
+MediaServer::_BreakConnectionsOf(media_node_id id, BMediaNode* node)
 {
 	std::vector<Connection> broken;
 	{
@@ -521,9 +521,17 @@ MediaServer::_BreakConnectionsOf(media_node_id id)
 		FormatRequest request = {};
 		request.source = connection.source;
 		request.destination = connection.destination;
-		if (connection.producer == id)
+		if (connection.producer == id) {
+			// The producer lets go of the consumer's buffers before the
+			// consumer, told next, deletes them: its thread runs on until
+			// its deletion is asked for, and an event of its own may come
+			// first. Released on that thread, or without one, it runs
+			// nothing more.
+			thread_id thread = node->fControlThread;
+			if (thread >= 0 && thread != find_thread(nullptr))
+				Call(connection.producerPort, kProducerDisconnect, &request, sizeof(request));
 			Call(connection.consumerPort, kConsumerDisconnected, &request, sizeof(request));
-		else
+		} else
 			Call(connection.producerPort, kProducerDisconnect, &request, sizeof(request));
 		Notify(B_MEDIA_CONNECTION_BROKEN, media_node::null);
 	}
