@@ -48,13 +48,28 @@ TEST(Vix2ResourcesTest, IdentityMatchesTheProgramsConstants)
 	BResources resources(VIX2_PATH);
 	ASSERT_EQ(resources.InitCheck(), B_OK);
 
-	size_t size = 0;
-	const char* signature
-		= static_cast<const char*>(resources.LoadResource('MIMS', "BEOS:APP_SIG", &size));
-	ASSERT_NE(signature, nullptr);
-	EXPECT_EQ(size, strlen(kSignature) + 1);
-	EXPECT_STREQ(signature, kSignature);
+	const struct {
+		int32 id;
+		const char* name;
+		const char* text;
+	} strings[] = {
+		{ 1, "BEOS:APP_SIG", kSignature },
+		{ 2, "BEOS:TYPE", "application/x-vnd.Be-elfexecutable" },
+	};
+	for (const auto& type : strings) {
+		SCOPED_TRACE(type.name);
+		int32 id = -1;
+		size_t size = 0;
+		ASSERT_TRUE(resources.GetResourceInfo('MIMS', type.name, &id, &size));
+		EXPECT_EQ(id, type.id);
+		const char* text
+			= static_cast<const char*>(resources.LoadResource('MIMS', type.name, &size));
+		ASSERT_NE(text, nullptr);
+		EXPECT_EQ(size, strlen(type.text) + 1) << "with its NUL";
+		EXPECT_STREQ(text, type.text);
+	}
 
+	size_t size = 0;
 	const uint32* flags
 		= static_cast<const uint32*>(resources.LoadResource('APPF', "BEOS:APP_FLAGS", &size));
 	ASSERT_NE(flags, nullptr);

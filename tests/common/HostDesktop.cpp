@@ -153,6 +153,26 @@ HostDesktop::WaitForShownColor(const std::string& name, unsigned long window, in
 
 
 bool
+HostDesktop::WaitForSize(
+	const std::string& name, unsigned long window, int32 width, int32 height, bigtime_t timeout)
+{
+	Display* display = XOpenDisplay(name.c_str());
+	if (display == nullptr)
+		return false;
+	bool sized = false;
+	bigtime_t deadline = system_time() + timeout;
+	WaitUntil([&] {
+		XWindowAttributes attributes;
+		sized = XGetWindowAttributes(display, window, &attributes) != 0 && attributes.width == width
+			&& attributes.height == height;
+		return sized || system_time() >= deadline;
+	});
+	XCloseDisplay(display);
+	return sized;
+}
+
+
+bool
 HostDesktop::SendCloseRequest(const std::string& name, unsigned long window)
 {
 	Display* display = XOpenDisplay(name.c_str());

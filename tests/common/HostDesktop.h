@@ -27,6 +27,9 @@ public:
 	// shows last in *shown.
 	static status_t WaitForShownColor(const std::string& display, unsigned long window, int32 x,
 		int32 y, rgb_color color, bigtime_t timeout, rgb_color* shown = nullptr);
+	// Waits until the window is width by height on the X server.
+	static bool WaitForSize(const std::string& display, unsigned long window, int32 width,
+		int32 height, bigtime_t timeout);
 	// What a desktop's close box sends: WM_DELETE_WINDOW.
 	static bool SendCloseRequest(const std::string& display, unsigned long window);
 	// The colour the X server holds at (x, y) of the window, a 24-bit

@@ -100,3 +100,47 @@ TEST(VBufferGroupKeeperTest, AnAnsweredFenceFreesWhatItsProducerWasHandedAndNoMo
 	// The keeper's end takes every group with it.
 	EXPECT_TRUE(alive.empty());
 }
+
+
+TEST(VBufferGroupKeeperTest, AnAnswerLetsGoOnlyOfWhatItsProducerWasHandedBeforeIt)
+{
+	std::set<char> alive;
+	VBufferGroupKeeper keeper;
+	keeper.Replace(new ListedGroup(&alive, 'A'));
+	uintptr_t a = keeper.HandOver(kFirst);
+	keeper.Replace(new ListedGroup(&alive, 'B'));
+	keeper.HandOver(kFirst);
+	keeper.Replace(new ListedGroup(&alive, 'C'));
+	uintptr_t c = keeper.HandOver(kFirst);
+	// A late answer: nothing handed over after it goes.
+	keeper.Answered(a);
+	EXPECT_EQ(alive, (std::set<char> { 'A', 'B', 'C' }));
+	// The answer to the current group's hand-over lets go of all before.
+	keeper.Answered(c);
+	EXPECT_EQ(alive, (std::set<char> { 'C' }));
+
+	// A hand-over that never reached its producer, of a group replaced
+	// since: no one holds that group.
+	uintptr_t unsent = keeper.HandOver(kFirst);
+	keeper.Replace(new ListedGroup(&alive, 'D'));
+	keeper.Unsent(unsent);
+	EXPECT_EQ(alive, (std::set<char> { 'D' }));
+}
+
+
+TEST(VBufferGroupKeeperTest, AGroupIsHeldByTheProducerItWasLastHandedTo)
+{
+	std::set<char> alive;
+	VBufferGroupKeeper keeper;
+	keeper.Replace(new ListedGroup(&alive, 'A'));
+	keeper.HandOver(kFirst);
+	// Another producer's fence leaves it current.
+	keeper.Fence(kSecond);
+	EXPECT_NE(keeper.Current(), nullptr);
+	// Handed to the second producer, it goes with that one's fence.
+	keeper.HandOver(kSecond);
+	uintptr_t fence = keeper.Fence(kSecond);
+	EXPECT_EQ(keeper.Current(), nullptr);
+	keeper.Answered(fence);
+	EXPECT_TRUE(alive.empty());
+}

@@ -397,6 +397,82 @@ TEST_F(Vix2WindowTest, FloatingInFullScreenASizeStillLeavesFullScreen)
 
 namespace {
 
+// In the consumer's place: writes down the notices the window hands on.
+class NoticeRecorder : public VDirectClient {
+public:
+	struct Notice {
+		uint32 state;
+		clipping_rect bounds;
+	};
+
+	void SwitchContext(direct_buffer_info* info) override
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		fNotices.push_back(
+			{ uint32(info->buffer_state & B_DIRECT_MODE_MASK), info->window_bounds });
+	}
+
+	std::vector<Notice> Take()
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		std::vector<Notice> notices;
+		notices.swap(fNotices);
+		return notices;
+	}
+
+private:
+	std::mutex fLock;
+	std::vector<Notice> fNotices;
+};
+
+}
+
+
+TEST_F(Vix2WindowTest, FullScreenIsEnteredAndLeftWhileTheWindowIsHidden)
+{
+	// Neither in the new mode at its old place nor in the old mode at the
+	// new one: stopped before the mode changes, started once it is all
+	// done.
+	NoticeRecorder recorder;
+	Vix2Window* window
+		= new Vix2Window(&recorder, BRect(400, 300, 719, 539), "Recorded", B_TITLED_WINDOW_LOOK,
+			B_NORMAL_WINDOW_FEEL, B_NOT_RESIZABLE | B_ASYNCHRONOUS_CONTROLS, B_CURRENT_WORKSPACE);
+	window->Show();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	recorder.Take();
+	const struct {
+		const char* step;
+		clipping_rect shown;
+	} kSteps[] = {
+		{ "entering", { 0, 0, 639, 479 } },
+		{ "leaving", { 400, 300, 719, 539 } },
+	};
+	for (const auto& step : kSteps) {
+		SCOPED_TRACE(step.step);
+		window->PostMessage(B_ZOOM);
+		BMessage frame(B_GET_PROPERTY);
+		frame.AddSpecifier("Frame");
+		BMessage reply;
+		ASSERT_EQ(BMessenger(window).SendMessage(&frame, &reply), B_OK);
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		std::vector<NoticeRecorder::Notice> notices = recorder.Take();
+		ASSERT_EQ(2u, notices.size());
+		EXPECT_EQ(uint32(B_DIRECT_STOP), notices[0].state);
+		EXPECT_EQ(uint32(B_DIRECT_START), notices[1].state);
+		const clipping_rect& bounds = notices[1].bounds;
+		EXPECT_EQ(step.shown.left, bounds.left);
+		EXPECT_EQ(step.shown.top, bounds.top);
+		EXPECT_EQ(step.shown.right, bounds.right);
+		EXPECT_EQ(step.shown.bottom, bounds.bottom);
+	}
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+}
+
+
+namespace {
+
 // A desktop already in the full-screen mode.
 class SmallScreenWindowTest : public Vix2WindowTest {
 protected:

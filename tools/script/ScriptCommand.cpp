@@ -1,6 +1,8 @@
 #include "ScriptCommand.h"
 
 #include <errno.h>
+#include <float.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -38,15 +40,16 @@ IsWord(const std::string& word, const char* keyword)
 }
 
 
+// An integer from low to high, written in decimal, octal or hexadecimal.
 bool
-ParseInteger(const std::string& text, int64* value)
+ParseInteger(const std::string& text, int64 low, int64 high, int64* value)
 {
 	if (text.empty())
 		return false;
 	char* end;
 	errno = 0;
 	long long parsed = strtoll(text.c_str(), &end, 0);
-	if (errno != 0 || *end != '\0')
+	if (errno != 0 || *end != '\0' || parsed < low || parsed > high)
 		return false;
 	*value = parsed;
 	return true;
@@ -96,13 +99,6 @@ ParseNumbers(const std::string& text, size_t count, float* values)
 		rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
 	}
 	return true;
-}
-
-
-bool
-IsInRange(int64 value, int64 low, int64 high)
-{
-	return value >= low && value <= high;
 }
 
 }
@@ -188,6 +184,12 @@ bool
 ScriptCommand::AddValue(
 	const std::string& text, const char* name, BMessage* message, std::string* error)
 {
+	// A value that names its type must fit it: it is never cut down to the
+	// type, nor sent as text instead.
+	auto refuse = [&](const char* form) {
+		*error = "\"" + text + "\" is not " + form;
+		return false;
+	};
 	std::string inside;
 	int64 integer;
 	double number;
@@ -195,38 +197,45 @@ ScriptCommand::AddValue(
 	status_t status;
 	if (IsWord(text, "true") || IsWord(text, "false"))
 		status = message->AddBool(name, IsWord(text, "true"));
-	else if (Unwrap(text, "bool", &inside) && (IsWord(inside, "true") || IsWord(inside, "false")))
+	else if (Unwrap(text, "bool", &inside)) {
+		if (!IsWord(inside, "true") && !IsWord(inside, "false"))
+			return refuse("bool(true or false)");
 		status = message->AddBool(name, IsWord(inside, "true"));
-	else if (Unwrap(text, "int8", &inside) && ParseInteger(inside, &integer)
-		&& IsInRange(integer, INT8_MIN, INT8_MAX))
+	} else if (Unwrap(text, "int8", &inside)) {
+		if (!ParseInteger(inside, INT8_MIN, INT8_MAX, &integer))
+			return refuse("int8(-128 to 127)");
 		status = message->AddInt8(name, int8(integer));
-	else if (Unwrap(text, "int16", &inside) && ParseInteger(inside, &integer)
-		&& IsInRange(integer, INT16_MIN, INT16_MAX))
+	} else if (Unwrap(text, "int16", &inside)) {
+		if (!ParseInteger(inside, INT16_MIN, INT16_MAX, &integer))
+			return refuse("int16(-32768 to 32767)");
 		status = message->AddInt16(name, int16(integer));
-	else if (Unwrap(text, "int32", &inside) && ParseInteger(inside, &integer)
-		&& IsInRange(integer, INT32_MIN, INT32_MAX))
+	} else if (Unwrap(text, "int32", &inside)) {
+		if (!ParseInteger(inside, INT32_MIN, INT32_MAX, &integer))
+			return refuse("int32(-2147483648 to 2147483647)");
 		status = message->AddInt32(name, int32(integer));
-	else if (Unwrap(text, "int64", &inside) && ParseInteger(inside, &integer))
+	} else if (Unwrap(text, "int64", &inside)) {
+		if (!ParseInteger(inside, INT64_MIN, INT64_MAX, &integer))
+			return refuse("int64(an integer of 64 bits)");
 		status = message->AddInt64(name, integer);
-	else if (Unwrap(text, "float", &inside) && ParseNumber(inside, &number))
+	} else if (Unwrap(text, "float", &inside)) {
+		if (!ParseNumber(inside, &number) || (isfinite(number) && fabs(number) > FLT_MAX))
+			return refuse("float(a number a float holds)");
 		status = message->AddFloat(name, float(number));
-	else if (Unwrap(text, "double", &inside) && ParseNumber(inside, &number))
+	} else if (Unwrap(text, "double", &inside)) {
+		if (!ParseNumber(inside, &number))
+			return refuse("double(a number)");
 		status = message->AddDouble(name, number);
-	else if (Unwrap(text, "string", &inside))
+	} else if (Unwrap(text, "string", &inside))
 		status = message->AddString(name, inside.c_str());
 	else if (Unwrap(text, "BRect", &inside)) {
-		if (!ParseNumbers(inside, 4, values)) {
-			*error = "\"" + text + "\" is not BRect(left, top, right, bottom)";
-			return false;
-		}
+		if (!ParseNumbers(inside, 4, values))
+			return refuse("BRect(left, top, right, bottom)");
 		status = message->AddRect(name, BRect(values[0], values[1], values[2], values[3]));
 	} else if (Unwrap(text, "BPoint", &inside)) {
-		if (!ParseNumbers(inside, 2, values)) {
-			*error = "\"" + text + "\" is not BPoint(x, y)";
-			return false;
-		}
+		if (!ParseNumbers(inside, 2, values))
+			return refuse("BPoint(x, y)");
 		status = message->AddPoint(name, BPoint(values[0], values[1]));
-	} else if (ParseInteger(text, &integer) && IsInRange(integer, INT32_MIN, INT32_MAX))
+	} else if (ParseInteger(text, INT32_MIN, INT32_MAX, &integer))
 		status = message->AddInt32(name, int32(integer));
 	else if (text.find('.') != std::string::npos && ParseNumber(text, &number))
 		status = message->AddFloat(name, float(number));
@@ -267,7 +276,7 @@ ScriptCommand::_ParseSpecifier(
 	int64 index;
 	specifier->MakeEmpty();
 	specifier->AddString("property", property.c_str());
-	if (ParseInteger(word, &index) && IsInRange(index, -INT32_MAX, INT32_MAX)) {
+	if (ParseInteger(word, -INT32_MAX, INT32_MAX, &index)) {
 		if (index < 0) {
 			// -1 is the last, as the reverse index 0.
 			specifier->what = B_REVERSE_INDEX_SPECIFIER;

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <linux/videodev2.h>
 #include <string.h>
+
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +40,85 @@ using BPrivate::MediaServer;
 namespace {
 
 const bigtime_t kWait = 5000000;
+
+
+// The simulated camera with the answers of a driver that is not to be
+// believed, bent as a test asks.
+class BentCaptureDeviceIO : public SimulatedCaptureDeviceIO {
+public:
+	int Ioctl(int fd, unsigned long request, void* argument) override
+	{
+		int result = SimulatedCaptureDeviceIO::Ioctl(fd, request, argument);
+		std::lock_guard<std::mutex> lock(fBendLock);
+		if (result != 0)
+			return result;
+		if (request == VIDIOC_S_FMT) {
+			uint32& taken = static_cast<v4l2_format*>(argument)->fmt.pix.pixelformat;
+			if (fAskedFormat != 0 && taken == fAskedFormat)
+				taken = fTakenFormat;
+		}
+		if (request == VIDIOC_ENUM_FRAMESIZES && fLargest.width != 0) {
+			v4l2_frmsizeenum* size = static_cast<v4l2_frmsizeenum*>(argument);
+			if (size->type == V4L2_FRMSIZE_TYPE_STEPWISE) {
+				size->stepwise.max_width = fLargest.width;
+				size->stepwise.max_height = fLargest.height;
+			}
+		}
+		if (request == VIDIOC_DQBUF) {
+			v4l2_buffer* buffer = static_cast<v4l2_buffer*>(argument);
+			fLastSequence = buffer->sequence;
+			if (fStamp) {
+				bigtime_t stamp = fStamp(buffer->sequence);
+				buffer->timestamp.tv_sec = stamp / 1000000;
+				buffer->timestamp.tv_usec = stamp % 1000000;
+			}
+			buffer->flags |= fExtraFlags;
+			buffer->bytesused += fExtraBytes;
+			if (fIndex >= 0)
+				buffer->index = fIndex;
+		}
+		return result;
+	}
+
+	// Asked for one format, S_FMT says the device took another.
+	void TakeFormatFor(uint32 asked, uint32 taken)
+	{
+		_Set(fAskedFormat, asked);
+		_Set(fTakenFormat, taken);
+	}
+	// The largest size of a range of sizes.
+	void EndSizesAt(CaptureSize largest) { _Set(fLargest, largest); }
+	// The time stamp of the frame with that sequence number.
+	void Stamp(std::function<bigtime_t(uint32 sequence)> stamp) { _Set(fStamp, stamp); }
+	void AddFlags(uint32 flags) { _Set(fExtraFlags, flags); }
+	// Says that this many more bytes were filled than the buffer holds.
+	void OverstateFill(uint32 bytes) { _Set(fExtraBytes, bytes); }
+	// Every buffer dequeued names this index (-1: its own).
+	void NameIndex(int32 index) { _Set(fIndex, index); }
+	// Of the frame dequeued last.
+	uint32 LastSequence()
+	{
+		std::lock_guard<std::mutex> lock(fBendLock);
+		return fLastSequence;
+	}
+
+private:
+	template <typename Value> void _Set(Value& field, const Value& value)
+	{
+		std::lock_guard<std::mutex> lock(fBendLock);
+		field = value;
+	}
+
+	std::mutex fBendLock;
+	uint32 fAskedFormat = 0;
+	uint32 fTakenFormat = 0;
+	CaptureSize fLargest;
+	uint32 fLastSequence = 0;
+	std::function<bigtime_t(uint32)> fStamp;
+	uint32 fExtraFlags = 0;
+	uint32 fExtraBytes = 0;
+	int32 fIndex = -1;
+};
 
 
 // A simulated camera's node, connected through a rig when a test asks.
@@ -109,7 +191,7 @@ protected:
 
 	BMediaRoster* fRoster = nullptr;
 	status_t fStatus = B_OK;
-	SimulatedCaptureDeviceIO fDevice;
+	BentCaptureDeviceIO fDevice;
 	flavor_info fFlavor;
 	CaptureNode* fNode = nullptr;
 	std::unique_ptr<CaptureRig> fRig;
@@ -241,6 +323,191 @@ TEST_F(CaptureNodeTest, FramesThatWaitedBehindANewerOneAreDroppedAndTheirBuffers
 	WaitUntil([this]() { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
 	ASSERT_TRUE(NextFrame());
 	EXPECT_EQ(before + 2, fRig->Received());
+}
+
+
+TEST_F(CaptureNodeTest, TheNewestOfWaitingFramesGoesOutAtItsStampUnlessTheStampIsNotBelieved)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+	BTimeSource* clock = fNode->TimeSource();
+	struct Case {
+		const char* what;
+		// The newest frame's stamp from when it comes off the device; each
+		// frame before it was stamped 400 ms earlier.
+		bigtime_t offset;
+		int32 frames;
+	};
+	const Case kCases[] = {
+		{ "three frames waiting", 0, 3 },
+		{ "a stamp 10 s ahead", 10000000, 1 },
+		{ "a stamp 10 s old", -10000000, 1 },
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(test.what);
+		uint32 newest = fDevice.LastSequence() + test.frames;
+		fDevice.Stamp([test, newest](uint32 sequence) {
+			return system_time() + test.offset - bigtime_t(newest - sequence) * 400000;
+		});
+		int32 before = fRig->Received();
+		ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+		bigtime_t from = clock->PerformanceTimeFor(system_time());
+		ASSERT_EQ(test.frames, fDevice.DeliverFrames(test.frames));
+		ASSERT_TRUE(fRig->WaitForFrameAfter(before));
+		fDevice.Stamp(nullptr);
+		EXPECT_EQ(before + 1, fRig->Received());
+		// Taken off the device at once, it goes out within its latency.
+		EXPECT_GT(fRig->LastStartTime(), from - 300000);
+		EXPECT_LT(fRig->LastStartTime(), from + 2000000);
+		WaitUntil([this]() { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
+	}
+}
+
+
+TEST_F(CaptureNodeTest, FramesADeviceSpoilsOrOverstatesAreNeverShownOrReadPast)
+{
+	// Motion-JPEG, whose frames are read as far as the device says it
+	// filled them.
+	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+
+	// Spoilt: passed over, and the next good frame is the only one shown.
+	int32 before = fRig->Received();
+	ASSERT_TRUE(fRig->WaitUntilBufferIsBack());
+	fDevice.AddFlags(V4L2_BUF_FLAG_ERROR);
+	ASSERT_TRUE(fDevice.DeliverFrame());
+	WaitUntil([this]() { return fDevice.CountQueuedBuffers() == fDevice.CountBuffers(); });
+	EXPECT_FALSE(fRig->WaitForFrameAfter(before, 500000)) << "the spoilt frame was shown";
+	fDevice.AddFlags(0);
+	ASSERT_TRUE(NextFrame());
+	EXPECT_EQ(before + 1, fRig->Received());
+
+	// Said to hold far more than its buffer: read only as far as it goes.
+	fDevice.OverstateFill(64 << 20);
+	ASSERT_TRUE(NextFrame());
+	fDevice.OverstateFill(0);
+	EXPECT_EQ(0, QuadrantAt(40, 30));
+	EXPECT_EQ(3, QuadrantAt(120, 90));
+}
+
+
+TEST_F(CaptureNodeTest, ABufferTheNodeNeverHandedOutStopsItWithOneLine)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	ASSERT_TRUE(NextFrame());
+	int32 received = fRig->Received();
+	testing::internal::CaptureStderr();
+	fDevice.NameIndex(99);
+	ASSERT_TRUE(fDevice.DeliverFrame());
+	WaitUntil([this]() { return fDevice.CountOpenDescriptors() == 0; });
+	std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+	EXPECT_EQ(received, fRig->Received());
+}
+
+
+TEST_F(CaptureNodeTest, ChoicesPastEitherEndOfTheirListsChangeNothing)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	uint32 format = fDevice.PixelFormat();
+	uint32 width = fDevice.Width();
+	uint32 rate = fDevice.Rate();
+	for (int32 id : { CaptureNode::kFormatParameter, CaptureNode::kSizeParameter,
+			 CaptureNode::kRateParameter }) {
+		int32 count = fRig->CountItems(id);
+		ASSERT_GT(count, 0);
+		for (int32 index : { -1, count }) {
+			SCOPED_TRACE(testing::Message() << "parameter " << id << ", item " << index);
+			Choose(id, index);
+			EXPECT_EQ(format, fDevice.PixelFormat());
+			EXPECT_EQ(width, fDevice.Width());
+			EXPECT_EQ(rate, fDevice.Rate());
+			EXPECT_EQ(1, fDevice.CountStreamOns());
+		}
+	}
+	ASSERT_TRUE(NextFrame());
+}
+
+
+TEST_F(CaptureNodeTest, ANewFormatKeepsTheRateAndSizeWhereItOffersThemElseTakesItsFirst)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	int32 jpeg = ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG");
+	int32 yuyv = ItemNamed(CaptureNode::kFormatParameter, "YUYV 4:2:2");
+	const struct {
+		const char* rate;
+		uint32 chosen;
+		uint32 kept;
+	} kCases[] = {
+		{ "15 frames/s", 15, 15 },
+		{ "10 frames/s", 10, 30 },
+		{ "60 frames/s", 60, 30 },
+	};
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.rate);
+		Choose(CaptureNode::kFormatParameter, jpeg);
+		Choose(CaptureNode::kRateParameter, ItemNamed(CaptureNode::kRateParameter, test.rate));
+		EXPECT_EQ(test.chosen, fDevice.Rate());
+		Choose(CaptureNode::kFormatParameter, yuyv);
+		EXPECT_EQ(test.kept, fDevice.Rate());
+	}
+
+	// So does the size; one the new format lacks gives way to its first.
+	Choose(CaptureNode::kSizeParameter, ItemNamed(CaptureNode::kSizeParameter, "320x240"));
+	Choose(CaptureNode::kFormatParameter, jpeg);
+	EXPECT_EQ(320u, fDevice.Width());
+	EXPECT_EQ(240u, fDevice.Height());
+	Choose(CaptureNode::kSizeParameter, ItemNamed(CaptureNode::kSizeParameter, "1280x720"));
+	Choose(CaptureNode::kFormatParameter, yuyv);
+	EXPECT_EQ(640u, fDevice.Width());
+	EXPECT_EQ(480u, fDevice.Height());
+}
+
+
+TEST_F(CaptureNodeTest, AFormatTheDeviceTakesButNothingCanShowIsGoneBackFrom)
+{
+	Connect(B_RGB32, 160, 120);
+	Start();
+	uint32 format = fDevice.PixelFormat();
+	int32 chosen = fRig->ChosenItem(CaptureNode::kFormatParameter);
+	ASSERT_GE(chosen, 0);
+	fDevice.TakeFormatFor(V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_H264);
+	Choose(CaptureNode::kFormatParameter, ItemNamed(CaptureNode::kFormatParameter, "Motion-JPEG"));
+	fDevice.TakeFormatFor(0, 0);
+	EXPECT_EQ(format, fDevice.PixelFormat());
+	EXPECT_EQ(chosen, fRig->ChosenItem(CaptureNode::kFormatParameter));
+	ASSERT_TRUE(NextFrame());
+	EXPECT_EQ(0, QuadrantAt(40, 30));
+}
+
+
+TEST_F(CaptureNodeTest, ControlsTakeRoundedValuesInTheirRangeAndButtonsOnlyTheirItem)
+{
+	int32 brightness = fRig->ParameterNamed("Brightness");
+	ASSERT_GE(brightness, 0);
+	const struct {
+		float set;
+		int32 taken;
+	} kValues[] = { { 200.6f, 201 }, { 200.4f, 200 }, { 1000, 255 }, { -50, 0 } };
+	for (const auto& value : kValues) {
+		SCOPED_TRACE(value.set);
+		SetParameter(brightness, &value.set, sizeof(value.set));
+		EXPECT_EQ(value.taken, fDevice.ControlValue(V4L2_CID_BRIGHTNESS));
+	}
+
+	int32 reset = fRig->ParameterNamed("Pan, Reset");
+	ASSERT_GE(reset, 0);
+	fDevice.ChangeControl(V4L2_CID_PAN_ABSOLUTE, 7200);
+	for (int32 press : { 0, 1 }) {
+		SetParameter(reset, &press, sizeof(press));
+		EXPECT_EQ(press != 0 ? 0 : 7200, fDevice.ControlValue(V4L2_CID_PAN_ABSOLUTE));
+	}
 }
 
 
@@ -719,6 +986,24 @@ TEST(CaptureDeviceTest, MalformedAnswersAreRefused)
 	CaptureDevice output(io);
 	EXPECT_EQ(B_UNSUPPORTED, output.Open(SimulatedCaptureDeviceIO::kOutputPath));
 	EXPECT_EQ(0, io.CountOpenDescriptors());
+}
+
+
+TEST(CaptureDeviceTest, ARangeOfSizesOffersItsEndsAndTheCommonSizesWithin)
+{
+	BentCaptureDeviceIO io;
+	io.EndSizesAt(CaptureSize { 1008, 704 });
+	CaptureDevice device(io);
+	ASSERT_EQ(B_OK, device.Open(SimulatedCaptureDeviceIO::kCapturePath));
+	std::vector<CaptureSize> sizes = device.SizesFor(V4L2_PIX_FMT_MJPEG);
+	ASSERT_GE(sizes.size(), 3u);
+	EXPECT_TRUE(sizes.front() == (CaptureSize { 160, 120 }));
+	EXPECT_TRUE(sizes.back() == (CaptureSize { 1008, 704 }));
+	auto offers = [&](CaptureSize size) {
+		return std::find(sizes.begin(), sizes.end(), size) != sizes.end();
+	};
+	EXPECT_TRUE(offers(CaptureSize { 640, 480 }));
+	EXPECT_FALSE(offers(CaptureSize { 1280, 720 })) << "past the range's end";
 }
 
 

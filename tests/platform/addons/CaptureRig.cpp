@@ -254,17 +254,57 @@ CaptureRig::ParameterNamed(const char* name)
 int32
 CaptureRig::ItemNamed(int32 id, const char* name)
 {
+	int32 found = -1;
+	_WithDiscrete(id, [&](BDiscreteParameter* parameter) {
+		for (int32 i = 0; i < parameter->CountItems(); i++) {
+			if (strcmp(parameter->ItemNameAt(i), name) == 0)
+				found = parameter->ItemValueAt(i);
+		}
+	});
+	return found;
+}
+
+
+int32
+CaptureRig::CountItems(int32 id)
+{
+	int32 count = 0;
+	_WithDiscrete(id, [&](BDiscreteParameter* parameter) { count = parameter->CountItems(); });
+	return count;
+}
+
+
+int32
+CaptureRig::ChosenItem(int32 id)
+{
+	int32 value;
+	size_t size = sizeof(value);
+	return GetValue(id, &value, &size) && size == sizeof(value) ? value : -1;
+}
+
+
+bool
+CaptureRig::GetValue(int32 id, void* value, size_t* size)
+{
+	BParameterWeb* web = nullptr;
+	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fProducer, &web));
+	BParameter* parameter = web != nullptr ? _Find(web, id) : nullptr;
+	bool got = parameter != nullptr && parameter->GetValue(value, size, nullptr) == B_OK;
+	delete web;
+	return got;
+}
+
+
+void
+CaptureRig::_WithDiscrete(int32 id, const std::function<void(BDiscreteParameter*)>& use)
+{
 	BParameterWeb* web = nullptr;
 	EXPECT_EQ(B_OK, fRoster->GetParameterWebFor(fProducer, &web));
 	BDiscreteParameter* parameter
 		= web != nullptr ? dynamic_cast<BDiscreteParameter*>(_Find(web, id)) : nullptr;
-	int32 found = -1;
-	for (int32 i = 0; parameter != nullptr && i < parameter->CountItems(); i++) {
-		if (strcmp(parameter->ItemNameAt(i), name) == 0)
-			found = parameter->ItemValueAt(i);
-	}
+	if (parameter != nullptr)
+		use(parameter);
 	delete web;
-	return found;
 }
 
 

@@ -10,6 +10,7 @@
 #include <OS.h>
 
 class BBufferGroup;
+class BDiscreteParameter;
 class BMediaRoster;
 class BParameter;
 class BParameterWeb;
@@ -65,11 +66,16 @@ public:
 	int32 ParameterNamed(const char* name);
 	// The value of the item named `name` of discrete parameter `id`.
 	int32 ItemNamed(int32 id, const char* name);
+	int32 CountItems(int32 id);
+	// The item chosen of discrete parameter `id`, -1 when it cannot be read.
+	int32 ChosenItem(int32 id);
+	bool GetValue(int32 id, void* value, size_t* size);
 	bool SetParameter(int32 id, const void* value, size_t size);
 	bool Choose(int32 id, int32 value) { return SetParameter(id, &value, sizeof(value)); }
 
 private:
 	BParameter* _Find(BParameterWeb* web, int32 id) const;
+	void _WithDiscrete(int32 id, const std::function<void(BDiscreteParameter*)>& use);
 
 	BMediaRoster* fRoster;
 	media_node fProducer;

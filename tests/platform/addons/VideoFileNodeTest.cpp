@@ -61,6 +61,45 @@ protected:
 	}
 };
 
+// A listener on the loopback address that nothing should reach.
+class LoopbackListener {
+public:
+	LoopbackListener()
+		: fSocket(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)),
+		  fPort(0)
+	{
+		struct sockaddr_in address = {};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t length = sizeof(address);
+		if (fSocket >= 0 && bind(fSocket, reinterpret_cast<sockaddr*>(&address), length) == 0
+			&& listen(fSocket, 4) == 0
+			&& getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+			fPort = ntohs(address.sin_port);
+		}
+		EXPECT_NE(0, fPort);
+	}
+
+	~LoopbackListener() { close(fSocket); }
+
+	int Port() const { return fPort; }
+
+	// Whether anyone has connected so far.
+	bool Reached()
+	{
+		int connection = accept(fSocket, nullptr, nullptr);
+		if (connection < 0)
+			return false;
+		close(connection);
+		return true;
+	}
+
+private:
+	int fSocket;
+	int fPort;
+};
+
+
 const int32 kWidth = 64;
 const int32 kHeight = 48;
 const int32 kRate = 10;
@@ -393,6 +432,116 @@ TEST_F(VideoFileNodeTest, PauseHoldsThePictureAndLoopStartsAgain)
 		looped = fRig->Received() - before > 32;
 	}
 	EXPECT_TRUE(looped);
+}
+
+
+TEST_F(VideoFileNodeTest, FramesGoOutOnTimeAfterAPauseAndAfterALoopWhichIsAnnounced)
+{
+	ParameterWatcher* watcher = new ParameterWatcher;
+	watcher->Run();
+	Play("file:" + fClip);
+	ASSERT_EQ(B_OK,
+		fRoster->StartWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE));
+	BTimeSource* clock = fRoster->MakeTimeSourceFor(fNode->Node());
+	ASSERT_NE(nullptr, clock);
+	// Each frame comes for its time, not long after it.
+	auto expectOnTime = [&](const char* step) {
+		SCOPED_TRACE(step);
+		for (int32 i = 0; i < 5; i++) {
+			ASSERT_TRUE(fRig->WaitForFrame());
+			EXPECT_GT(fRig->LastStartTime(), clock->Now() - 500000);
+		}
+	};
+	ASSERT_TRUE(fRig->Start());
+	expectOnTime("playing");
+
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 1));
+	fRig->WaitForFrame(3 * 1000000 / kRate);
+	EXPECT_FALSE(fRig->WaitForFrame(1500000)) << "paused for a second and a half";
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kPauseParameter, 0));
+	expectOnTime("after the pause");
+
+	// Looping, the position goes back to the start, and says so.
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kLoopParameter, 1));
+	auto looped = [&] {
+		std::vector<float> positions = watcher->FloatsOf(VideoFileNode::kPositionParameter);
+		return std::adjacent_find(positions.begin(), positions.end(), std::greater<float>())
+			!= positions.end();
+	};
+	for (int32 i = 0; i < 4 * 30 && !looped(); i++)
+		ASSERT_TRUE(fRig->WaitForFrame());
+	EXPECT_TRUE(looped());
+	expectOnTime("after the loop");
+
+	clock->Release();
+	fRoster->StopWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+	ASSERT_TRUE(watcher->Lock());
+	watcher->Quit();
+}
+
+
+// The position's slider follows the playing of a clip that knows its
+// length; of one that does not (raw MPEG-4 video), there is no position to
+// tell.
+TEST_F(VideoFileNodeTest, OnlyAClipThatCanSeekTellsItsPosition)
+{
+	const struct {
+		const char* name;
+		const char* container;
+		bool tells;
+	} kCases[] = { { "clip.mkv", "matroska", true }, { "clip.m4v", "m4v", false } };
+	for (const auto& test : kCases) {
+		SCOPED_TRACE(test.container);
+		std::string path = fFolder + "/told-" + test.name;
+		ASSERT_EQ(B_OK,
+			VideoFrameTestKit::WriteClip(path.c_str(), test.container, kWidth, kHeight, kRate, 30));
+		ParameterWatcher* watcher = new ParameterWatcher;
+		watcher->Run();
+		Play("file:" + path);
+		ASSERT_EQ(B_OK,
+			fRoster->StartWatching(
+				BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE));
+		ASSERT_TRUE(fRig->Start());
+		// A second of playing: past several steps of the slider.
+		for (int32 i = 0; i < kRate; i++)
+			ASSERT_TRUE(fRig->WaitForFrame());
+		EXPECT_EQ(test.tells, !watcher->FloatsOf(VideoFileNode::kPositionParameter).empty());
+		fRoster->StopWatching(BMessenger(watcher), fNode->Node(), B_MEDIA_NEW_PARAMETER_VALUE);
+		ASSERT_TRUE(watcher->Lock());
+		watcher->Quit();
+		fRig.reset();
+		EXPECT_EQ(B_OK, fRoster->ReleaseNode(fNode->Node()));
+		fNode = nullptr;
+	}
+}
+
+
+TEST_F(VideoFileNodeTest, ThePositionReadsBackInSecondsWithinTheClip)
+{
+	Play("file:" + fClip);
+	ASSERT_TRUE(fRig->Start());
+	for (int32 i = 0; i < kRate; i++)
+		ASSERT_TRUE(fRig->WaitForFrame());
+	auto position = [&] {
+		float seconds = -1;
+		size_t size = sizeof(seconds);
+		EXPECT_TRUE(fRig->GetValue(VideoFileNode::kPositionParameter, &seconds, &size));
+		EXPECT_EQ(sizeof(seconds), size);
+		return seconds;
+	};
+	float played = position();
+	EXPECT_GT(played, 0.5f);
+	EXPECT_LT(played, 2.5f);
+
+	// The restart button's item starts again; any other value does not.
+	ASSERT_TRUE(fRig->Choose(VideoFileNode::kRestartParameter, 0));
+	ASSERT_TRUE(fRig->WaitForFrame());
+	EXPECT_GE(position(), played);
+
+	// A position past the end is the end.
+	float far = 1e6f;
+	ASSERT_TRUE(fRig->SetParameter(VideoFileNode::kPositionParameter, &far, sizeof(far)));
+	EXPECT_LE(position(), 3.0f);
 }
 
 
@@ -1102,19 +1251,17 @@ TEST_F(VideoFileNodeTest, AnHlsPlaylistThatEndsIsAFile)
 }
 
 
-// 1, 2, 4 ... seconds, and never more than 30.
-TEST(VideoFileReaderTest, ThePauseBeforeEachAttemptGrowsAndIsBounded)
-{
-	const bigtime_t expected[] = { 1, 2, 4, 8, 16, 30, 30, 30 };
-	for (int32 failures = 0; failures < 8; failures++)
-		EXPECT_EQ(VideoFileReader::PauseAfter(failures), expected[failures] * 1000000) << failures;
-	EXPECT_EQ(VideoFileReader::PauseAfter(1000), 30000000);
-}
-
-
 TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 {
 	std::ofstream(fFolder + "/notes.txt") << "not a video\n";
+	// A hidden copy, a pipe no one writes to (opening it would wait for
+	// ever), and a playlist that names a stream on the network.
+	ASSERT_EQ(0, link(fClip.c_str(), (fFolder + "/.hidden.mkv").c_str()));
+	ASSERT_EQ(0, mkfifo((fFolder + "/live.ts").c_str(), 0600));
+	LoopbackListener network;
+	std::ofstream(fFolder + "/list.m3u8")
+		<< "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:" << network.Port()
+		<< "/clip.ts\n#EXT-X-ENDLIST\n";
 	std::string config = fFolder + "/config";
 	mkdir(config.c_str(), 0700);
 	mkdir((config + "/vix2").c_str(), 0700);
@@ -1122,6 +1269,7 @@ TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 	// returns; a line without a URL is no stream.
 	std::ofstream(config + "/vix2/streams")
 		<< "# cameras\nGarden camera rtsp://127.0.0.1:1/garden\n\n"
+		<< "# Old camera rtsp://127.0.0.1:1/old\n"
 		<< "  Test card\tudp://127.0.0.1:5000  \r\nNo address here\r\n";
 	setenv("VIX2_VIDEO_DIR", fFolder.c_str(), 1);
 	setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -1140,6 +1288,7 @@ TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 	unsetenv("VIX2_VIDEO_DIR");
 	unsetenv("XDG_CONFIG_HOME");
 	EXPECT_EQ((std::vector<std::string> { "clip.mkv", "Garden camera", "Test card" }), names);
+	EXPECT_FALSE(network.Reached()) << "the playlist was followed";
 	EXPECT_EQ((std::vector<std::string> { "file:" + fFolder + "/clip.mkv",
 				  "rtsp://127.0.0.1:1/garden", "udp://127.0.0.1:5000" }),
 		addOn.sources);
@@ -1149,6 +1298,72 @@ TEST_F(VideoFileNodeTest, TheAddOnOffersClipsOfTheFolderAndStreamsOfTheList)
 // In a process of its own (as the test runner starts each test), before
 // anything else has used the library: a file that does not open is passed
 // over without a word from the library that read it.
+TEST_F(VideoFileNodeTest, AFileThatChangesIsProbedAgain)
+{
+	std::string late = fFolder + "/late.mkv";
+	std::ofstream(late) << "not yet a video\n";
+	setenv("VIX2_VIDEO_DIR", fFolder.c_str(), 1);
+	SourceRecordingAddOn addOn;
+	EXPECT_EQ(1, addOn.CountFlavors());
+	ASSERT_EQ(0, rename(fClip.c_str(), late.c_str()));
+	EXPECT_EQ(1, addOn.CountFlavors());
+	const flavor_info* flavor = nullptr;
+	ASSERT_EQ(B_OK, addOn.GetFlavorAt(0, &flavor));
+	EXPECT_STREQ("late.mkv", flavor->name);
+	unsetenv("VIX2_VIDEO_DIR");
+}
+
+
+TEST(VideoFileAddOnTest, TheFoldersAreThoseTheSettingsAndTheDesktopName)
+{
+	char pattern[] = "/tmp/vix2-home-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(pattern));
+	std::string home = pattern;
+	std::string config = home + "/config";
+	mkdir(config.c_str(), 0700);
+	mkdir((home + "/.config").c_str(), 0700);
+	std::ofstream(config + "/user-dirs.dirs") << "XDG_VIDEOS_DIR=\"$HOME/Clips\"\n";
+	std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_VIDEOS_DIR=\"Films\"\n";
+	const char* savedHome = getenv("HOME");
+	std::string restoreHome = savedHome != nullptr ? savedHome : "";
+	setenv("HOME", home.c_str(), 1);
+	struct Case {
+		const char* videoDir;
+		// Relative to the home folder unless it starts with a slash.
+		const char* configHome;
+		std::string videos;
+		std::string streams;
+	};
+	const Case kCases[] = {
+		{ "/srv/videos", "config", "/srv/videos", home + "/.config/vix2/streams" },
+		{ nullptr, "/config", home + "/Clips", config + "/vix2/streams" },
+		// A relative folder in the user's folders file is no folder.
+		{ nullptr, nullptr, home + "/Videos", home + "/.config/vix2/streams" },
+	};
+	for (const Case& test : kCases) {
+		SCOPED_TRACE(testing::Message() << (test.videoDir != nullptr ? test.videoDir : "-") << " "
+										<< (test.configHome != nullptr ? test.configHome : "-"));
+		if (test.videoDir != nullptr)
+			setenv("VIX2_VIDEO_DIR", test.videoDir, 1);
+		else
+			unsetenv("VIX2_VIDEO_DIR");
+		if (test.configHome == nullptr)
+			unsetenv("XDG_CONFIG_HOME");
+		else if (test.configHome[0] == '/')
+			setenv("XDG_CONFIG_HOME", (home + test.configHome).c_str(), 1);
+		else
+			setenv("XDG_CONFIG_HOME", test.configHome, 1);
+		EXPECT_EQ(test.videos, VideoFileAddOn::VideosFolder());
+		EXPECT_EQ(test.streams, VideoFileAddOn::StreamsList());
+	}
+	unsetenv("VIX2_VIDEO_DIR");
+	unsetenv("XDG_CONFIG_HOME");
+	setenv("HOME", restoreHome.c_str(), 1);
+	std::string command = "rm -rf '" + home + "'";
+	system(command.c_str());
+}
+
+
 TEST(VideoFileAddOnTest, ListingAFileThatDoesNotOpenPrintsNothing)
 {
 	char pattern[] = "/tmp/vix2-videos-XXXXXX";

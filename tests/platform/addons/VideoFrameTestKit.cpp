@@ -233,7 +233,7 @@ WriteClip(const char* url, const ClipSpec& clip, bool realTime, const std::atomi
 					status = B_ERROR;
 					break;
 				}
-				picture->pts = i;
+				picture->pts = clip.firstFrame + i;
 				picture->interlaced_frame = interlaced ? 1 : 0;
 				picture->top_field_first = clip.fields == AV_FIELD_TT ? 1 : 0;
 				if (avcodec_send_frame(encoder, picture.get()) < 0)

@@ -351,6 +351,33 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 	EXPECT_EQ(640, width);
 	EXPECT_EQ(480, height);
 
+	// As another client of the X server sees the window: two changes far
+	// apart, presented together, both show.
+	unsigned long host = HostDesktop::FindMappedWindow(name, "Vix2", 10000000);
+	ASSERT_NE(0u, host);
+	const clipping_rect kChanges[] = { { 100, 100, 119, 119 }, { 600, 440, 619, 459 } };
+	Painter painter(screen.Buffer());
+	BRegion changed;
+	for (const clipping_rect& change : kChanges) {
+		painter.FillRect(
+			BRect(change.left, change.top, change.right, change.bottom), make_color(0, 200, 100));
+		changed.Include(change);
+	}
+	sdl.Invalidate(changed);
+	for (const clipping_rect& change : kChanges) {
+		EXPECT_EQ(B_OK,
+			HostDesktop::WaitForShownColor(
+				name, host, change.left + 5, change.top + 5, make_color(0, 200, 100), 10000000))
+			<< change.left << "," << change.top;
+	}
+
+	// The pointer is laid over what is shown, and taken off it again.
+	const rgb_color kPointerWhite = make_color(255, 255, 255);
+	sdl.SetCursor(BPoint(200, 200), true);
+	EXPECT_EQ(B_OK, sdl.WaitForPresentedColor(201, 203, kPointerWhite, 10000000));
+	sdl.SetCursor(BPoint(200, 200), false);
+	EXPECT_EQ(B_OK, sdl.WaitForPresentedColor(201, 203, make_color(51, 102, 152), 10000000));
+
 	// A mode change resizes the host window; a CMAP8 screen is shown too.
 	TestScreen smaller(320, 200, B_CMAP8);
 	Painter(smaller.Buffer()).FillRect(BRect(300, 180, 319, 199), make_color(255, 255, 255));
@@ -359,6 +386,18 @@ TEST(DisplayBackendTest, SdlWindowFollowsTheScreen)
 	sdl.GetHostWindowSize(&width, &height);
 	EXPECT_EQ(320, width);
 	EXPECT_EQ(200, height);
+	EXPECT_TRUE(HostDesktop::WaitForSize(name, host, 320, 200, 10000000));
+
+	// Damage that never stops is presented once a refresh at most.
+	int64 before = sdl.CountPresents();
+	bigtime_t start = system_time();
+	while (system_time() - start < 300000) {
+		sdl.Invalidate(clipping_rect { 0, 0, 9, 9 });
+		snooze(200);
+	}
+	int64 presents = sdl.CountPresents() - before;
+	EXPECT_GT(presents, 0);
+	EXPECT_LE(presents, (system_time() - start) / (1000000 / 60) + 3);
 
 	// Host input reaches the client converted; closing asks to quit.
 	SDL_Event event;

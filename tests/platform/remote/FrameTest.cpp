@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "FrameQueue.h"
 #include "FrameReader.h"
 #include "MessageFrame.h"
+#include "RemoteConnection.h"
+#include "ReplySlot.h"
 
 
 using BPrivate::FrameBody;
@@ -20,6 +23,8 @@ using BPrivate::FrameBudget;
 using BPrivate::FrameQueue;
 using BPrivate::FrameReader;
 using BPrivate::MessageFrame;
+using BPrivate::RemoteConnection;
+using BPrivate::ReplySlot;
 
 
 namespace {
@@ -92,6 +97,21 @@ TEST(FrameReaderTest, LengthsOutsideTheBoundAreRefusedBeforeAnythingIsSetAside)
 			EXPECT_EQ(reader.Next(&frame), B_BAD_DATA);
 		}
 	}
+}
+
+
+TEST(FrameReaderTest, WhatCameWithARefusedLengthIsLetGo)
+{
+	FrameReader reader;
+	std::vector<char> bytes = LengthOf(0xffffffff);
+	bytes.resize(bytes.size() + 256 * 1024, 'x');
+	EXPECT_EQ(reader.Append(bytes.data(), bytes.size()), B_BAD_DATA);
+	FrameBody frame;
+	EXPECT_EQ(reader.Next(&frame), B_BAD_DATA);
+	EXPECT_EQ(reader.MemoryInUse(), size_t(0));
+	EXPECT_EQ(reader.Append(bytes.data(), bytes.size()), B_BAD_DATA)
+		<< "nothing is taken in after it";
+	EXPECT_EQ(reader.MemoryInUse(), size_t(0));
 }
 
 
@@ -340,6 +360,11 @@ TEST(MessageFrameTest, EnvelopesThatBreakTheRulesAreRefused)
 	BMessage halfAddress = envelope('send');
 	halfAddress.AddInt32("reply team", 4);
 	cases.push_back({ "half a reply address", halfAddress });
+	BMessage noTeam = envelope('send');
+	noTeam.AddInt32("reply port", 5);
+	noTeam.AddInt32("reply token", -2);
+	noTeam.AddInt32("reply team", -1);
+	cases.push_back({ "a reply address in no team", noTeam });
 
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.name);
@@ -350,4 +375,117 @@ TEST(MessageFrameTest, EnvelopesThatBreakTheRulesAreRefused)
 	const char garbage[] = "V2MF but not really";
 	MessageFrame frame;
 	EXPECT_EQ(frame.Read(garbage, sizeof(garbage)), B_BAD_DATA);
+}
+
+
+TEST(MessageFrameTest, AMessageTooBigForAFrameIsNotWritten)
+{
+	MessageFrame frame = SampleRequest();
+	std::vector<char> bytes(FrameReader::kMaxFrameSize, 'x');
+	frame.message.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
+	std::vector<char> written;
+	EXPECT_EQ(frame.Write(&written), B_BAD_VALUE);
+}
+
+
+// One end of a socket pair as a connection, the other as its peer.
+class RemoteConnectionTest : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		int sockets[2];
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
+		fPeer = sockets[1];
+		fConnection = std::make_shared<RemoteConnection>(sockets[0], 1, &fBudget, [] {});
+	}
+
+	void TearDown() override
+	{
+		fConnection.reset();
+		close(fPeer);
+	}
+
+	// Reads what has come, counting the frames.
+	void Read()
+	{
+		fConnection->ReadAvailable([this](RemoteConnection&, MessageFrame&) { fHandled++; });
+	}
+
+	void Send(const char* data, size_t size)
+	{
+		ASSERT_EQ(send(fPeer, data, size, 0), ssize_t(size));
+	}
+
+	FrameBudget fBudget;
+	std::shared_ptr<RemoteConnection> fConnection;
+	int fPeer = -1;
+	size_t fHandled = 0;
+};
+
+
+// A frame's time runs from its own first byte, also when that came in the
+// same read as the end of the frame before.
+TEST_F(RemoteConnectionTest, AFrameBegunWhereTheLastEndedIsTimedFromThen)
+{
+	std::vector<char> frame;
+	ASSERT_EQ(SampleRequest().Write(&frame), B_OK);
+	size_t half = frame.size() / 2;
+
+	Send(frame.data(), half);
+	Read();
+	bigtime_t firstBegun = fConnection->Deadline() - RemoteConnection::kPeerTimeout;
+	snooze(50000);
+	// The first frame's end and the second's start in one read.
+	std::vector<char> joined(frame.begin() + half, frame.end());
+	joined.insert(joined.end(), frame.begin(), frame.begin() + half);
+	Send(joined.data(), joined.size());
+	Read();
+	EXPECT_EQ(fHandled, 1u);
+	EXPECT_GE(fConnection->Deadline(), firstBegun + 50000 + RemoteConnection::kPeerTimeout);
+
+	// Whole, it has no deadline.
+	Send(frame.data() + half, frame.size() - half);
+	Read();
+	EXPECT_EQ(fHandled, 2u);
+	EXPECT_EQ(fConnection->Deadline(), B_INFINITE_TIMEOUT);
+	EXPECT_TRUE(fConnection->IsOpen());
+}
+
+
+// A peer that sends faster than its frames are read is read a share at a
+// time, so that the transport's thread goes on to the other connections.
+TEST_F(RemoteConnectionTest, AReadTakesAShareAndLeavesTheRestForTheNext)
+{
+	int room = 4 * 1024 * 1024;
+	setsockopt(fPeer, SOL_SOCKET, SO_SNDBUF, &room, sizeof(room));
+	std::vector<char> frame;
+	ASSERT_EQ(SampleRequest().Write(&frame), B_OK);
+	std::vector<char> flood;
+	while (flood.size() < 1024 * 1024)
+		flood.insert(flood.end(), frame.begin(), frame.end());
+	Send(flood.data(), flood.size());
+	size_t sent = flood.size() / frame.size();
+
+	Read();
+	EXPECT_GT(fHandled, 0u);
+	EXPECT_LT(fHandled, sent / 2);
+	for (int32 reads = 0; reads < 100 && fHandled < sent; reads++)
+		Read();
+	EXPECT_EQ(fHandled, sent);
+	EXPECT_TRUE(fConnection->IsOpen());
+}
+
+
+// A connection that is closed (the application shuts its transport down)
+// fails every reply still awaited on it at once, and sends no more.
+TEST_F(RemoteConnectionTest, ClosingFailsTheRepliesAwaitedOnItAtOnce)
+{
+	auto slot = std::make_shared<ReplySlot>();
+	fConnection->AddWaiter(slot);
+	fConnection->Close();
+	BMessage reply;
+	bigtime_t start = system_time();
+	EXPECT_EQ(slot->Wait(2000000, &reply), B_BAD_PORT_ID);
+	EXPECT_LT(system_time() - start, bigtime_t(1000000));
+	EXPECT_EQ(fConnection->Send(SampleRequest()), B_BAD_PORT_ID);
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,7 @@ TEST_F(RemoteMessagingTest, ARequestIsAnsweredAcrossProcessesWithEveryKindOfFiel
 	EXPECT_EQ(reply.FindInt32("team", &team), B_OK);
 	EXPECT_EQ(team, peer.Pid());
 	EXPECT_TRUE(BoolOf(reply, "remote", false));
+	EXPECT_TRUE(reply.IsSourceRemote());
 
 	BMessage inner('innr');
 	inner.AddString("text", "inside");
@@ -205,9 +207,12 @@ TEST_F(RemoteMessagingTest, RepliesFindTheirWayBackInBothDirections)
 	EXPECT_EQ(answer.what, uint32('pong'));
 	EXPECT_EQ(Int32Of(answer, "team", -1), getpid());
 
-	// A message handled without an answer tells the waiting sender so.
+	// A message handled without an answer tells the waiting sender so; an
+	// answer that no frame holds, that it failed.
 	ASSERT_EQ(messenger.SendMessage('drop', &reply), B_OK);
 	EXPECT_EQ(reply.what, uint32(B_NO_REPLY));
+	BMessage big('big!');
+	EXPECT_EQ(messenger.SendMessage(&big, &reply, B_INFINITE_TIMEOUT, 10000000), B_BAD_VALUE);
 
 	// An asynchronous message whose reply goes to a handler here.
 	BMessage ping('ping');
@@ -229,6 +234,21 @@ TEST_F(RemoteMessagingTest, ATargetThatNeverAnswersTimesOut)
 	EXPECT_EQ(messenger.SendMessage(&mute, &reply, B_INFINITE_TIMEOUT, 200000), B_TIMED_OUT);
 	// The connection is as good as before.
 	ExpectPeerAnswers();
+
+	// A target that goes while a sender waits for it fails the wait at once.
+	status_t waited = B_OK;
+	std::thread sender([&] {
+		BMessage held('mute');
+		BMessage lost;
+		waited = messenger.SendMessage(&held, &lost, B_INFINITE_TIMEOUT, 20000000);
+	});
+	// Answered after it, so the peer holds the first.
+	ExpectPeerAnswers();
+	bigtime_t killed = system_time();
+	peer.Kill(SIGKILL);
+	sender.join();
+	EXPECT_EQ(waited, B_BAD_PORT_ID);
+	EXPECT_LT(system_time() - killed, bigtime_t(10000000));
 }
 
 
@@ -389,6 +409,35 @@ TEST_F(RemoteMessagingTest, AConnectionFromAnotherUserIsRefused)
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 	EXPECT_TRUE(peer.WaitForError("refused a connection from uid 65534")) << peer.ErrorOutput();
 	ExpectPeerAnswers();
+}
+
+
+TEST_F(RemoteMessagingTest, ASocketUnderATeamsNameThatAnotherProcessHoldsIsRefused)
+{
+	PeerProcess peer;
+	ASSERT_TRUE(StartPeer(peer));
+	BMessenger messenger(kPeerSignature);
+	ASSERT_TRUE(messenger.IsValid());
+
+	// The peer's socket is taken over by one that this process listens on.
+	std::string path = fFolder + "/" + std::to_string(peer.Pid()) + ".sock";
+	ASSERT_EQ(unlink(path.c_str()), 0);
+	int impostor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	ASSERT_GE(impostor, 0);
+	struct sockaddr_un address = {};
+	address.sun_family = AF_UNIX;
+	strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+	ASSERT_EQ(bind(impostor, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(impostor, 4), 0);
+
+	EXPECT_EQ(messenger.SendMessage('ping'), B_NOT_ALLOWED);
+	// It was let connect, then hung up on without a byte.
+	int connection = accept4(impostor, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+	ASSERT_GE(connection, 0);
+	char byte;
+	EXPECT_EQ(recv(connection, &byte, 1, MSG_DONTWAIT), 0) << "nothing is delivered";
+	close(connection);
+	close(impostor);
 }
 
 

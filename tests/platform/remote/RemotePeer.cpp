@@ -76,6 +76,14 @@ public:
 			case 'drop':
 				// Handled, never answered.
 				break;
+			case 'big!': {
+				// A reply larger than any frame may be.
+				BMessage big('big!');
+				std::vector<char> bytes(5 * 1024 * 1024, 'x');
+				big.AddData("bytes", B_RAW_TYPE, bytes.data(), bytes.size());
+				message->SendReply(&big);
+				break;
+			}
 			case 'cnt?': {
 				BMessage count('cnt!');
 				count.AddInt32(

@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -115,6 +116,18 @@ TEST_F(RemoteTest, AKilledPeerIsForgottenByTheNextLookUp)
 
 TEST_F(RemoteTest, TheApplicationOfThisProcessRegistersAndUnregisters)
 {
+	// A socket left under this team's name by an earlier process that had
+	// the same id: only a file, which the application replaces.
+	std::string stale = fFolder + "/" + Socket(getpid());
+	ASSERT_EQ(mkdir(fFolder.c_str(), 0700), 0);
+	{
+		int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		struct sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		strncpy(address.sun_path, stale.c_str(), sizeof(address.sun_path) - 1);
+		ASSERT_EQ(bind(socket, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)), 0);
+		close(socket);
+	}
 	{
 		BApplication application("application/x-vnd.vix2-roster-test");
 		ASSERT_EQ(application.InitCheck(), B_OK);
@@ -123,6 +136,18 @@ TEST_F(RemoteTest, TheApplicationOfThisProcessRegistersAndUnregisters)
 		EXPECT_STREQ(info.signature, "application/x-vnd.vix2-roster-test");
 		EXPECT_GE(info.port, 0);
 		EXPECT_TRUE(BMessenger("application/x-vnd.vix2-roster-test").IsTargetLocal());
+		// Listened on, and only by this user.
+		struct stat status;
+		ASSERT_EQ(stat(stale.c_str(), &status), 0);
+		EXPECT_TRUE(S_ISSOCK(status.st_mode));
+		EXPECT_EQ(status.st_mode & 0777, 0600u);
+		int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		struct sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		strncpy(address.sun_path, stale.c_str(), sizeof(address.sun_path) - 1);
+		EXPECT_EQ(connect(client, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)), 0)
+			<< strerror(errno);
+		close(client);
 	}
 	EXPECT_FALSE(be_roster->IsRunning("application/x-vnd.vix2-roster-test"));
 	EXPECT_FALSE(HasFile(Entry(getpid())));

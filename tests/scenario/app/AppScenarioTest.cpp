@@ -13,11 +13,13 @@
 #include <Alert.h>
 #include <Application.h>
 #include <Button.h>
+#include <Font.h>
 #include <MediaRoster.h>
 #include <MenuBar.h>
 #include <MenuField.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <PopUpMenu.h>
 #include <Screen.h>
 #include <TabView.h>
@@ -47,8 +49,15 @@ TEST_F(ProgramTest, SelectionWindowOffersTheSourcesAndEnterConnectsTheDefaultInp
 	BPoint location = VUtility::StandardWindowLocation();
 	EXPECT_EQ(window->Frame().LeftTop(), location);
 	ASSERT_TRUE(window->Lock());
+	// Modal, with neither a close box nor a tab to drag it by.
+	EXPECT_EQ(window->Look(), B_MODAL_WINDOW_LOOK);
+	EXPECT_EQ(window->Feel(), B_MODAL_APP_WINDOW_FEEL);
+	EXPECT_EQ(window->Flags(),
+		uint32(
+			B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE));
 	BMenuField* field = dynamic_cast<BMenuField*>(window->FindView("Input"));
 	ASSERT_NE(field, nullptr);
+	EXPECT_STREQ(field->Label(), "Video Input:");
 	BMenu* menu = field->Menu();
 	ASSERT_EQ(menu->CountItems(), 3);
 	EXPECT_STREQ(menu->ItemAt(0)->Label(), kDefaultInput);
@@ -64,14 +73,26 @@ TEST_F(ProgramTest, SelectionWindowOffersTheSourcesAndEnterConnectsTheDefaultInp
 	// It is on the screen: its panel where the desktop was.
 	EXPECT_NE(ServerTesting::PixelAt(int32(location.x) + 4, int32(location.y) + 4), kDesktopColor);
 
-	// An entry number the list does not hold is not taken for a choice.
-	BMessage stray('inpt');
-	stray.AddInt32("item", 99);
-	ASSERT_EQ(window->PostMessage(&stray), B_OK);
+	// Back on the first entry after another, and past entry numbers the
+	// list does not hold (it holds one, number 0): OK means the default
+	// input.
+	ChooseFromMenuField(window, field, kOtherProducer);
+	ChooseFromMenuField(window, field, kDefaultInput);
+	for (int32 item : { 1, 99, -2 }) {
+		BMessage stray('inpt');
+		stray.AddInt32("item", item);
+		ASSERT_EQ(window->PostMessage(&stray), B_OK);
+	}
 	ServerTesting::Type("\n");
 	BWindow* video = WaitForVideo();
 	ASSERT_NE(video, nullptr);
 	EXPECT_EQ(fProgram->FindWindow("Select Node"), nullptr);
+	media_format format;
+	WaitUntil([&] {
+		return ConnectedFormat(LiveNode(kDefaultInput), &format)
+			|| ConnectedFormat(LiveNode(kOtherProducer), &format);
+	});
+	ASSERT_EQ(LiveNode(kOtherProducer), media_node::null) << "never made";
 	ExpectConnectedAt(kDefaultInput, 640, 480);
 	ExpectLivePicture(video);
 
@@ -258,6 +279,13 @@ TEST_F(ProgramTest, UnreachableMediaServerIsOfferedToBeStarted)
 		ASSERT_NE(application, nullptr);
 		EXPECT_STREQ(application->FindString(1001),
 			"Could not connect to the Media Server.  Would you like to start it?");
+		// Each button as wide as its own label: the same margin around both.
+		float margins[2];
+		for (int32 i = 0; i < 2; i++) {
+			BButton* button = alert->ButtonAt(i);
+			margins[i] = button->Frame().Width() - be_plain_font->StringWidth(button->Label());
+		}
+		EXPECT_NEAR(margins[0], margins[1], 1.0f);
 		BRect frame = alert->Frame();
 		BButton* button = alert->ButtonAt(entry.button);
 		thread_id alertThread = alert->Thread();
@@ -351,6 +379,21 @@ TEST_F(ProgramTest, SizeAndSourceMessagesRebuildTheConnection)
 	ExpectConnectedAt(input, 640, 480);
 	PostToApplication(&resized);
 	ExpectConnectedAt(input, 320, 240);
+
+	// A size notice without its width or its height is dropped: once the
+	// application has handled them, the connection is the one it was.
+	for (const char* field : { "width", "height" }) {
+		BMessage half('_wrs');
+		half.AddInt32(field, 159);
+		PostToApplication(&half);
+	}
+	BMessage handled('sync');
+	BMessage reply;
+	ASSERT_EQ(BMessenger(fProgram->Application()).SendMessage(&handled, &reply), B_OK);
+	media_format kept;
+	ASSERT_TRUE(ConnectedFormat(input, &kept));
+	EXPECT_EQ(kept.u.raw_video.display.line_width, 320u);
+	EXPECT_EQ(kept.u.raw_video.display.line_count, 240u);
 
 	// A record of the wrong size is dropped; a whole one replaces the
 	// producer, on the same consumer and window, at 640 by 480.

@@ -79,11 +79,12 @@ ProgramRun::HasEnded()
 }
 
 
-BWindow*
-ProgramRun::FindWindow(const char* title)
+std::vector<BWindow*>
+ProgramRun::ShownWindows(const char* title)
 {
+	std::vector<BWindow*> windows;
 	if (fApplication == nullptr)
-		return nullptr;
+		return windows;
 	for (int32 i = 0; i < fApplication->CountWindows(); i++) {
 		BWindow* window = fApplication->WindowAt(i);
 		if (window == nullptr)
@@ -97,9 +98,17 @@ ProgramRun::FindWindow(const char* title)
 		bool found = strcmp(window->Title(), title) == 0 && !window->IsHidden();
 		window->Unlock();
 		if (found)
-			return window;
+			windows.push_back(window);
 	}
-	return nullptr;
+	return windows;
+}
+
+
+BWindow*
+ProgramRun::FindWindow(const char* title)
+{
+	std::vector<BWindow*> windows = ShownWindows(title);
+	return windows.empty() ? nullptr : windows.front();
 }
 
 

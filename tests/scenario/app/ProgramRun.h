@@ -44,6 +44,7 @@ public:
 	// WaitForWindowToGo) before it looks for others.
 	BWindow* WaitForWindow(const char* title);
 	BWindow* FindWindow(const char* title);
+	std::vector<BWindow*> ShownWindows(const char* title);
 	// The window's thread, read while the window is known to be there.
 	static thread_id ThreadOf(BWindow* window);
 	// Returns once the window's thread has ended: the window is deleted

@@ -159,3 +159,32 @@ TEST_F(AboutBoxTest, OverAWindowThatFloatsOnTopItIsWholeAndAnswers)
 	PressOK(alert);
 	ExpectLivePicture("closed");
 }
+
+
+TEST_F(AboutBoxTest, ARequestForTheControlsThatWaitedWhileTheirWindowClosedOpensOne)
+{
+	Choose("Video Controls");
+	BWindow* controls = fRun.WaitForWindow("Video Controls");
+	ASSERT_NE(controls, nullptr);
+	// The controls window lies over the picture, where the menu would open.
+	ASSERT_EQ(Application()->PostMessage(B_ABOUT_REQUESTED), B_OK);
+	BAlert* alert = nullptr;
+	WaitUntil([&] { return (alert = FindAlert()) != nullptr; });
+
+	// While the application waits: a request for the controls, then their
+	// window closes, which tells the application after the request.
+	ASSERT_EQ(Application()->PostMessage('copn'), B_OK);
+	thread_id controlsThread = ProgramRun::ThreadOf(controls);
+	BMessage reply;
+	ASSERT_EQ(BMessenger(controls).SendMessage(B_QUIT_REQUESTED, &reply), B_OK);
+	ProgramRun::WaitForWindowToGo(controlsThread);
+	PressOK(alert);
+
+	// The request opens a new window, and the old window's notice does not
+	// make the application forget it: a further request only brings it up.
+	BMessenger application(Application());
+	ASSERT_EQ(application.SendMessage('copn', &reply), B_OK);
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	EXPECT_EQ(fRun.ShownWindows("Video Controls").size(), 1u);
+	ExpectLivePicture("controls open again");
+}

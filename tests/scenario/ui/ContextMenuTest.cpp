@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <Application.h>
 #include <MediaRoster.h>
 #include <Menu.h>
 #include <MenuItem.h>
@@ -92,10 +93,13 @@ TEST_F(ContextMenuTest, AnyButtonOpensTheMenuAtThePointerWithEveryCommand)
 		EXPECT_EQ(menu->Window()->Frame().LeftTop(), where);
 		std::vector<std::string> labels;
 		std::vector<char> shortcuts;
+		std::vector<BHandler*> targets;
 		for (int32 i = 0; i < menu->CountItems(); i++) {
 			BMenuItem* item = menu->ItemAt(i);
 			labels.push_back(item->Label() != nullptr ? item->Label() : "");
 			shortcuts.push_back(item->Shortcut());
+			if (item->Message() != nullptr)
+				targets.push_back(item->Target());
 		}
 		menu->Window()->Unlock();
 		const std::vector<std::string> expected
@@ -107,6 +111,12 @@ TEST_F(ContextMenuTest, AnyButtonOpensTheMenuAtThePointerWithEveryCommand)
 		EXPECT_EQ(shortcuts[14], 'S');
 		EXPECT_EQ(shortcuts[15], 'R');
 		EXPECT_EQ(shortcuts[18], 'Q');
+		// The window's commands go to the window; "About" and "Quit" to the
+		// application.
+		std::vector<BHandler*> expectedTargets(12, VideoWindow());
+		expectedTargets.push_back(Application());
+		expectedTargets.push_back(Application());
+		EXPECT_EQ(targets, expectedTargets);
 		ExpectLivePicture("menu open");
 		CloseMenu(menu);
 	}
@@ -177,6 +187,33 @@ TEST_F(ContextMenuTest, VideoControlsOpensTheProducersControls)
 	Choose("Video Controls");
 	EXPECT_NE(fRun.WaitForWindow("Video Controls"), nullptr);
 	ExpectLivePicture("controls open");
+}
+
+
+TEST_F(ContextMenuTest, APressOnlyOpensTheMenuWhenItSaysWhichButtons)
+{
+	BRect bounds = VideoWindow()->Bounds();
+	BPoint where((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+	for (bool withButtons : { false, true }) {
+		SCOPED_TRACE(withButtons ? "with buttons" : "without buttons");
+		BMessage press(B_MOUSE_DOWN);
+		press.AddPoint("where", where);
+		press.AddInt32("modifiers", 0);
+		press.AddInt32("clicks", 1);
+		if (withButtons)
+			press.AddInt32("buttons", B_PRIMARY_MOUSE_BUTTON);
+		BMessage reply;
+		ASSERT_EQ(BMessenger(VideoWindow()).SendMessage(&press, &reply), B_OK);
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		if (!withButtons) {
+			EXPECT_EQ(OpenedMenu(), nullptr);
+			continue;
+		}
+		BMenu* menu = nullptr;
+		WaitUntil([&] { return (menu = OpenedMenu()) != nullptr; });
+		CloseMenu(menu);
+	}
+	ExpectLivePicture("after the presses");
 }
 
 

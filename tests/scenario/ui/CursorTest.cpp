@@ -121,3 +121,20 @@ TEST_F(CursorTest, TheCursorStaysInEveryOtherCase)
 	WaitUntil([&] { return VideoWindow()->IsFront(); });
 	EXPECT_TRUE(HiddenAfterRest(counter, BPoint(100, 101))) << "in front and full screen";
 }
+
+
+TEST_F(CursorTest, AWindowThatFloatsOnTopNeedNotBeInFront)
+{
+	PulseCounter* counter = QuickPulses();
+	EnterFullScreen();
+	Choose("Always on top");
+	WaitUntil([&] { return Feel() == B_FLOATING_ALL_WINDOW_FEEL; });
+	BWindow* other = new BWindow(
+		BRect(400, 300, 599, 449), "Other", B_FLOATING_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL, 0);
+	other->Show();
+	WaitUntil([&] { return other->IsFront(); });
+	EXPECT_FALSE(VideoWindow()->IsFront());
+	EXPECT_TRUE(HiddenAfterRest(counter, BPoint(100, 101))) << "floating, behind another";
+	ASSERT_TRUE(other->Lock());
+	other->Quit();
+}

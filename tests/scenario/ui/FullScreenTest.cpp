@@ -7,6 +7,7 @@
 #include <string>
 
 #include <Accelerant.h>
+#include <Messenger.h>
 #include <Screen.h>
 #include <Window.h>
 
@@ -221,6 +222,25 @@ TEST_F(FullScreenTest, APresetInFullScreenIsCentredOnTheRestoredWindowInTheResto
 		Choose("640 x 480");
 		ExpectFrame(fWindowedFrame, "back to 640 by 480");
 	}
+}
+
+
+TEST_F(FullScreenTest, ThePresetOfTheFullScreenSizeChangesNothing)
+{
+	Toggle(kShortcut);
+	ExpectFullScreen("entered");
+	int32 stops = ServerTesting::CountDirectStops(VideoWindow());
+	Choose("640 x 480");
+	// Once the window has handled the choice, it is as it was.
+	BMessage frame(B_GET_PROPERTY);
+	frame.AddSpecifier("Frame");
+	BMessage reply;
+	ASSERT_EQ(BMessenger(VideoWindow()).SendMessage(&frame, &reply), B_OK);
+	ASSERT_TRUE(VideoWindow()->IsFullScreen());
+	ExpectFullScreen("640 x 480 chosen");
+	EXPECT_EQ(ServerTesting::CountDirectStops(VideoWindow()), stops) << "never hidden";
+	Toggle(kShortcut);
+	ExpectWindowed("left");
 }
 
 

@@ -11,8 +11,10 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <PropertyInfo.h>
+#include <View.h>
 
 #include "ProgramTest.h"
+#include "ServerTesting.h"
 #include "Vix2Window.h"
 
 
@@ -93,5 +95,35 @@ TEST_F(ScriptingSuiteTest, EveryPropertyGoesToThePlatformsViewHandling)
 	BRect rect;
 	ASSERT_EQ(frame.FindRect("result", &rect), B_OK);
 	EXPECT_EQ(rect, BRect(0, 0, 639, 479));
+
+	// Even a child's specifier: the video view does not hand it on to a
+	// view of its own, as a plain view would.
+	ASSERT_TRUE(VideoWindow()->Lock());
+	VideoWindow()->ChildAt(0)->AddChild(new BView(BRect(10, 20, 49, 59), "child", 0, 0));
+	VideoWindow()->Unlock();
+	BMessage childFrame(B_GET_PROPERTY);
+	childFrame.AddSpecifier("Frame");
+	childFrame.AddSpecifier("View", (int32)0);
+	childFrame.AddSpecifier("View", (int32)0);
+	BMessage reply;
+	ASSERT_EQ(BMessenger(VideoWindow()).SendMessage(&childFrame, &reply), B_OK);
+	EXPECT_EQ(reply.what, (uint32)B_MESSAGE_NOT_UNDERSTOOD);
+	EXPECT_FALSE(reply.HasRect("result"));
 	ExpectLivePicture("after scripting");
+}
+
+
+TEST_F(ScriptingSuiteTest, TheApplicationsRequestsAreDroppedWhenTheyReachTheView)
+{
+	BMessenger view(VideoWindow()->ChildAt(0), VideoWindow());
+	for (uint32 what : { (uint32)B_ABOUT_REQUESTED, (uint32)B_QUIT_REQUESTED }) {
+		SCOPED_TRACE(what);
+		BMessage reply;
+		ASSERT_EQ(view.SendMessage(what, &reply), B_OK);
+		EXPECT_EQ(reply.what, (uint32)B_NO_REPLY) << "not answered, not handed on";
+	}
+	ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+	EXPECT_FALSE(fRun.HasEnded());
+	EXPECT_EQ(fRun.FindWindow(""), nullptr) << "no about box";
+	ExpectLivePicture("still running");
 }

@@ -65,6 +65,19 @@ TEST_F(ScriptToolTest, AnswersArePrintedAndErrorsAreExitCodes)
 		{ { "-t", "1e300", "remote_peer", "quit" }, 2, "usage" },
 		{ { "-t", "-1", "remote_peer", "quit" }, 2, "usage" },
 		{ { "-t", "", "remote_peer", "quit" }, 2, "usage" },
+		// A value that names its type must fit it, never be cut down or
+		// sent as text.
+		{ { "remote_peer", "echo", "with", "a=int8(300)" }, 2, "\"int8(300)\" is not int8" },
+		{ { "remote_peer", "echo", "with", "a=int8(-129)" }, 2, "is not int8" },
+		{ { "remote_peer", "echo", "with", "a=int16(70000)" }, 2, "is not int16" },
+		{ { "remote_peer", "echo", "with", "a=int32(2147483648)" }, 2, "is not int32" },
+		{ { "remote_peer", "echo", "with", "a=int64(9223372036854775808)" }, 2, "is not int64" },
+		{ { "remote_peer", "echo", "with", "a=int32(12abc)" }, 2, "is not int32" },
+		{ { "remote_peer", "echo", "with", "a=float(1e39)" }, 2, "is not float" },
+		{ { "remote_peer", "echo", "with", "a=double(1e400)" }, 2, "is not double" },
+		{ { "remote_peer", "echo", "with", "a=bool(yes)" }, 2, "is not bool" },
+		{ { "remote_peer", "set", "Frame", "of", "Window", "0", "to", "BRect(1, 2, 3)" }, 2,
+			"is not BRect" },
 	};
 	for (const Case& test : kCases) {
 		std::string line;
@@ -96,10 +109,11 @@ TEST_F(ScriptToolTest, SetChangesTheWindowAndQuitEndsTheProgram)
 
 TEST_F(ScriptToolTest, EveryKindOfValueTravelsAndIsPrintedWithItsType)
 {
-	ToolRun run = Run({ "remote_peer", "echo", "with", "a=int8(-3)", "and", "b=int16(300)", "and",
-		"c=42", "and", "d=int64(-5000000000)", "and", "e=1.5", "and", "f=double(2.25)", "and",
-		"g=true", "and", "h=BPoint(3, 4)", "and", "i=BRect(1, 2, 3, 4)", "and", "j=hello", "and",
-		"k=string(12)" });
+	ToolRun run = Run(
+		{ "remote_peer", "echo", "with", "a=int8(-3)", "and", "b=int16(300)", "and", "c=42", "and",
+			"d=int64(-5000000000)", "and", "e=1.5", "and", "f=double(2.25)", "and", "g=true", "and",
+			"h=BPoint(3, 4)", "and", "i=BRect(1, 2, 3, 4)", "and", "j=hello", "and", "k=string(12)",
+			"and", "l=int8(127)", "and", "m=int16(-32768)", "and", "n=int32(0x7fffffff)" });
 	ASSERT_EQ(run.exitCode, 0) << run.error;
 	const char* const kLines[] = {
 		"Reply BMessage('ech!')",
@@ -114,6 +128,9 @@ TEST_F(ScriptToolTest, EveryKindOfValueTravelsAndIsPrintedWithItsType)
 		"\"i\" (B_RECT_TYPE) : BRect(1, 2, 3, 4)",
 		"\"j\" (B_STRING_TYPE) : \"hello\"",
 		"\"k\" (B_STRING_TYPE) : \"12\"",
+		"\"l\" (B_INT8_TYPE) : 127",
+		"\"m\" (B_INT16_TYPE) : -32768",
+		"\"n\" (B_INT32_TYPE) : 2147483647",
 	};
 	for (const char* line : kLines)
 		EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
