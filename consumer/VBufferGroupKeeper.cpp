@@ -124,6 +124,18 @@ VBufferGroupKeeper::Answered(uintptr_t serial)
 
 
 void
+VBufferGroupKeeper::Refused(uintptr_t serial)
+{
+	// A fence's entry stays a fence, and a hand-over's stays one whether
+	// it is current or retired meanwhile: the two steps need not be one.
+	if (_IsFence(serial))
+		Answered(serial);
+	else
+		Unsent(serial);
+}
+
+
+void
 VBufferGroupKeeper::DeleteAll()
 {
 	std::vector<BBufferGroup*> doomed;
@@ -152,6 +164,15 @@ VBufferGroupKeeper::CountGroups()
 			count++;
 	}
 	return count;
+}
+
+
+bool
+VBufferGroupKeeper::_IsFence(uintptr_t serial)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return std::any_of(fRetired.begin(), fRetired.end(),
+		[serial](const Entry& entry) { return entry.serial == serial && entry.group == nullptr; });
 }
 
 

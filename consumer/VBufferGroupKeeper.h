@@ -46,6 +46,10 @@ public:
 	void Unsent(uintptr_t serial);
 	// The producer has answered the request that carried serial.
 	void Answered(uintptr_t serial);
+	// The producer has refused the request that carried serial (its
+	// connection going meanwhile): it never took the group it was handed,
+	// and holds what it held before. A fence counts as answered.
+	void Refused(uintptr_t serial);
 
 	// Deletes every group, whoever may still hold one: only for when the
 	// consumer itself goes.
@@ -62,6 +66,7 @@ private:
 		uintptr_t serial = 0;
 	};
 
+	bool _IsFence(uintptr_t serial);
 	void _Retire(Entry& entry, std::vector<BBufferGroup*>* doomed);
 	uintptr_t _NextSerial();
 	static void _Delete(const std::vector<BBufferGroup*>& doomed);

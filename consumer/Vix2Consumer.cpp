@@ -102,9 +102,9 @@ Vix2Consumer::GetNextInput(int32* cookie, media_input* outInput)
 			fInput.format.u.raw_video.display.bytes_per_row = _RowWidth();
 			snprintf(fInput.name, sizeof(fInput.name), "%s %ld", Name(), long(*cookie + 1));
 		}
+		// A move changes the connection's format under the lock.
+		*outInput = fInput;
 	}
-
-	*outInput = fInput;
 	(*cookie)++;
 	return B_OK;
 }
@@ -181,12 +181,18 @@ Vix2Consumer::Connected(const media_source& producer, const media_destination& w
 	// (the window shown again after a mode change) names other rows than
 	// the format has: the buffer's own rows are the measure, or the
 	// producer paints the picture in the wrong stride, over other windows.
-	bool strideChanged = _TakeBufferStride();
-	*outInput = fInput;
+	// The same for where the buffer begins in the picture, when the window
+	// reaches off the screen.
+	bool formatChanged = _TakeBufferStride();
+	media_video_display_info agreed = fInput.format.u.raw_video.display;
 	CreateBufferGroup();
+	const media_video_display_info& display = fInput.format.u.raw_video.display;
+	formatChanged = formatChanged || display.pixel_offset != agreed.pixel_offset
+		|| display.line_offset != agreed.line_offset;
+	*outInput = fInput;
 	int32 changeTag = 0;
 	_HandOverBufferGroup(&changeTag);
-	if (strideChanged)
+	if (formatChanged)
 		RequestFormatChange(fInput.source, fInput.destination, fInput.format, nullptr, &changeTag);
 	// A new connection knows nothing of what is visible and would paint the
 	// whole picture, over whatever covers the window or lies beyond a
@@ -343,9 +349,13 @@ status_t
 Vix2Consumer::RequestCompleted(const media_request_info& info)
 {
 	// A hand-over of buffers, or a fence: the producer has let go of the
-	// groups it was handed before.
+	// groups it was handed before, unless it refused the hand-over.
 	if (info.what == media_request_info::B_SET_OUTPUT_BUFFERS_FOR) {
-		fBufferGroups.Answered(reinterpret_cast<uintptr_t>(info.user_data));
+		uintptr_t serial = reinterpret_cast<uintptr_t>(info.user_data);
+		if (info.status == B_OK)
+			fBufferGroups.Answered(serial);
+		else
+			fBufferGroups.Refused(serial);
 		return BMediaNode::RequestCompleted(info);
 	}
 	// Only the output switches carry user data besides: their number. This
@@ -489,6 +499,7 @@ Vix2Consumer::DirectModify(direct_buffer_info* info)
 status_t
 Vix2Consumer::CreateBufferGroup()
 {
+	// Called under fGroupLock: the connection's format goes with the buffer.
 	BBufferGroup* group = new BBufferGroup();
 	fBufferGroups.Replace(group);
 
@@ -506,12 +517,26 @@ Vix2Consumer::CreateBufferGroup()
 	cloneInfo.size = 0;
 	cloneInfo.flags = 0;
 
+	// The buffer begins at the first of the content's pixels on the
+	// screen: where the content reaches above or left of the screen, its
+	// top-left pixel lies before the frame buffer, outside the area. The
+	// connection's format tells the producer which of the picture's pixels
+	// that is; a free input leaves it open.
+	int32 firstPixel = max_c(0, -bounds.left);
+	int32 firstLine = max_c(0, -bounds.top);
+	if (fInput.source != media_source::null) {
+		media_video_display_info& display = fInput.format.u.raw_video.display;
+		display.pixel_offset = uint32(firstPixel);
+		display.line_offset = uint32(firstLine);
+	}
+
 	area_info areaInfo;
 	status_t status = get_area_info(cloneInfo.area, &areaInfo);
 	if (status == B_OK) {
-		// The byte of the content's top-left pixel, from the area's start.
+		// That pixel's byte, from the area's start.
 		cloneInfo.offset = size_t((bits - static_cast<uint8*>(areaInfo.address))
-			+ int64(bytesPerRow) * bounds.top + int64(bitsPerPixel / 8) * bounds.left);
+			+ int64(bytesPerRow) * (bounds.top + firstLine)
+			+ int64(bitsPerPixel / 8) * (bounds.left + firstPixel));
 		cloneInfo.size = areaInfo.size;
 	}
 	group->AddBuffer(cloneInfo);

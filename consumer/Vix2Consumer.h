@@ -18,9 +18,11 @@ class Vix2Window;
 
 // The program's media node: one raw-video input whose buffers lie inside
 // the screen's frame buffer, at the top-left pixel of the video window's
-// content. The producer paints every frame straight onto the screen; this
-// node only gives each buffer back when its time comes, and keeps the
-// producer told where the window is and what of it is visible.
+// content, or at its first pixel on the screen when the window reaches
+// above or left of it (the format's pixel and line offsets). The producer
+// paints every frame straight onto the screen; this node only gives each
+// buffer back when its time comes, and keeps the producer told where the
+// window is and what of it is visible.
 //
 // Threads: the application thread constructs and registers the node; the
 // control thread runs every media hook; the window's direct-access thread

@@ -417,11 +417,43 @@ VideoProducerNode::_NextBuffer(VideoFrameTarget* target, bigtime_t wait)
 		return nullptr;
 
 	const media_video_display_info& display = fOutput.format.u.raw_video.display;
+	if (display.pixel_offset >= display.line_width || display.line_offset >= display.line_count) {
+		// The buffer begins past the picture's last pixel: nothing of it
+		// can be painted.
+		buffer->Recycle();
+		return nullptr;
+	}
 	_Describe(buffer, display, target);
-	target->clip
+	// The buffer's first byte holds the picture's pixel (pixel_offset,
+	// line_offset): the lines above it and the pixels left of it lie off
+	// the screen, outside the buffer or on the rows of others, and the
+	// runs never name them.
+	size_t lead = size_t(display.line_offset) * display.bytes_per_row
+		+ size_t(display.pixel_offset) * PixelFormat::BytesPerPixel(display.format);
+	target->base = static_cast<uint8*>(target->base) - lead;
+	target->sizeAvailable += lead;
+	target->clip = _Runs();
+	return buffer;
+}
+
+
+const BPrivate::ClipRuns*
+VideoProducerNode::_Runs()
+{
+	const media_video_display_info& display = fOutput.format.u.raw_video.display;
+	const BPrivate::ClipRuns* runs
 		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
 			display.bytes_per_row, PixelFormat::BytesPerPixel(display.format), &fCrop);
-	return buffer;
+	if (display.pixel_offset == 0 && display.line_offset == 0)
+		return runs;
+	clipping_rect inside = { static_cast<int32>(display.pixel_offset),
+		static_cast<int32>(display.line_offset), static_cast<int32>(display.line_width) - 1,
+		static_cast<int32>(display.line_count) - 1 };
+	BRegion region(inside);
+	if (runs != nullptr)
+		region.IntersectWith(runs->Region());
+	fInsideRuns.SetTo(region);
+	return &fInsideRuns;
 }
 
 
@@ -508,9 +540,7 @@ VideoProducerNode::_Visible()
 	clipping_rect bounds = { 0, 0, static_cast<int32>(display.line_width) - 1,
 		static_cast<int32>(display.line_count) - 1 };
 	BRegion visible(bounds);
-	const BPrivate::ClipRuns* runs
-		= BPrivate::RunsToPaint(fClipped ? &fClip : nullptr, display.line_width, display.line_count,
-			display.bytes_per_row, PixelFormat::BytesPerPixel(display.format), &fCrop);
+	const BPrivate::ClipRuns* runs = _Runs();
 	if (runs != nullptr)
 		visible.IntersectWith(runs->Region());
 	return visible;

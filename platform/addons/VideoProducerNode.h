@@ -168,6 +168,9 @@ private:
 	static void _Describe(
 		BBuffer* buffer, const media_video_display_info& display, VideoFrameTarget* target);
 	BBuffer* _NextBuffer(VideoFrameTarget* target, bigtime_t wait);
+	// The runs a frame is painted through: the clipping, or the crop,
+	// within what of the picture the buffer holds.
+	const BPrivate::ClipRuns* _Runs();
 	// What of the buffer is visible, in the picture's own coordinates.
 	BRegion _Visible();
 	void _KeepFrame(const AVFrame* frame);
@@ -198,6 +201,8 @@ private:
 	BPrivate::ClipRuns fClip;
 	// What of the picture fits rows narrower than it, when unclipped.
 	BPrivate::ClipRuns fCrop;
+	// The runs to paint when the buffer begins inside the picture.
+	BPrivate::ClipRuns fInsideRuns;
 	bool fClipped;
 	VideoFrameConverter fConverter;
 	PictureFilter::Deinterlacing fDeinterlacing;

@@ -180,6 +180,8 @@ struct media_video_display_info {
 	uint32 line_width;
 	uint32 line_count;
 	uint32 bytes_per_row;
+	// The picture's pixel and line at a buffer's first byte: those before
+	// them lie outside the buffer and are not painted.
 	uint32 pixel_offset;
 	uint32 line_offset;
 	uint32 flags;

@@ -14,6 +14,7 @@ RecordingProducer::RecordingProducer()
 	  fStartTime(-1),
 	  fHold(create_sem(0, "recording producer hold")),
 	  fHolding(false),
+	  fRefusingBuffers(false),
 	  fHeldSwitches(0)
 {
 	AddNodeKind(B_PHYSICAL_INPUT);
@@ -227,8 +228,18 @@ RecordingProducer::SetBufferGroup(const media_source&, BBufferGroup* group)
 	std::lock_guard<std::mutex> lock(fLock);
 	fRequests.push_back("buffers");
 	fOffsets.push_back(offset);
+	if (fRefusingBuffers)
+		return B_NOT_ALLOWED;
 	fBufferGroup = group;
 	return B_OK;
+}
+
+
+void
+RecordingProducer::RefuseBuffers(bool refuse)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fRefusingBuffers = refuse;
 }
 
 

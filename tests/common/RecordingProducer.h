@@ -40,6 +40,9 @@ public:
 	void ReleaseSwitches();
 	// How many switches have come to the hold so far.
 	int32 HeldSwitches();
+	// While refused, a new group is turned down (B_NOT_ALLOWED) and the
+	// one there was kept, as when the connection goes meanwhile.
+	void RefuseBuffers(bool refuse);
 	// The length, in values, of each clipping the consumer sent.
 	std::vector<int32> ClippingLengths();
 
@@ -95,6 +98,7 @@ private:
 	bigtime_t fStartTime;
 	sem_id fHold;
 	bool fHolding;
+	bool fRefusingBuffers;
 	int32 fHeldSwitches;
 };
 

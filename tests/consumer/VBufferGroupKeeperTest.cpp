@@ -65,6 +65,14 @@ TEST(VBufferGroupKeeperTest, KeepsAHandedGroupUntilItsProducerAnswersALaterHandO
 	keeper.Unsent(keeper.HandOver(kFirst));
 	keeper.Replace(new ListedGroup(&alive, 'F'));
 	EXPECT_EQ(alive, (std::set<char> { 'C', 'D', 'F' }));
+
+	// A hand-over its producer refused leaves it with what it held, and
+	// the group refused no one's; a refused fence counts as answered.
+	keeper.Refused(keeper.HandOver(kFirst));
+	keeper.Replace(new ListedGroup(&alive, 'G'));
+	EXPECT_EQ(alive, (std::set<char> { 'C', 'D', 'G' }));
+	keeper.Refused(keeper.Fence(kFirst));
+	EXPECT_EQ(alive, (std::set<char> { 'D', 'G' }));
 }
 
 

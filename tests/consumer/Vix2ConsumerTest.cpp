@@ -158,6 +158,8 @@ public:
 	void HandInKeptCompletion() { Vix2Consumer::RequestCompleted(fKeptInfo); }
 	// How many output switches have been completed.
 	int32 Completions() { return fCompletions; }
+	// How many hand-overs of buffers and fences have been answered.
+	int32 BufferAnswers() { return fBufferAnswers; }
 
 	void Start(bigtime_t performanceTime) override
 	{
@@ -175,6 +177,8 @@ public:
 		status_t status = Vix2Consumer::RequestCompleted(info);
 		if (info.user_data != nullptr)
 			fCompletions++;
+		if (info.what == media_request_info::B_SET_OUTPUT_BUFFERS_FOR)
+			fBufferAnswers++;
 		return status;
 	}
 
@@ -183,6 +187,7 @@ private:
 	std::atomic<bool> fKeepNext { false };
 	std::atomic<bool> fKept { false };
 	std::atomic<int32> fCompletions { 0 };
+	std::atomic<int32> fBufferAnswers { 0 };
 	media_request_info fKeptInfo;
 };
 
@@ -363,7 +368,7 @@ TEST_F(ConsumerTest, OffersAndAgreesOnTheFrameBuffersOwnRows)
 }
 
 
-TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
+TEST_F(ConsumerTest, BufferStartsAtTheContentsFirstPixelOnTheScreen)
 {
 	MakeConsumer();
 	MakeProducer();
@@ -372,11 +377,21 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
 	struct Case {
 		int32 bytesPerRow;
 		uint32 bitsPerPixel;
+		clipping_rect content;
 		size_t offset;
+		// The picture's pixel at the buffer's first byte.
+		uint32 pixelOffset;
+		uint32 lineOffset;
 	};
 	const Case cases[] = {
-		{ 4096, 32, 205200 },
-		{ 2048, 16, 102600 },
+		{ 4096, 32, { 100, 50, 739, 529 }, 205200, 0, 0 },
+		{ 2048, 16, { 100, 50, 739, 529 }, 102600, 0, 0 },
+		// Reaching above the screen, left of it, or both: the content's
+		// corner lies before the frame buffer.
+		{ 4096, 32, { 772, -87, 1122, 152 }, 3088, 0, 87 },
+		{ 4096, 32, { -496, 60, 223, 539 }, 245760, 496, 0 },
+		{ 4096, 32, { -496, 0, 223, 479 }, 0, 496, 0 },
+		{ 2048, 16, { -30, -20, 609, 459 }, 0, 30, 20 },
 	};
 	area_info info;
 	void* address = nullptr;
@@ -386,16 +401,23 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsTopLeftPixel)
 	ASSERT_EQ(get_area_info(area, &info), B_OK);
 
 	for (const Case& entry : cases) {
-		size_t before = fProducer->BufferOffsets().size();
+		SCOPED_TRACE(testing::Message() << entry.content.left << "," << entry.content.top);
+		fProducer->ForgetRequests();
 		Notice notice;
 		notice.info->buffer_state = direct_buffer_state(B_DIRECT_MODIFY | B_BUFFER_MOVED);
 		notice.info->bits = address;
 		notice.info->bytes_per_row = entry.bytesPerRow;
 		notice.info->bits_per_pixel = entry.bitsPerPixel;
-		notice.info->window_bounds = clipping_rect { 100, 50, 739, 529 };
+		notice.info->window_bounds = entry.content;
 		fConsumer->SwitchContext(notice.info);
-		WaitUntil([&] { return fProducer->BufferOffsets().size() > before; });
+		// The format change that follows the buffers says where they begin.
+		Requests requests = WaitForRequests(3);
+		requests.resize(3);
+		ASSERT_EQ(requests, (Requests { "off", "buffers", "format" }));
 		EXPECT_EQ(fProducer->BufferOffsets().back(), entry.offset);
+		media_video_display_info display = fProducer->RequestedFormat().u.raw_video.display;
+		EXPECT_EQ(display.pixel_offset, entry.pixelOffset);
+		EXPECT_EQ(display.line_offset, entry.lineOffset);
 	}
 	delete_area(area);
 }
@@ -895,4 +917,42 @@ TEST_F(ConsumerTest, AProducerThatStopsAnsweringKeepsItsBuffersUntilItAnswersAga
 	// Once it has seen the disconnection, nothing of the consumer's is its.
 	fProducer->ReleaseSwitches();
 	WaitUntil([&] { return fConsumer->CountBufferGroups() == 0; });
+}
+
+
+// A producer turns a hand-over down when its connection goes meanwhile:
+// it paints on into the group it has until it hears of that, so the group
+// stays; only a later group it takes up, or its disconnection, lets it go.
+TEST_F(ConsumerTest, AHandOverTheProducerRefusesLeavesItTheGroupItPaintsInto)
+{
+	WatchedConsumer* consumer = new WatchedConsumer();
+	MakeConsumer(consumer);
+	MakeProducer();
+	ConnectThem();
+	WaitUntil([&] { return consumer->BufferAnswers() >= 1; });
+	BBufferGroup* held = fProducer->BufferGroup();
+	ASSERT_NE(held, nullptr);
+	BWindow* video = FindWindow("Vix2");
+	ASSERT_NE(video, nullptr);
+	auto move = [&]() {
+		int32 before = consumer->BufferAnswers();
+		ASSERT_TRUE(video->Lock());
+		video->MoveBy(7, 3);
+		video->Unlock();
+		ASSERT_EQ(ServerTesting::WaitForIdle(), B_OK);
+		WaitUntil([&] { return consumer->BufferAnswers() > before; });
+	};
+
+	fProducer->RefuseBuffers(true);
+	move();
+	// The group it holds, and the one it turned down until the next.
+	EXPECT_EQ(fConsumer->CountBufferGroups(), 2);
+	BBuffer* buffer = held->RequestBuffer(size_t(0), 1000000);
+	ASSERT_NE(buffer, nullptr);
+	buffer->Recycle();
+
+	fProducer->RefuseBuffers(false);
+	move();
+	WaitUntil([&] { return fConsumer->CountBufferGroups() == 1; });
+	EXPECT_NE(fProducer->BufferGroup(), held);
 }

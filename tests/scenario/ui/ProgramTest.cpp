@@ -14,9 +14,20 @@
 
 #include "FrameBufferWatch.h"
 #include "MediaServer.h"
+#include "SentFrameCounter.h"
 #include "ServerTesting.h"
 #include "Vix2Window.h"
 #include "WaitUntil.h"
+
+
+namespace {
+
+// A byte no picture is made of throughout.
+const uint8 kWipe = 0xa5;
+// A picture that lands nowhere for this long has stopped.
+const bigtime_t kPictureStopped = 10000000;
+
+}
 
 
 void
@@ -117,9 +128,22 @@ ProgramTest::ExpectLivePicture(const char* step)
 	PixelBuffer screen = ServerTesting::FrameBuffer();
 	BRegion visible = ServerTesting::VisibleRegion(fWindow);
 	ASSERT_GT(visible.CountRects(), 0);
+	// What shows of the picture may be still (a corner of the colour bars,
+	// the square and the counter off the screen): frames are seen to land
+	// by painting over what the test wiped. The frame being painted at the
+	// wipe may be sent after it; the one after that is painted all anew.
+	SentFrameCounter sent(screen);
+	bigtime_t deadline = system_time() + kPictureStopped;
 	for (int32 frames = 0; frames < 2; frames++) {
-		uint64 last = FrameBufferWatch::Checksum(screen, visible);
-		WaitUntil([&] { return FrameBufferWatch::Checksum(screen, visible) != last; });
+		FrameBufferWatch::Fill(screen, visible, kWipe);
+		uint64 wiped = FrameBufferWatch::Checksum(screen, visible);
+		int32 before = sent.Count();
+		WaitUntil([&] {
+			return (sent.Count() > before + 1
+					   && FrameBufferWatch::Checksum(screen, visible) != wiped)
+				|| system_time() > deadline;
+		});
+		ASSERT_LT(system_time(), deadline) << "the picture has stopped";
 	}
 	if (const char* prefix = getenv("VIX2_SCENARIO_SHOT")) {
 		BString path(prefix);

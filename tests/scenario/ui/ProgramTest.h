@@ -39,7 +39,8 @@ protected:
 	window_look Look();
 	BPoint PictureCentre();
 
-	// The picture goes on changing inside what is visible of the window.
+	// Frames go on landing in what is visible of the window, wherever it
+	// is; a picture that stops fails the test where it stopped.
 	void ExpectLivePicture(const char* step);
 	// The producer is connected at this size in pixels.
 	void WaitForConnection(uint32 width, uint32 height);

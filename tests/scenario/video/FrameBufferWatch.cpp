@@ -91,10 +91,16 @@ FrameBufferWatch::Checksum(const PixelBuffer& screen, const BRegion& region)
 
 
 void
+FrameBufferWatch::Fill(const PixelBuffer& screen, const BRegion& region, uint8 pattern)
+{
+	ForEachRun(screen, region, [&](uint8* bytes, int32 count) { FillRun(bytes, count, pattern); });
+}
+
+
+void
 FrameBufferWatch::FillOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern)
 {
-	ForEachRun(screen, Outside(screen, inside),
-		[&](uint8* bytes, int32 count) { FillRun(bytes, count, pattern); });
+	Fill(screen, Outside(screen, inside), pattern);
 }
 
 

@@ -16,6 +16,8 @@ namespace FrameBufferWatch {
 // painted there.
 uint64 Checksum(const PixelBuffer& screen, const BRegion& region);
 
+// Fills every pixel of the region with pattern.
+void Fill(const PixelBuffer& screen, const BRegion& region, uint8 pattern);
 // Fills every pixel of the screen outside the region with pattern.
 void FillOutside(const PixelBuffer& screen, const BRegion& inside, uint8 pattern);
 

@@ -300,6 +300,31 @@ protected:
 				ServerTesting::VisibleRegion(window), rampTop, (int32)frame.bottom));
 	}
 
+	// The test pattern lies where the window's content is, even where its
+	// corner lies off the screen: an edge between two bars stays in its
+	// column and the top of the ramp below the bars on its row.
+	void ExpectPictureWhereTheContentIs(BWindow* window)
+	{
+		ASSERT_TRUE(window->Lock());
+		BRect frame = window->Frame();
+		window->Unlock();
+		int32 width = frame.IntegerWidth() + 1;
+		int32 height = frame.IntegerHeight() + 1;
+		auto colorAt = [&](int32 x, int32 y) {
+			return FrameBufferWatch::ColorAt(
+				ServerTesting::FrameBuffer(), int32(frame.left) + x, int32(frame.top) + y);
+		};
+		// Magenta, then red; clear of the counter above and the square below.
+		int32 redBar = 5 * width / 7;
+		EXPECT_GT(colorAt(redBar - 1, height / 4).blue, 100);
+		EXPECT_LT(colorAt(redBar, height / 4).blue, 50);
+		// Blue, then the light end of the grey ramp.
+		int32 rampTop = height * 3 / 4;
+		int32 blueBar = 6 * width / 7 + 10;
+		EXPECT_LT(colorAt(blueBar, rampTop - 1).red, 50);
+		EXPECT_GT(colorAt(blueBar, rampTop).red, 100);
+	}
+
 	int32 fShots = 0;
 	std::thread fApplicationThread;
 	std::atomic<TestApplication*> fApplication { nullptr };
@@ -329,6 +354,24 @@ TEST_F(VideoPathTest, PictureFollowsTheWindowThroughEveryChange)
 	window->MoveTo(300, 200);
 	window->Unlock();
 	ExpectPictureOnlyInside(window, "moved");
+	ExpectPictureWhereTheContentIs(window);
+
+	// The content's corner above the screen's top or left of its edge lies
+	// outside the frame buffer: the part that shows goes on showing the
+	// picture, in its place.
+	const BPoint kCornerOffTheScreen[]
+		= { BPoint(300, -100), BPoint(-200, 300), BPoint(-200, -100) };
+	for (BPoint corner : kCornerOffTheScreen) {
+		SCOPED_TRACE(testing::Message() << corner.x << "," << corner.y);
+		ASSERT_TRUE(window->Lock());
+		window->MoveTo(corner);
+		window->Unlock();
+		ExpectPictureOnlyInside(window, "moved partly off the screen");
+		ExpectPictureWhereTheContentIs(window);
+	}
+	ASSERT_TRUE(window->Lock());
+	window->MoveTo(300, 200);
+	window->Unlock();
 
 	BWindow* cover = new BWindow(BRect(500, 300, 700, 450), "Cover", B_TITLED_WINDOW, 0);
 	cover->AddChild(new BView(cover->Bounds(), "", B_FOLLOW_ALL, B_WILL_DRAW));
