@@ -475,7 +475,7 @@ MediaServer::Release(media_node_id id, port_id port)
 		if (entry.node == fSystemTimeSource)
 			fSystemTimeSource = nullptr;
 	}
-	_BreakConnectionsOf(id, entry.node);
+	_BreakConnectionsOf(id);
 	Notify(B_MEDIA_NODE_DELETED, entry.node->Node());
 
 	BMediaNode* node = entry.node;
@@ -507,7 +507,7 @@ MediaServer::Release(media_node_id id, port_id port)
 
 
 void
-MediaServer::_BreakConnectionsOf(media_node_id id, BMediaNode* node)
+MediaServer::_BreakConnectionsOf(media_node_id id)
 {
 	std::vector<Connection> broken;
 	{
@@ -522,14 +522,13 @@ MediaServer::_BreakConnectionsOf(media_node_id id, BMediaNode* node)
 		request.source = connection.source;
 		request.destination = connection.destination;
 		if (connection.producer == id) {
-			// The producer lets go of the consumer's buffers before the
-			// consumer, told next, deletes them: its thread runs on until
-			// its deletion is asked for, and an event of its own may come
-			// first. Released on that thread, or without one, it runs
-			// nothing more.
-			thread_id thread = node->fControlThread;
-			if (thread >= 0 && thread != find_thread(nullptr))
-				Call(connection.producerPort, kProducerDisconnect, &request, sizeof(request));
+			// A producer that goes is told first, as when a connection is
+			// broken on purpose: its control thread may paint into the
+			// consumer's buffers until its delete comes, and the consumer
+			// lets go of them once it is told. Queued ahead of anything the
+			// consumer then sends it, and not waited for, so that a producer
+			// that has stopped answering holds up no one.
+			Post(connection.producerPort, kProducerDisconnect, &request, sizeof(request));
 			Call(connection.consumerPort, kConsumerDisconnected, &request, sizeof(request));
 		} else
 			Call(connection.producerPort, kProducerDisconnect, &request, sizeof(request));

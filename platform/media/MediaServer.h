@@ -127,7 +127,7 @@ private:
 	status_t _Start();
 	void _Stop();
 	void _DeleteNode(BMediaNode* node);
-	void _BreakConnectionsOf(media_node_id id, BMediaNode* node);
+	void _BreakConnectionsOf(media_node_id id);
 	// Drops the watches whose target has gone; fLock is held.
 	void _ForgetGoneWatchers();
 	void _StartDefaultVideoInput();

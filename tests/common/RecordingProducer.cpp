@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <atomic>
+
 #include <Buffer.h>
 #include <BufferGroup.h>
 
@@ -283,9 +285,24 @@ RecordingProducer::Connect(status_t error, const media_source&, const media_dest
 }
 
 
+namespace {
+
+std::atomic<int32> sDisconnects(0);
+
+}
+
+
+int32
+RecordingProducer::CountDisconnects()
+{
+	return sDisconnects.load();
+}
+
+
 void
 RecordingProducer::Disconnect(const media_source&, const media_destination&)
 {
+	sDisconnects++;
 	fOutput.destination = media_destination::null;
 	// As any producer, it lets go of the consumer's buffers here: the
 	// consumer may delete them once this is answered.

@@ -45,6 +45,9 @@ public:
 	void RefuseBuffers(bool refuse);
 	// The length, in values, of each clipping the consumer sent.
 	std::vector<int32> ClippingLengths();
+	// Disconnections that every producer of this process was told of; a
+	// count that outlives the producers, which go when released.
+	static int32 CountDisconnects();
 
 	// Sends buffer as though it had just been painted.
 	status_t Send(

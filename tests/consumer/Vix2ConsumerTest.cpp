@@ -888,6 +888,27 @@ TEST_F(ConsumerTest, GroupsGoOnceNoProducerCanHoldThemAndAFrameBegunInOneStillEn
 }
 
 
+// A producer released while it is connected is told of the disconnection,
+// ahead of the consumer, which then lets go of what it handed over: until
+// its delete comes, the producer's thread may still be painting into it.
+TEST_F(ConsumerTest, AProducerReleasedWhileConnectedIsToldBeforeItsBuffersGo)
+{
+	MakeConsumer();
+	MakeProducer();
+	ConnectThem();
+	WaitForRequests(2);
+	ASSERT_NE(fProducer->BufferGroup(), nullptr);
+	int32 before = RecordingProducer::CountDisconnects();
+	ASSERT_EQ(fRoster->ReleaseNode(fProducerNode), B_OK);
+	fProducer = nullptr;
+	fProducerNode = media_node::null;
+	fConnected = false;
+	EXPECT_EQ(RecordingProducer::CountDisconnects(), before + 1);
+	// Then what it was handed goes.
+	WaitUntil([&] { return fConsumer->CountBufferGroups() == 0; });
+}
+
+
 TEST_F(ConsumerTest, AProducerThatStopsAnsweringKeepsItsBuffersUntilItAnswersAgain)
 {
 	MakeConsumer();

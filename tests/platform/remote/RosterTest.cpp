@@ -7,7 +7,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -173,8 +175,9 @@ TEST_F(RemoteTest, ASecondSingleLaunchInstanceActivatesTheFirstAndReturnsOne)
 
 
 // Things planted in the runtime folder under the names of roster entries are
-// neither waited on nor followed nor removed: a look-up skips each with a
-// line and returns at once, and single launch still finds the first.
+// neither waited on nor followed nor believed nor removed: a look-up skips
+// each with a line and returns at once, and single launch still finds the
+// first.
 TEST_F(RemoteTest, EntriesThatAreNoFilesOfTheUsersAreSkipped)
 {
 	PeerProcess first;
@@ -199,10 +202,22 @@ TEST_F(RemoteTest, EntriesThatAreNoFilesOfTheUsersAreSkipped)
 				return result;
 			} },
 	};
+	std::vector<Plant> plants(std::begin(kPlants), std::end(kPlants));
+	// A copy of the first's own entry, but another user's: only root can
+	// make one.
+	OtherAccount other;
+	std::string original = fFolder + "/" + Entry(first.Pid());
+	if (other.IsAvailable()) {
+		plants.push_back({ "another user's", [&](const std::string& path) {
+							  std::error_code failed;
+							  std::filesystem::copy_file(original, path, failed);
+							  return failed ? -1 : lchown(path.c_str(), other.Id(), other.Id());
+						  } });
+	}
 	// Teams that no process has now: whatever stands there is planted.
 	team_id team = 4000000;
 	std::vector<std::string> planted;
-	for (const Plant& plant : kPlants) {
+	for (const Plant& plant : plants) {
 		planted.push_back(fFolder + "/" + Entry(team++));
 		ASSERT_EQ(plant.make(planted.back()), 0) << plant.kind;
 	}
@@ -212,9 +227,9 @@ TEST_F(RemoteTest, EntriesThatAreNoFilesOfTheUsersAreSkipped)
 	EXPECT_TRUE(second.WaitForLine("refused Already running"));
 	EXPECT_EQ(second.Wait(), 1);
 	for (size_t i = 0; i < planted.size(); i++) {
-		SCOPED_TRACE(kPlants[i].kind);
+		SCOPED_TRACE(plants[i].kind);
 		EXPECT_NE(second.ErrorOutput().find("skipped the roster entry " + planted[i] + ": it is "
-					  + kPlants[i].kind + ", not a file of this user's own"),
+					  + plants[i].kind + ", not a file of this user's own"),
 			std::string::npos)
 			<< second.ErrorOutput();
 		struct stat info;
