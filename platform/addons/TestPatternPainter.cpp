@@ -13,12 +13,9 @@ const int32 kMaxRowClasses = 4;
 const int32 kGridSpacing = 32;
 const int32 kSquareSpeed = 4;
 const size_t kLineAlignment = 64;
-// A band is copied on from about this far behind: close enough to stay in
-// the first-level cache, far enough that the processor's string move runs
-// at full speed (from a line or two behind, a few kilobytes, it ran at
-// half speed on the processors measured).
-const size_t kLongCopy = 16384;
-const size_t kShortCopy = 256;
+// The widest move: one register of the widest processors, four of the
+// narrowest.
+const size_t kWideBytes = 64;
 // Bands of whole lines are copied from blocks of identical lines about this
 // size, small enough to stay in the first-level cache.
 const size_t kBlockBytes = 32768;
@@ -68,55 +65,133 @@ RampValue(int32 x, int32 width)
 	return width > 1 ? static_cast<uint8>(x * 255 / (width - 1)) : 0;
 }
 
-// Copies of a few hundred bytes at most, as the square, the counter and
-// narrow clip runs have them, inline in 16-byte moves: a call of memcpy
-// costs about as much as the bytes themselves there.
-inline void
-CopyBytes(uint8* target, const uint8* source, size_t count)
+// Copies in moves of kWideBytes, the last one overlapping the one before
+// it: a call of memcpy costs about as much as the few hundred bytes of a
+// clip run or the counter's strips. Always inlined, so that it takes the
+// width of the registers of the function it is in.
+template <size_t kWidth>
+__attribute__((always_inline)) inline void
+CopyWith(uint8* target, const uint8* source, size_t count)
 {
-	if (count > kShortCopy) {
-		memcpy(target, source, count);
+	if constexpr (kWidth > 8) {
+		if (count < kWidth) {
+			CopyWith<kWidth / 2>(target, source, count);
+			return;
+		}
+	} else if (count < kWidth) {
+		for (size_t i = 0; i < count; i++)
+			target[i] = source[i];
 		return;
 	}
-	if (count >= 16) {
-		// The last move may overlap the one before it.
-		for (size_t i = 0; i + 16 < count; i += 16)
-			memcpy(target + i, source + i, 16);
-		memcpy(target + count - 16, source + count - 16, 16);
-		return;
+	typedef uint8 Vector __attribute__((vector_size(kWidth)));
+	Vector value;
+	for (size_t i = 0; i + kWidth < count; i += kWidth) {
+		memcpy(&value, source + i, kWidth);
+		memcpy(target + i, &value, kWidth);
 	}
-	if (count >= 8) {
-		memcpy(target, source, 8);
-		memcpy(target + count - 8, source + count - 8, 8);
-		return;
-	}
-	for (size_t i = 0; i < count; i++)
-		target[i] = source[i];
+	memcpy(&value, source + count - kWidth, kWidth);
+	memcpy(target + count - kWidth, &value, kWidth);
 }
 
 
-// Copies `count` bytes to `target` from `distance` bytes before it, in
-// increasing order, so that where the two overlap the bytes behind repeat.
-// On x86-64 that is one string move, which there costs about what a string
-// store of the same bytes does: its source lies just behind what it writes,
-// always in the first-level cache. Copies of their own, each from the last
-// lines written, cost a fifth more and more at 8 and 16 bits.
-inline void
-CopyForward(uint8* target, size_t distance, size_t count)
+// The same `count` bytes, at least kWideBytes, into `lineCount` lines
+// `bytesPerRow` apart, from `kChunks` registers loaded once: stores alone,
+// which into memory that the second-level cache holds are faster than a
+// string store and a fifth faster than copies line by line.
+template <int kChunks>
+__attribute__((always_inline)) inline void
+StoreIntoLines(
+	uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
 {
+	typedef uint8 Vector __attribute__((vector_size(kWideBytes)));
+	Vector values[kChunks];
+	size_t last = count - kWideBytes;
+#pragma GCC unroll 32
+	for (int i = 0; i < kChunks - 1; i++)
+		memcpy(&values[i], source + i * kWideBytes, kWideBytes);
+	memcpy(&values[kChunks - 1], source + last, kWideBytes);
+	for (int32 y = 0; y < lineCount; y++, target += bytesPerRow) {
+#pragma GCC unroll 32
+		for (int i = 0; i < kChunks - 1; i++)
+			memcpy(target + i * kWideBytes, &values[i], kWideBytes);
+		memcpy(target + last, &values[kChunks - 1], kWideBytes);
+	}
+}
+
+
+// Line by line, in moves of kWideBytes.
+__attribute__((always_inline)) inline void
+CopyLines(uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
+{
+	for (int32 y = 0; y < lineCount; y++, target += bytesPerRow)
+		CopyWith<kWideBytes>(target, source, count);
+}
+
+
+// StoreIntoLines of `chunks`, at most kChunks, else CopyLines.
+template <int kChunks>
+__attribute__((always_inline)) inline void
+StoreIntoLinesOf(int chunks, uint8* target, size_t bytesPerRow, int32 lineCount,
+	const uint8* source, size_t count)
+{
+	if (chunks == kChunks)
+		StoreIntoLines<kChunks>(target, bytesPerRow, lineCount, source, count);
+	else if constexpr (kChunks > 1)
+		StoreIntoLinesOf<kChunks - 1>(chunks, target, bytesPerRow, lineCount, source, count);
+	else
+		CopyLines(target, bytesPerRow, lineCount, source, count);
+}
+
+
+// The same bytes into `lineCount` lines `bytesPerRow` apart: from
+// registers where they hold them, with a few to spare, else copied line
+// by line.
+template <int kMaximumChunks>
+__attribute__((always_inline)) inline void
+CopyIntoLinesWith(
+	uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
+{
+	size_t chunks = (count + kWideBytes - 1) / kWideBytes;
+	if (lineCount > 1 && count >= kWideBytes && chunks <= kMaximumChunks) {
+		StoreIntoLinesOf<kMaximumChunks>(
+			static_cast<int>(chunks), target, bytesPerRow, lineCount, source, count);
+	} else
+		CopyLines(target, bytesPerRow, lineCount, source, count);
+}
+
+
+// Sixteen registers of 16 bytes.
+const int kChunksInRegisters = 3;
+
+void
+CopyIntoLines(uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
+{
+	CopyIntoLinesWith<kChunksInRegisters>(target, bytesPerRow, lineCount, source, count);
+}
+
+
 #if defined(__x86_64__)
-	const uint8* source = target - distance;
-	asm volatile("rep movsb" : "+D"(target), "+S"(source), "+c"(count) : : "memory");
-#else
-	for (const uint8* source = target - distance; count > 0;) {
-		size_t chunk = std::min(count, distance);
-		memcpy(target, source, chunk);
-		target += chunk;
-		source += chunk;
-		count -= chunk;
-	}
-#endif
+// The same in the wider registers of the processors that have them, where
+// a move of kWideBytes is one instruction or two: 32 registers of 64
+// bytes, or 16 of 32.
+const int kChunksInRegisters512 = 24;
+const int kChunksInRegisters256 = 7;
+
+__attribute__((target("avx512f,avx512bw"))) void
+CopyIntoLines512(
+	uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
+{
+	CopyIntoLinesWith<kChunksInRegisters512>(target, bytesPerRow, lineCount, source, count);
 }
+
+
+__attribute__((target("avx2"))) void
+CopyIntoLines256(
+	uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count)
+{
+	CopyIntoLinesWith<kChunksInRegisters256>(target, bytesPerRow, lineCount, source, count);
+}
+#endif
 
 
 // A long copy from memory that no recent write touched, as one string move
@@ -171,12 +246,23 @@ TestPatternPainter::TestPatternPainter()
 	  fBlocks(nullptr),
 	  fBlockBytes(0),
 	  fBlockStride(0),
+	  fCopyIntoLines(CopyIntoLines),
+	  fChunksInRegisters(kChunksInRegisters),
 	  fWhiteLine(nullptr),
 	  fLine(nullptr),
 	  fGlyphStripBytes(0),
 	  fWhite(),
 	  fBlack()
 {
+#if defined(__x86_64__)
+	if (__builtin_cpu_supports("avx512bw")) {
+		fCopyIntoLines = CopyIntoLines512;
+		fChunksInRegisters = kChunksInRegisters512;
+	} else if (__builtin_cpu_supports("avx2")) {
+		fCopyIntoLines = CopyIntoLines256;
+		fChunksInRegisters = kChunksInRegisters256;
+	}
+#endif
 }
 
 
@@ -251,20 +337,34 @@ TestPatternPainter::Paint(void* base, size_t sizeAvailable, uint32 lineWidth, ui
 	_LayOut(frame, &layout);
 
 	// Band by band, each band of identical lines: the background's rows
-	// with the square composed into them, so that a band of whole lines
-	// that follow each other in memory is one copy from a block of them.
+	// with the square and the counter composed into them, so that every
+	// pixel is written once, and a band of whole lines of the background
+	// alone that follow each other in memory is one copy from a block of
+	// them.
 	Target target = { static_cast<uint8*>(base), sizeAvailable, bytesPerRow, clip,
 		static_cast<int32>(std::min<uint64>(lineCount, sizeAvailable / bytesPerRow + 1)) };
 	int32 right = static_cast<int32>(lineWidth) - 1;
+	size_t rowBytes = size_t(lineWidth) * fPixelSize;
+	// Lines too long for registers are copied from blocks, the fastest
+	// copy there: the square and the counter are painted over them after,
+	// which costs less than copying their lines whole.
+	bool overlaysInLines = _FromRegisters(rowBytes);
+	Layout bands = layout;
+	if (!overlaysInLines) {
+		bands.square = Overlay { 0, 0, -1, -1 };
+		bands.counter = Overlay { 0, 0, -1, -1 };
+	}
 	for (int32 y = 0; y < target.lineCount;) {
 		int32 end;
 		int32 rowClass = _RowClass(y, &end);
-		end = std::min(end, _NextOverlayEdge(layout, y));
-		_PaintArea(target, Overlay { 0, y, right, end - 1 }, _ComposeLine(layout, rowClass, y));
+		end = std::min(end, _NextOverlayEdge(bands, y));
+		_PaintArea(target, Overlay { 0, y, right, end - 1 }, _ComposeLine(bands, rowClass, y));
 		y = end;
 	}
-	// The counter is small: its bands are painted over the background,
-	// which stays in long bands.
+	if (overlaysInLines)
+		return B_OK;
+
+	_PaintArea(target, layout.square, Source { fWhiteLine, nullptr });
 	const Overlay& counter = layout.counter;
 	for (int32 top = counter.top; top <= counter.bottom; top += layout.scale) {
 		_ComposeCounterLine(layout, _GlyphRow(top, counter));
@@ -534,6 +634,12 @@ TestPatternPainter::_NextOverlayEdge(const Layout& layout, int32 y)
 	};
 	consider(layout.square.top);
 	consider(layout.square.bottom + 1);
+	// The counter changes every `scale` lines.
+	const Overlay& counter = layout.counter;
+	if (y < counter.top)
+		consider(counter.top);
+	else if (y <= counter.bottom)
+		consider(counter.top + ((y - counter.top) / layout.scale + 1) * layout.scale);
 	return next;
 }
 
@@ -544,12 +650,18 @@ TestPatternPainter::_ComposeLine(const Layout& layout, int32 rowClass, int32 y)
 	const Overlay& square = layout.square;
 	int32 left = std::max(square.left, 0);
 	int32 right = std::min(square.right, static_cast<int32>(fWidth) - 1);
-	if (y < square.top || y > square.bottom || left > right)
+	bool crossesSquare = y >= square.top && y <= square.bottom && left <= right;
+	bool crossesCounter = y >= layout.counter.top && y <= layout.counter.bottom;
+	if (!crossesSquare && !crossesCounter)
 		return Source { _RowAt(rowClass), _BlockAt(rowClass) };
 
 	memcpy(fLine, _RowAt(rowClass), size_t(fWidth) * fPixelSize);
-	CopyBytes(fLine + size_t(left) * fPixelSize, fWhiteLine + size_t(left) * fPixelSize,
-		size_t(right - left + 1) * fPixelSize);
+	if (crossesSquare) {
+		memcpy(fLine + size_t(left) * fPixelSize, fWhiteLine + size_t(left) * fPixelSize,
+			size_t(right - left + 1) * fPixelSize);
+	}
+	if (crossesCounter)
+		_ComposeCounterLine(layout, _GlyphRow(y, layout.counter));
 	return Source { fLine, nullptr };
 }
 
@@ -606,7 +718,7 @@ TestPatternPainter::_ComposeCounterLine(const Layout& layout, int32 glyphRow)
 	for (int32 i = 0; layout.digits[i] != '\0' && offset < lineBytes; i++) {
 		const uint8* strip
 			= fGlyphStrips.data() + fGlyphStripBytes * ((layout.digits[i] - '0') * 7 + glyphRow);
-		CopyBytes(fLine + offset, strip, std::min(fGlyphStripBytes, lineBytes - offset));
+		CopyWith<kWideBytes>(fLine + offset, strip, std::min(fGlyphStripBytes, lineBytes - offset));
 		offset += fGlyphStripBytes;
 	}
 }
@@ -675,15 +787,13 @@ TestPatternPainter::_PaintBand(
 		whole = std::clamp(whole, top, end);
 	}
 	uint8* line = target.base + size_t(top) * target.bytesPerRow + offset;
-	if (count == target.bytesPerRow && whole - top > 1) {
-		if (from.block != nullptr)
-			_CopyBlocks(line, from.block, fBlockBytes, count * (whole - top));
-		else
-			_CopyOn(line, source, count, whole - top);
+	if (from.block != nullptr && count == target.bytesPerRow && whole - top > 1
+		&& !_FromRegisters(count)) {
+		_CopyBlocks(line, from.block, fBlockBytes, count * (whole - top));
 		line += size_t(whole - top) * count;
-	} else {
-		for (int32 y = top; y < whole; y++, line += target.bytesPerRow)
-			CopyBytes(line, source, count);
+	} else if (whole > top) {
+		fCopyIntoLines(line, target.bytesPerRow, whole - top, source, count);
+		line += size_t(whole - top) * target.bytesPerRow;
 	}
 	if (whole == end)
 		return;
@@ -695,31 +805,17 @@ TestPatternPainter::_PaintBand(
 }
 
 
+bool
+TestPatternPainter::_FromRegisters(size_t count) const
+{
+	return count >= kWideBytes
+		&& (count + kWideBytes - 1) / kWideBytes <= size_t(fChunksInRegisters);
+}
+
+
 void
 TestPatternPainter::_CopyBlocks(uint8* target, const uint8* block, size_t blockBytes, size_t total)
 {
 	for (size_t done = 0; done < total; done += blockBytes)
 		CopyLong(target + done, block, std::min(blockBytes, total - done));
-}
-
-
-void
-TestPatternPainter::_CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount)
-{
-	// Identical lines that follow each other without a gap: the first from
-	// the source, then copies of the lines already painted, doubling, until
-	// they reach the distance from which the rest is copied on forward in
-	// one move (a forward copy from a fixed distance behind repeats those
-	// bytes): whole lines, as close to kLongCopy as they come.
-	memcpy(target, line, lineBytes);
-	size_t total = size_t(lineCount) * lineBytes;
-	size_t distance = std::max(lineBytes, kLongCopy / lineBytes * lineBytes);
-	size_t done = lineBytes;
-	while (done < distance && done < total) {
-		size_t chunk = std::min(std::min(done, distance - done), total - done);
-		memcpy(target + done, target, chunk);
-		done += chunk;
-	}
-	if (done < total)
-		CopyForward(target + done, distance, total - done);
 }

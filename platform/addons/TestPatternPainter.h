@@ -23,11 +23,14 @@ class ClipRuns;
 // The rows of the background are converted to the colour space once, each
 // also as a block of its lines laid out as the picture's, and kept until
 // the settings, the picture size or where its lines start in a cache line
-// change. A frame then costs one copy per visible run of each band of
-// identical lines, the square composed into the lines it crosses (a band
-// of whole lines that follow each other in memory is copied from the
-// block, a few kilobytes at a time), then the counter over it. One painter
-// belongs to one thread.
+// change. A frame is painted band by band, each band of identical lines,
+// every run of a band written from the processor's registers, the line
+// loaded into them once, where they hold it: the square and the counter
+// are then composed into the lines they cross, so that each pixel is
+// written once. Longer lines are copied from the blocks, a few kilobytes
+// at a time where a band's lines follow each other in memory, and the
+// square and the counter painted over them. One painter belongs to one
+// thread.
 class TestPatternPainter {
 public:
 	enum Pattern { kColorBars = 0, kGrid, kRamps, kPatternCount };
@@ -107,14 +110,16 @@ private:
 	const uint8* _RowAt(int32 rowClass) const { return fRows + fRowStride * rowClass; }
 	const uint8* _BlockAt(int32 rowClass) const { return fBlocks + fBlockStride * rowClass; }
 	static int32 _GlyphRow(int32 y, const Overlay& counter);
-	// The first line after `y` where the square begins or ends.
+	// The first line after `y` where the square begins or ends, or the
+	// counter's line changes.
 	static int32 _NextOverlayEdge(const Layout& layout, int32 y);
-	// Line `y` of the picture: the row of its class, with the square in it
-	// (composed in fLine) where it crosses the line.
+	// Line `y` of the picture: the row of its class, with the square and
+	// the counter in it (composed in fLine) where they cross the line.
 	Source _ComposeLine(const Layout& layout, int32 rowClass, int32 y);
 	// Each digit's rows as the counter shows them at this picture's height.
 	void _PrepareGlyphs();
-	// The counter's pixels of one band of its lines, into fLine.
+	// The counter's pixels of one band of its lines, into fLine (-1: its
+	// margin).
 	void _ComposeCounterLine(const Layout& layout, int32 glyphRow);
 	// What the clip shows of `area`, from the pixels of `source` at the
 	// same x.
@@ -122,8 +127,12 @@ private:
 	// Lines `top` to `end` - 1, pixels `left` to `right`, from `source`.
 	void _PaintBand(const Target& target, int32 top, int32 end, int32 left, int32 right,
 		const Source& source) const;
+	// Whether lines of `count` bytes are written from registers.
+	bool _FromRegisters(size_t count) const;
 	static void _CopyBlocks(uint8* target, const uint8* block, size_t blockBytes, size_t total);
-	static void _CopyOn(uint8* target, const uint8* line, size_t lineBytes, int32 lineCount);
+
+	typedef void (*CopyIntoLinesFunction)(
+		uint8* target, size_t bytesPerRow, int32 lineCount, const uint8* source, size_t count);
 
 	float fBrightness;
 	float fContrast;
@@ -147,7 +156,11 @@ private:
 	uint8* fBlocks;
 	size_t fBlockBytes;
 	size_t fBlockStride;
-	// A line of white for the square, and the counter's line last composed.
+	// Copies runs into lines in the processor's widest moves.
+	CopyIntoLinesFunction fCopyIntoLines;
+	// How many moves of a line it holds in registers.
+	int32 fChunksInRegisters;
+	// A line of white for the square, and the line last composed.
 	uint8* fWhiteLine;
 	uint8* fLine;
 	// A strip of `fGlyphStripBytes` for each row of each digit: the digit's

@@ -10,6 +10,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <OS.h>
@@ -82,6 +83,9 @@ IsLocal(xcb_connection_t* connection)
 	return address.ss_family == AF_UNIX;
 }
 
+// The rectangles of one put's clip at most: a request of 2 KB.
+const int32 kMaximumClipRects = 256;
+
 } // namespace
 
 
@@ -89,6 +93,7 @@ X11SharedScreen::X11SharedScreen()
 	: fConnection(nullptr),
 	  fWindow(0),
 	  fContext(0),
+	  fClippedContext(0),
 	  fDepth(0),
 	  fBitsPerPixel(0),
 	  fScanlinePad(0),
@@ -136,9 +141,11 @@ X11SharedScreen::Attach(SDL_Window* window, const PixelBuffer& screen)
 		Detach();
 		return false;
 	}
-	fContext = xcb_generate_id(fConnection);
 	uint32 noExposures = 0;
+	fContext = xcb_generate_id(fConnection);
 	xcb_create_gc(fConnection, fContext, fWindow, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+	fClippedContext = xcb_generate_id(fConnection);
+	xcb_create_gc(fConnection, fClippedContext, fWindow, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
 	return true;
 }
 
@@ -153,6 +160,8 @@ X11SharedScreen::Detach()
 			xcb_shm_detach(fConnection, fOverlaySegment);
 		if (fContext != 0)
 			xcb_free_gc(fConnection, fContext);
+		if (fClippedContext != 0)
+			xcb_free_gc(fConnection, fClippedContext);
 		xcb_flush(fConnection);
 	}
 	if (fOverlayMemory != nullptr)
@@ -160,6 +169,7 @@ X11SharedScreen::Detach()
 	fScreenSegment = 0;
 	fOverlaySegment = 0;
 	fContext = 0;
+	fClippedContext = 0;
 	fOverlayMemory = nullptr;
 	fOverlayMemorySize = 0;
 	fScreen = PixelBuffer();
@@ -281,14 +291,30 @@ X11SharedScreen::_MakeOverlays()
 void
 X11SharedScreen::Put(const BRegion& region)
 {
-	if (!IsAttached())
+	if (!IsAttached() || region.CountRects() == 0)
 		return;
+	// A put of the damaged lines whole, clipped to the damage: the server
+	// copies an image line by line at its fastest only where the put is as
+	// wide as the image (else it blits it as a pixmap, a third slower), and
+	// the clip keeps it to the damaged pixels. One put, and a request for
+	// the clip, for up to kMaximumClipRects rectangles.
 	uint16 totalWidth = (uint16)(fScreen.bytesPerRow / (fBitsPerPixel / 8));
-	for (int32 i = 0; i < region.CountRects(); i++) {
-		clipping_rect rect = region.RectAtInt(i);
-		xcb_shm_put_image(fConnection, fWindow, fContext, totalWidth, (uint16)fScreen.height,
-			(uint16)rect.left, (uint16)rect.top, (uint16)(rect.right - rect.left + 1),
-			(uint16)(rect.bottom - rect.top + 1), (int16)rect.left, (int16)rect.top, fDepth,
+	for (int32 first = 0; first < region.CountRects(); first += kMaximumClipRects) {
+		int32 end = std::min(region.CountRects(), first + kMaximumClipRects);
+		fClip.clear();
+		int32 top = B_INT32_MAX;
+		int32 bottom = B_INT32_MIN;
+		for (int32 i = first; i < end; i++) {
+			clipping_rect rect = region.RectAtInt(i);
+			fClip.push_back(xcb_rectangle_t { (int16)rect.left, (int16)rect.top,
+				(uint16)(rect.right - rect.left + 1), (uint16)(rect.bottom - rect.top + 1) });
+			top = std::min(top, rect.top);
+			bottom = std::max(bottom, rect.bottom);
+		}
+		xcb_set_clip_rectangles(fConnection, XCB_CLIP_ORDERING_UNSORTED, fClippedContext, 0, 0,
+			(uint32)fClip.size(), fClip.data());
+		xcb_shm_put_image(fConnection, fWindow, fClippedContext, totalWidth, (uint16)fScreen.height,
+			0, (uint16)top, totalWidth, (uint16)(bottom - top + 1), 0, (int16)top, fDepth,
 			XCB_IMAGE_FORMAT_Z_PIXMAP, 0, fScreenSegment, fScreenOffset);
 	}
 }

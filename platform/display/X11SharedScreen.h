@@ -1,6 +1,8 @@
 #ifndef X11_SHARED_SCREEN_H
 #define X11_SHARED_SCREEN_H
 
+#include <vector>
+
 #include <Region.h>
 #include <SupportDefs.h>
 
@@ -8,14 +10,15 @@
 
 struct SDL_Window;
 struct xcb_connection_t;
+struct xcb_rectangle_t;
 
 // The frame buffer shown in the host's X window straight from its own
 // memory, as a graphics card scans out what producers wrote: the memory of
 // the screen's area is shared with the X server (MIT-SHM 1.2, handed over
-// as a file descriptor, read-only), and presenting a damaged rectangle is
-// one put that has the server read those pixels where they lie. Nothing on
-// this side copies them. What a put reads while a producer writes is the
-// tearing any scan-out shows; the next frame's damage puts it again.
+// as a file descriptor, read-only), and presenting the damage is one put
+// that has the server read those pixels where they lie, clipped to the
+// damaged rectangles however many. Nothing on this side copies them. What a put reads while a
+// producer writes is the tearing any scan-out shows; the next frame's damage puts it again.
 //
 // The pointer goes through a small segment of its own: the screen's pixels
 // under it with the pointer drawn over them, put where the frame buffer's
@@ -39,7 +42,8 @@ public:
 	void Detach();
 	bool IsAttached() const { return fScreenSegment != 0; }
 
-	// Puts these rectangles of the frame buffer on the window.
+	// Puts these rectangles of the frame buffer on the window, and
+	// nothing else.
 	void Put(const BRegion& region);
 	// Memory for the pointer's picture, the size of HostCursor's frame, in
 	// the screen's colour space: one of two, in turn, so that the one the
@@ -63,6 +67,9 @@ private:
 	xcb_connection_t* fConnection;
 	uint32 fWindow;
 	uint32 fContext;
+	// Clipped to the damage of the last put.
+	uint32 fClippedContext;
+	std::vector<xcb_rectangle_t> fClip;
 	uint8 fDepth;
 	int32 fBitsPerPixel;
 	int32 fScanlinePad;

@@ -2,7 +2,12 @@
 #define VIX2_TESTS_PRIVATE_RUNTIME_FOLDER_H
 
 #include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -37,6 +42,23 @@ public:
 	{
 		struct stat info;
 		return lstat((Folder() + "/" + name).c_str(), &info) == 0;
+	}
+
+	// A raw connection to the socket of the program with that process id,
+	// or -1.
+	int Connect(pid_t program) const
+	{
+		int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		struct sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		std::string path = Folder() + "/" + std::to_string(program) + ".sock";
+		strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+		if (connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
+			!= 0) {
+			close(connection);
+			return -1;
+		}
+		return connection;
 	}
 
 	PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;

@@ -495,16 +495,20 @@ TEST(DisplayBackendTest, XServerShowsTheFrameBufferItself)
 	EXPECT_EQ(B_OK,
 		HostDesktop::WaitForShownColor(name, window, 20, 15, make_color(255, 203, 0), kTimeout));
 
-	// Drawn and damaged: shown. Drawn without damage: not put.
+	// Drawn and damaged: shown. Drawn without damage, beside the damage in
+	// the lines it spans or below it: not put.
 	screen.Fill(BRect(300, 300, 309, 309), make_color(0, 255, 0));
+	screen.Fill(BRect(300, 120, 309, 129), make_color(0, 255, 0));
 	screen.Fill(BRect(100, 100, 149, 149), red);
 	sdl.Invalidate(clipping_rect { 100, 100, 149, 149 });
 	EXPECT_EQ(B_OK, HostDesktop::WaitForShownColor(name, window, 120, 120, red, kTimeout));
-	rgb_color shown;
-	EXPECT_EQ(B_TIMED_OUT,
-		HostDesktop::WaitForShownColor(
-			name, window, 305, 305, make_color(0, 255, 0), 200000, &shown));
-	EXPECT_EQ(desktop, shown);
+	for (BPoint beside : { BPoint(305, 305), BPoint(305, 125) }) {
+		rgb_color shown;
+		EXPECT_EQ(B_TIMED_OUT,
+			HostDesktop::WaitForShownColor(
+				name, window, beside.x, beside.y, make_color(0, 255, 0), 200000, &shown));
+		EXPECT_EQ(desktop, shown);
+	}
 
 	// The pointer over the picture, then gone from it again.
 	BPoint pointer(120, 120);

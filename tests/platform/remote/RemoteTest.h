@@ -1,11 +1,6 @@
 #ifndef VIX2_TESTS_REMOTE_TEST_H
 #define VIX2_TESTS_REMOTE_TEST_H
 
-#include <string.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,20 +37,7 @@ protected:
 	bool HasFile(const std::string& name) const { return fRuntime->HasFile(name); }
 
 	// A raw connection to the socket of a program's team, or -1.
-	int ConnectTo(team_id team) const
-	{
-		int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		struct sockaddr_un address = {};
-		address.sun_family = AF_UNIX;
-		std::string path = fFolder + "/" + std::to_string(team) + ".sock";
-		strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-		if (connect(connection, reinterpret_cast<struct sockaddr*>(&address), sizeof(address))
-			!= 0) {
-			close(connection);
-			return -1;
-		}
-		return connection;
-	}
+	int ConnectTo(team_id team) const { return fRuntime->Connect(team); }
 
 	std::unique_ptr<PrivateRuntimeFolder> fRuntime;
 	std::string fBase;

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,11 +20,15 @@
 #include <Resources.h>
 #include <Roster.h>
 
+#include "MessageFrame.h"
 #include "OtherAccount.h"
 #include "PeerProcess.h"
 #include "PngReader.h"
 #include "PrivateRuntimeFolder.h"
 #include "WaitUntil.h"
+
+
+using BPrivate::MessageFrame;
 
 
 namespace {
@@ -288,6 +293,54 @@ TEST_F(ScriptedVix2Test, ASecondVix2ReturnsOneAndBringsTheFirstToTheFront)
 	BList teams;
 	be_roster->GetAppList(kSignature, &teams);
 	EXPECT_EQ(teams.CountItems(), 1);
+}
+
+
+// A program that asks the video window for its frame again and again and
+// never reads an answer fills its own queue only: the window answers
+// everyone else within a second throughout, and that program loses its
+// connection with one line.
+TEST_F(ScriptedVix2Test, AProgramThatNeverReadsCostsOnlyItsOwnConnection)
+{
+	app_info info;
+	ASSERT_EQ(be_roster->GetAppInfo(kSignature, &info), B_OK);
+	int greedy = fRuntime.Connect(fProgram.Pid());
+	ASSERT_GE(greedy, 0);
+	int small = 4096;
+	setsockopt(greedy, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+	std::vector<char> requests;
+	for (int64 serial = 1; serial <= 3000; serial++) {
+		MessageFrame frame;
+		frame.targetPort = info.port;
+		frame.targetToken = B_PREFERRED_TOKEN;
+		frame.serial = serial;
+		frame.message.what = B_GET_PROPERTY;
+		frame.message.AddSpecifier("Frame");
+		frame.message.AddSpecifier("Window", kVideoWindow);
+		std::vector<char> bytes;
+		ASSERT_EQ(frame.Write(&bytes), B_OK);
+		requests.insert(requests.end(), bytes.begin(), bytes.end());
+	}
+	ASSERT_EQ(
+		send(greedy, requests.data(), requests.size(), MSG_NOSIGNAL), ssize_t(requests.size()));
+
+	const char* kComplaint = "its queue full for 5 s";
+	BMessage get(B_GET_PROPERTY);
+	get.AddSpecifier("Frame");
+	get.AddSpecifier("Window", kVideoWindow);
+	bigtime_t start = system_time();
+	while (!fProgram.WaitForError(kComplaint, 100000)) {
+		BMessage reply;
+		ASSERT_EQ(BMessenger(kSignature).SendMessage(&get, &reply, 1000000, 1000000), B_OK);
+		EXPECT_EQ(RectOf(reply), fWindow);
+		ASSERT_LT(system_time() - start, bigtime_t(PeerProcess::kPatience))
+			<< fProgram.ErrorOutput();
+	}
+	EXPECT_EQ(fProgram.ErrorOutput().find("dropped"), fProgram.ErrorOutput().rfind("dropped"))
+		<< fProgram.ErrorOutput();
+	BMessage reply;
+	EXPECT_EQ(BMessenger(kSignature).SendMessage(&get, &reply, 1000000, 1000000), B_OK);
+	close(greedy);
 }
 
 
