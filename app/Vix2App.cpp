@@ -285,8 +285,10 @@ Vix2App::_UseSource(BMessage* message)
 	fProducerNode = node;
 	// A source deleted under the program is no longer offered to keep.
 	roster->StartWatching(BMessenger(this), fProducerNode, B_MEDIA_NODE_DELETED);
-	status = _Reconnect(639, 479);
+	// The window knows what it can keep before its first picture shows, so
+	// that a menu opened at once offers it.
 	_TellVideoWindow();
+	status = _Reconnect(639, 479);
 	if (status != B_OK)
 		_SourceFailed(name, "could not be connected", status);
 }

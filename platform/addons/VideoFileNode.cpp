@@ -48,7 +48,9 @@ VideoFileNode::VideoFileNode(BMediaAddOn* addOn, const flavor_info* flavor, cons
 	  fLosses(0),
 	  fReopenings(0),
 	  fKeptBase(0),
-	  fKeptBased(false)
+	  fKeptBased(false),
+	  fLastKept(0),
+	  fUnsentTime(0)
 {
 	fInitStatus = fReader.Open(fURL.c_str(), kReadTimeout);
 	// The position's slider ends where the file does; its packets are
@@ -66,6 +68,7 @@ VideoFileNode::~VideoFileNode()
 {
 	Quit();
 	fReader.Stop();
+	av_packet_free(&fUnsent.packet);
 }
 
 
@@ -179,6 +182,8 @@ VideoFileNode::_PresentDue()
 	fReader.SetKeepsPackets(WantsStream());
 	if (WantsStream())
 		_KeepPacketsUpTo(fPosition);
+	else
+		av_packet_free(&fUnsent.packet);
 	std::string failure;
 	if (fReader.Ended(&failure) && !failure.empty() && !fFailed) {
 		fFailed = true;
@@ -192,22 +197,56 @@ VideoFileNode::_PresentDue()
 void
 VideoFileNode::_KeepPacketsUpTo(double seconds)
 {
-	// Packets go on as they came, once the frames they make are shown. The
-	// stream's times follow the performance time of its frames; where the
-	// two part (a pause, a loop, a seek), they are joined again at the next
-	// picture that decodes by itself, so that they only ever go forward.
-	VideoFileReader::KeptPacket kept;
-	while (fReader.TakePacket(seconds, &kept)) {
-		if (kept.keyFrame) {
-			fKeptBase = fBase;
-			fKeptBased = true;
-		}
-		if (fKeptBased) {
-			SendStreamChunk(kept.packet->data, static_cast<size_t>(kept.packet->size),
-				kept.keyFrame, fKeptBase + static_cast<bigtime_t>(kept.showAt * 1000000.0));
-		}
-		av_packet_free(&kept.packet);
+	// Packets go on as they came, once the frames they make are shown, and
+	// none is left out of the stream: one that finds no buffer free waits
+	// for the next frame, and those after it with it.
+	if (!_SendUnsent())
+		return;
+	while (fReader.TakePacket(seconds, &fUnsent)) {
+		_StampUnsent();
+		if (!_SendUnsent())
+			return;
 	}
+}
+
+
+void
+VideoFileNode::_StampUnsent()
+{
+	// The stream's times follow the performance time of its frames; where
+	// the two part (a pause, a loop, a seek), they are joined again at the
+	// next picture that decodes by itself, so that they only ever go
+	// forward: a position is decoded from the picture before it, which was
+	// due earlier than the position's own, maybe earlier than what was kept
+	// already. Nothing before the first such picture is kept.
+	bigtime_t shownAt = static_cast<bigtime_t>(fUnsent.showAt * 1000000.0);
+	if (fUnsent.keyFrame) {
+		bigtime_t base = fBase;
+		if (fKeptBased && base + shownAt <= fLastKept)
+			base = fLastKept + FramePeriod() - shownAt;
+		fKeptBase = base;
+		fKeptBased = true;
+	}
+	if (!fKeptBased) {
+		av_packet_free(&fUnsent.packet);
+		return;
+	}
+	fUnsentTime = fKeptBase + shownAt;
+	fLastKept = std::max(fLastKept, fUnsentTime);
+}
+
+
+bool
+VideoFileNode::_SendUnsent()
+{
+	if (fUnsent.packet == nullptr)
+		return true;
+	if (!SendStreamChunk(fUnsent.packet->data, static_cast<size_t>(fUnsent.packet->size),
+			fUnsent.keyFrame, fUnsentTime)) {
+		return false;
+	}
+	av_packet_free(&fUnsent.packet);
+	return true;
 }
 
 

@@ -65,6 +65,11 @@ private:
 	void _ReportPosition();
 	// Hands on the packets kept as they came that decode by `seconds`.
 	void _KeepPacketsUpTo(double seconds);
+	// Gives fUnsent its time, or drops it while no picture that decodes by
+	// itself came before it.
+	void _StampUnsent();
+	// Whether fUnsent, if any, went.
+	bool _SendUnsent();
 	// Tells of a live stream's losses and returns, and keeps the state in
 	// the web.
 	void _FollowStatus();
@@ -96,6 +101,11 @@ private:
 	// packets kept as they came, from the last key frame on.
 	bigtime_t fKeptBase;
 	bool fKeptBased;
+	// The latest time a packet kept as it came was handed on with.
+	bigtime_t fLastKept;
+	// The packet taken to hand on next, and its time.
+	VideoFileReader::KeptPacket fUnsent;
+	bigtime_t fUnsentTime;
 };
 
 #endif

@@ -433,10 +433,7 @@ VideoFileReader::_Clear()
 	for (Queued& queued : fFrames)
 		_Keep(queued.frame);
 	fFrames.clear();
-	for (KeptPacket& kept : fPackets)
-		av_packet_free(&kept.packet);
-	fPackets.clear();
-	fPacketsBroken = true;
+	_DropPackets();
 }
 
 
@@ -448,10 +445,7 @@ VideoFileReader::SetKeepsPackets(bool keeps)
 	std::lock_guard<std::mutex> locker(fLock);
 	fKeepsPackets = keeps;
 	// What is kept starts where it can be decoded.
-	for (KeptPacket& kept : fPackets)
-		av_packet_free(&kept.packet);
-	fPackets.clear();
-	fPacketsBroken = true;
+	_DropPackets();
 }
 
 
@@ -467,6 +461,18 @@ VideoFileReader::TakePacket(double upTo, KeptPacket* outPacket)
 }
 
 
+// With fLock held. What is kept after this starts with a picture that
+// decodes by itself.
+void
+VideoFileReader::_DropPackets()
+{
+	for (KeptPacket& kept : fPackets)
+		av_packet_free(&kept.packet);
+	fPackets.clear();
+	fPacketsBroken = true;
+}
+
+
 void
 VideoFileReader::_KeepPacket(const AVPacket* packet)
 {
@@ -478,10 +484,7 @@ VideoFileReader::_KeepPacket(const AVPacket* packet)
 	std::lock_guard<std::mutex> locker(fLock);
 	if (fPackets.size() >= kMostKeptPackets) {
 		// The player is that far behind: what was kept is of no use now.
-		for (KeptPacket& kept : fPackets)
-			av_packet_free(&kept.packet);
-		fPackets.clear();
-		fPacketsBroken = true;
+		_DropPackets();
 	}
 	if (fPacketsBroken && !keyFrame)
 		return;
@@ -898,6 +901,9 @@ VideoFileReader::_SeekTo(double seconds)
 	std::lock_guard<std::mutex> locker(fLock);
 	fSeekPosition = seconds;
 	av_frame_free(&fBeforePosition.frame);
+	// Packets read since the seek was asked for are of the old position
+	// (several positions may be asked for before the first is reached).
+	_DropPackets();
 }
 
 

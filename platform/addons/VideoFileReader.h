@@ -188,6 +188,7 @@ private:
 	std::string _ReadFailureText(int error) const;
 	status_t _StatusOf(int error) const;
 	void _KeepPacket(const AVPacket* packet);
+	void _DropPackets();
 	void _Clear();
 	void _Keep(AVFrame* frame);
 	AVFrame* _SpareFrame();

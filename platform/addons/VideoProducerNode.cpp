@@ -281,17 +281,18 @@ VideoProducerNode::SendPicture(BBuffer* buffer, bigtime_t startTime, uint32 sequ
 }
 
 
-void
+bool
 VideoProducerNode::SendStreamChunk(
 	const void* data, size_t size, bool keyFrame, bigtime_t startTime)
 {
 	if (!fStream.IsWanted() || data == nullptr || size == 0)
-		return;
+		return true;
 	BBuffer* buffer = fStream.RequestBuffer(size);
 	if (buffer == nullptr)
-		return;
+		return false;
 	memcpy(buffer->Data(), data, size);
 	_SendKept(fStream, buffer, size, startTime, fStreamSequence++, keyFrame);
+	return true;
 }
 
 

@@ -138,7 +138,9 @@ protected:
 	// of its chunks for the consumer that keeps it.
 	virtual bool StreamFormat(media_format* format) const;
 	bool WantsStream() const { return fStream.IsWanted(); }
-	void SendStreamChunk(const void* data, size_t size, bool keyFrame, bigtime_t startTime);
+	// Whether the chunk is taken care of: false only when no buffer was
+	// free for it, to offer it again later.
+	bool SendStreamChunk(const void* data, size_t size, bool keyFrame, bigtime_t startTime);
 	// The picture's size or the stream's format changed: a consumer that
 	// keeps the old ones is told that they end (B_DATA_NOT_AVAILABLE).
 	void KeptFormatsChanged();

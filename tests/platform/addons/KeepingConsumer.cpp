@@ -11,7 +11,8 @@ KeepingConsumer::KeepingConsumer()
 	  BBufferConsumer(B_MEDIA_RAW_VIDEO),
 	  BMediaEventLooper(),
 	  fCompleted(create_sem(0, "keeping completions")),
-	  fCompletion(B_OK)
+	  fCompletion(B_OK),
+	  fHolding(0)
 {
 }
 
@@ -141,6 +142,8 @@ KeepingConsumer::BufferReceived(BBuffer* buffer)
 														  : header->u.raw_video.field_sequence;
 	kept.keyFrame = header->type == B_MEDIA_ENCODED_VIDEO
 		&& (header->u.encoded_video.field_flags & B_MEDIA_KEY_FRAME) != 0;
+	if (fHolding.load() > 0)
+		snooze(fHolding.load());
 	buffer->Recycle();
 	std::lock_guard<std::mutex> locker(fLock);
 	fReceived.push_back(std::move(kept));

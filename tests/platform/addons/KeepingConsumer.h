@@ -1,6 +1,7 @@
 #ifndef _KEEPING_CONSUMER_H
 #define _KEEPING_CONSUMER_H
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -10,7 +11,8 @@
 // A consumer that keeps what a producer sends it, as a recorder does: it
 // takes raw video in B_RGB32 or encoded video as offered, copies the data
 // of every buffer and gives the buffer back at once, and notes each data
-// status the producer sends.
+// status the producer sends. It may be made slow, as a recorder writing
+// to a slow disk is: it then holds each buffer that long.
 class KeepingConsumer : public BBufferConsumer, public BMediaEventLooper {
 public:
 	struct Kept {
@@ -32,6 +34,7 @@ public:
 	std::vector<int32> Statuses();
 	// Hands `group` to the producer; the request's completion status.
 	status_t OfferBuffers(BBufferGroup* group);
+	void HoldEachBufferFor(bigtime_t duration) { fHolding = duration; }
 
 protected:
 	void NodeRegistered() override;
@@ -59,6 +62,7 @@ private:
 	std::vector<int32> fStatuses;
 	sem_id fCompleted;
 	status_t fCompletion;
+	std::atomic<bigtime_t> fHolding;
 };
 
 #endif

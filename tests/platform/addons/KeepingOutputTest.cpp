@@ -356,3 +356,76 @@ TEST_F(KeepingOutputTest, AFileKeepsItsStreamAsItCameFromAPictureThatDecodesByIt
 		EXPECT_NEAR(apart, inFile, 1000) << "packet " << i;
 	}
 }
+
+
+TEST_F(KeepingOutputTest, AFileSoughtWhileItsStreamIsKeptGoesOnWholeAndLaterThanWhatWasKept)
+{
+	// Pictures that decode by themselves two seconds apart: a position
+	// between two is decoded from the one before it, due well before the
+	// position's own picture.
+	TemporaryFolder folder;
+	VideoFrameTestKit::ClipSpec clip;
+	clip.container = "mp4";
+	clip.codec = AV_CODEC_ID_H264;
+	clip.width = 160;
+	clip.height = 120;
+	clip.rate = 25;
+	clip.frames = 250;
+	clip.keyInterval = 50;
+	clip.moving = true;
+	std::string path = folder.Path() + "/clip.mp4";
+	ASSERT_EQ(VideoFrameTestKit::WriteClip(path.c_str(), clip), B_OK);
+	RecordedFile source = RecordedFile::Read(path);
+
+	flavor_info flavor = {};
+	flavor.name = const_cast<char*>("clip.mp4");
+	VideoFileNode* file = new VideoFileNode(nullptr, &flavor, ("file:" + path).c_str());
+	ASSERT_EQ(file->InitCheck(), B_OK);
+	Register(file);
+	fRig = std::make_unique<CaptureRig>(fRoster, file->Node());
+	ASSERT_TRUE(fRig->Connect(B_RGB32, 160, 120));
+	std::vector<media_output> encoded = FreeOutputs(file->Node(), B_MEDIA_ENCODED_VIDEO);
+	ASSERT_EQ(encoded.size(), 1u);
+	// The keeper is slow, though fast enough for the file's rate: the
+	// packets that a position is decoded from come at once, more than
+	// there are buffers for.
+	KeepingConsumer* stream = new KeepingConsumer;
+	stream->HoldEachBufferFor(20000);
+	Register(stream);
+	ASSERT_TRUE(fRig->Start());
+	ASSERT_EQ(Keep(stream, encoded[0], Stream()), B_OK);
+	WaitUntil([&] { return stream->CountReceived() >= 10; });
+
+	// The position's slider dragged: positions one after another, each
+	// before the last is reached.
+	for (float position : { 3.0f, 4.6f, 5.8f }) {
+		ASSERT_TRUE(
+			fRig->SetParameter(VideoFileNode::kPositionParameter, &position, sizeof(position)));
+		snooze(30000);
+	}
+	int32 before = stream->CountReceived();
+	WaitUntil([&] { return stream->CountReceived() >= before + 60; });
+
+	// The stream goes on from the picture before the position, packet
+	// after packet, and every picture that decodes by itself comes later
+	// than all kept before it, as a file that holds the stream must have
+	// them.
+	std::vector<KeepingConsumer::Kept> chunks = stream->Received();
+	size_t from = chunks.size();
+	size_t first = source.packets.size();
+	bigtime_t latest = chunks.front().startTime;
+	for (size_t i = 1; i < chunks.size(); i++) {
+		if (chunks[i].keyFrame) {
+			EXPECT_GT(chunks[i].startTime, latest) << "chunk " << i;
+			size_t index = source.IndexOf(chunks[i].data);
+			if (index < source.packets.size() && source.packets[index].startTime == 4000000) {
+				from = i;
+				first = index;
+			}
+		}
+		latest = std::max(latest, chunks[i].startTime);
+	}
+	ASSERT_LT(from, chunks.size()) << "the picture at 4 s, that the position decodes from";
+	for (size_t i = from; i < chunks.size() && first + i - from < source.packets.size(); i++)
+		ASSERT_EQ(chunks[i].data, source.packets[first + i - from].data) << "chunk " << i;
+}

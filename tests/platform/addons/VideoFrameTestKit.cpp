@@ -167,7 +167,7 @@ WriteClip(const char* url, const ClipSpec& clip, bool realTime, const std::atomi
 	encoder->pix_fmt = clip.codec == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
 	encoder->time_base = { 1, clip.rate };
 	encoder->framerate = { clip.rate, 1 };
-	encoder->gop_size = 5;
+	encoder->gop_size = clip.keyInterval;
 	// Enough that the colours and edges come through as they were made.
 	encoder->bit_rate = std::max<int64_t>(400000, int64_t(clip.width) * clip.height * clip.rate);
 	encoder->sample_aspect_ratio = clip.sampleAspect;

@@ -44,6 +44,8 @@ struct ClipSpec {
 	int32 rate = 10;
 	// Negative: until the writer is stopped.
 	int32 frames = 30;
+	// A picture that decodes by itself every this many.
+	int32 keyInterval = 5;
 	// The first frame's time, in frames: a stream that starts after 0.
 	int32 firstFrame = 0;
 	// The pixels' shape as the codec and as the container say it; 0:1

@@ -93,7 +93,7 @@ TEST_F(ProgramTest, SelectionWindowOffersTheSourcesAndEnterConnectsTheDefaultInp
 			|| ConnectedFormat(LiveNode(kOtherProducer), &format);
 	});
 	ASSERT_EQ(LiveNode(kOtherProducer), media_node::null) << "never made";
-	ExpectConnectedAt(LiveNode(kDefaultInput), 640, 480);
+	ExpectConnectedAt(kDefaultInput, 640, 480);
 	ExpectLivePicture(video);
 
 	EXPECT_EQ(CloseVideoWindow(video), 0);
@@ -234,7 +234,7 @@ TEST_F(ProgramTest, WithNothingInstalledToOfferTheDefaultInputIsConnectedAtOnce)
 	BWindow* video = WaitForVideo();
 	ASSERT_NE(video, nullptr);
 	EXPECT_EQ(fProgram->FindWindow("Select Node"), nullptr);
-	ExpectConnectedAt(LiveNode(kDefaultInput), 640, 480);
+	ExpectConnectedAt(kDefaultInput, 640, 480);
 	media_format format;
 	EXPECT_FALSE(ConnectedFormat(running, &format));
 

@@ -115,7 +115,7 @@ TEST_F(FaultTest, AProducerThatStopsAnsweringCostsOnlyItsOwnPicture)
 	// Another source shows its picture in the same window.
 	PostSource(kOtherProducer);
 	ExpectAnswers(fProgram->Application());
-	ExpectConnectedAt(LiveNode(kOtherProducer), 640, 480);
+	ExpectConnectedAt(kOtherProducer, 640, 480);
 	ExpectLivePicture(video);
 	ExpectNothingOutside(video);
 
@@ -145,7 +145,7 @@ TEST_F(FaultTest, AProducerDeletedUnderTheConsumerLeavesTheWindowToTheNextSource
 	ChangeTheGraph(video);
 	PostSource(nullptr);
 	ExpectAnswers(fProgram->Application());
-	ExpectConnectedAt(LiveNode(kDefaultInput), 640, 480);
+	ExpectConnectedAt(kDefaultInput, 640, 480);
 	ExpectLivePicture(video);
 	ExpectQuitAndNothingLeft();
 }
@@ -224,14 +224,14 @@ TEST_F(FaultTest, AreasThatCannotBeMadeCostNoMoreThanWhatWouldLieInThem)
 	ExpectLivePicture(video);
 	PostSource(kOtherProducer);
 	ExpectAnswers(fProgram->Application());
-	ExpectConnectedAt(LiveNode(kOtherProducer), 640, 480);
+	ExpectConnectedAt(kOtherProducer, 640, 480);
 	ExpectLivePicture(video);
 	ExpectNothingOutside(video);
 
 	BPrivate::refuse_areas_for_testing(false);
 	PostSource(nullptr);
 	ExpectAnswers(fProgram->Application());
-	ExpectConnectedAt(LiveNode(kDefaultInput), 640, 480);
+	ExpectConnectedAt(kDefaultInput, 640, 480);
 	ExpectLivePicture(video);
 	ExpectQuitAndNothingLeft();
 }

@@ -123,7 +123,7 @@ protected:
 		ServerTesting::Type("\n");
 		BWindow* video = WaitForVideo();
 		EXPECT_NE(LiveNode(kCamera), media_node::null) << "the camera is the default input";
-		ExpectConnectedAt(LiveNode(kCamera), 640, 480);
+		ExpectConnectedAt(kCamera, 640, 480);
 		return video;
 	}
 
@@ -137,7 +137,7 @@ protected:
 		choose.AddData("dormant_node_info", B_RAW_TYPE, &info, sizeof(info));
 		PostToApplication(&choose);
 		WaitUntil([&] { return LiveNode(name) != media_node::null; });
-		ExpectConnectedAt(LiveNode(name), 640, 480);
+		ExpectConnectedAt(name, 640, 480);
 	}
 
 	// Asks as the menu's items do: the message to the video window.
@@ -650,11 +650,16 @@ TEST_F(KeepingTest, AFailedWriteEndsTheRecordingWithAnAlertAndWhatWasWrittenPlay
 	ASSERT_EQ(stat(path.c_str(), &kept), 0);
 	EXPECT_GE(kept.st_size, written.st_size) << "what was written whole is kept";
 	EXPECT_LE(kept.st_size, off_t(limit.rlim_cur));
-	// The menu offers a new recording.
-	ASSERT_TRUE(video->Lock());
-	bool recording = dynamic_cast<Vix2Window*>(video)->IsRecording();
-	video->Unlock();
-	EXPECT_FALSE(recording);
+	// The menu offers a new recording, once the window is told (the alert
+	// may show first).
+	WaitUntil([&] {
+		bool recording = true;
+		if (video->Lock()) {
+			recording = dynamic_cast<Vix2Window*>(video)->IsRecording();
+			video->Unlock();
+		}
+		return !recording;
+	});
 }
 
 
@@ -663,23 +668,38 @@ TEST_F(KeepingTest, RecordingDropsNoFrameOfTheScreen)
 	BWindow* video = Start();
 	ASSERT_NE(video, nullptr);
 	SentFrameCounter counter(ServerTesting::FrameBuffer());
-	auto framesIn = [&](bigtime_t duration) {
+	// The frames a second that reach the screen over a span, measured by
+	// the clock, which a busy machine may overshoot.
+	auto rateOver = [&](bigtime_t span) {
 		int32 before = counter.Count();
-		snooze(duration);
-		return counter.Count() - before;
+		bigtime_t started = system_time();
+		snooze(span);
+		return (counter.Count() - before) * 1e6 / (system_time() - started);
 	};
-	const bigtime_t kSpan = 3000000;
-	int32 without = framesIn(kSpan);
-	ServerTesting::Type("r", B_COMMAND_KEY);
-	WaitUntil([&] { return !FilesIn(fVideos, ".mkv").empty(); });
-	int32 with = framesIn(kSpan);
-	ServerTesting::Type("r", B_COMMAND_KEY);
-	RecordedFile file = WaitForRecording();
-	int32 expected = int32(kSpan / 1e6 * kTestPatternRate);
-	EXPECT_GE(without, expected - 3) << "the rate without recording";
-	EXPECT_GE(with, without - 2) << "without: " << without << ", while recording: " << with;
-	// And the recording has its frames at the source's rate.
-	EXPECT_GE(int32(file.packets.size()), expected / 2);
-	EXPECT_NEAR(file.FrameRate(), kTestPatternRate, 0.5);
+	// A busy machine takes frames from a span here and there; a recording
+	// that costs the screen frames takes them from every span it runs in.
+	// Each round measures a span without a recording, then one with.
+	const bigtime_t kSpan = 2000000;
+	const double kOneFrameInASpan = 1e6 / kSpan;
+	std::vector<std::string> rounds;
+	bool kept = false;
+	for (size_t round = 1; round <= 3 && !kept; round++) {
+		double without = rateOver(kSpan);
+		ServerTesting::Type("r", B_COMMAND_KEY);
+		WaitUntil([&] { return FilesIn(fVideos, ".mkv").size() == round; });
+		double with = rateOver(kSpan);
+		ServerTesting::Type("r", B_COMMAND_KEY);
+		RecordedFile file = WaitForRecording(round);
+		EXPECT_GE(without, kTestPatternRate * 0.9) << "the screen has the source's rate";
+		// And the recording has its frames at the source's rate.
+		EXPECT_GE(file.packets.size(), size_t(kSpan / 1e6 * kTestPatternRate / 2));
+		EXPECT_NEAR(file.FrameRate(), kTestPatternRate, 0.5);
+		kept = with >= without - kOneFrameInASpan;
+		rounds.push_back(std::to_string(without) + " without, " + std::to_string(with) + " with");
+	}
+	std::string measured;
+	for (const std::string& round : rounds)
+		measured += "\n" + round;
+	EXPECT_TRUE(kept) << "frames a second reaching the screen:" << measured;
 	ExpectQuitAndNothingLeft();
 }

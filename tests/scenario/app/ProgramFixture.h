@@ -199,6 +199,15 @@ protected:
 		}
 	}
 
+	// The live source of that name, once the application has made it,
+	// connected at that size.
+	void ExpectConnectedAt(const char* name, uint32 width, uint32 height)
+	{
+		media_node producer;
+		WaitUntil([&] { return (producer = ScenarioMedia::LiveNode(name)) != media_node::null; });
+		ExpectConnectedAt(producer, width, height);
+	}
+
 	void ExpectConnectedAt(const media_node& producer, uint32 width, uint32 height)
 	{
 		media_format format;

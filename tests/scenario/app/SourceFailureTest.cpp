@@ -208,7 +208,7 @@ TEST_F(SourceFailureTest, AFirstSourceThatFailsIsToldAndAnotherCanBeChosen)
 		ChooseInSelection(kOtherProducer);
 		BWindow* video = fProgram->WaitForWindow("Vix2");
 		ASSERT_NE(video, nullptr);
-		ExpectConnectedAt(LiveNode(kOtherProducer), 640, 480);
+		ExpectConnectedAt(kOtherProducer, 640, 480);
 		ExpectLivePicture(video);
 		EXPECT_EQ(CloseVideoWindow(video), 0);
 		fProgram.reset();
@@ -276,7 +276,7 @@ TEST_F(SourceFailureTest, ALaterSourceThatFailsKeepsTheWindowAndWhatItShows)
 	PostToApplication(&chosen);
 	Press(ExpectFailureAlert(kFailingSources[2].text), 1);
 	ChooseInSelection(kOtherProducer);
-	ExpectConnectedAt(LiveNode(kOtherProducer), 640, 480);
+	ExpectConnectedAt(kOtherProducer, 640, 480);
 	EXPECT_EQ(fProgram->FindWindow("Vix2"), video);
 	ExpectLivePicture(video);
 	ExpectQuitAndNothingLeft();
