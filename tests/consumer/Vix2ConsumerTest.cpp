@@ -373,6 +373,8 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsFirstPixelOnTheScreen)
 	MakeConsumer();
 	MakeProducer();
 	ConnectThem();
+	// What Connected() hands over comes first, before anything asked here.
+	EXPECT_EQ(WaitForRequests(2), (Requests { "buffers", "clipping" }));
 
 	struct Case {
 		int32 bytesPerRow;
@@ -410,10 +412,9 @@ TEST_F(ConsumerTest, BufferStartsAtTheContentsFirstPixelOnTheScreen)
 		notice.info->bits_per_pixel = entry.bitsPerPixel;
 		notice.info->window_bounds = entry.content;
 		fConsumer->SwitchContext(notice.info);
-		// The format change that follows the buffers says where they begin.
-		Requests requests = WaitForRequests(3);
-		requests.resize(3);
-		ASSERT_EQ(requests, (Requests { "off", "buffers", "format" }));
+		// The format change that follows the buffers says where they begin;
+		// the output goes on again last, before the next case begins.
+		ASSERT_EQ(WaitForRequests(4), (Requests { "off", "buffers", "format", "on" }));
 		EXPECT_EQ(fProducer->BufferOffsets().back(), entry.offset);
 		media_video_display_info display = fProducer->RequestedFormat().u.raw_video.display;
 		EXPECT_EQ(display.pixel_offset, entry.pixelOffset);

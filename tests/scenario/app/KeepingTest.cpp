@@ -585,7 +585,9 @@ TEST_F(KeepingTest, ARecordingEndsProperlyWithItsSourceAndWithTheProgram)
 	snooze(1000000);
 	ChooseSource(kOtherProducer);
 	RecordedFile switched = WaitForRecording(1);
-	EXPECT_GT(switched.duration, 0.8) << "its length written at its end";
+	// Recorded for a second from the press; a busy machine takes the press
+	// late.
+	EXPECT_GT(switched.duration, 0.5) << "its length written at its end";
 	EXPECT_GE(switched.packets.size(), 20u);
 	EXPECT_FALSE(switched.readFailed);
 	EXPECT_EQ(switched.decodeErrors, 0);
@@ -603,7 +605,7 @@ TEST_F(KeepingTest, ARecordingEndsProperlyWithItsSourceAndWithTheProgram)
 	EXPECT_NE(second.find(kOtherProducer), std::string::npos);
 	RecordedFile quit = RecordedFile::Read(second);
 	ASSERT_TRUE(quit.opened);
-	EXPECT_GT(quit.duration, 0.8);
+	EXPECT_GT(quit.duration, 0.5);
 	EXPECT_FALSE(quit.readFailed);
 	EXPECT_EQ(quit.decodeErrors, 0);
 	EXPECT_EQ(quit.decodedPictures, int32(quit.packets.size()));

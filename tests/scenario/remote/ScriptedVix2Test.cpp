@@ -25,6 +25,7 @@
 #include "PeerProcess.h"
 #include "PngReader.h"
 #include "PrivateRuntimeFolder.h"
+#include "SanitizedBuild.h"
 #include "WaitUntil.h"
 
 
@@ -463,8 +464,10 @@ TEST_F(ScriptedVix2Test, AQuitIsAQuitWhileAnAlertIsUp)
 {
 	ASSERT_EQ(Run({ "Vix2", "quit" }).exitCode, 0);
 	ASSERT_EQ(fProgram.Wait(), 0);
-	// Far more than it takes, far less than the user would.
-	const bigtime_t kAtOnce = 3000000;
+	// Far more than it takes (a few milliseconds, and the scripting tool's
+	// own start), far less than the user would; a sanitized program and
+	// tool on a busy machine take several times as long.
+	const bigtime_t kAtOnce = kSanitizedBuild ? 10000000 : 3000000;
 	struct Case {
 		const char* alert;
 		const char* mediaServer;
