@@ -12,6 +12,19 @@
 
 namespace {
 
+// The capture format that asks a device for the mode `wanted`.
+v4l2_format
+FormatFor(const CaptureMode& wanted)
+{
+	v4l2_format format = {};
+	format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+	format.fmt.pix.pixelformat = wanted.pixelFormat;
+	format.fmt.pix.width = wanted.size.width;
+	format.fmt.pix.height = wanted.size.height;
+	format.fmt.pix.field = wanted.field;
+	return format;
+}
+
 // Sizes offered out of a device's stepwise or continuous range.
 const CaptureSize kCommonSizes[] = {
 	{ 160, 120 },
@@ -382,12 +395,7 @@ CaptureDevice::SetMode(const CaptureMode& wanted, CaptureMode* outMode)
 {
 	if (fStreaming)
 		return B_BUSY;
-	v4l2_format format = {};
-	format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-	format.fmt.pix.pixelformat = wanted.pixelFormat;
-	format.fmt.pix.width = wanted.size.width;
-	format.fmt.pix.height = wanted.size.height;
-	format.fmt.pix.field = wanted.field;
+	v4l2_format format = FormatFor(wanted);
 	status_t status = _Ioctl(VIDIOC_S_FMT, &format);
 	if (status != B_OK)
 		return status;
@@ -422,12 +430,7 @@ CaptureDevice::SetMode(const CaptureMode& wanted, CaptureMode* outMode)
 status_t
 CaptureDevice::TryMode(const CaptureMode& wanted, CaptureMode* outMode)
 {
-	v4l2_format format = {};
-	format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-	format.fmt.pix.pixelformat = wanted.pixelFormat;
-	format.fmt.pix.width = wanted.size.width;
-	format.fmt.pix.height = wanted.size.height;
-	format.fmt.pix.field = wanted.field;
+	v4l2_format format = FormatFor(wanted);
 	status_t status = _Ioctl(VIDIOC_TRY_FMT, &format);
 	if (status != B_OK)
 		return status;

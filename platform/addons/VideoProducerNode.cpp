@@ -247,12 +247,7 @@ VideoProducerNode::SendFrame(const AVFrame* frame, bigtime_t startTime)
 		_RepaintAt(TimeSource()->Now() + FramePeriod());
 	}
 	// The screen's frame goes first: keeping costs it nothing.
-	if (BBuffer* picture = NextPicture(&target)) {
-		if (fPictureConverter.Convert(frame, target) == B_OK)
-			SendPicture(picture, startTime, sequence);
-		else
-			picture->Recycle();
-	}
+	_SendPictureOf(frame, startTime, sequence);
 }
 
 
@@ -489,14 +484,20 @@ VideoProducerNode::PaintPicture(const VideoFrameTarget& target)
 void
 VideoProducerNode::_SendLastPicture()
 {
-	if (!fHasLastFrame)
-		return;
+	if (fHasLastFrame)
+		_SendPictureOf(fLastFrame, TimeSource()->Now(), fConvertedFrame - 1);
+}
+
+
+void
+VideoProducerNode::_SendPictureOf(const AVFrame* frame, bigtime_t startTime, uint32 sequence)
+{
 	VideoFrameTarget target;
 	BBuffer* picture = NextPicture(&target);
 	if (picture == nullptr)
 		return;
-	if (fPictureConverter.Convert(fLastFrame, target) == B_OK)
-		SendPicture(picture, TimeSource()->Now(), fConvertedFrame - 1);
+	if (fPictureConverter.Convert(frame, target) == B_OK)
+		SendPicture(picture, startTime, sequence);
 	else
 		picture->Recycle();
 }

@@ -182,6 +182,8 @@ private:
 	// A consumer that has just begun to keep pictures is given the one shown
 	// now, since a paused, ended or stalled source sends no other.
 	void _SendLastPicture();
+	// The frame as a whole picture, to the consumer that keeps them.
+	void _SendPictureOf(const AVFrame* frame, bigtime_t startTime, uint32 sequence);
 	// What the keeping outputs offer now.
 	void _OfferKept();
 	KeepingOutput* _KeepingFor(const media_source& source);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ namespace {
 
 const char* const kCamera = SimulatedCaptureDeviceIO::kCardName;
 const double kTestPatternRate = 29.97;
+const char* const kQuadrantsFile = "quadrants.mkv";
 
 
 // A picture as an image viewer reads it.
@@ -195,17 +197,37 @@ protected:
 		return FindDormant(name.c_str(), &info);
 	}
 
+	// One of a node's discrete controls, in its web, which the caller
+	// deletes; null when it has none of that id.
+	BDiscreteParameter* ControlOf(const media_node& node, int32 id, BParameterWeb** outWeb)
+	{
+		*outWeb = nullptr;
+		if (BMediaRoster::CurrentRoster()->GetParameterWebFor(node, outWeb) != B_OK)
+			return nullptr;
+		for (int32 i = 0; i < (*outWeb)->CountParameters(); i++) {
+			if ((*outWeb)->ParameterAt(i)->ID() == id)
+				return dynamic_cast<BDiscreteParameter*>((*outWeb)->ParameterAt(i));
+		}
+		return nullptr;
+	}
+
+	// Sets one of a node's discrete controls, as its controls window does.
+	void SetControl(const media_node& node, int32 id, int32 value)
+	{
+		BParameterWeb* web = nullptr;
+		BDiscreteParameter* parameter = ControlOf(node, id, &web);
+		std::unique_ptr<BParameterWeb> deleter(web);
+		ASSERT_NE(parameter, nullptr);
+		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
+	}
+
 	// Chooses the item of that name of one of the camera's discrete
 	// controls, as its controls window does.
 	void ChooseOfCamera(const media_node& camera, int32 id, const char* itemName)
 	{
 		BParameterWeb* web = nullptr;
-		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(camera, &web), B_OK);
-		BDiscreteParameter* parameter = nullptr;
-		for (int32 i = 0; i < web->CountParameters(); i++) {
-			if (web->ParameterAt(i)->ID() == id)
-				parameter = dynamic_cast<BDiscreteParameter*>(web->ParameterAt(i));
-		}
+		BDiscreteParameter* parameter = ControlOf(camera, id, &web);
+		std::unique_ptr<BParameterWeb> deleter(web);
 		ASSERT_NE(parameter, nullptr);
 		int32 value = -1;
 		for (int32 i = 0; i < parameter->CountItems(); i++) {
@@ -214,22 +236,19 @@ protected:
 		}
 		ASSERT_GE(value, 0) << itemName;
 		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
-		delete web;
 	}
 
-	// Sets one of a node's discrete controls, as its controls window does.
-	void SetControl(const media_node& node, int32 id, int32 value)
+	// The video window, with a 320x240 file of four coloured quadrants in
+	// the videos folder chosen as its source.
+	void StartWithQuadrants(BWindow** outVideo)
 	{
-		BParameterWeb* web = nullptr;
-		ASSERT_EQ(BMediaRoster::CurrentRoster()->GetParameterWebFor(node, &web), B_OK);
-		BParameter* parameter = nullptr;
-		for (int32 i = 0; i < web->CountParameters(); i++) {
-			if (web->ParameterAt(i)->ID() == id)
-				parameter = web->ParameterAt(i);
-		}
-		ASSERT_NE(parameter, nullptr);
-		ASSERT_EQ(parameter->SetValue(&value, sizeof(value), 0), B_OK);
-		delete web;
+		ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
+		ASSERT_EQ(VideoFrameTestKit::WriteClip(
+					  (fVideos + "/" + kQuadrantsFile).c_str(), "matroska", 320, 240, 25, 250),
+			B_OK);
+		*outVideo = Start();
+		ASSERT_NE(*outVideo, nullptr);
+		ChooseSource(kQuadrantsFile);
 	}
 
 	// A shown alert's text, without its blanks (which its lines break at).
@@ -344,13 +363,8 @@ TEST_F(KeepingTest, APictureOfTheTestPatternIsItsWholeFrameWhateverCoversTheWind
 
 TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSize)
 {
-	ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
-	ASSERT_EQ(VideoFrameTestKit::WriteClip(
-				  (fVideos + "/quadrants.mkv").c_str(), "matroska", 320, 240, 25, 250),
-		B_OK);
-	BWindow* video = Start();
-	ASSERT_NE(video, nullptr);
-	ChooseSource("quadrants.mkv");
+	BWindow* video = nullptr;
+	ASSERT_NO_FATAL_FAILURE(StartWithQuadrants(&video));
 
 	Ask(video, 'psav');
 	Picture picture = WaitForPicture();
@@ -365,17 +379,12 @@ TEST_F(KeepingTest, APictureOfAFileIsItsWholeFrameAtItsOwnSize)
 
 TEST_F(KeepingTest, APausedFileIsSavedAsItStands)
 {
-	ASSERT_EQ(mkdir(fVideos.c_str(), 0700), 0);
-	ASSERT_EQ(VideoFrameTestKit::WriteClip(
-				  (fVideos + "/quadrants.mkv").c_str(), "matroska", 320, 240, 25, 250),
-		B_OK);
-	BWindow* video = Start();
-	ASSERT_NE(video, nullptr);
-	ChooseSource("quadrants.mkv");
+	BWindow* video = nullptr;
+	ASSERT_NO_FATAL_FAILURE(StartWithQuadrants(&video));
 	// A picture while it plays: frames have come.
 	Ask(video, 'psav');
 	WaitForPicture(1);
-	SetControl(LiveNode("quadrants.mkv"), VideoFileNode::kPauseParameter, 1);
+	SetControl(LiveNode(kQuadrantsFile), VideoFileNode::kPauseParameter, 1);
 	snooze(200000);
 
 	// Paused, the file sends no frame; each picture asked for is the one
